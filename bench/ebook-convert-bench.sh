@@ -36,3 +36,20 @@ printf '%-40s %9s %10s\n' "docprobe convert-ebook --workers 3" "$three" "$(mib "
 echo "time against soffice: $(ratio "$ours" "$lo")x (target at most 1.0x)"
 echo "peak memory against soffice: $(ratio "$ours_kb" "$lo_kb")x (target at most 1.0x)"
 echo "three workers against one: $(ratio "$one" "$three")x faster (target at least 1.5x on $(nproc) threads)"
+
+# Manuals in the texinfo manner (two spaces after a sentence, indented
+# examples as <pre>), made from the machine's info files: the share of their
+# words the PDF keeps, the share of overlapping line pairs, and the time
+# against calibre's ebook-convert when it is installed.
+for info in /usr/share/info/diffutils.info.gz /usr/share/info/coreutils.info.gz; do
+  [ -f "$info" ] || continue
+  name=$(basename "$info" .info.gz)
+  /usr/bin/python3 bench/ebook_text_checks.py info "$info" "$work/$name.html"
+  read -r t t_kb < <(measure 1 "$probe" convert-ebook "$work/$name.html" "$work/$name.pdf")
+  printf '%-12s docprobe %6ss %7s MiB  ' "$name" "$t" "$(mib "$t_kb")"
+  /usr/bin/python3 bench/ebook_text_checks.py judge "$work/$name.html" "$work/$name.pdf"
+  if command -v ebook-convert > /dev/null; then
+    read -r c c_kb < <(measure 1 ebook-convert "$work/$name.html" "$work/$name-calibre.pdf")
+    echo "  calibre ebook-convert ${c}s $(mib "$c_kb") MiB; time against calibre: $(ratio "$t" "$c")x (target below 1.0x)"
+  fi
+done

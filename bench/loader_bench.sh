@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Times the PDF file loader against qpdf on a generated 2,000-page file:
-# `pdfprobe objects` (open, resolve and print every object, decoding every
+# `pdfprobe objects` (open, resolve and print every object, reading every
 # stream) next to `qpdf --json=1 --json-key=objects`, and `pdfprobe trailer`
 # (open only: objects load lazily, so this must not grow with the file).
 # Also a real manual (R-exts.pdf from Debian's r-doc-pdf, installed here when

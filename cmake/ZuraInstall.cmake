@@ -131,6 +131,19 @@ function(zura_install_product)
   endforeach()
   add_custom_target(man-pages ALL DEPENDS ${pages})
   install(FILES ${pages} DESTINATION share/man/man1)
+
+  # The services index of the installed modules, written last: it records
+  # the files as they lie there (stripped), so that the provider loads only
+  # the modules a program asks for.
+  if(TARGET modlist)
+    install(CODE "execute_process(
+      COMMAND \${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 $<TARGET_FILE:modlist> --write-index
+              \$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${ZURA_INSTALL_MODULES}
+      OUTPUT_QUIET RESULT_VARIABLE result)
+    if(NOT result EQUAL 0)
+      message(WARNING \"the services index of the installed modules could not be written: the modules load in name order\")
+    endif()")
+  endif()
 endfunction()
 
 # Debian packages: `cpack -G DEB` in the build folder. The dependencies

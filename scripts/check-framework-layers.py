@@ -40,15 +40,25 @@ CORE_ROOTS = ("ZURA/src/oldcore/core",)
 
 SOURCE_SUFFIXES = (".c", ".cc", ".cpp", ".h", ".hpp")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
-LAYERS = ("Platform", "Support", "Services", "App", "Converters")
+LAYERS = ("Platform", "Support", "Services", "App", "Converters", "ZURA")
 # The rank of each kind of header classify() tells apart: a file includes
-# only headers of its own rank or below.
-RANK = {"Platform": 0, "Support": 1, "SupportTests": 1, "SupportPrivate": 1, "Services": 2, "App": 3,
-        "Converters": 3}
+# only headers of its own rank or below. ZURA/ outside the core (the
+# document-model module and the function tables' headers) stands beside
+# Support, over the core; its programs (ZURA/tools: zura and the core's
+# driver) stand above every layer and may use each one's public headers.
+RANK = {"Platform": 0, "Support": 1, "SupportTests": 1, "SupportPrivate": 1, "ZURA": 1, "Services": 2, "App": 3,
+        "Converters": 3, "Tools": 4}
 
 
 def area_of(relative):
+    relative = relative.replace(os.sep, "/")
     top = relative.split("/", 1)[0]
+    if top == "ZURA":
+        if relative.startswith("ZURA/tools/"):
+            return "Tools"
+        if any(relative.startswith(core + "/") or relative == core for core in CORE_ROOTS):
+            return None  # the core's own layers are scripts/check-layers.py's
+        return "ZURA"
     return top if top in LAYERS else None
 
 
@@ -129,6 +139,9 @@ def include_faults(root):
                     continue
                 path = os.path.join(folder, name)
                 relative = os.path.relpath(path, root)
+                own = area_of(relative)
+                if own is None:
+                    continue
                 with open(path, encoding="utf-8", errors="replace") as source:
                     for number, line in enumerate(source, 1):
                         match = INCLUDE.match(line)
@@ -136,7 +149,7 @@ def include_faults(root):
                             continue
                         target = match.group(2)
                         kind = classify(root, roots, areas, path, target)
-                        fault = include_fault(layer, relative, kind)
+                        fault = include_fault(own, relative, kind)
                         if fault:
                             faults.append(f"{relative}:{number}: includes {target}: {fault}")
     return faults
@@ -199,8 +212,11 @@ def cmake_faults(root):
     faults = []
     layer_of_target = {}
     texts = {}
-    for layer in LAYERS:
-        for path in cmake_files(root, layer):
+    for top in LAYERS:
+        for path in cmake_files(root, top):
+            layer = area_of(os.path.relpath(path, root))
+            if layer is None:
+                continue
             text = read_cmake(path)
             texts[path] = (layer, text)
             for _, name in DEFINE.findall(text):
@@ -281,14 +297,20 @@ PLANTED = (
      "graphics_service links converter_framework"),
     ("Platform/charsetkit/src/Utf.cpp", '#include "../../../Support/include/service-common/ServiceObject.h"',
      "Platform is below Support"),
+    ("ZURA/src/Docgraph/Module.cpp", "#include <folioin/FolioinConverterService.h>", "ZURA is below Converters"),
+    ("ZURA/src/Docgraph/Module.cpp", "#include <task/Task.h>", "ZURA is below App"),
+    ("ZURA/include/ZURA/HFTSlots.h", "#include <services/Xdg.h>", "ZURA is below Services"),
     ("Services/logger/src/LoggerService.cpp", '#include "../../../App/include/task/Task.h"',
      "Services is below App"),
 )
 
 
 def copy_tree(root, copy):
+    core_top = os.path.join(root, CORE_ROOTS[0])
     for layer in LAYERS:
-        shutil.copytree(os.path.join(root, layer), os.path.join(copy, layer))
+        # The core's own folder is copied below, headers only.
+        shutil.copytree(os.path.join(root, layer), os.path.join(copy, layer), ignore=lambda folder, names: [
+            n for n in names if os.path.join(folder, n) == core_top or n == "build"])
     # The core's headers tell its includes apart; its sources are not read.
     for core in CORE_ROOTS[:1]:
         shutil.copytree(os.path.join(root, core), os.path.join(copy, core),

@@ -53,6 +53,8 @@ private:
     std::unique_ptr<ebook::Document> view_;
 };
 
+struct ChildSpanCache;
+
 class EBookManager {
 public:
     EBookManager(std::u16string path, int width, int height, std::u16string folder);
@@ -62,6 +64,8 @@ public:
     // anything else failure.
     void SetPageMargins(int left, int top, int right, int bottom);
     int Load();
+    // Why the book did not load or lay out, in words; empty when it did.
+    std::string LoadMessage() const;
     // Gives the engine the converter's style sheet and marks the book loaded.
     void SetStyleSheet(const std::string& css);
     void Render(int width, int height);
@@ -80,6 +84,7 @@ private:
     std::u16string path_;
     std::shared_ptr<EBookDocViewWrapper> view_;
     std::shared_ptr<EBookStorage> storage_;
+    std::unique_ptr<ChildSpanCache> spans_; // of the current layout
     int width_;
     int height_;
 };

@@ -2,6 +2,9 @@
 
 #include "charsetkit/Strings.h"
 
+#include <algorithm>
+#include <climits>
+
 namespace EBook {
 
 namespace {
@@ -11,13 +14,56 @@ constexpr uint32_t kLightBorder = 0xFFAAAAAA;
 constexpr uint32_t kOpaque = 0xFF000000;
 constexpr uint32_t kBlack = 0xFF000000;
 constexpr uint32_t kLinkBlue = 0xFF0000FF;
+// Nodes with fewer children are walked child by child.
+constexpr size_t kIndexedChildren = 32;
+
+// Rows and row groups are walked whatever their rectangle says.
+bool AlwaysWalked(const ebook::Node& node)
+{
+    return node.method == ebook::RenderMethod::TableRow || node.method == ebook::RenderMethod::TableRowGroup;
+}
 
 } // namespace
 
 EBookLayoutWalker::EBookLayoutWalker(EBookStorage& storage, EBookPageLayout& layout, const ebook::Document& view,
-    int x0, int y0, int dy)
-    : storage_(storage), layout_(layout), view_(view), x0_(x0), y0_(y0), dy_(dy), bottom_(y0 + dy)
+    int x0, int y0, int dy, ChildSpanCache* spans)
+    : storage_(storage), layout_(layout), view_(view), x0_(x0), y0_(y0), dy_(dy), bottom_(y0 + dy), spans_(spans)
 {
+}
+
+std::pair<size_t, size_t> EBookLayoutWalker::ChildrenOnPage(const ebook::Node& node, int docY)
+{
+    const auto& children = node.children;
+    if (!spans_ || children.size() < kIndexedChildren)
+        return {0, children.size()};
+    auto [found, made] = spans_->nodes.try_emplace(&node);
+    ChildSpanCache::Spans& spans = found->second;
+    if (made) {
+        const size_t count = children.size();
+        spans.bottomsSoFar.resize(count);
+        spans.topsFromHere.resize(count);
+        // Text nodes draw nothing of their own and widen neither bound.
+        auto bottom = [&](const ebook::Node& child) {
+            return AlwaysWalked(child) ? INT_MAX : child.isText ? INT_MIN : child.y + child.height;
+        };
+        auto top = [&](const ebook::Node& child) {
+            return AlwaysWalked(child) ? INT_MIN : child.isText ? INT_MAX : child.y;
+        };
+        for (size_t i = 0; i < count; ++i)
+            spans.bottomsSoFar[i] = std::max(i ? spans.bottomsSoFar[i - 1] : INT_MIN, bottom(*children[i]));
+        for (size_t i = count; i-- > 0;)
+            spans.topsFromHere[i] = std::min(i + 1 < count ? spans.topsFromHere[i + 1] : INT_MAX, top(*children[i]));
+    }
+    // A child is passed over when its bottom is at or above the page's top
+    // (child y + height <= -docY) or its top below the page (child y > dy - docY).
+    const auto& bottoms = spans.bottomsSoFar;
+    const auto& tops = spans.topsFromHere;
+    const size_t first = static_cast<size_t>(std::upper_bound(bottoms.begin(), bottoms.end(), -docY) - bottoms.begin());
+    const size_t last =
+        static_cast<size_t>(std::partition_point(tops.begin() + static_cast<long>(first), tops.end(), [&](int t) {
+            return t <= dy_ - docY;
+        }) - tops.begin());
+    return {first, last};
 }
 
 int EBookLayoutWalker::Padding(const ebook::Length& length, const ebook::Node& node)
@@ -82,8 +128,9 @@ void EBookLayoutWalker::Walk(const ebook::Node& node, int docX, int docY)
     }
     if (static_cast<int>(method) >= 15)
         return;
-    for (const auto& child : node.children)
-        Walk(*child, docX, docY);
+    const auto [first, last] = ChildrenOnPage(node, docY);
+    for (size_t i = first; i < last; ++i)
+        Walk(*node.children[i], docX, docY);
     if ((method == RenderMethod::Table || cell) && y0_ + docY < bottom_) {
         if (cell)
             AddBorder(x0_ + docX, y0_ + docY, width, height, kDarkBorder, kLightBorder);

@@ -10,6 +10,7 @@ EBookManager::EBookManager(std::u16string path, int width, int height, std::u16s
     : path_(std::move(path)),
       view_(std::make_shared<EBookDocViewWrapper>()),
       storage_(std::make_shared<EBookStorage>(std::move(folder))),
+      spans_(std::make_unique<ChildSpanCache>()),
       width_(width),
       height_(height)
 {
@@ -29,6 +30,11 @@ int EBookManager::Load()
     return view_->View().Load(path);
 }
 
+std::string EBookManager::LoadMessage() const
+{
+    return view_->View().LoadMessage();
+}
+
 void EBookManager::SetStyleSheet(const std::string& css)
 {
     view_->View().SetStyleSheet(css);
@@ -37,6 +43,7 @@ void EBookManager::SetStyleSheet(const std::string& css)
 
 void EBookManager::Render(int width, int height)
 {
+    spans_->nodes.clear();
     if (view_->loaded)
         view_->View().Render(width, height);
 }
@@ -59,7 +66,7 @@ std::shared_ptr<EBookPageLayout> EBookManager::GetPageLayout(int page)
     view.GetPageMargins(left, top, right, bottom);
     const int start = view.PageStart(page);
     const int height = view.PageHeight(page);
-    EBookLayoutWalker walker(*storage_, *layout, view, left, top, height);
+    EBookLayoutWalker walker(*storage_, *layout, view, left, top, height, spans_.get());
     walker.Walk(*root, 0, -start);
     return layout;
 }

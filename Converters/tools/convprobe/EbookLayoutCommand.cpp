@@ -10,7 +10,8 @@
 //   image X Y W H FILE                    (FILE: its name in the working folder)
 //   link OWNER TYPE START END TARGET      (TARGET: the page, or the URI)
 // With --text only "page I" and one line of text per layout line.
-// Exit 0 when the book loads, 1 when it does not, 2 on a usage error.
+// Exit 0 when the book loads and lays out, 1 when it does not (the cause on
+// stderr), 2 on a usage error.
 #include "converter/PathFunctions.h"
 #include "charsetkit/Strings.h"
 #include "folioin/EBookManager.h"
@@ -125,14 +126,23 @@ int EbookLayout(int argc, char** argv)
     manager.SetPageMargins(kMarginLeft, kMarginTop, kMarginRight, kMarginBottom);
     const int result = manager.Load();
     std::printf("load %d\n", result);
-    if (result != 0)
+    if (result != 0) {
+        std::fprintf(stderr, "convprobe ebook-layout: %s: %s\n", book->c_str(),
+            manager.LoadMessage().empty() ? "the book does not load" : manager.LoadMessage().c_str());
         return 1;
+    }
     manager.SetStyleSheet(EBook::GeneralStyleSheet());
     manager.CollectEmbeddedFonts();
     for (size_t i = 0; !manager.GetFontPath(i).empty(); ++i)
         std::printf("font %s\n", std::filesystem::path(Utf8(manager.GetFontPath(i))).filename().c_str());
     manager.Render(kPageWidth - kMarginLeft - kMarginRight, kPageHeight - kMarginTop - kMarginBottom);
     const int pages = manager.PageCount();
+    // A layout that failed (the book needed more memory than there is)
+    // leaves no pages and says why.
+    if (!manager.LoadMessage().empty()) {
+        std::fprintf(stderr, "convprobe ebook-layout: %s: %s\n", book->c_str(), manager.LoadMessage().c_str());
+        return 1;
+    }
     std::printf("pages %d\n", pages);
     for (int page = 0; page < pages; ++page) {
         if (onlyPage && *onlyPage != page)

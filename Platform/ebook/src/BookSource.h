@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Archive.h"
+#include "FontObfuscation.h"
 #include "ebook/Engine.h"
 
 #include <functional>
@@ -32,10 +33,16 @@ struct BookSource {
     std::vector<FontFaceRule> fontFaces;
     std::unique_ptr<Archive> archive;         // EPUB only
     std::map<std::string, std::string> blobs; // streams kept in memory (FictionBook binaries)
+    // Container names of the EPUB's obfuscated fonts, with how each is undone
+    // when it is read.
+    std::map<std::string, FontObfuscation> obfuscatedFonts;
     std::string codeBase;                     // folder of the EPUB package document
     std::string folder;                       // other books: the folder their images are read from
     int result = LoadOk;
+    std::string message; // why the book did not load, in words
     uint64_t maxStreamBytes = 0;
+
+    void Fail(const std::string& why);
 
     std::optional<std::string> Stream(const std::string& name) const;
 };

@@ -32,6 +32,7 @@ constexpr const char* kTableDisplay =
     "caption { display: table-caption }";
 
 constexpr const char* kSoftHyphen = "\xC2\xAD";
+constexpr size_t kMaxWordBytes = 256;
 
 // litehtml sizes an image only as a block or an inline block: an inline
 // image is laid out as an inline block, which is how it sits in a line. The
@@ -99,6 +100,27 @@ struct DisplayAccess : litehtml::html_tag {
     }
 };
 
+// Coordinates past this are taken at it: a style may ask for lengths of
+// 10^11 units, and the walk adds a few coordinates at a time, which must stay
+// inside int. A book of 300,000 pages is still within it.
+constexpr int64_t kMaxCoordinate = int64_t{1} << 28;
+
+int Clamp(int64_t value)
+{
+    return static_cast<int>(std::clamp(value, -kMaxCoordinate, kMaxCoordinate));
+}
+
+// An element's content box as the layout placed it, within the bound.
+struct Placement {
+    int x, y, width, height;
+};
+
+Placement PlacementOf(const litehtml::element::ptr& el)
+{
+    const litehtml::position p = el->get_placement();
+    return {Clamp(p.x), Clamp(p.y), Clamp(p.width), Clamp(p.height)};
+}
+
 struct FlowLine {
     int top = 0;
     int bottom = 0;
@@ -145,6 +167,23 @@ std::u16string Utf16(const std::string& text)
     return out;
 }
 
+enum class Allocation { kDone, kOutOfMemory };
+
+// Runs work that allocates by what a book asks for; an allocation that
+// fails ends the work (its objects are unwound by then) and is told.
+template <typename Work>
+Allocation WithinMemory(Work&& work)
+{
+    try {
+        work();
+        return Allocation::kDone;
+    } catch (const std::bad_alloc&) {
+        return Allocation::kOutOfMemory;
+    } catch (const std::length_error&) {
+        return Allocation::kOutOfMemory; // a size past what a container can hold
+    }
+}
+
 } // namespace
 
 struct Document::Impl final : litehtml::document_container {
@@ -184,7 +223,16 @@ struct Document::Impl final : litehtml::document_container {
     void delete_font(litehtml::uint_ptr) override {}
     int text_width(const litehtml::tchar_t* text, litehtml::uint_ptr font) override
     {
-        return fonts.Width(reinterpret_cast<FontSet::Instance*>(font), text, strlen(text));
+        auto* instance = reinterpret_cast<FontSet::Instance*>(font);
+        const size_t length = strlen(text);
+        // A piece that ends in a soft hyphen may end a line, where the hyphen
+        // shows: it is measured with the hyphen, so that a hyphenated line
+        // keeps within its width. (Inside a line the pieces of a word are
+        // drawn as one text, so the room left there shows nowhere.)
+        const size_t soft = strlen(kSoftHyphen);
+        if (length > soft && strcmp(text + length - soft, kSoftHyphen) == 0)
+            return fonts.Width(instance, text, length - soft) + fonts.Width(instance, "-", 1);
+        return fonts.Width(instance, text, length);
     }
     void draw_text(litehtml::uint_ptr, const litehtml::tchar_t*, litehtml::uint_ptr, litehtml::web_color,
         const litehtml::position&) override
@@ -212,7 +260,12 @@ struct Document::Impl final : litehtml::document_container {
                 continue;
             }
             word += c;
-            if (breaks[i] == LINEBREAK_ALLOWBREAK && i + 1 < length && text[i + 1] != ' ') {
+            // A word past this length is laid out in pieces that a line may
+            // end between (as CSS's overflow-wrap does): no real word is so
+            // long, and one of megabytes would be measured and kept whole.
+            const bool tooLong = word.size() >= kMaxWordBytes && i + 1 < length
+                && (static_cast<unsigned char>(text[i + 1]) & 0xC0) != 0x80;
+            if (tooLong || (breaks[i] == LINEBREAK_ALLOWBREAK && i + 1 < length && text[i + 1] != ' ')) {
                 on_word(word.c_str());
                 word.clear();
             }
@@ -303,12 +356,16 @@ struct Document::Impl final : litehtml::document_container {
 
     static Box BorderBox(const litehtml::element::ptr& el)
     {
-        const litehtml::position p = el->get_placement();
-        const int left = el->padding_left() + el->border_left();
-        const int top = el->padding_top() + el->border_top();
-        return {p.x - left, p.y - top, p.width + left + el->padding_right() + el->border_right(),
-            p.height + top + el->padding_bottom() + el->border_bottom()};
+        const Placement p = PlacementOf(el);
+        const int64_t left = Edge(el->padding_left(), el->border_left());
+        const int64_t top = Edge(el->padding_top(), el->border_top());
+        const int64_t right = Edge(el->padding_right(), el->border_right());
+        const int64_t bottom = Edge(el->padding_bottom(), el->border_bottom());
+        return {Clamp(p.x - left), Clamp(p.y - top), Clamp(p.width + left + right), Clamp(p.height + top + bottom)};
     }
+
+    // A padding and a border together, within the bound.
+    static int Edge(int padding, int border) { return Clamp(static_cast<int64_t>(Clamp(padding)) + Clamp(border)); }
 
     static bool IsBlockLevel(const litehtml::element::ptr& el)
     {
@@ -380,9 +437,9 @@ struct Document::Impl final : litehtml::document_container {
         node->fontSize = el->get_font_size();
         if (const litehtml::background* bg = el->get_background(true); bg && bg->m_color.alpha != 0)
             node->style.background = Argb(bg->m_color);
-        node->style.paddingLeft = {el->padding_left() + el->border_left(), Length::Unit::Px};
-        node->style.paddingRight = {el->padding_right() + el->border_right(), Length::Unit::Px};
-        node->style.paddingTop = {el->padding_top() + el->border_top(), Length::Unit::Px};
+        node->style.paddingLeft = {Edge(el->padding_left(), el->border_left()), Length::Unit::Px};
+        node->style.paddingRight = {Edge(el->padding_right(), el->border_right()), Length::Unit::Px};
+        node->style.paddingTop = {Edge(el->padding_top(), el->border_top()), Length::Unit::Px};
         if (const auto* id = node->Attribute("id"); id && !ids.count(*id)) {
             ids[*id] = node.get();
             tops[node.get()] = yOffset + BorderBox(el).y;
@@ -414,23 +471,33 @@ struct Document::Impl final : litehtml::document_container {
         int depth)
     {
         if (auto* text = dynamic_cast<litehtml::el_text*>(el.get())) {
-            const litehtml::position p = el->get_placement();
+            const Placement p = PlacementOf(el);
             Item item{};
             item.x = p.x;
             item.top = p.y;
             item.width = p.width;
             item.height = p.height;
             if (el->is_white_space()) {
+                // A space the layout collapsed into the one before it (or
+                // dropped at a line's start) has no place of its own.
+                if (el->skip())
+                    return;
                 item.kind = Item::Space;
                 items.push_back(item);
                 return;
             }
             item.kind = Item::Word;
             text->get_text(item.text);
+            // Where white space is kept (pre), a line feed is where the
+            // layout broke the line: it ends the line and draws nothing.
+            if (item.text == "\n" || item.text == "\r") {
+                items.push_back(Item{Item::Break, 0, 0, 0, 0, 0, {}, nullptr, 0, nullptr});
+                return;
+            }
             litehtml::font_metrics fm;
             item.font = reinterpret_cast<FontSet::Instance*>(el->get_font(&fm));
-            item.baseline = p.y + fm.ascent;
-            item.height = fm.height;
+            item.baseline = Clamp(static_cast<int64_t>(p.y) + Clamp(fm.ascent));
+            item.height = Clamp(fm.height);
             if (auto parent = el->parent())
                 item.colour = Argb(parent->get_color("color", true, litehtml::web_color(0, 0, 0)));
             if (!textNode) {
@@ -453,7 +520,7 @@ struct Document::Impl final : litehtml::document_container {
         auto node = MakeNode(el, &parentNode);
         node->method = RenderMethod::Inline;
         if (dynamic_cast<litehtml::el_image*>(el.get())) {
-            const litehtml::position p = el->get_placement();
+            const Placement p = PlacementOf(el);
             const auto src = node->Attribute("src");
             if (src && p.width > 0 && p.height > 0 && ImageSizeOf(*src)) {
                 node->imageReference = *src;
@@ -489,7 +556,10 @@ struct Document::Impl final : litehtml::document_container {
             if (item.kind == Item::Space && lines.back().items.empty())
                 continue;
             lines.back().items.push_back(&item);
-            previousRight = item.x + item.width;
+            // Only words tell where a line goes on: a space's place says
+            // nothing of the line it belongs to.
+            if (item.kind != Item::Space)
+                previousRight = item.x + item.width;
         }
         for (const Pending& pending : lines) {
             int top = INT_MAX, bottom = INT_MIN, baseline = INT_MIN, left = INT_MAX;
@@ -535,7 +605,8 @@ struct Document::Impl final : litehtml::document_container {
                 }
                 line.words.push_back(std::move(word));
             }
-            // A soft hyphen shows as a hyphen at the line's end only.
+            // A soft hyphen shows as a hyphen at the line's end only (its
+            // width was measured with the piece, see text_width).
             for (size_t k = 0; k < line.words.size(); ++k) {
                 std::u16string& text = line.words[k].text;
                 if (text.empty() || text.back() != u'\u00AD')
@@ -543,6 +614,13 @@ struct Document::Impl final : litehtml::document_container {
                 text.pop_back();
                 if (k + 1 == line.words.size())
                     text += u'-';
+            }
+            // The spaces after a line's last word draw nothing and would
+            // only give the line's end a height of its own.
+            if (!line.words.empty()) {
+                std::u16string& text = line.words.back().text;
+                while (!text.empty() && text.back() == u' ' && text.size() > 1)
+                    text.pop_back();
             }
             flow.push_back({yOffset + top, yOffset + bottom});
             block.lines.push_back(std::move(line));
@@ -578,7 +656,7 @@ struct Document::Impl final : litehtml::document_container {
             node.method = FinalMethod(node.style.display);
             std::vector<Item> items;
             const auto src = node.Attribute("src");
-            const litehtml::position p = el->get_placement();
+            const Placement p = PlacementOf(el);
             if (src && p.width > 0 && p.height > 0 && ImageSizeOf(*src)) {
                 node.imageReference = *src;
                 items.push_back(Item{Item::Image, p.x, p.y, p.width, p.height, p.y + p.height, {}, nullptr, 0, &node});
@@ -812,7 +890,12 @@ void Document::GetPageMargins(int& left, int& top, int& right, int& bottom) cons
 
 int Document::Load(const std::string& path)
 {
-    impl_->book = LoadBookSource(path, impl_->limits);
+    impl_->loaded = false;
+    // A book whose reading runs out of memory is a book that did not load.
+    if (WithinMemory([&] { impl_->book = LoadBookSource(path, impl_->limits); }) == Allocation::kOutOfMemory) {
+        impl_->book = BookSource();
+        impl_->book.Fail("reading it needs more memory than there is");
+    }
     impl_->loaded = impl_->book.result == LoadOk;
     if (impl_->loaded)
         for (const FontFaceRule& face : impl_->book.fontFaces)
@@ -821,23 +904,32 @@ int Document::Load(const std::string& path)
     return impl_->book.result;
 }
 
+const std::string& Document::LoadMessage() const
+{
+    return impl_->book.message;
+}
+
 void Document::SetStyleSheet(const std::string& css)
 {
     impl_->userSheet = css;
 }
 
-void Document::Render(int width, int height)
+namespace {
+
+void ClearLayout(Document::Impl& d)
 {
-    Impl& d = *impl_;
     d.root.reset();
     d.ids.clear();
     d.tops.clear();
+    d.images.clear();
     d.flow.clear();
     d.breaks.clear();
     d.pageStarts.clear();
     d.pageHeights.clear();
-    if (!d.loaded)
-        return;
+}
+
+void RenderBook(Document::Impl& d, int width, int height)
+{
     d.renderWidth = width;
     d.renderHeight = height;
     if (d.fonts.Empty()) {
@@ -884,17 +976,32 @@ void Document::Render(int width, int height)
         document->render(width);
         const auto rootEl = document->root();
         auto node = d.MakeNode(rootEl, d.root.get());
-        const Impl::Box box = Impl::BorderBox(rootEl);
+        const Document::Impl::Box box = Document::Impl::BorderBox(rootEl);
         node->x = box.x;
         node->y = d.yOffset + box.y;
         node->width = box.width;
         node->height = box.height;
         d.BuildBlock(rootEl, *node, box, 0);
         d.root->children.push_back(std::move(node));
-        d.yOffset += box.y + box.height;
+        d.yOffset = Clamp(static_cast<int64_t>(d.yOffset) + box.y + box.height);
     }
     d.root->height = d.yOffset;
     d.Paginate(height);
+}
+
+} // namespace
+
+void Document::Render(int width, int height)
+{
+    Impl& d = *impl_;
+    ClearLayout(d);
+    if (!d.loaded)
+        return;
+    // A layout that runs out of memory leaves the book without pages.
+    if (WithinMemory([&] { RenderBook(d, width, height); }) == Allocation::kOutOfMemory) {
+        ClearLayout(d);
+        d.book.message = "laying it out needs more memory than there is";
+    }
 }
 
 int Document::PageCount() const

@@ -3,12 +3,15 @@
 #include "Archive.h"
 #include "BookSource.h"
 #include "Defaults.h"
+#include "Fonts.h"
 #include "ebook/Engine.h"
 
 #include <gtest/gtest.h>
 #include <minizip/zip.h>
+#include <sys/stat.h>
 #include <zlib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -334,6 +337,458 @@ TEST_F(EngineFolder, ImagesScaleToFitAPageAndOversizedOnesAreLeftOut)
     ASSERT_TRUE(document.Root());
     visit(*document.Root());
     EXPECT_EQ(count, 1);
+}
+
+// A chain of entities that would expand to 10^9 characters ("lol" ten times
+// per level), as an internal subset of the given root element.
+std::string EntityChain(const std::string& root)
+{
+    std::string subset = "<!ENTITY l0 \"lollollollollol\">";
+    for (int level = 1; level <= 9; ++level) {
+        std::string value;
+        for (int k = 0; k < 10; ++k)
+            value += "&l" + std::to_string(level - 1) + ";";
+        subset += "<!ENTITY l" + std::to_string(level) + " \"" + value + "\">";
+    }
+    return "<?xml version=\"1.0\"?><!DOCTYPE " + root + " [" + subset
+        + "<!ENTITY word \"EXPANDED\"><!ENTITY secret SYSTEM \"file://SECRET\">]>";
+}
+
+TEST_F(EngineFolder, NoReaderOfBookMarkupExpandsAnEntity)
+{
+    const std::string secret = Write("secret.txt", "SECRETWORDS");
+    auto subset = [&](const std::string& root) {
+        std::string dtd = EntityChain(root);
+        dtd.replace(dtd.find("SECRET"), 6, secret);
+        return dtd;
+    };
+    const std::string xhtml = subset("html");
+    const std::string page = "<html xmlns='http://www.w3.org/1999/xhtml'><head><style>&l9;</style></head><body>"
+                             "<p id='a&word;b' class='&l9;'>kept &l9;words&word;&secret;</p>"
+        + std::string(50, 'x') + "<div><div><p>&l9;</p></div></div></body></html>";
+    const std::string plainPage = "<html><body><p>kept words</p></body></html>";
+    const std::string fb2 = subset("FictionBook")
+        + "<FictionBook xmlns:l='http://www.w3.org/1999/xlink'><body><section id='a&word;b'><p>kept "
+          "&l9;words&secret;</p><image l:href='#i'/></section></body><binary id='i'>&l9;</binary></FictionBook>";
+    const std::string container = "META-INF/container.xml";
+    const std::string opf = "<package><manifest><item id='c' href='a&l9;.xhtml'/><item id='d' href='a.xhtml'/>"
+                            "</manifest><spine><itemref idref='c'/><itemref idref='d'/></spine></package>";
+    const struct {
+        const char* name;
+        std::string path;
+    } cases[] = {
+        {"XHTML: style, attributes, text, deep text", Write("book.xhtml", xhtml + page)},
+        {"FictionBook: ids, text, binary", Write("book.fb2", fb2)},
+        {"EPUB chapter", Epub("chapter.epub", {"a.xhtml"}, {{"OPS/a.xhtml", xhtml + page}})},
+        {"EPUB container, package and encryption",
+            Zip("package.epub",
+                {{container,
+                     subset("container")
+                         + "<container><rootfiles><rootfile full-path='OPS/&l9;book.opf'/>"
+                           "<rootfile full-path='OPS/book.opf'/></rootfiles></container>"},
+                    {"META-INF/encryption.xml",
+                        subset("encryption") + "<encryption><EncryptionMethod Algorithm='&l9;'/></encryption>"},
+                    {"OPS/book.opf", subset("package") + opf}, {"OPS/a.xhtml", plainPage}})},
+    };
+    for (const auto& c : cases) {
+        const auto start = std::chrono::steady_clock::now();
+        ebook::Document document;
+        const int result = document.Load(c.path);
+        Laid laid = LayOut(c.path);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        // Generous for a sanitizer build on a busy machine: the chain expanded
+        // takes minutes.
+        EXPECT_LT(seconds, 10.0) << c.name;
+        EXPECT_EQ(laid.text.find("lol"), std::string::npos) << c.name;
+        EXPECT_EQ(laid.text.find("EXPANDED"), std::string::npos) << c.name;
+        EXPECT_EQ(laid.text.find("SECRET"), std::string::npos) << c.name;
+        if (std::string(c.name).rfind("EPUB container", 0) == 0) {
+            // The package is found by its plain name, and the encryption
+            // named by an entity is no encryption the engine knows.
+            EXPECT_EQ(result, ebook::LoadEncrypted) << c.name;
+            continue;
+        }
+        ASSERT_EQ(result, ebook::LoadOk) << c.name;
+        EXPECT_NE(laid.text.find("kept words"), std::string::npos) << c.name << ": " << laid.text;
+        document.Render(562, 732);
+        EXPECT_TRUE(document.ElementById("ab")) << c.name << ": an attribute is read as written";
+        EXPECT_FALSE(document.ElementById("aEXPANDEDb")) << c.name;
+    }
+}
+
+TEST_F(EngineFolder, SpansAndTablesStayWithinTheLayoutsGrid)
+{
+    std::string wideRows, manyRows;
+    for (int row = 0; row < 2000; ++row)
+        wideRows += "<tr><td colspan='1000'>row" + std::to_string(row) + "</td></tr>";
+    for (int row = 0; row < 12000; ++row)
+        manyRows += "<tr><td>r" + std::to_string(row) + "</td></tr>";
+    const struct {
+        const char* name;
+        std::string path;
+        const char* text;
+    } cases[] = {
+        {"colspan of ten million",
+            Write("span.html",
+                "<html><body><table><tr><td colspan='10000000'>cell</td><td>next</td></tr></table>"
+                "<p>kept words</p></body></html>"),
+            "cellnext"},
+        {"spans past int",
+            Write("spans.html",
+                "<html><body><table><tr><td colspan='2147483648000' rowspan='99999999999'>cell</td></tr>"
+                "<tr><td colspan='-5' rowspan='x'>two</td></tr></table><p>kept words</p></body></html>"),
+            "celltwo"},
+        {"rows of wide cells", Write("rows.html", "<html><body><table>" + wideRows + "</table></body></html>"),
+            "row1999"},
+        {"rows past ten thousand", Write("many.html", "<html><body><table>" + manyRows + "</table></body></html>"),
+            "r11999"},
+        {"FictionBook colspan",
+            Write("span.fb2",
+                "<FictionBook><body><section><table><tr><td colspan='10000000'>cell</td></tr></table><p>kept "
+                "words</p></section></body></FictionBook>"),
+            "cell"},
+    };
+    for (const auto& c : cases) {
+        const auto start = std::chrono::steady_clock::now();
+        const Laid laid = LayOut(c.path);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(laid.result, ebook::LoadOk) << c.name;
+        EXPECT_LT(seconds, 10.0) << c.name;
+        EXPECT_NE(laid.text.find(c.text), std::string::npos) << c.name << ": " << laid.text.substr(0, 200);
+    }
+}
+
+TEST_F(EngineFolder, LooseBooksReadRegularFilesOnlyAndWithinTheirBound)
+{
+    // A sparse file: large by its size, nothing on disk.
+    const std::string big = (folder_ / "big.png").string();
+    std::ofstream(big, std::ios::binary).close();
+    fs::resize_file(big, 1ull << 30);
+    fs::create_symlink("/dev/zero", folder_ / "zero.png");
+    ASSERT_EQ(::mkfifo((folder_ / "fifo.png").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((folder_ / "fifo.txt").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", folder_ / "zero.txt");
+    fs::create_symlink(big, folder_ / "big.txt");
+    const std::string book = Write("book.html",
+        "<html><head><link rel='stylesheet' href='big.png'><link rel='stylesheet' href='zero.png'>"
+        "<link rel='stylesheet' href='fifo.png'></head><body><p>kept words</p><img src='big.png'><img "
+        "src='zero.png'><img src='fifo.png'></body></html>");
+    const auto start = std::chrono::steady_clock::now();
+    const Laid laid = LayOut(book);
+    EXPECT_EQ(laid.result, ebook::LoadOk);
+    EXPECT_NE(laid.text.find("kept words"), std::string::npos);
+    EXPECT_EQ(laid.images, 0);
+    const struct {
+        const char* name;
+        const char* message;
+    } refused[] = {
+        {"fifo.txt", "it is not a regular file"},
+        {"zero.txt", "it is not a regular file"},
+        {"big.txt", "it is larger than 128 MiB"},
+        {"absent.txt", "it cannot be opened: No such file or directory"},
+        {"fifo.epub", "it is not a regular file"},
+    };
+    ASSERT_EQ(::mkfifo((folder_ / "fifo.epub").c_str(), 0600), 0);
+    for (const auto& c : refused) {
+        ebook::Document document;
+        EXPECT_EQ(document.Load((folder_ / c.name).string()), ebook::LoadFailed) << c.name;
+        EXPECT_EQ(document.LoadMessage(), c.message) << c.name;
+    }
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 10.0);
+}
+
+TEST_F(EngineFolder, AnEpubLaysEachSpineFileOutOnceWithinTheBooksBudget)
+{
+    const std::string chapter = "<html><body><p>chapter words " + std::string(4000, 'x') + "</p></body></html>";
+    const std::string path = Epub("repeat.epub", {"a.xhtml", "a.xhtml", "b.xhtml", "a.xhtml"},
+        {{"OPS/a.xhtml", chapter}, {"OPS/b.xhtml", "<html><body><p>second</p></body></html>"}});
+    const Laid laid = LayOut(path);
+    ASSERT_EQ(laid.result, ebook::LoadOk);
+    size_t count = 0;
+    for (size_t at = laid.text.find("chapter words"); at != std::string::npos;
+         at = laid.text.find("chapter words", at + 1))
+        ++count;
+    EXPECT_EQ(count, 1u);
+    EXPECT_NE(laid.text.find("second"), std::string::npos);
+
+    ebook::Document document;
+    ebook::Limits limits;
+    limits.maxBookBytes = 1u << 20; // one chapter fits, two do not
+    document.SetLimits(limits);
+    const std::string large = "<html><body><p>" + std::string(600000, ' ') + "</p></body></html>";
+    const std::string two = Epub("two.epub", {"a.xhtml", "c.xhtml"}, {{"OPS/a.xhtml", large}, {"OPS/c.xhtml", large}});
+    EXPECT_EQ(document.Load(path), ebook::LoadOk);
+    EXPECT_EQ(document.Load(two), ebook::LoadFailed);
+    EXPECT_EQ(document.LoadMessage(), "its chapters together hold more than 1 MiB of markup");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(EngineFolder, OneHugeContainerIsLaidOutInPiecesWithoutBreaksAtTheCuts)
+{
+    std::string paragraphs;
+    for (int i = 0; i < 20000; ++i)
+        paragraphs += "<p>paragraph " + std::to_string(i) + " of words</p>";
+    const Laid flat =
+        LayOut(Epub("flat.epub", {"a.xhtml"}, {{"OPS/a.xhtml", "<html><body>" + paragraphs + "</body></html>"}}));
+    const std::string nestedPath = Epub("nested.epub", {"a.xhtml"},
+        {{"OPS/a.xhtml",
+            "<html><body><div id='top' class='c'><section>" + paragraphs + "</section></div></body></html>"}});
+    const Laid nested = LayOut(nestedPath);
+    ASSERT_EQ(flat.result, ebook::LoadOk);
+    ASSERT_EQ(nested.result, ebook::LoadOk);
+    EXPECT_NE(nested.text.find("paragraph 19999 of words"), std::string::npos);
+    EXPECT_EQ(nested.text, flat.text);
+    EXPECT_NEAR(nested.pages, flat.pages, 2) << "a cut starts no page of its own";
+    EXPECT_GT(ebook::LoadBookSource(nestedPath, ebook::Limits()).chunks.size(), 1u);
+    ebook::Document document;
+    ASSERT_EQ(document.Load(nestedPath), ebook::LoadOk);
+    document.Render(562, 732);
+    EXPECT_TRUE(document.ElementById("top"));
+    EXPECT_EQ(document.PageOfNode(document.ElementById("top")), 0);
+
+    const Laid fb2 = LayOut(Write("one.fb2",
+        "<FictionBook><body><section><section>" + paragraphs + "</section></section></body></FictionBook>"));
+    ASSERT_EQ(fb2.result, ebook::LoadOk);
+    EXPECT_EQ(fb2.text, flat.text);
+    EXPECT_GT(ebook::LoadBookSource((folder_ / "one.fb2").string(), ebook::Limits()).chunks.size(), 1u);
+}
+
+} // namespace
+
+namespace {
+
+// The lines of the laid-out book, each as its words' text and its box.
+struct LaidLine {
+    std::string text;
+    int top = 0, bottom = 0, right = 0;
+};
+
+void CollectLines(const ebook::Node& node, int x, int y, std::vector<LaidLine>& out)
+{
+    x += node.x;
+    y += node.y;
+    const int left = node.style.paddingLeft.value, top = node.style.paddingTop.value;
+    for (const ebook::Line& line : node.lines) {
+        LaidLine laid;
+        laid.top = y + top + line.y;
+        laid.bottom = laid.top + line.height;
+        for (const ebook::Word& word : line.words) {
+            for (const char16_t c : word.text)
+                laid.text += c < 128 ? static_cast<char>(c) : '?';
+            laid.right = std::max(laid.right, x + left + line.x + word.x + word.width);
+        }
+        out.push_back(laid);
+    }
+    for (const auto& child : node.children)
+        CollectLines(*child, x, y, out);
+}
+
+TEST_F(EngineFolder, WhiteSpaceCollapsesBeforeLinesBreak)
+{
+    const std::string sentence = "Dvips has its own configuration files: a file config.ps for sitewide defaults, and "
+                                 "a file config.printer for each printer (output device).";
+    const std::string path = Write("spaces.html",
+        "<html><body><p>" + sentence
+            + "  Since these are site-specific, make install does not create them;    "
+              "LASTWORDS here.</p><p>next</p><pre>first line\n  second line\n</pre><p>after</p></body></html>");
+    ebook::Document document;
+    ASSERT_EQ(document.Load(path), ebook::LoadOk);
+    document.SetStyleSheet("pre { white-space: pre }");
+    document.Render(562, 732);
+    ASSERT_TRUE(document.Root());
+    std::vector<LaidLine> lines;
+    CollectLines(*document.Root(), 0, 0, lines);
+    std::vector<std::string> texts;
+    for (const LaidLine& line : lines) {
+        texts.push_back(line.text);
+        EXPECT_LE(line.right, 562) << line.text;
+    }
+    // The paragraph's lines, joined, read as the text with its spaces
+    // collapsed; the lines after it follow in order.
+    const auto next = std::find(texts.begin(), texts.end(), "next");
+    ASSERT_NE(next, texts.end());
+    EXPECT_GE(next - texts.begin(), 2) << "the paragraph takes more than one line";
+    std::string paragraph;
+    for (auto it = texts.begin(); it != next; ++it)
+        paragraph += *it + (it->empty() || it->back() == ' ' ? "" : " ");
+    EXPECT_EQ(paragraph,
+        sentence + " Since these are site-specific, make install does not create them; LASTWORDS here. ");
+    ASSERT_GE(texts.end() - next, 4);
+    EXPECT_EQ(next[1], "first line") << "a kept line feed ends its line and draws nothing";
+    EXPECT_EQ(next[2], "  second line");
+    EXPECT_EQ(next[3], "after");
+    for (size_t i = 1; i < lines.size(); ++i)
+        EXPECT_GE(lines[i].top, lines[i - 1].bottom) << texts[i - 1] << " / " << texts[i];
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(EngineFolder, AHyphenatedLineKeepsWithinItsWidth)
+{
+    std::string words;
+    for (int i = 0; i < 40; ++i)
+        words += "internationalization responsibilities extraordinarily characteristically ";
+    const std::string path = Write("hyphens.html", "<html><body><p>" + words + "</p></body></html>");
+    ebook::Document document;
+    ASSERT_EQ(document.Load(path), ebook::LoadOk);
+    document.SetStyleSheet("p { hyphenate: auto; text-align: justify }");
+    // The drawn width of a line's last word, hyphen and all, measured apart
+    // from the layout in the face the engine falls back on.
+    ebook::FontSet fonts;
+    ASSERT_TRUE(fonts.AddFile(ebook::InstalledFonts().Find("Liberation Serif", false, false)));
+    int hyphenated = 0;
+    for (const int width : {150, 173, 211, 262}) {
+        document.Render(width, 732);
+        ASSERT_TRUE(document.Root());
+        std::function<void(const ebook::Node&, int)> visit = [&](const ebook::Node& node, int x) {
+            x += node.x;
+            for (const ebook::Line& line : node.lines) {
+                const ebook::Word& last = line.words.back();
+                if (last.text.empty() || last.text.back() != u'-' || !last.font)
+                    continue;
+                ++hyphenated;
+                std::string text;
+                for (const char16_t c : last.text)
+                    text += static_cast<char>(c);
+                const int drawn =
+                    fonts.Width(fonts.Get("Liberation Serif", last.font->size, false, false), text.data(), text.size());
+                EXPECT_LE(x + node.style.paddingLeft.value + line.x + last.x + drawn, width) << text;
+            }
+            for (const auto& child : node.children)
+                visit(*child, x);
+        };
+        visit(*document.Root(), 0);
+    }
+    EXPECT_GT(hyphenated, 20);
+}
+
+} // namespace
+
+namespace {
+
+std::string Hex(const std::string& bytes)
+{
+    static const char* digits = "0123456789abcdef";
+    std::string out;
+    for (const char c : bytes) {
+        out += digits[(static_cast<unsigned char>(c) >> 4) & 15];
+        out += digits[static_cast<unsigned char>(c) & 15];
+    }
+    return out;
+}
+
+TEST(EbookFonts, Sha1GivesTheStandardDigests)
+{
+    EXPECT_EQ(Hex(ebook::Sha1("")), "da39a3ee5e6b4b0d3255bfef95601890afd80709");
+    EXPECT_EQ(Hex(ebook::Sha1("abc")), "a9993e364706816aba3e25717850c26c9cd0d89d");
+    EXPECT_EQ(Hex(ebook::Sha1("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq")),
+        "84983e441c3bd26ebaae4aa1f95129e5e54670f1");
+    EXPECT_EQ(Hex(ebook::Sha1(std::string(1000, 'a'))), "291e9a6c66994949b57ba5e650361e98fc36b1ba");
+}
+
+// The family of the first word laid out.
+std::string FirstFamily(const ebook::Node& node)
+{
+    for (const ebook::Line& line : node.lines)
+        for (const ebook::Word& word : line.words)
+            if (word.font)
+                return word.font->family;
+    for (const auto& child : node.children)
+        if (const std::string family = FirstFamily(*child); !family.empty())
+            return family;
+    return {};
+}
+
+TEST_F(EngineFolder, ObfuscatedEmbeddedFontsAreUndoneAndUsed)
+{
+    const std::string fontPath = ebook::InstalledFonts().Find("Liberation Sans", false, false);
+    ASSERT_FALSE(fontPath.empty());
+    std::ifstream in(fontPath, std::ios::binary);
+    const std::string font((std::istreambuf_iterator<char>(in)), {});
+    const std::string identifier = "urn:uuid:0f7c3a52-9d1e-4b8a-a6c3-2e5d9b71f048";
+    const std::string chapter = "<html><head><style>@font-face { font-family: 'Book Face'; src: url(f.ttf) } "
+                                "body { font-family: 'Book Face' }</style></head><body><p>words</p></body></html>";
+    auto book = [&](const std::string& name, const std::string& algorithm, const std::string& fontBytes) {
+        std::vector<std::pair<std::string, std::string>> entries = {
+            {"META-INF/container.xml",
+                "<container><rootfiles><rootfile full-path='OPS/book.opf'/></rootfiles></container>"},
+            {"OPS/book.opf",
+                "<package unique-identifier='uid'><metadata><dc:identifier id='other'>isbn 1</dc:identifier>"
+                "<dc:identifier id='uid'>\n "
+                    + identifier
+                    + " </dc:identifier></metadata><manifest><item id='c' href='a.xhtml'/></manifest>"
+                      "<spine><itemref idref='c'/></spine></package>"},
+            {"OPS/a.xhtml", chapter},
+            {"OPS/f.ttf", fontBytes},
+        };
+        if (!algorithm.empty())
+            entries.push_back({"META-INF/encryption.xml",
+                "<encryption><EncryptedData><EncryptionMethod Algorithm='" + algorithm
+                    + "'/><CipherData><CipherReference URI='OPS/f.ttf'/></CipherData></EncryptedData></encryption>"});
+        return Zip(name, entries);
+    };
+    std::string idpf = font;
+    ebook::Deobfuscate(idpf, ebook::IdpfObfuscation(identifier));
+    std::string adobe = font;
+    ebook::Deobfuscate(adobe, *ebook::AdobeObfuscation(identifier));
+    const struct {
+        const char* name;
+        std::string path;
+        const char* family;
+    } cases[] = {
+        {"plain font", book("plain.epub", "", font), "Book Face"},
+        {"IDPF", book("idpf.epub", "http://www.idpf.org/2008/embedding", idpf), "Book Face"},
+        {"Adobe", book("adobe.epub", "http://ns.adobe.com/pdf/enc#RC", adobe), "Book Face"},
+        // Obfuscated but not declared so: the font does not open, the text
+        // falls back on the engine's face.
+        {"undeclared", book("undeclared.epub", "", idpf), "Liberation Serif"},
+    };
+    for (const auto& c : cases) {
+        ebook::Document document;
+        ASSERT_EQ(document.Load(c.path), ebook::LoadOk) << c.name;
+        document.Render(562, 732);
+        ASSERT_TRUE(document.Root()) << c.name;
+        EXPECT_EQ(FirstFamily(*document.Root()), c.family) << c.name;
+        EXPECT_EQ(document.OpenStream("OPS/f.ttf").value_or("") == font, std::string(c.family) == "Book Face")
+            << c.name << ": the stream the converter embeds is the font itself";
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(EngineFolder, AWordOrLineOfAMegabyteIsLaidOutInPieces)
+{
+    const std::string word(1u << 20, 'x');
+    for (const std::string& path : {Write("word.txt", word + "\nkept words"),
+             Write("word.html", "<p>" + word + "</p><p>kept words</p>"), Write("line.txt", [] {
+                 std::string line;
+                 while (line.size() < (1u << 20))
+                     line += "many words ";
+                 return line;
+             }())}) {
+        const auto start = std::chrono::steady_clock::now();
+        ebook::Document document;
+        ASSERT_EQ(document.Load(path), ebook::LoadOk) << path;
+        EXPECT_GT(ebook::LoadBookSource(path, ebook::Limits()).chunks.size(), 1u) << path;
+        document.Render(562, 732);
+        ASSERT_TRUE(document.Root()) << path;
+        std::u16string text;
+        CollectText(*document.Root(), text);
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 60.0) << path;
+        if (path.find("word") != std::string::npos) {
+            EXPECT_EQ(static_cast<size_t>(std::count(text.begin(), text.end(), u'x')), word.size()) << path;
+            EXPECT_NE(text.find(u"kept words"), std::u16string::npos) << path;
+        } else {
+            EXPECT_EQ(static_cast<size_t>(std::count(text.begin(), text.end(), u'y')), (1u << 20) / 11 + 1) << path;
+        }
+    }
 }
 
 } // namespace

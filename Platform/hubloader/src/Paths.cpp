@@ -15,8 +15,13 @@ std::string DefaultModulesRoot()
     const fs::path program = fs::read_symlink("/proc/self/exe", error);
     const fs::path folder = error ? fs::current_path(error) : program.parent_path();
     const fs::path beside = folder / "modules";
-    const fs::path sibling = (folder / ".." / "modules").lexically_normal();
-    if (!fs::is_directory(beside, error) && fs::is_directory(sibling, error)) return sibling.string();
+    if (fs::is_directory(beside, error)) return beside.lexically_normal().string();
+    // A build keeps the modules beside the programs' folder; an installed
+    // tree below the prefix's library folder (bin/../lib/<product>/modules).
+    for (const fs::path& other : {folder / ".." / "modules", folder / ZURA_INSTALLED_MODULES_FROM_BIN}) {
+        const fs::path normal = other.lexically_normal();
+        if (fs::is_directory(normal, error)) return normal.string();
+    }
     return beside.lexically_normal().string();
 }
 

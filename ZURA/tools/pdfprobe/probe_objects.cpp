@@ -37,7 +37,10 @@ private:
 };
 
 // One line per indirect object: "N G value", a stream as its dictionary and
-// " stream <decoded length>" (-1 when its data cannot be decoded).
+// " stream <stored length>": the length of its data as the file holds it
+// (decrypted, not decoded; -1 when the data cannot be read). The filters are
+// not run: a listing of every object needs none of the decoded data, and
+// decoding every content stream of a long file costs more than the listing.
 void PrintObject(Core::PDFFile& file, int32_t number, uint16_t generation, Core::OutputBuffer& out)
 {
     Core::PDFObjectReference reference(static_cast<uint32_t>(number), generation);
@@ -49,7 +52,7 @@ void PrintObject(Core::PDFFile& file, int32_t number, uint16_t generation, Core:
     if (auto* stream = Core::PDFObjectCast<Core::PDFObjectStream>(value)) {
         out.WriteString(FormatStreamDictionary(*stream));
         out.WriteString(" stream ");
-        out.WriteInteger(file.Decode_Stream(*stream) ? stream->GetDataLength() : -1);
+        out.WriteInteger(file.Decrypt_Stream(*stream) ? stream->GetDataLength() : -1);
         stream->FreeData();
         out.WriteChar('\n');
         return;

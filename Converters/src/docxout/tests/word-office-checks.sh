@@ -9,8 +9,8 @@
 # desktop's opener with an argument vector.
 #   word-office-checks.sh DOCPROBE
 set -euo pipefail
-# The program under the name it was given: the old driver's name is a link
-# to zura, which runs the table verbs only when started by that name.
+# -s: the path itself, not the program a link leads to (zura takes its
+# table verbs when started by the old driver's name)
 docprobe=$(realpath -s "$1")
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)

@@ -135,6 +135,9 @@ struct Limits {
     int maxDepth = 100;
     // Images larger than this are left out of the book.
     uint64_t maxImagePixels = 64u << 20;
+    // The markup of a whole book (a loose book's file, an EPUB's chapters
+    // together) past this is refused: the layout costs memory by the byte.
+    uint64_t maxBookBytes = 128u << 20;
 };
 
 class Document {
@@ -156,6 +159,9 @@ public:
     void GetPageMargins(int& left, int& top, int& right, int& bottom) const;
 
     int Load(const std::string& path);
+    // Why the last Load did not succeed, in words ("it is not a regular
+    // file"); empty after a successful one.
+    const std::string& LoadMessage() const;
     // The user style sheet, over the engine's defaults and under nothing: the
     // book's own sheets override it. "$name.all" macros are replaced by the
     // declarations the engine keeps under "styles.name.".

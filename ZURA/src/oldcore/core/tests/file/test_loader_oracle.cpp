@@ -9,6 +9,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -132,6 +133,53 @@ TEST_F(LoaderOracle, StreamDataEqualsQpdf)
             0);
         EXPECT_EQ(Shell("cmp -s " + Quote(ours) + " " + Quote(theirs)), 0);
     }
+}
+
+// The listing gives each stream's length as stored (decrypted, not
+// decoded), the length qpdf's raw stream data has, and never runs the
+// filters: a stream whose Flate data is broken is listed with its length.
+TEST_F(LoaderOracle, ListingGivesStoredStreamLengths)
+{
+    const std::string broken = Out("broken_flate.pdf");
+    ASSERT_EQ(Shell(kPython + " -c "
+                  + Quote("import pikepdf, sys\n"
+                          "pdf = pikepdf.new()\n"
+                          "s = pikepdf.Stream(pdf, b'')\n"
+                          "s.write(b'not flate data at all', filter=pikepdf.Name.FlateDecode)\n"
+                          "pdf.Root.Broken = pdf.make_indirect(s)\n"
+                          "pdf.save(sys.argv[1], object_stream_mode=pikepdf.ObjectStreamMode.disable)\n")
+                  + " " + Quote(broken)),
+        0);
+    const std::pair<std::string, const char*> files[] = {{Fixtures() + "/classic.pdf", nullptr},
+        {Fixtures() + "/objstm.pdf", nullptr}, {Fixtures() + "/encrypted_aes256.pdf", "user"}, {broken, nullptr}};
+    int broken_streams = 0;
+    for (const auto& [file, password] : files) {
+        SCOPED_TRACE(file);
+        const std::string ours = password ? std::string(" --password ") + password : std::string();
+        const std::string theirs = password ? std::string(" --password=") + password : std::string();
+        const auto [listing, status] = oracletest::Capture(Quote(kProbe) + " objects " + Quote(file) + ours);
+        ASSERT_EQ(status, 0);
+        int streams = 0;
+        size_t start = 0;
+        while (start < listing.size()) {
+            const size_t end = std::min(listing.find('\n', start), listing.size());
+            const std::string line = listing.substr(start, end - start);
+            start = end + 1;
+            const size_t at = line.rfind(" stream ");
+            if (at == std::string::npos)
+                continue;
+            ++streams;
+            const std::string number = line.substr(0, line.find(' '));
+            const auto [raw, qpdf] = oracletest::Capture("qpdf" + theirs + " --show-object=" + number
+                + " --raw-stream-data " + Quote(file) + " 2>/dev/null | wc -c");
+            ASSERT_EQ(qpdf, 0);
+            EXPECT_EQ(std::stol(line.substr(at + 8)), std::stol(raw)) << line;
+            if (file == broken && line.find("/FlateDecode") != std::string::npos)
+                ++broken_streams;
+        }
+        EXPECT_GT(streams, 0);
+    }
+    EXPECT_EQ(broken_streams, 1);
 }
 
 TEST_F(LoaderOracle, ProbeExitStatuses)
