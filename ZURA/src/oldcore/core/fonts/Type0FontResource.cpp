@@ -51,8 +51,9 @@ void Type0FontResource::LoadFontDictionary(PDFObjectDictionary& dictionary, IPDF
     PDFObject* descendant = descendants->Get(0);
     if (!PDFObjectCast<PDFObjectDictionary>(ResolveObject(descendant, file)))
         throw CFont_Exception(ECE_WrongObjectType, "Bad object type.");
-    const PDFObjectName* baseFont = GetOptionalName(dictionary, "BaseFont", file);
-    m_descendant->LoadDescendant(descendant, file, baseFont ? baseFont->GetValue() : std::string());
+    std::string baseFont;
+    GetOptionalNameText(dictionary, "BaseFont", file, baseFont);
+    m_descendant->LoadDescendant(descendant, file, baseFont);
     // A descendant written anew replaces its own object.
     if (const auto* reference = PDFObjectCast<PDFObjectReference>(descendant))
         m_descendant->SetReference(*reference);

@@ -374,8 +374,10 @@ TEST(CompositeFonts, DamagedMetricsAndGlyphMapsKeepTheProgram)
         {"CIDToGIDMap number", false, "/CIDToGIDMap 3", "", "Bad CIDToGIDMap object.", {}, {{2, 2u}}},
         {"CIDToGIDMap undecodable", false, "/CIDToGIDMap 14 0 R", Stream("/Filter/FlateDecode", "not deflate"),
             "Load Stream failed.", {}, {{2, 2u}}},
-        {"CIDToGIDMap on CFF", true, "/CIDToGIDMap/Identity", "", "CIDFontType0 cant have encoding. (CIDToGIDMap)", {},
-            {}},
+        // A CFF descendant reads the map as a TrueType one does (OpenType
+        // programs whose CFF is not CID-keyed come with one).
+        {"CIDToGIDMap on CFF", true, "/CIDToGIDMap 14 0 R", Stream("", std::string("\0\3\0\2\0", 5)),
+            "Bad CIDToGIDMap data", {}, {{0, 3u}, {1, 2u}, {2, 0u}}},
     };
     for (const Case& c : cases) {
         Composite composite;
