@@ -480,8 +480,9 @@ TEST(PDFPageTree, TreeBuiltInStepsIsTheTreeBuiltAtOnce)
             ASSERT_LE(count, 10u);
             steps.BuildUntil(count, &made);
             EXPECT_EQ(made.size(), steps.CollectPages().size());
-            if (!steps.IsBuilt())
+            if (!steps.IsBuilt()) {
                 EXPECT_EQ(made.size(), count);
+            }
         }
         EXPECT_EQ(describe(made), describe(whole.CollectPages()));
         EXPECT_EQ(describe(steps.CollectPages()), describe(whole.CollectPages()));
