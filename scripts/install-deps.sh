@@ -75,6 +75,8 @@ case "${1:-}" in
     imagemagick
     # fonts the font tests open and compare with fc-scan
     fonts-liberation2
+    # TrueType faces whose style bits disagree with their subfamily name (rsfs10.ttf)
+    fonts-lyx
     # installed-font lookups: Japanese fallbacks and a TrueType collection (wqy-microhei is a small .ttc)
     fonts-ipafont-gothic fonts-ipafont-mincho fonts-wqy-microhei
     # OpenType collections with CFF outlines (Noto Sans/Serif CJK: ten faces sharing one CFF table)

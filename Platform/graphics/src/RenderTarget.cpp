@@ -654,6 +654,29 @@ int32_t RenderTarget::KnockOutWithBrush(const Brush& brush, Shape&& shape)
     return status;
 }
 
+template <class Shape>
+void RenderTarget::RecordShape(Shape&& shape)
+{
+    if (!state_.shape || state_.singular) {
+        return;
+    }
+    cairo_save(cr_);
+    cairo_identity_matrix(cr_);
+    cairo_push_group_with_content(cr_, CAIRO_CONTENT_ALPHA);
+    cairo_set_operator(cr_, CAIRO_OPERATOR_OVER);
+    ApplyTransform();
+    cairo_set_source_rgba(cr_, 0, 0, 0, 1);
+    shape();
+    cairo_identity_matrix(cr_);
+    cairo_pattern_t* drawn = cairo_pop_group(cr_);
+    cairo_restore(cr_);
+    cairo_t* into = cairo_create(state_.shape.get());
+    cairo_set_source(into, drawn);
+    cairo_paint(into);
+    cairo_destroy(into);
+    cairo_pattern_destroy(drawn);
+}
+
 int32_t RenderTarget::FillGeometry(const Geometry& geometry, const Brush& brush)
 {
     const auto outline = [&] {
@@ -661,19 +684,15 @@ int32_t RenderTarget::FillGeometry(const Geometry& geometry, const Brush& brush)
         geometry.AppendTo(cr_);
         cairo_set_fill_rule(cr_, CairoModes::FillRule(geometry.FillRule()));
     };
+    const auto fill = [&] {
+        outline();
+        cairo_fill(cr_);
+    };
+    RecordShape(fill);
     if (state_.knockout) {
-        return KnockOutWithBrush(brush, [&] {
-            outline();
-            cairo_fill(cr_);
-        });
+        return KnockOutWithBrush(brush, fill);
     }
-    return Paint(
-        &brush,
-        [&] {
-            outline();
-            cairo_fill(cr_);
-        },
-        outline);
+    return Paint(&brush, fill, outline);
 }
 
 int32_t RenderTarget::FillRectangle(const GRect& rect, const Brush& brush)
@@ -685,19 +704,15 @@ int32_t RenderTarget::FillRectangle(const GRect& rect, const Brush& brush)
         cairo_new_path(cr_);
         AppendRect(cr_, rect);
     };
+    const auto fill = [&] {
+        outline();
+        cairo_fill(cr_);
+    };
+    RecordShape(fill);
     if (state_.knockout) {
-        return KnockOutWithBrush(brush, [&] {
-            outline();
-            cairo_fill(cr_);
-        });
+        return KnockOutWithBrush(brush, fill);
     }
-    return Paint(
-        &brush,
-        [&] {
-            outline();
-            cairo_fill(cr_);
-        },
-        outline);
+    return Paint(&brush, fill, outline);
 }
 
 int32_t RenderTarget::StrokeGeometry(const Geometry& geometry, const Brush& brush, float width,
@@ -761,6 +776,7 @@ int32_t RenderTarget::StrokeGeometry(const Geometry& geometry, const Brush& brus
         cairo_stroke(cr_);
         cairo_restore(cr_);
     };
+    RecordShape(stroke);
     if (state_.knockout) {
         return KnockOutWithBrush(brush, stroke);
     }
@@ -842,6 +858,10 @@ int32_t RenderTarget::DrawBitmap(const Bitmap& bitmap, float opacity)
             cairo_restore(cr_);
         }
     };
+    RecordShape([&] {
+        outline();
+        cairo_fill(cr_);
+    });
     int32_t status = kOk;
     if (state_.knockout) {
         status = KnockOut(
@@ -900,6 +920,20 @@ int32_t RenderTarget::BeginLayer(const LayerParameters& parameters)
         cairo_set_operator(cr_, CAIRO_OPERATOR_OVER);
         ApplyTransform();
     }
+    // A layer in a knockout layer keeps its shape apart from its pixels;
+    // the layers inside it add to the same shape.
+    if (state_.knockout && !state_.singular) {
+        const PixelBox box = ClipBox();
+        if (!box.Empty()) {
+            cairo_surface_t* shape = cairo_image_surface_create(CAIRO_FORMAT_A8, box.x1 - box.x0, box.y1 - box.y0);
+            if (cairo_surface_status(shape) == CAIRO_STATUS_SUCCESS) {
+                cairo_surface_set_device_offset(shape, -box.x0, -box.y0);
+                state_.shape = std::shared_ptr<cairo_surface_t>(shape, cairo_surface_destroy);
+            } else {
+                cairo_surface_destroy(shape);
+            }
+        }
+    }
     // Inside, drawing composites normally onto the layer; the blend mode and
     // masks of the state apply when the layer is composited.
     state_.blendMode = kBlendNormal;
@@ -940,25 +974,38 @@ int32_t RenderTarget::EndLayer()
     // A layer that started from its backdrop holds the backdrop already:
     // it replaces what lies under it, in proportion to its opacity.
     const bool holdsBackdrop = state_.knockoutBackdrop != nullptr;
+    std::shared_ptr<cairo_surface_t> ownShape = state_.shape;
     state_ = std::move(saved_.back());
     saved_.pop_back();
     state_.layer = false;
+    if (ownShape == state_.shape) {
+        ownShape.reset(); // the shape of an enclosing layer, added to as it was drawn
+    }
     const float opacity = state_.layerOpacity;
     int32_t status = kOk;
     const auto paint = [&] {
         cairo_set_source(cr_, group);
         cairo_paint_with_alpha(cr_, opacity);
     };
+    const auto shape = [&] {
+        if (ownShape) {
+            cairo_identity_matrix(cr_);
+            cairo_set_source_surface(cr_, ownShape.get(), 0, 0);
+        } else {
+            cairo_set_source(cr_, group);
+        }
+        cairo_paint(cr_);
+    };
+    if (ownShape) {
+        RecordShape(shape);
+    }
     if (state_.singular) {
         status = kOk;
     } else if (state_.knockout) {
-        status = KnockOut(
-            paint,
-            [&] {
-                cairo_set_source(cr_, group);
-                cairo_paint(cr_);
-            },
-            true);
+        // With its shape kept, the layer is an element like any other: put
+        // over the knockout layer's backdrop, in place of what it covers.
+        // Without (no room for it), its alpha stands for its shape.
+        status = KnockOut(paint, shape, ownShape == nullptr);
     } else if (holdsBackdrop) {
         status = Replace(group, opacity);
     } else {

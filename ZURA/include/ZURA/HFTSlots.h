@@ -340,7 +340,7 @@
     X(316, PDOCMDIsVisible, ENTRY)                                                                                     \
     X(317, PDPageGetAnnotArrayIndex, ENTRY)
 
-// PDEReadHFT: 269 slots.
+// PDEReadHFT: 270 slots.
 #define ZURA_PDE_READ_HFT_SLOTS(X)                                                                                     \
     X(0, PDPageGetReadOnlyContent, ENTRY)                                                                              \
     X(1, PDPageRequestLoad, ENTRY)                                                                                     \
@@ -610,7 +610,8 @@
     X(265, PDEFontGetUnicode, ENTRY)                                                                                   \
     X(266, PDEFontGetCodeForUnicode, ENTRY)                                                                            \
     X(267, PDEImageGetReduced, ENTRY)                                                                                  \
-    X(268, PDPageEnumReadOnlyContent, ENTRY)
+    X(268, PDPageEnumReadOnlyContent, ENTRY)                                                                           \
+    X(269, PDECharIteratorGetText, ENTRY)
 
 // PDEWriteHFT: 176 slots.
 #define ZURA_PDE_WRITE_HFT_SLOTS(X)                                                                                    \

@@ -627,6 +627,12 @@ typedef int32_t ZURA_STDCALL PDECharIteratorRetreatProc(PDECharIterator at, int3
 typedef int32_t ZURA_STDCALL PDECharIteratorLessProc(PDECharIterator a, PDECharIterator b, PDBool* out);
 typedef int32_t ZURA_STDCALL PDECharIteratorEqualProc(PDECharIterator a, PDECharIterator b, PDBool* out);
 typedef int32_t ZURA_STDCALL PDECharIteratorDereferenceProc(PDECharIterator at, int32_t* out);
+/* The text of the glyph at the position, every UTF-16 unit its ToUnicode
+   map gives (a ligature's letters, a character outside the basic plane),
+   as words read it; Dereference gives one unit per glyph. The count is
+   always written; 9 when the buffer's capacity is smaller. */
+typedef int32_t ZURA_STDCALL PDECharIteratorGetTextProc(PDECharIterator at, char16_t* buffer, uint32_t capacity,
+    uint32_t* count);
 typedef int32_t ZURA_STDCALL PDECharIteratorGetPageIndexProc(PDECharIterator at, int32_t* out);
 typedef int32_t ZURA_STDCALL PDECharIteratorGetCharQuadProc(PDECharIterator at, PDEQuad* out);
 typedef int32_t ZURA_STDCALL PDECharIteratorGoToPageWithTextProc(PDECharIterator at, PDECharIterator* out);

@@ -61,6 +61,23 @@ int32_t CharIterator::Dereference() const
     return value;
 }
 
+std::u16string CharIterator::GetText() const
+{
+    // A glyph's text is one or two units but for rare maps: a small buffer
+    // first, the exact size on the second call.
+    std::u16string text(4, u'\0');
+    uint32_t count = 0;
+    int32_t result = ZP_READ(PDECharIteratorGetText)(wrapper_.Get(), text.data(), 4, &count);
+    if (result == PD_BUFFER_TOO_SMALL) {
+        text.resize(count);
+        result = ZP_READ(PDECharIteratorGetText)(wrapper_.Get(), text.data(), count, &count);
+    }
+    CheckEntry(result, u"Call PDECharIteratorGetText is failed.", "ZURA::CharIterator::GetText", kCharIteratorSource,
+        __LINE__);
+    text.resize(count);
+    return text;
+}
+
 uint32_t CharIteratorSupport::GetPageIndexByCharIterator(const CharIterator& at)
 {
     int32_t index = -1;

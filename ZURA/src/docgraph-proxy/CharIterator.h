@@ -7,6 +7,7 @@
 #include <ZURA/DocgraphHFT.h>
 
 #include <cstdint>
+#include <string>
 
 namespace ZURA {
 
@@ -36,6 +37,10 @@ public:
     bool operator<(const CharIterator& other) const;
     // The UTF-16 code unit at the position, in the low 16 bits.
     int32_t Dereference() const;
+    // The glyph's whole text, as words read it: every letter of a
+    // ligature, a character outside the basic plane as its two units, a
+    // glyph without text as a space.
+    std::u16string GetText() const;
 
 private:
     CharIteratorWrapper wrapper_;

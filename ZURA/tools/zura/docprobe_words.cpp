@@ -7,7 +7,6 @@
 // then the word in UTF-8. pdfprobe words prints the same lines from the core.
 #include "docprobe.h"
 
-#include <ZURA/CharacterText.h>
 #include <ZURA/PDEContentHFT.h>
 
 #include <algorithm>
@@ -138,11 +137,13 @@ void WalkWords(Iter at, const Iter& end, int32_t first, int32_t last, const std:
             if (Same(after, next) || Same(after, end)) {
                 break;
             }
-            int32_t unit = 0;
-            Check(HFT_PDE_READ(read, PDECharIteratorDereference)(walk.get(), &unit), "PDECharIteratorDereference");
+            // The glyph's whole text: a ligature gives every letter.
+            char16_t units[16];
+            uint32_t count = 0;
+            Check(HFT_PDE_READ(read, PDECharIteratorGetText)(walk.get(), units, 16, &count), "PDECharIteratorGetText");
             PDEQuad quad{};
             Check(HFT_PDE_READ(read, PDECharIteratorGetCharQuad)(walk.get(), &quad), "PDECharIteratorGetCharQuad");
-            ZURA::AppendCharacterText(text, unit);
+            text.append(units, count);
             box.Add(quad);
             walk = std::move(after);
         }

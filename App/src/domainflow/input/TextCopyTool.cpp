@@ -14,8 +14,6 @@
 #include <bl/detail/Selections.h>
 #include <docgraph-proxy/ProxyTables.h>
 
-#include <ZURA/CharacterText.h>
-
 #include <service-common/ServiceObjectImpl.h>
 
 #include <string>
@@ -132,9 +130,9 @@ private:
         }
         std::u16string text;
         if (!first.IsEmpty() && !second.IsEmpty()) {
-            // One glyph at a time; a ligature gives its letters.
+            // One glyph at a time, each with all the letters of its text.
             for (ZURA::CharIterator at = ZURA::CharIteratorFactory::CloneDescriptor(first); !(at == second); ++at) {
-                ZURA::AppendCharacterText(text, at.Dereference());
+                text += at.GetText();
             }
         }
         ClipboardScope scope;

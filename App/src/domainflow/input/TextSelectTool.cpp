@@ -227,8 +227,13 @@ private:
         if (x.IsEmpty() || y.IsEmpty()) {
             return;
         }
+        // The range ends one past its later end character, so that both end
+        // characters are selected whichever way the pointer went: forward,
+        // past the character under the pointer; backward, past the anchor's.
         if (x < y) {
             ++y;
+        } else if (y < x) {
+            ++x;
         }
         drag_->range->begin = std::move(x);
         drag_->range->end = std::move(y);

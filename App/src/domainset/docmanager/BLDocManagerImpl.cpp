@@ -62,14 +62,14 @@ int32_t CopyText(const std::u16string& text, char16_t* buffer, uint32_t capacity
 }
 
 // The paper of the layout options as the size of the new document's first
-// page. An id outside the table leaves the page as the template made it.
+// page; a template without pages gets one page of that paper, so that a new
+// document always has the size asked for. An id outside the table (or a row
+// without size) leaves the document as the template made it.
 void ApplyPageSize(ServiceObject* document)
 {
     BLDocumentImpl& impl = BLDocumentObject::ImplOf(document);
     uint32_t pages = 0;
-    ZURA::Page page;
-    if (impl.GetNumPages(&pages) != SO_OK || pages == 0 || impl.GetPage(0, page.Receive()) != SO_OK
-        || page.Get() == nullptr) {
+    if (impl.GetNumPages(&pages) != SO_OK) {
         return;
     }
     int32_t paperId = 0;
@@ -82,6 +82,18 @@ void ApplyPageSize(ServiceObject* document)
         DOMAINSET_LOG(LoggerClient::kError,
             SODetails::FormatPositional(u"Unknown paper size %1%: the new page keeps its size",
                 {SODetails::DecimalText(paperId)}));
+        return;
+    }
+    ZURA::Page page;
+    if (pages == 0) {
+        if (size->first <= 0 || size->second <= 0) {
+            return;
+        }
+        const SLRectF media{0, size->second, size->first, 0};
+        (void)impl.CreatePage(-1, &media, page.Receive());
+        return;
+    }
+    if (impl.GetPage(0, page.Receive()) != SO_OK || page.Get() == nullptr) {
         return;
     }
     const SLRectF box{0, 0, size->first, size->second};

@@ -80,7 +80,9 @@ struct OpenProgressReporter {
     {
         Guarded([&] {
             OpenProgressReporter& self = From(data);
-            if ((first == 0 && last == 0) || (first == -1 && last == -1)) {
+            // A range without length (or running backwards) has no share
+            // per step to report: the progress is indeterminate.
+            if ((first == 0 && last == 0) || (first == -1 && last == -1) || last <= first) {
                 self.rangeMin = self.rangeMax = -1;
                 self.reported = self.pending = self.stepShare = -1.0f;
                 self.State(0x02, false);

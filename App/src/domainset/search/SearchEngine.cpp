@@ -471,9 +471,13 @@ private:
                 parameters = parameters_;
             }
             try {
-                const uint32_t found = FirstPageWithText(index);
-                SearchAtPage(found, *parameters);
-                PageComplete(found);
+                // A page without text completes without a match: it is not
+                // searched as the next page that has text, which the queue
+                // holds on its own.
+                if (HasText(index)) {
+                    SearchAtPage(index, *parameters);
+                }
+                PageComplete(index);
                 ReleaseLoadedPages();
             } catch (const CancelMessage&) {
                 platform::IgnoreError("the cancel flag ends the page's search; the pass ends with its event");
@@ -495,26 +499,20 @@ private:
         (void)ZP_DOCGRAPH(PDDocPurgeCaches)(document_);
     }
 
-    uint32_t FirstPageWithText(uint32_t index)
+    bool HasText(uint32_t index)
     {
         ZURA::Page page = GetPage(index);
         const ZURA::ContentWrapper content = page.GetReadContent();
-        const ZURA::CharIterator begin = ZURA::CharIteratorFactory::CreateBeginOrEndPageDescriptor(page.Get(),
-            ZP_READ(PDPageGetCharIteratorAtBeginPage));
-        const ZURA::CharIterator found = ZURA::CharIteratorSupport::GoToPageWithText(begin);
-        const ZURA::CharIterator end =
-            ZURA::CharIteratorFactory::CreateBeginOrEndDoc(document_, ZP_READ(PDPageGetCharIteratorAtEndDoc));
-        if (found == end) {
-            return kNoPage;
+        int32_t blocks = 0;
+        const int32_t result = ZP_READ(PDPageGetNumTextBlocks)(page.Get(), &blocks);
+        if (result != 0) {
+            throw ServiceObjectException(result, u"", "BLSearchEngineImpl::HasText", __FILE__, __LINE__);
         }
-        return ZURA::CharIteratorSupport::GetPageIndexByCharIterator(found);
+        return blocks > 0;
     }
 
     void SearchAtPage(uint32_t index, const Parameters& parameters)
     {
-        if (index == kNoPage) {
-            return;
-        }
         ZURA::Page page = GetPage(index);
         const ZURA::ContentWrapper content = page.GetReadContent();
         ZURA::CharIterator current = ZURA::CharIteratorFactory::CreateBeginOrEndPageDescriptor(page.Get(),
@@ -522,49 +520,66 @@ private:
         const ZURA::CharIterator end = ZURA::CharIteratorFactory::CreateBeginOrEndPageDescriptor(page.Get(),
             ZP_READ(PDPageGetCharIteratorAtEndPage));
         const Comparer comparer(parameters);
-        FindNextMatch(current, end, comparer);
-        while (!(current == end)) {
-            ZURA::CharIterator begin(current);
-            for (size_t i = 0; i < comparer.Size(); ++i) {
-                ++current;
-            }
-            MatchFound(std::move(begin), ZURA::CharIterator(current), index);
+        ZURA::CharIterator matchEnd;
+        while (FindNextMatch(current, end, comparer, matchEnd)) {
+            MatchFound(ZURA::CharIterator(current), ZURA::CharIterator(matchEnd), index);
+            // Matches do not overlap: the next one starts after this one.
+            current = std::move(matchEnd);
             if (current == end) {
                 break;
             }
-            FindNextMatch(current, end, comparer);
         }
         SEARCH_LOG(PageText(u"Collect search results for page: '", index, u"' - is complete."));
     }
 
-    // Moves `at` to the next match before `limit`, or to `limit`. A match
-    // lies wholly before the limit: the comparison stops there.
-    void FindNextMatch(ZURA::CharIterator& at, const ZURA::CharIterator& limit, const Comparer& comparer)
+    // Moves `at` to the glyph where the next match before `limit` starts
+    // and sets `matchEnd` one past the glyph where it ends (true), or moves
+    // `at` to `limit` (false). Glyphs are compared by their whole text, so a
+    // ligature's letters match the letters searched for, and a match may
+    // start or end inside a ligature. A match lies wholly before the limit.
+    bool FindNextMatch(ZURA::CharIterator& at, const ZURA::CharIterator& limit, const Comparer& comparer,
+        ZURA::CharIterator& matchEnd)
     {
-        for (;;) {
-            while (true) {
-                if (at == limit) {
-                    return;
-                }
-                if (comparer.Same(at.Dereference(), 0)) {
-                    break;
-                }
-                ++at;
-            }
+        for (; !(at == limit); ++at) {
             if (cancel_) {
                 throw CancelMessage{};
             }
-            ZURA::CharIterator probe(at);
+            const std::u16string text = at.GetText();
+            for (size_t offset = 0; offset < text.size(); ++offset) {
+                if (comparer.Same(text[offset], 0) && MatchesFrom(at, text, offset, limit, comparer, matchEnd)) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
+    // Whether the searched text matches from unit `offset` of the glyph at
+    // `at`, whose text is `text`; on a match `matchEnd` is one past the
+    // glyph holding the last unit matched.
+    static bool MatchesFrom(const ZURA::CharIterator& at, const std::u16string& text, size_t offset,
+        const ZURA::CharIterator& limit, const Comparer& comparer, ZURA::CharIterator& matchEnd)
+    {
+        ZURA::CharIterator probe(at);
+        std::u16string units = text;
+        size_t unit = offset;
+        size_t matched = 0;
+        for (;;) {
+            for (; unit < units.size() && matched < comparer.Size(); ++unit, ++matched) {
+                if (!comparer.Same(units[unit], matched)) {
+                    return false;
+                }
+            }
             ++probe;
-            size_t matched = 1;
-            while (matched < comparer.Size() && !(probe == limit) && comparer.Same(probe.Dereference(), matched)) {
-                ++probe;
-                ++matched;
-            }
             if (matched == comparer.Size()) {
-                return;
+                matchEnd = std::move(probe);
+                return true;
             }
-            ++at;
+            if (probe == limit) {
+                return false;
+            }
+            units = probe.GetText();
+            unit = 0;
         }
     }
 

@@ -393,14 +393,22 @@ TEST(OpenProgress, StepsReportInQuarterPercentsAndReachTheWhole)
         EXPECT_NEAR(100.0f, log.values.back(), 0.01) << c.last;
         EXPECT_EQ((std::vector<std::string>{"5+", "26-", "2+", "8+", "19-"}), log.states);
     }
-    // An indeterminate range reports no steps; cancelling reads the task's.
+    // An indeterminate range, or one without length or running backwards,
+    // reports no steps; cancelling reads the task's.
+    for (const auto& [first, last] : {std::pair{0, 0}, std::pair{-1, -1}, std::pair{5, 5}, std::pair{7, 3}}) {
+        ProgressLog log;
+        BasicServiceObjectPtr task = RecordingTaskObject::Create(RecordingTask{&log});
+        OpenProgressReporter reporter(task.get(), RecordingProgressObject::Create(RecordingProgress{&log}));
+        reporter.record.SetRange(&reporter, first, last);
+        for (int32_t i = 0; i < 8; ++i) {
+            reporter.record.SetPosition(&reporter, i);
+        }
+        EXPECT_TRUE(log.values.empty()) << first << " " << last;
+        EXPECT_EQ((std::vector<std::string>{"2-"}), log.states) << first << " " << last;
+    }
     ProgressLog log;
     BasicServiceObjectPtr task = RecordingTaskObject::Create(RecordingTask{&log});
     OpenProgressReporter reporter(task.get(), RecordingProgressObject::Create(RecordingProgress{&log}));
-    reporter.record.SetRange(&reporter, 0, 0);
-    reporter.record.SetPosition(&reporter, 1);
-    EXPECT_TRUE(log.values.empty());
-    EXPECT_EQ((std::vector<std::string>{"2-"}), log.states);
     EXPECT_EQ(0, reporter.record.IsCancelled(&reporter));
     log.cancel = true;
     EXPECT_EQ(1, reporter.record.IsCancelled(&reporter));

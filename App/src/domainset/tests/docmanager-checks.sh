@@ -78,6 +78,13 @@ for case in "9 595 x 842" "0 612 x 792" "8 842 x 1191" "119 100 x 200"; do
     got=$(pdfinfo "$work/paper$id.pdf" | sed -n 's/^Page size: *\([0-9.]* x [0-9.]*\) pts.*/\1/p')
     [ "$got" = "$size" ] || fail "new --page-size $id: $got, not $size"
 done
+# The product's template has no page: the new document gets one page of the
+# paper, numbered or not.
+for flag in --numbered ""; do
+    "$blprobe" new "$work/nopage.pdf" $flag --page-size 9 > /dev/null || fail "new $flag --page-size 9: exit $?"
+    got=$(pdfinfo "$work/nopage.pdf" | sed -n 's/^Pages: *//p; s/^Page size: *\([0-9.]* x [0-9.]*\) pts.*/\1/p' | tr '\n' ' ')
+    [ "$got" = "1 595 x 842 " ] || fail "new $flag --page-size 9 from the product's template: '$got', not one A4 page"
+done
 author=$(pdfinfo "$work/paper9.pdf" | sed -n 's/^Author: *//p')
 [ "$author" = "$(id -un)" ] || fail "new: author '$author', not $(id -un)"
 TZ=Asia/Kolkata ZURA_RESOURCE_ROOT=$resources "$blprobe" new "$work/kolkata.pdf" > /dev/null ||

@@ -70,7 +70,8 @@ assert page == 1 and quads == len("quick brown"), line
 assert abs(left - boxes["quick"][0]) <= 1 and abs(right - boxes["brown"][1]) <= 1, (line, boxes)
 PY
 
-# Backward: from the character under the pointer up to the anchor's.
+# Backward: from the character under the pointer through the anchor's, as
+# the forward drag over the same two characters.
 run backward line.pdf <<SCRIPT
 tool TextSelect
 down @1 $nx $ny
@@ -80,7 +81,7 @@ tool TextCopy
 command 0
 clipboard
 SCRIPT
-expect backward.out "clipboard text quick brow"
+expect backward.out "clipboard text quick brown"
 
 # A drag within one letter selects nothing.
 run within line.pdf <<SCRIPT

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <vector>
 
 namespace paintkit {
 
@@ -51,6 +52,15 @@ bool DrawingBudget::SpendElement()
         Report("the drawing stopped after " + std::to_string(kMaxElementsPerDrawing) + " elements");
     }
     return !exhausted_;
+}
+
+bool DrawingBudget::EnterMarkedContent()
+{
+    if (markedDepth_ >= kMaxMarkedContentNesting) {
+        return false;
+    }
+    ++markedDepth_;
+    return true;
 }
 
 void DrawingBudget::Report(const std::string& text)
@@ -191,6 +201,58 @@ bool ElementVisible(const DrawingState& state, PDEElement element)
 
 } // namespace
 
+namespace {
+
+// The content of marked-content sections nested past the bound of the
+// recursive walk, walked with a stack of its own: every level costs a few
+// bytes of the stack here rather than frames of the thread's stack.
+void WalkDeepMarkedContent(DrawingState& state, ContentHandle content, ImagesCache* images,
+    const RenderCancelCallback* cancel)
+{
+    struct Level {
+        ContentHandle content;
+        int32_t next = 0;
+        int32_t count = 0;
+    };
+    std::vector<Level> levels;
+    const auto enter = [&](ContentHandle inner) {
+        int32_t count = 0;
+        PK_READ(PDEContentGetNumElems)(inner.get(), &count);
+        levels.push_back(Level{std::move(inner), 0, count});
+    };
+    enter(std::move(content));
+    while (!levels.empty()) {
+        Level& level = levels.back();
+        if (level.next >= level.count) {
+            levels.pop_back();
+            continue;
+        }
+        if (ShouldStop(cancel) || !state.budget->SpendElement()) {
+            return;
+        }
+        ElementHandle element;
+        if (PK_READ(PDEContentGetElem)(level.content.get(), level.next++, element.Out()) != PD_OK || !element) {
+            continue;
+        }
+        int32_t kind = PDE_ELEMENT_OTHER;
+        PK_READ(PDEElementGetType)(element.get(), &kind);
+        if (kind != PDE_ELEMENT_MARKED_CONTENT) {
+            DrawElement(state, element.get(), images, cancel);
+            continue;
+        }
+        if (!ElementVisible(state, element.get())) {
+            continue;
+        }
+        ContentHandle inner;
+        PK_READ(PDEMarkedContentGetContent)(element.get(), inner.Out());
+        if (inner) {
+            enter(std::move(inner));
+        }
+    }
+}
+
+} // namespace
+
 void DrawElement(DrawingState& state, PDEElement element, ImagesCache* images, const RenderCancelCallback* cancel)
 {
     int32_t kind = PDE_ELEMENT_OTHER;
@@ -200,14 +262,18 @@ void DrawElement(DrawingState& state, PDEElement element, ImagesCache* images, c
         if (ElementVisible(state, element)) {
             ContentHandle inner;
             PK_READ(PDEMarkedContentGetContent)(element, inner.Out());
-            if (inner && state.depth < kMaxNesting) {
-                ++state.depth;
-                struct Restore {
-                    int32_t& depth;
-                    ~Restore() { --depth; }
-                } restore{state.depth};
-                WalkContent(state, inner.get(), images, cancel);
+            if (!inner) {
+                break;
             }
+            if (!state.budget->EnterMarkedContent()) {
+                WalkDeepMarkedContent(state, std::move(inner), images, cancel);
+                break;
+            }
+            struct Leave {
+                DrawingBudget& budget;
+                ~Leave() { budget.LeaveMarkedContent(); }
+            } leave{*state.budget};
+            WalkContent(state, inner.get(), images, cancel);
         }
         break;
     case PDE_ELEMENT_PATH:

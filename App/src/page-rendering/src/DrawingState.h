@@ -29,6 +29,12 @@ void ElementDone(const RenderCancelCallback* cancel);
 
 // How deep forms in forms and Type 3 glyphs in glyphs may nest.
 constexpr int32_t kMaxNesting = 24;
+// How deep marked-content sections are walked by recursion in one drawing,
+// forms and glyphs included: real content nests them far deeper than forms
+// (tagged structure inside optional-content layers: device drawings reach
+// about 50). Deeper sections are walked with a stack of their own, so that
+// a stream of a million "BDC" still draws and does not exhaust the stack.
+constexpr int32_t kMaxMarkedContentNesting = 512;
 // What one drawing may spend. Nesting alone does not bound the work: a form
 // that draws the next one twice, 24 deep, is drawn 2^24 times from a few
 // kilobytes. Real pages draw some thousands of forms and glyph procedures
@@ -52,12 +58,17 @@ public:
     bool SpendForm();
     bool SpendElement();
     bool Exhausted() const { return exhausted_; }
+    // Marked-content sections open around the element being drawn; false
+    // past kMaxMarkedContentNesting (the section is walked without recursion).
+    bool EnterMarkedContent();
+    void LeaveMarkedContent() { --markedDepth_; }
     void Report(const std::string& text);
     int32_t Reported() const { return reported_; }
 
 private:
     int64_t forms_ = 0;
     int64_t elements_ = 0;
+    int32_t markedDepth_ = 0;
     bool exhausted_ = false;
     int32_t reported_ = 0;
 };

@@ -3,6 +3,7 @@
 #include "ImageDecoding.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -583,10 +584,11 @@ std::vector<uint8_t> EveryStepSample(const ImageDesc& desc, int32_t step, int32_
 }
 
 // Whether averaging blocks of samples keeps the image's meaning: 8-bit
-// samples of a colour space (not palette indexes, not a stencil).
-bool Averageable(const ImageDesc& desc)
+// samples of a colour space (not palette indexes, not a stencil); a soft
+// mask's of any depth.
+bool Averageable(const ImageDesc& desc, bool softMask)
 {
-    if (desc.imageMask || desc.bits != 8 || !desc.colorSpace) {
+    if (desc.imageMask || (desc.bits != 8 && !softMask) || !desc.colorSpace) {
         return false;
     }
     int32_t family = -1;
@@ -594,16 +596,38 @@ bool Averageable(const ImageDesc& desc)
     return family != kFamilyIndexed;
 }
 
+// The bits set among `count` bits of `row` from bit `first` on (most
+// significant first): a 1-bit mask's samples, read a byte at a time.
+int64_t CountSetBits(const uint8_t* row, int64_t first, int64_t count)
+{
+    int64_t at = first;
+    const int64_t end = first + count;
+    int64_t set = 0;
+    for (; at < end && at % 8 != 0; ++at) {
+        set += (row[at / 8] >> (7 - at % 8)) & 1;
+    }
+    for (; end - at >= 8; at += 8) {
+        set += std::popcount(row[at / 8]);
+    }
+    for (; at < end; ++at) {
+        set += (row[at / 8] >> (7 - at % 8)) & 1;
+    }
+    return set;
+}
+
 // The 8-bit samples of the image at 1/step of its size: each the rounded
 // mean of a step x step block (the blocks of the last row and column hold
-// what is left of the image).
+// what is left of the image). Samples of another depth are scaled to 8 bits
+// first.
 std::vector<uint8_t> BlockMeans(const ImageDesc& desc, int32_t step, int32_t width, int32_t height)
 {
     const int32_t n = desc.Components();
     const int64_t inRow = desc.RowBytes();
     const size_t outRow = size_t(width) * size_t(n);
+    const SampleAccessors sample = SampleAccessors::For(desc.bits);
+    const uint32_t maxSample = desc.bits >= 32 ? 0xFFFFFFFFu : (uint32_t(1) << desc.bits) - 1u;
     std::vector<uint8_t> out(outRow * size_t(height));
-    std::vector<uint32_t> sums(outRow);
+    std::vector<uint64_t> sums(outRow);
     for (int32_t y = 0; y < height; ++y) {
         std::fill(sums.begin(), sums.end(), 0u);
         const int32_t top = y * step;
@@ -611,19 +635,33 @@ std::vector<uint8_t> BlockMeans(const ImageDesc& desc, int32_t step, int32_t wid
         for (int32_t r = 0; r < rows; ++r) {
             const uint8_t* in = desc.samples + int64_t(top + r) * inRow;
             for (int32_t x = 0; x < width; ++x) {
-                uint32_t* sum = sums.data() + size_t(x) * size_t(n);
+                uint64_t* sum = sums.data() + size_t(x) * size_t(n);
                 const int32_t columns = std::min(step, desc.width - x * step);
-                const uint8_t* block = in + int64_t(x) * step * n;
-                for (int32_t i = 0; i < columns; ++i, block += n) {
+                if (desc.bits == 8) {
+                    const uint8_t* block = in + int64_t(x) * step * n;
+                    for (int32_t i = 0; i < columns; ++i, block += n) {
+                        for (int32_t c = 0; c < n; ++c) {
+                            sum[c] += block[c];
+                        }
+                    }
+                    continue;
+                }
+                const int64_t first = int64_t(x) * step * n;
+                if (desc.bits == 1 && n == 1) {
+                    sum[0] += uint64_t(CountSetBits(in, first, columns)) * 255u;
+                    continue;
+                }
+                for (int32_t i = 0; i < columns; ++i) {
                     for (int32_t c = 0; c < n; ++c) {
-                        sum[c] += block[c];
+                        sum[c] +=
+                            (uint64_t(sample.read(in, first + int64_t(i) * n + c)) * 255u + maxSample / 2) / maxSample;
                     }
                 }
             }
         }
         uint8_t* row = out.data() + size_t(y) * outRow;
         for (int32_t x = 0; x < width; ++x) {
-            const uint32_t count = uint32_t(rows) * uint32_t(std::min(step, desc.width - x * step));
+            const uint64_t count = uint64_t(rows) * uint64_t(std::min(step, desc.width - x * step));
             for (int32_t c = 0; c < n; ++c) {
                 const size_t at = size_t(x) * size_t(n) + size_t(c);
                 row[at] = uint8_t((sums[at] + count / 2) / count);
@@ -675,12 +713,13 @@ gfx::ObjectPtr CreateImageBitmap(ServiceObject* graphics, const ImageDesc& desc,
         return DecodeFitting(graphics, fitting, drawn.premultiplied);
     };
     const int32_t step = std::clamp(drawn.step, 1, std::max(desc.width, desc.height));
-    if (step < 2 || !Averageable(desc)) {
+    if (step < 2 || !Averageable(desc, drawn.softMask)) {
         return DecodeReduced(desc, decode);
     }
     ImageDesc reduced = desc;
     reduced.width = (desc.width + step - 1) / step;
     reduced.height = (desc.height + step - 1) / step;
+    reduced.bits = 8;
     const std::vector<uint8_t> samples = BlockMeans(desc, step, reduced.width, reduced.height);
     reduced.samples = samples.data();
     return DecodeReduced(reduced, decode);
@@ -740,6 +779,12 @@ gfx::ObjectPtr DecodeImageXObjectBitmap(gfx::ObjectPtr graphics, PDEXObject xobj
     }
     return DecodeReduced(desc,
         [&](const ImageDesc& fitting) { return DecodeColorKeyed(graphics.get(), fitting, key); });
+}
+
+gfx::ObjectPtr DecodeSoftMaskBitmap(gfx::ObjectPtr graphics, PDEXObject xobject, DrawnDecode drawn)
+{
+    drawn.softMask = true;
+    return DecodeImageXObjectBitmap(std::move(graphics), xobject, drawn);
 }
 
 int32_t ChooseDrawnStep(int32_t width, int32_t height, const gfx::GMatrix& m)

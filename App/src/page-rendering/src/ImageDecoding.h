@@ -76,11 +76,18 @@ DecodePairs GetDecodePairs(const ImageDesc& desc);
 struct DrawnDecode {
     int32_t step = 1;
     bool premultiplied = false;
+    // A soft mask: drawn smaller, its samples of any depth are averaged
+    // into 8-bit ones (its values are coverage, which averages exactly), so
+    // that a mask far larger than its image never becomes a bitmap of its
+    // own size.
+    bool softMask = false;
 };
 gfx::ObjectPtr CreateImageBitmap(ServiceObject* graphics, const ImageDesc& desc, DrawnDecode drawn = {});
 // The graphics-service reference passed in is consumed.
 gfx::ObjectPtr DecodeInlineImageBitmap(gfx::ObjectPtr graphics, PDEElement element, DrawnDecode drawn = {});
 gfx::ObjectPtr DecodeImageXObjectBitmap(gfx::ObjectPtr graphics, PDEXObject xobject, DrawnDecode drawn = {});
+// The same for an image that is another's /SMask.
+gfx::ObjectPtr DecodeSoftMaskBitmap(gfx::ObjectPtr graphics, PDEXObject xobject, DrawnDecode drawn = {});
 
 // The largest whole step that keeps an image of width x height pixels at
 // least as large as `matrix` (image unit square to device) draws it; 1

@@ -34,6 +34,9 @@ struct ImageDraw {
     const PDEImageAttrs& attrs;
     PDEGState gs;
     const RenderCancelCallback* cancel;
+    // /Interpolate true: the image is smoothed also where it is drawn
+    // larger (bilinearly, as other readers do), not in pixel steps.
+    bool interpolate = false;
 };
 
 // Steps after the bitmap is had; `pushMasks` pushes the image's own masks
@@ -61,7 +64,10 @@ void Paint(ImageDraw draw, GetBitmap getBitmap, PushMasks pushMasks)
     }
     const gfx::GMatrix unit = ImageToUnitSquare(width, height);
     gfx::MultiplyTransform(target, unit);
-    const int32_t mode = ChooseInterpolationMode(width, height, device);
+    int32_t mode = ChooseInterpolationMode(width, height, device);
+    if (mode == int32_t(graphics::kInterpolationNearest) && draw.interpolate) {
+        mode = int32_t(graphics::kInterpolationLinear);
+    }
     gfx::target::SetInterpolationMode(target, mode);
     float alpha = 1.0f;
     PK_READ(PDEGStateGetFillAlpha)(draw.gs, &alpha);
@@ -139,8 +145,11 @@ gfx::ObjectPtr GetImageMaskBitmap(gfx::ObjectPtr graphics, ImagesCache* images, 
     XObjectHandle mask;
     PK_READ(PDEImageGetSMask)(image, softMask.Out());
     PK_READ(PDEImageGetMask)(image, mask.Out());
-    const XObjectHandle& chosen = softMask ? softMask : mask;
-    return chosen ? GetImageXObjectBitmap(std::move(graphics), images, chosen.get(), device) : gfx::ObjectPtr();
+    if (softMask) {
+        return CachedBitmap(std::move(graphics), images, softMask.get(), device, &ImagesCache::GetXObject,
+            &ImagesCache::PutXObject, PK_READ(PDEImageGetAttrs), &DecodeSoftMaskBitmap);
+    }
+    return mask ? GetImageXObjectBitmap(std::move(graphics), images, mask.get(), device) : gfx::ObjectPtr();
 }
 
 void DrawInlineImageElement(DrawingState& state, PDEElement element, ImagesCache* images,
@@ -154,8 +163,10 @@ void DrawInlineImageElement(DrawingState& state, PDEElement element, ImagesCache
     PDEImageAttrs attrs{};
     attrs.size = int32_t(sizeof(PDEImageAttrs));
     PK_READ(PDEInlineImageGetAttrs)(element, &attrs);
+    PDBool interpolate = 0;
+    PK_READ(PDEInlineImageGetInterpolate)(element, &interpolate);
     Paint(
-        ImageDraw{state, attrs, gs.get(), cancel},
+        ImageDraw{state, attrs, gs.get(), cancel, interpolate != 0},
         [&](gfx::ObjectPtr graphics, const gfx::GMatrix& device) {
             return GetInlineImageBitmap(std::move(graphics), images, element, device);
         },
@@ -182,9 +193,11 @@ void DrawImageXObject(DrawingState& state, PDEXObject image, PDEGState gs, Image
     PDEImageAttrs attrs{};
     attrs.size = int32_t(sizeof(PDEImageAttrs));
     PK_READ(PDEImageGetAttrs)(image, &attrs);
+    PDBool interpolate = 0;
+    PK_READ(PDEImageGetInterpolate)(image, &interpolate);
     ServiceObject* target = state.Target();
     Paint(
-        ImageDraw{state, attrs, gs, cancel},
+        ImageDraw{state, attrs, gs, cancel, interpolate != 0},
         [&](gfx::ObjectPtr graphics, const gfx::GMatrix& device) {
             return GetImageXObjectBitmap(std::move(graphics), images, image, device);
         },

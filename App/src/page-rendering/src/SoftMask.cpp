@@ -110,7 +110,14 @@ void SoftMaskContext::Render(DrawingState& state, PDEGState gs)
 
     SLRectF box{};
     PK_READ(PDEFormGetBBox)(group.get(), &box);
-    const gfx::GMatrix linear{n.a, n.b, n.c, n.d, 0, 0};
+    // The box is in the group's own space: its /Matrix (a unit box scaled
+    // up to the page, say) places it, and the bitmap must cover it there.
+    PDEMatrix form{1, 0, 0, 1, 0, 0};
+    if (PK_READ(PDEFormGetMatrix)(group.get(), &form) != PD_OK) {
+        form = {1, 0, 0, 1, 0, 0};
+    }
+    const gfx::GMatrix placed = gfx::Concat(gfx::ToMatrix(form), n);
+    const gfx::GMatrix linear{placed.a, placed.b, placed.c, placed.d, 0, 0};
     const gfx::GRect mapped = MapBox(linear, box);
     const float minX = std::min(mapped.x0, mapped.x1) - 2;
     const float maxX = std::max(mapped.x0, mapped.x1) + 2;
@@ -119,11 +126,13 @@ void SoftMaskContext::Render(DrawingState& state, PDEGState gs)
     const auto width = static_cast<int32_t>(std::fabs(std::ceil(maxX - minX)));
     const auto height = static_cast<int32_t>(std::fabs(std::ceil(maxY - minY)));
 
-    const AxisPlacement x = PlaceAxis(tw, width, minX, n.e);
-    const AxisPlacement y = PlaceAxis(th, height, minY, n.f);
+    const AxisPlacement x = PlaceAxis(tw, width, minX, placed.e);
+    const AxisPlacement y = PlaceAxis(th, height, minY, placed.f);
     const gfx::GRectI r =
         IntersectRect(gfx::GRectI{x.offset, y.offset, x.offset + x.size, y.offset + y.size}, gfx::GRectI{0, 0, tw, th});
-    BuildBitmap(state, gfx::GMatrix{n.a, n.b, n.c, n.d, x.move, y.move}, r, gs);
+    // The group is drawn with `n`, the form adding its own matrix: the
+    // placement found for the form's origin moves by what that matrix moves.
+    BuildBitmap(state, gfx::GMatrix{n.a, n.b, n.c, n.d, x.move + n.e - placed.e, y.move + n.f - placed.f}, r, gs);
 }
 
 void SoftMaskContext::BuildBitmap(DrawingState& state, const gfx::GMatrix& matrix, const gfx::GRectI& rect,

@@ -259,6 +259,7 @@ TEST_F(PaintkitImagesTest, DrawnSmallerImagesDecodeAsBlockMeans)
         int32_t width;
         int32_t height;
         std::vector<uint32_t> pixels; // the first row
+        bool softMask = false;
     };
     const Case cases[] = {
         {"RGB 4 x 2 at 1/2", "/ColorSpace /DeviceRGB /Width 4 /Height 2 /BitsPerComponent 8",
@@ -274,6 +275,22 @@ TEST_F(PaintkitImagesTest, DrawnSmallerImagesDecodeAsBlockMeans)
             "/ColorSpace [/Indexed /DeviceRGB 1 <FF000000FF00>] /Width 2 /Height 1 /BitsPerComponent 8", "0001", 2, 2,
             1, {}},
         {"a stencil keeps its size", "/ImageMask true /Width 16 /Height 1", "FF00", 4, 16, 1, {}},
+        // A soft mask of any depth averages: coverage, which a mask of tens
+        // of thousands of pixels a side gives at the size it is drawn.
+        {"1-bit soft mask 16 x 2 at 1/8", "/ColorSpace /DeviceGray /Width 16 /Height 2 /BitsPerComponent 1",
+            "F00F FF00", 8, 2, 1, {0xFFBFBFBFu, 0xFF404040u}, true},
+        {"1-bit soft mask 5 x 1 at 1/3: bits across bytes",
+            "/ColorSpace /DeviceGray /Width 5 /Height 1 "
+            "/BitsPerComponent 1",
+            "38", 3, 2, 1, {0xFF555555u, 0xFFFFFFFFu}, true},
+        {"4-bit soft mask with Decode [1 0]",
+            "/ColorSpace /DeviceGray /Width 2 /Height 1 /BitsPerComponent 4 "
+            "/Decode [1 0]",
+            "0F", 2, 1, 1, {0xFF7E7E7Eu}, true},
+        {"a 1-bit image (not a mask) keeps its size",
+            "/ColorSpace /DeviceGray /Width 16 /Height 1 "
+            "/BitsPerComponent 1",
+            "F00F", 8, 16, 1, {}},
     };
     for (const Case& c : cases) {
         const auto file = Scratch("drawn") / "image.pdf";
@@ -285,7 +302,7 @@ TEST_F(PaintkitImagesTest, DrawnSmallerImagesDecodeAsBlockMeans)
         PDEXObject xobject = nullptr;
         HFT_PDE_READ(Read(), PDEImageGetXObject)(element, &xobject);
         const Ptr bitmap = paintkit::DecodeImageXObjectBitmap(sotest::Service("GraphicsService"), xobject,
-            paintkit::DrawnDecode{c.step, true});
+            paintkit::DrawnDecode{c.step, true, c.softMask});
         Release(xobject);
         Release(element);
         ASSERT_TRUE(bitmap) << c.what;

@@ -10,27 +10,33 @@
 # zero-padded (pdftocairo). Prints "PAGE DIFFERING TOTAL PERCENT" per page of
 # OURS_DIR, or "PAGE no reference page". With --ink, TOTAL counts only the
 # pixels that either image paints (off white by the same 10 %): the share
-# of a drawing's own pixels, which a large white page would dilute.
-#   page-diff.py [--ink] OURS_DIR REF_DIR
+# of a drawing's own pixels, which a large white page would dilute. With
+# --blur R both images are first blurred by a Gaussian of R pixels, so that
+# glyphs hinted or smoothed otherwise by another rasterizer count alike and
+# a wrong face, a missing glyph or a shifted line still count.
+#   page-diff.py [--ink] [--blur R] OURS_DIR REF_DIR
 import os
 import re
 import sys
 
 import numpy
-from PIL import Image
+from PIL import Image, ImageFilter
 
 # ImageMagick counts a channel as differing when its difference reaches the
 # fuzz, 10 % of the full range.
 FUZZ = 0.1 * 255
 
 
-def load(path, on_white):
+def load(path, on_white, blur=0.0):
     image = Image.open(path)
     if on_white and image.mode in ("RGBA", "LA", "P"):
         image = image.convert("RGBA")
         background = Image.new("RGBA", image.size, (255, 255, 255, 255))
         image = Image.alpha_composite(background, image)
-    return numpy.asarray(image.convert("RGB"), dtype=numpy.int16)
+    image = image.convert("RGB")
+    if blur:
+        image = image.filter(ImageFilter.GaussianBlur(blur))
+    return numpy.asarray(image, dtype=numpy.int16)
 
 
 def numbered(folder, prefix):
@@ -47,8 +53,12 @@ def main():
     ink = bool(args) and args[0] == "--ink"
     if ink:
         args = args[1:]
+    blur = 0.0
+    if len(args) > 1 and args[0] == "--blur":
+        blur = float(args[1])
+        args = args[2:]
     if len(args) != 2:
-        print("usage: page-diff.py [--ink] OURS_DIR REF_DIR", file=sys.stderr)
+        print("usage: page-diff.py [--ink] [--blur R] OURS_DIR REF_DIR", file=sys.stderr)
         return 2
     ours = numbered(args[0], "page")
     refs = numbered(args[1], "ref")
@@ -56,8 +66,8 @@ def main():
         if page not in refs:
             print(f"{page} no reference page")
             continue
-        a = load(ours[page], False)
-        b = load(refs[page], True)
+        a = load(ours[page], False, blur)
+        b = load(refs[page], True, blur)
         h = min(a.shape[0], b.shape[0])
         w = min(a.shape[1], b.shape[1])
         differs = numpy.abs(a[:h, :w] - b[:h, :w]) >= FUZZ

@@ -124,6 +124,11 @@ private:
         float layerOpacity = 1;
         // In a non-isolated knockout layer: the pixels it started from.
         std::shared_ptr<_cairo_surface> knockoutBackdrop;
+        // In a layer that a knockout layer holds (and in the layers inside
+        // it): the union of its elements' shapes, an alpha surface of device
+        // pixels. The layer knocks out what it covers by its shape, not by
+        // its alpha, which holds its elements' opacity as well.
+        std::shared_ptr<_cairo_surface> shape;
     };
 
     RenderTarget() = default;
@@ -142,6 +147,10 @@ private:
     int32_t KnockOut(Source&& source, Shape&& shape, bool ownShape);
     template <class Shape>
     int32_t KnockOutWithBrush(const Brush& brush, Shape&& shape);
+    // Adds what `shape` covers (drawn with the source in place, under the
+    // clip) to the layer's shape, when the layer keeps one.
+    template <class Shape>
+    void RecordShape(Shape&& shape);
     int32_t Check() const;
     template <class Body, class Outline = std::nullptr_t>
     int32_t Paint(const Brush* brush, Body&& body, Outline&& outline = nullptr);

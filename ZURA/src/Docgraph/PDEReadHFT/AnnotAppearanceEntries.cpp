@@ -1,12 +1,14 @@
 // An annotation's appearance streams as form XObjects: the renderer draws a
 // widget's or note's appearance through them, and a stamp takes a form as
-// its appearance.
+// its appearance. A markup or shape annotation read without one answers
+// the appearance its kind builds.
 #include "Common/AnnotRecord.h"
 #include "Common/ContentRecords.h"
 #include "Common/EntryGuard.h"
 #include "Common/Entries.h"
 
 #include "annots/Annotation.h"
+#include "annots/AnnotationsManager.h"
 #include "content/RasterImage.h"
 #include "graphics/Element_Graphics_State.h"
 #include "graphics/XObject.h"
@@ -69,7 +71,12 @@ int32_t ZURA_STDCALL PDAnnotGetAppearanceXObject(PDAnnot annot, int32_t mode, in
         } restore{annotation, annotation.GetAppearanceMode(), annotation.GetAppearanceState()};
         annotation.SetAppearanceState(StateText(state));
         annotation.SetAppearanceMode(mode);
-        const std::shared_ptr<Core::RasterImage> appearance = annotation.GetAppearance();
+        std::shared_ptr<Core::RasterImage> appearance = annotation.GetAppearance();
+        // An annotation read without any appearance is drawn by the one its
+        // kind builds, as other readers draw it from its entries.
+        if (!appearance && annotation.GetAppearanceDictionary().GetNormalMap().empty()) {
+            appearance = Core::AnnotationsManager::AppearanceToDraw(annotation);
+        }
         if (appearance && appearance->GetXObject()
             && appearance->GetXObject()->GetXObjectKind() == Core::XObject::Form) {
             *out = new _PDEXObjectRec(appearance->GetXObject());

@@ -22,7 +22,9 @@
 #include <atom/atom.h>
 #include <platform/IgnoreError.h>
 
+#include <algorithm>
 #include <memory>
+#include <string>
 
 namespace Docgraph {
 
@@ -322,6 +324,35 @@ int32_t ZURA_STDCALL PDECharIteratorDereference(PDECharIterator at, int32_t* out
         // give back every letter.
         const Core::TextCharRef& ref = at->it.GetCharRef();
         *out = static_cast<int32_t>(Core::SymbolCharacter(*ref.phrase, ref.index));
+        return PD_OK;
+    });
+}
+
+int32_t ZURA_STDCALL PDECharIteratorGetText(PDECharIterator at, char16_t* buffer, uint32_t capacity, uint32_t* count)
+{
+    return Guarded("PDECharIteratorGetText", [&]() -> int32_t {
+        if (at == nullptr || count == nullptr) {
+            return PD_BAD_ARGUMENT;
+        }
+        if (Stale(at)) {
+            return PD_FAILED;
+        }
+        if (!HoldsCharacter(at->it)) {
+            return PD_OUT_OF_RANGE;
+        }
+        // Throws when the reference lies past its phrase's symbols.
+        at->it.Dereference();
+        const Core::TextCharRef& ref = at->it.GetCharRef();
+        std::u16string text;
+        Core::AppendSymbolText(text, *ref.phrase, ref.index);
+        *count = static_cast<uint32_t>(text.size());
+        if (buffer == nullptr) {
+            return PD_OK;
+        }
+        if (capacity < text.size()) {
+            return PD_BUFFER_TOO_SMALL;
+        }
+        std::copy(text.begin(), text.end(), buffer);
         return PD_OK;
     });
 }

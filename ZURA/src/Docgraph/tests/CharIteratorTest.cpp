@@ -290,11 +290,11 @@ TEST_F(CharIteratorTest, TextBlocksOfAPage)
 // space in text.
 TEST_F(CharIteratorTest, LigaturesReadAsOneCharacterThatGivesItsLetters)
 {
-    const std::string content = "BT /F1 12 Tf 20 150 Td (Aeld) Tj ET BT /F2 12 Tf 20 120 Td (Ash waBe) Tj ET "
-                                "BT /F2 12 Tf 20 90 Td (\\001) Tj ET";
+    const std::string content = "BT /F1 12 Tf 20 150 Td (Aeld annotaBon) Tj ET "
+                                "BT /F2 12 Tf 20 120 Td (Ash waBe) Tj ET BT /F2 12 Tf 20 90 Td (\\001) Tj ET";
     const std::string cmap = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /L def "
                              "/CMapType 2 def 1 begincodespacerange <00> <FF> endcodespacerange "
-                             "1 beginbfchar <41> <00660069> endbfchar endcmap "
+                             "2 beginbfchar <41> <00660069> <42> <00740069> endbfchar endcmap "
                              "CMapName currentdict /CMap defineresource pop end end";
     OpenObjects({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Resources << /Font << /F1 5 0 R /F2 7 0 R >> >> "
@@ -307,6 +307,7 @@ TEST_F(CharIteratorTest, LigaturesReadAsOneCharacterThatGivesItsLetters)
 
     std::u16string units;
     std::u16string text;
+    std::u16string whole;
     std::vector<float> left;
     std::vector<float> right;
     PDECharIterator end = End();
@@ -315,15 +316,24 @@ TEST_F(CharIteratorTest, LigaturesReadAsOneCharacterThatGivesItsLetters)
         ASSERT_EQ(HFT_PDE_READ(R(), PDECharIteratorDereference)(at, &unit), PD_OK);
         units += static_cast<char16_t>(unit);
         ZURA::AppendCharacterText(text, unit);
+        char16_t letters[4];
+        uint32_t count = 0;
+        ASSERT_EQ(HFT_PDE_READ(R(), PDECharIteratorGetText)(at, nullptr, 0, &count), PD_OK);
+        EXPECT_EQ(HFT_PDE_READ(R(), PDECharIteratorGetText)(at, letters, count - 1, &count), PD_BUFFER_TOO_SMALL);
+        ASSERT_EQ(HFT_PDE_READ(R(), PDECharIteratorGetText)(at, letters, 4, &count), PD_OK);
+        whole.append(letters, count);
         PDEQuad quad{};
         ASSERT_EQ(HFT_PDE_READ(R(), PDECharIteratorGetCharQuad)(at, &quad), PD_OK);
         left.push_back(quad.points[0].x);
         right.push_back(quad.points[1].x);
         ASSERT_EQ(HFT_PDE_READ(R(), PDECharIteratorIncrement)(at), PD_OK);
     }
-    // One position a glyph, each word's separator after it.
-    EXPECT_EQ(units, u"\uFB01eld \uFB01sh wa\uFB04e \u0001 ");
-    EXPECT_EQ(text, u"field fish waffle   ");
+    // One position a glyph, each word's separator after it. A ligature
+    // without a character of its own ("ti") reads as its first letter
+    // there; the glyph's text gives every letter of every ligature.
+    EXPECT_EQ(units, u"\uFB01eld annotaton \uFB01sh wa\uFB04e \u0001 ");
+    EXPECT_EQ(text, u"field annotaton fish waffle   ");
+    EXPECT_EQ(whole, u"field annotation fish waffle   ");
     ASSERT_EQ(left.size(), units.size());
     // The "fi" glyph of the first word spans the advance of its code (the
     // Helvetica "A" of 0.667 em at 12 points) from the line's start, and

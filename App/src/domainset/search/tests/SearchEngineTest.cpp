@@ -87,10 +87,11 @@ TEST_F(SearchEngineTest, APassSendsItsEventsInOrder)
             {"start", "page 2", "match 3 1 2", "page 3", "match 4 0 1", "page 4", "page 0", "page 1", "complete"}},
         {"a start page behind the last runs from 0", kFivePages, u"zz", 5, false,
             {"start", "page 0", "page 1", "page 2", "page 3", "page 4", "complete"}},
-        {"pages without text", {"", "", ""}, u"a", 0, false,
-            {"start", "page 4294967295", "page 4294967295", "page 4294967295", "complete"}},
-        {"queued pages without text search the next page with text", {"x", "", "", "z"}, u"z", 0, false,
-            {"start", "page 0", "match 3 0 1", "page 3", "match 3 0 1", "page 3", "match 3 0 1", "page 3", "complete"}},
+        {"pages without text", {"", "", ""}, u"a", 0, false, {"start", "page 0", "page 1", "page 2", "complete"}},
+        {"pages without text complete without a match, each page once", {"x", "", "", "z"}, u"z", 0, false,
+            {"start", "page 0", "page 1", "page 2", "match 3 0 1", "page 3", "complete"}},
+        {"a pass that wraps round over pages without text", {"z", "", "z", ""}, u"z", 1, false,
+            {"start", "page 1", "match 2 0 1", "page 2", "page 3", "match 0 0 1", "page 0", "complete"}},
         {"a capital letter folds to a small one", {"\xE4pfel \xC4PFEL"}, u"\u00C4", 0, false,
             {"start", "match 0 0 1", "match 0 6 7", "page 0", "complete"}},
         {"a case-sensitive search does not fold", {"\xE4pfel \xC4PFEL"}, u"\u00C4", 0, true,
@@ -98,6 +99,13 @@ TEST_F(SearchEngineTest, APassSendsItsEventsInOrder)
         {"a match does not run into the next page", {"xa", "bx"}, u"ab", 0, false,
             {"start", "page 0", "page 1", "complete"}},
         {"a match that ends the page", {"xab"}, u"ab", 0, false, {"start", "match 0 1 3", "page 0", "complete"}},
+        // Code 1 is one glyph for "ti", code 2 one for "fi".
+        {"a ligature's letters are matched", {"annota\x01on \x02nd"}, u"annotation", 0, false,
+            {"start", "match 0 0 9", "page 0", "complete"}},
+        {"a match may start and end inside a ligature", {"annota\x01on \x02nd"}, u"ion f", 0, false,
+            {"start", "match 0 6 11", "page 0", "complete"}},
+        {"a Latin ligature character is matched by its letters", {"\x02nd"}, u"find", 0, false,
+            {"start", "match 0 0 3", "page 0", "complete"}},
     };
     for (const PassCase& c : cases) {
         SCOPED_TRACE(c.name);

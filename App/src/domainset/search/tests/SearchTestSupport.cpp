@@ -51,7 +51,10 @@ void WritePdf(const std::filesystem::path& file, const std::vector<std::string>&
     }
     objects.push_back("<< /Type /Catalog /Pages 2 0 R >>");
     objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) + " >>");
-    objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+    // Codes 1 and 2 are ligature glyphs of the letters "ti" and "fi".
+    const std::string toUnicode = std::to_string(first + 2 * pages.size());
+    objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding /ToUnicode "
+        + toUnicode + " 0 R >>");
     for (size_t i = 0; i < pages.size(); ++i) {
         const std::string content =
             pages[i].empty() ? std::string() : "BT /F1 12 Tf 20 100 Td (" + Escaped(pages[i]) + ") Tj ET";
@@ -60,6 +63,11 @@ void WritePdf(const std::filesystem::path& file, const std::vector<std::string>&
             + std::to_string(first + 2 * i + 1) + " 0 R >>");
         objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
     }
+    const std::string cmap = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /L def "
+                             "/CMapType 2 def 1 begincodespacerange <00> <FF> endcodespacerange "
+                             "2 beginbfchar <01> <00740069> <02> <00660069> endbfchar endcmap "
+                             "CMapName currentdict /CMap defineresource pop end end";
+    objects.push_back("<< /Length " + std::to_string(cmap.size()) + " >>\nstream\n" + cmap + "\nendstream");
     std::string out = "%PDF-1.7\n";
     std::vector<size_t> offsets;
     for (size_t i = 0; i < objects.size(); ++i) {
@@ -146,11 +154,13 @@ void Recorder::On(int32_t atom, ServiceObject* object, void* data)
             line = "match " + std::to_string(owner);
         } else {
             PDECharIterator begin = nullptr;
+            PDECharIterator end = nullptr;
             EXPECT_EQ(0, BLSearchMatchApi::GetBegin(object, &begin));
-            const ZURA::CharIterator held(begin);
-            const uint32_t offset = Offset(owner, begin);
-            line = "match " + std::to_string(owner) + " " + std::to_string(offset) + " "
-                + std::to_string(offset + length_);
+            EXPECT_EQ(0, BLSearchMatchApi::GetEnd(object, &end));
+            const ZURA::CharIterator heldBegin(begin);
+            const ZURA::CharIterator heldEnd(end);
+            line = "match " + std::to_string(owner) + " " + std::to_string(Offset(owner, begin)) + " "
+                + std::to_string(Offset(owner, end));
         }
     } else if (atom == page) {
         line = "page " + std::to_string(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(data)));

@@ -45,10 +45,10 @@ check five.pdf 'start\npage\t2\nmatch\t3\t1\t2\npage\t3\nmatch\t4\t0\t1\npage\t4
 check five.pdf '1\t0\n2\t1\n3\t0\n4\t0\n5\t1' o --count --case
 check five.pdf '1\t2\n2\t1\n3\t4\n4\t1\n5\t0' A --count
 check five.pdf '1\t0\n2\t0\n3\t0\n4\t0\n5\t0' A --count --case
-# A last page without text reports no page; Ä matches ä unless --case.
-check gap.pdf 'start\npage\t0\npage\t1\nmatch\t2\t0\t1\nmatch\t2\t6\t7\npage\t2\npage\t4294967295\ncomplete' ä
-check gap.pdf 'start\npage\t0\npage\t1\nmatch\t2\t6\t7\npage\t2\npage\t4294967295\ncomplete' ä --case
-check gap.pdf 'start\npage\t4294967295\npage\t0\npage\t1\nmatch\t2\t0\t2\nmatch\t2\t6\t8\npage\t2\ncomplete' ÄR --start 3
+# A last page without text completes without a match; Ä matches ä unless --case.
+check gap.pdf 'start\npage\t0\npage\t1\nmatch\t2\t0\t1\nmatch\t2\t6\t7\npage\t2\npage\t3\ncomplete' ä
+check gap.pdf 'start\npage\t0\npage\t1\nmatch\t2\t6\t7\npage\t2\npage\t3\ncomplete' ä --case
+check gap.pdf 'start\npage\t3\npage\t0\npage\t1\nmatch\t2\t0\t2\nmatch\t2\t6\t8\npage\t2\ncomplete' ÄR --start 3
 # A cancel at a candidate ends the pass with "cancelled"; a rebuild then
 # searches the pages still queued (4 among them: no rebuild event).
 check five.pdf 'start\nmatch\t0\t0\t1\ncancelled\nmatch\t1\t2\t3\npage\t1\nmatch\t2\t0\t1\nmatch\t2\t1\t2\nmatch\t2\t2\t3\nmatch\t2\t3\t4\npage\t2\nmatch\t3\t4\t5\npage\t3\npage\t4\ncomplete' \

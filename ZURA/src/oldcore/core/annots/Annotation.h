@@ -153,6 +153,15 @@ public:
         m_modified = true;
     }
     void SetAppearanceState(const std::string& state) { m_appearanceState = state; }
+    // The appearance built to draw an annotation read without one (see
+    // AnnotationsManager::AppearanceToDraw); never written with it.
+    const std::shared_ptr<RasterImage>& GetAppearanceToDraw() const { return m_appearanceToDraw; }
+    bool AppearanceToDrawBuilt() const { return m_appearanceToDrawBuilt; }
+    void SetAppearanceToDraw(std::shared_ptr<RasterImage> appearance)
+    {
+        m_appearanceToDraw = std::move(appearance);
+        m_appearanceToDrawBuilt = true;
+    }
     void SetContentsText(const std::u16string& contents) { m_contents = contents; }
 
 protected:
@@ -200,6 +209,8 @@ protected:
     std::shared_ptr<RasterImage> m_currentAppearance;
     int32_t m_appearanceMode = kAppearanceNormal;
     std::unique_ptr<PDFObjectDictionary> m_stored;
+    std::shared_ptr<RasterImage> m_appearanceToDraw;
+    bool m_appearanceToDrawBuilt = false;
 };
 
 // The default colour of the shape annotations: DeviceRGB 0.301 0.509 0.721.

@@ -11,7 +11,10 @@
 #include "annots/StampAnnotation.h"
 #include "annots/TextAnnotation.h"
 #include "annots/TextMarkupAnnotation.h"
+#include "annots/BorderStyle.h"
 #include "base/Core_Exception.h"
+#include "content/RasterImage.h"
+#include "graphics/XObject.h"
 #include "base/Diagnostic_Sink.h"
 #include "platform/IgnoreError.h"
 #include "base/Lenient.h"
@@ -22,6 +25,7 @@
 #include "resources/Repository.h"
 
 #include <algorithm>
+#include <cmath>
 #include <deque>
 #include <string>
 #include <unordered_map>
@@ -133,6 +137,80 @@ std::shared_ptr<Annotation> AnnotationsManager::CreateAnnotation(int32_t kind, R
     case kAnnotOther: return std::make_shared<Annotation>(repository, kAnnotOther);
     default: return nullptr;
     }
+}
+
+namespace {
+
+// The builders of lines and polylines fit the shape into the rectangle, as
+// a new one is made; a stored rectangle may hold a margin beyond the points
+// (or leave some out), so the copy is made anew from its points, as the
+// system makes such an annotation: its rectangle framing them.
+void FitShapeToItsPoints(Annotation& copy)
+{
+    if (auto* line = dynamic_cast<LineAnnotation*>(&copy)) {
+        const LineAnnotation::EndPoints points = line->GetEndPoints();
+        line->SetEndPoints(points.x1, points.y1, points.x2, points.y2);
+        return;
+    }
+    if (auto* shape = dynamic_cast<PolyLineAnnotation*>(&copy)) {
+        const std::shared_ptr<BorderStyle> style = shape->GetBorderStyle();
+        const float width = style && std::isfinite(style->width) && style->width >= 0 ? style->width : 1.0f;
+        const Math::Rectangle bounds = shape->GetVertexBounds();
+        if (bounds.x2 > bounds.x1 && bounds.y2 > bounds.y1)
+            shape->SetRect(Math::Rectangle(bounds.x1 - width, bounds.y1 - width, bounds.x2 + width, bounds.y2 + width));
+    }
+}
+
+// A line's or polyline's form is drawn in page space: with the stored
+// rectangle as its box, fitting the box to the rectangle leaves it in place.
+void KeepPlaceOfPageSpaceForm(const std::shared_ptr<RasterImage>& appearance, const Math::Rectangle& rect, int32_t kind)
+{
+    if (!appearance || (kind != kAnnotLine && kind != kAnnotPolyLine))
+        return;
+    if (auto form = std::dynamic_pointer_cast<XObjectForm>(appearance->GetXObject()))
+        form->SetFormBBox(rect);
+}
+
+} // namespace
+
+std::shared_ptr<RasterImage> AnnotationsManager::AppearanceToDraw(Annotation& annotation)
+{
+    if (annotation.AppearanceToDrawBuilt())
+        return annotation.GetAppearanceToDraw();
+    std::shared_ptr<RasterImage> built;
+    const int32_t kind = annotation.GetSubtype();
+    const bool drawnFromEntries = kind == kAnnotTextMarkup || kind == kAnnotInk || kind == kAnnotLine
+        || kind == kAnnotPolyLine || kind == kAnnotSquare || kind == kAnnotCircle;
+    Repository* repository = annotation.GetDocument();
+    if (drawnFromEntries && repository && annotation.GetAppearanceDictionary().GetNormalMap().empty()) {
+        // The dictionary as the file holds it: the stored copy leaves out
+        // the entries a kind keeps in its own model (an ink list).
+        std::unique_ptr<PDFObjectDictionary> dictionary;
+        if (const PDFObjectReference* reference = annotation.GetReference()) {
+            if (auto* read = PDFObjectCast<PDFObjectDictionary>(repository->GetFile().LoadObjByRef(*reference)))
+                dictionary.reset(static_cast<PDFObjectDictionary*>(read->Clone()));
+        } else if (const PDFObjectDictionary* stored = annotation.GetStoredDictionary()) {
+            dictionary.reset(static_cast<PDFObjectDictionary*>(stored->Clone()));
+        }
+        if (dictionary) {
+            ReadLeniently<CCore_Exception>({.sink = &repository->GetFile(),
+                                               .what = "an annotation without an appearance cannot be drawn",
+                                               .outcome = "it is left out of the page's drawing"},
+                [&] {
+                    std::shared_ptr<Annotation> copy = kind == kAnnotPolyLine
+                        ? CreatePolyAnnotation(*dictionary, repository)
+                        : AnnotationsManager().CreateAnnotation(kind, repository);
+                    if (copy && copy->LoadDictionary(dictionary.get(), nullptr)) {
+                        FitShapeToItsPoints(*copy);
+                        copy->UpdateAppearance();
+                        built = copy->GetAppearance();
+                        KeepPlaceOfPageSpaceForm(built, annotation.GetRect(), kind);
+                    }
+                });
+        }
+    }
+    annotation.SetAppearanceToDraw(built);
+    return built;
 }
 
 void AnnotationsManager::Load(PDFObjectArray* annots, PDFObject* annotsValue, Repository* repository)

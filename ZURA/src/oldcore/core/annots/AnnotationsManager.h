@@ -38,6 +38,7 @@ class PDFObjectReference;
 class PopupAnnotation;
 class CPDF_Root;
 class PredefinedAppStreamsMan;
+class RasterImage;
 class Repository;
 
 // Which list of the manager an annotation lives in.
@@ -70,6 +71,14 @@ public:
     void Load(PDFObjectArray* annots, PDFObject* annotsValue, Repository* repository);
     // The factory by subtype code; null for the kinds it does not make.
     std::shared_ptr<Annotation> CreateAnnotation(int32_t kind, Repository* repository);
+    // What draws an annotation read without a normal appearance of its own
+    // (text markup, ink, line, polyline and polygon, square and circle,
+    // which other readers draw from their entries): the appearance its kind
+    // builds for an annotation the system makes, built once from a second
+    // reading of its dictionary, so that the annotation stays as it was
+    // read and nothing is written back. Null for other kinds, with an
+    // appearance of its own, or when none can be built.
+    static std::shared_ptr<RasterImage> AppearanceToDraw(Annotation& annotation);
     // Before the index in the list (-1 or beyond the end appends); a
     // deleted annotation already in the list is revived in its place.
     void InsertAnnotation(const std::shared_ptr<Annotation>& annotation, AnnotationList list, int64_t index);

@@ -670,6 +670,11 @@ bool DecodeJBIG2(const uint8_t* data, int32_t length, uint8_t*& out, int32_t& ou
     // segments must not ask for more work than the page can show.
     if (!Jbig2WorkFits(data, length, GetDecodeOutputLimit() * 8))
         return false;
+    const std::string rewritten = Jbig2WithImmediateRegions(data, length);
+    if (!rewritten.empty() && rewritten.size() <= size_t(INT32_MAX)) {
+        data = reinterpret_cast<const uint8_t*>(rewritten.data());
+        length = int32_t(rewritten.size());
+    }
     CountingAllocator allocator{{CountedAlloc, CountedFree, CountedRealloc}, 0, GetDecodeOutputLimit()};
     Jbig2Ctx* context = jbig2_ctx_new(&allocator.base, Jbig2Options(0), nullptr, Jbig2Silence, nullptr);
     if (!context)

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <set>
+#include <string>
 #include <vector>
 
 namespace Core {
@@ -68,45 +70,79 @@ private:
     int64_t m_position = 0;
 };
 
+constexpr int64_t kKeptReferences = 64;
+
+// One segment as it stands in the data: its header's parts and its data.
+struct RawSegment {
+    uint32_t number = 0;
+    uint8_t flags = 0;
+    uint8_t retention = 0; // the short form's retain bit of the segment itself
+    std::vector<uint32_t> referred;
+    const uint8_t* header = nullptr;
+    int64_t headerLength = 0;
+    int64_t pageBytes = 1;
+    uint32_t page = 0;
+    const uint8_t* data = nullptr;
+    int64_t length = 0;
+    bool lengthKnown = true;
+};
+
+bool ReadRawSegment(Reader& in, RawSegment& segment)
+{
+    if (!in.Has(6))
+        return false;
+    segment.header = in.Here();
+    const uint8_t* start = in.Here();
+    segment.number = in.Read(4);
+    segment.flags = uint8_t(in.Read(1));
+    int64_t count = in.Here()[0] >> 5;
+    if (count == 7) {
+        if (!in.Has(4))
+            return false;
+        count = in.Read(4) & 0x1FFFFFFF;
+        if (!in.Has((count + 8) / 8))
+            return false;
+        segment.retention = in.Here()[0] & 1;
+        in.Skip((count + 8) / 8);
+    } else if (count > 4) {
+        return false;
+    } else {
+        segment.retention = uint8_t(in.Read(1) & 1);
+    }
+    const int referenceBytes = segment.number <= 256 ? 1 : segment.number <= 65536 ? 2 : 4;
+    segment.pageBytes = (segment.flags & 0x40) ? 4 : 1;
+    if (!in.Has(count * referenceBytes + segment.pageBytes + 4))
+        return false;
+    // Only a few referred-to segments are kept: a refinement refers to one,
+    // and a list of thousands (a text region's dictionaries) is not looked at.
+    segment.referred.clear();
+    if (count <= kKeptReferences) {
+        for (int64_t i = 0; i < count; ++i)
+            segment.referred.push_back(in.Read(referenceBytes));
+    } else {
+        in.Skip(count * referenceBytes);
+    }
+    segment.page = in.Read(int(segment.pageBytes));
+    const uint32_t announced = in.Read(4);
+    segment.headerLength = in.Here() - start;
+    segment.data = in.Here();
+    segment.lengthKnown = announced != kUnknownLength;
+    segment.length = segment.lengthKnown ? std::min<int64_t>(announced, in.Left()) : in.Left();
+    in.Skip(segment.length);
+    return true;
+}
+
 // The segments whose headers can be read, in order. A segment of unknown
 // length (an immediate generic region) runs to the end of the data.
 std::vector<Segment> ReadSegments(const uint8_t* data, int64_t length)
 {
     std::vector<Segment> segments;
     Reader in(data, length);
-    while (in.Has(6)) {
-        const uint32_t number = in.Read(4);
-        const uint8_t flags = uint8_t(in.Read(1));
-        // The count of referred-to segments, short or long form, and the
-        // retention bits.
-        int64_t referred = in.Here()[0] >> 5;
-        if (referred == 7) {
-            if (!in.Has(4))
-                break;
-            referred = in.Read(4) & 0x1FFFFFFF;
-            if (!in.Has((referred + 8) / 8))
-                break;
-            in.Skip((referred + 8) / 8);
-        } else if (referred > 4) {
+    RawSegment raw;
+    while (ReadRawSegment(in, raw)) {
+        segments.push_back(Segment{uint8_t(raw.flags & 0x3F), raw.data, raw.length, raw.lengthKnown});
+        if (!raw.lengthKnown)
             break;
-        } else {
-            in.Skip(1);
-        }
-        const int referenceBytes = number <= 256 ? 1 : number <= 65536 ? 2 : 4;
-        const int pageBytes = (flags & 0x40) ? 4 : 1;
-        if (!in.Has(referred * referenceBytes + pageBytes + 4))
-            break;
-        in.Skip(referred * referenceBytes + pageBytes);
-        const uint32_t announced = in.Read(4);
-        Segment segment;
-        segment.type = flags & 0x3F;
-        segment.data = in.Here();
-        segment.lengthKnown = announced != kUnknownLength;
-        segment.length = segment.lengthKnown ? std::min<int64_t>(announced, in.Left()) : in.Left();
-        segments.push_back(segment);
-        if (!segment.lengthKnown)
-            break;
-        in.Skip(segment.length);
     }
     return segments;
 }
@@ -254,6 +290,91 @@ bool Jbig2WorkFits(const uint8_t* data, int64_t length, int64_t pixelLimit)
             return false;
     }
     return true;
+}
+
+namespace {
+
+void PutBigEndian(std::string& out, uint32_t value, int bytes)
+{
+    for (int i = bytes - 1; i >= 0; --i)
+        out.push_back(char((value >> (8 * i)) & 0xFF));
+}
+
+// The segment with a new type, no referred-to segments and, for a region,
+// the given combination operator (-1 keeps its own).
+void PutRewritten(std::string& out, const RawSegment& segment, uint8_t type, int combination)
+{
+    PutBigEndian(out, segment.number, 4);
+    out.push_back(char((segment.flags & 0xC0) | type));
+    out.push_back(char(segment.retention));
+    PutBigEndian(out, segment.page, int(segment.pageBytes));
+    PutBigEndian(out, segment.lengthKnown ? uint32_t(segment.length) : kUnknownLength, 4);
+    std::string data(reinterpret_cast<const char*>(segment.data), size_t(segment.length));
+    if (combination >= 0 && data.size() >= size_t(kRegionInfoBytes))
+        data[kRegionInfoBytes - 1] = char((uint8_t(data[kRegionInfoBytes - 1]) & ~0x07) | combination);
+    out += data;
+}
+
+constexpr int kCombinationReplace = 4;
+
+} // namespace
+
+std::string Jbig2WithImmediateRegions(const uint8_t* data, int64_t length)
+{
+    if (!data || length <= 0)
+        return {};
+    bool intermediate = false;
+    for (const Segment& s : ReadSegments(data, length))
+        intermediate = intermediate || s.type == kIntermediateGenericRegion;
+    if (!intermediate)
+        return {};
+    // The regions some refinement refines: an intermediate region no
+    // refinement refers to is never shown, and is left out.
+    std::set<uint32_t> refined;
+    {
+        Reader look(data, length);
+        RawSegment segment;
+        while (ReadRawSegment(look, segment) && segment.lengthKnown) {
+            const uint8_t type = segment.flags & 0x3F;
+            if (type == kIntermediateRefinementRegion || type == kImmediateRefinementRegion
+                || type == kImmediateLosslessRefinementRegion)
+                refined.insert(segment.referred.begin(), segment.referred.end());
+        }
+    }
+    std::string out;
+    std::set<uint32_t> placed; // regions now put on the page in place of their results
+    Reader in(data, length);
+    RawSegment segment;
+    int64_t consumed = 0;
+    while (ReadRawSegment(in, segment)) {
+        const uint8_t type = segment.flags & 0x3F;
+        const bool refinesPlaced = std::any_of(segment.referred.begin(), segment.referred.end(),
+            [&](uint32_t number) { return placed.count(number) != 0; });
+        if (type == kIntermediateGenericRegion) {
+            if (refined.count(segment.number) != 0) {
+                PutRewritten(out, segment, kImmediateGenericRegion, kCombinationReplace);
+                placed.insert(segment.number);
+            }
+        } else if (type == kIntermediateRefinementRegion && refinesPlaced) {
+            PutRewritten(out, segment, kImmediateRefinementRegion, kCombinationReplace);
+            placed.insert(segment.number);
+        } else if ((type == kImmediateRefinementRegion || type == kImmediateLosslessRefinementRegion)
+            && refinesPlaced) {
+            // The region it refines stands on the page now: the refinement
+            // takes its place there rather than combining with it.
+            PutRewritten(out, segment, type, kCombinationReplace);
+        } else {
+            out.append(reinterpret_cast<const char*>(segment.header), size_t(segment.headerLength + segment.length));
+        }
+        consumed = in.Here() - data;
+        if (!segment.lengthKnown)
+            break;
+    }
+    // What cannot be read as a segment goes on as it was: the decoder ends
+    // there as it would have.
+    if (consumed < length)
+        out.append(reinterpret_cast<const char*>(data + consumed), size_t(length - consumed));
+    return out;
 }
 
 } // namespace Core

@@ -142,9 +142,7 @@ void CIDFontResource::DoLoad(PDFObject* object, Repository& repository, const st
 
 void CIDFontResource::LoadFontDictionary(PDFObjectDictionary& dictionary, IPDFFile* file)
 {
-    const PDFObjectName* baseFont = GetOptionalName(dictionary, "BaseFont", file);
-    if (baseFont)
-        m_baseFont = baseFont->GetValue();
+    const bool baseFont = GetOptionalNameText(dictionary, "BaseFont", file, m_baseFont);
     if (const PDFObjectDictionary* descriptor = GetOptionalDictionary(dictionary, "FontDescriptor", file)) {
         if (!baseFont)
             throw CFont_Exception(ECE_MissingEntry, "font without BaseFont entry");
@@ -465,30 +463,15 @@ void Type0CIDFontResource::LoadFontProgram(const FontDescription& descriptor)
     OpenProgram(descriptor, 4, 5);
 }
 
-void Type0CIDFontResource::LoadEncoding(PDFObject*, IPDFFile*)
-{
-    throw CFont_Exception(ECE_OperationNotPossible, "CIDFontType0 cant have encoding. (CIDToGIDMap)");
-}
+namespace {
 
-std::uint32_t Type0CIDFontResource::GetGlyphIndexForCID(std::int32_t cid) const
-{
-    return cid < 0 ? 0 : static_cast<std::uint32_t>(cid);
-}
-
-// ---- Type2CIDFontResource ---------------------------------------------------
-
-void Type2CIDFontResource::LoadFontProgram(const FontDescription& descriptor)
-{
-    OpenProgram(descriptor, 2, 5);
-}
-
-void Type2CIDFontResource::LoadEncoding(PDFObject* entry, IPDFFile* file)
+// A /CIDToGIDMap: glyph index by CID, null for /Identity.
+std::shared_ptr<std::vector<std::uint16_t>> ReadCIDToGIDMap(PDFObject* entry, IPDFFile* file)
 {
     if (const auto* name = PDFObjectCast<PDFObjectName>(entry)) {
         if (name->GetValue() != "Identity")
             throw CFont_Exception(ECE_WrongObjectValue, "Bad CIDToGIDMap name.");
-        m_cidToGidMap.reset();
-        return;
+        return nullptr;
     }
     auto* stream = PDFObjectCast<PDFObjectStream>(entry);
     if (!stream)
@@ -503,17 +486,55 @@ void Type2CIDFontResource::LoadEncoding(PDFObject* entry, IPDFFile* file)
     for (std::size_t i = 0; i < map->size(); ++i)
         (*map)[i] = static_cast<std::uint16_t>(static_cast<std::uint8_t>(data[2 * i]) << 8
             | static_cast<std::uint8_t>(data[2 * i + 1]));
-    m_cidToGidMap = std::move(map);
+    return map;
+}
+
+std::uint32_t MapCID(const std::vector<std::uint16_t>* map, std::int32_t cid)
+{
+    if (cid < 0)
+        return 0;
+    if (!map)
+        return static_cast<std::uint32_t>(cid);
+    const auto index = static_cast<std::size_t>(cid);
+    return index < map->size() ? (*map)[index] : 0;
+}
+
+} // namespace
+
+void Type0CIDFontResource::LoadEncoding(PDFObject* entry, IPDFFile* file)
+{
+    // Not part of a CIDFontType0 as such, but written beside an OpenType
+    // program whose CFF is not CID-keyed: its glyphs are found by the map,
+    // as other readers find them.
+    m_cidToGidMap = ReadCIDToGIDMap(entry, file);
+}
+
+std::uint32_t Type0CIDFontResource::GetGlyphIndexForCID(std::int32_t cid) const
+{
+    return MapCID(m_cidToGidMap.get(), cid);
+}
+
+void Type0CIDFontResource::DoUnload()
+{
+    CIDFontResource::DoUnload();
+    m_cidToGidMap.reset();
+}
+
+// ---- Type2CIDFontResource ---------------------------------------------------
+
+void Type2CIDFontResource::LoadFontProgram(const FontDescription& descriptor)
+{
+    OpenProgram(descriptor, 2, 5);
+}
+
+void Type2CIDFontResource::LoadEncoding(PDFObject* entry, IPDFFile* file)
+{
+    m_cidToGidMap = ReadCIDToGIDMap(entry, file);
 }
 
 std::uint32_t Type2CIDFontResource::GetGlyphIndexForCID(std::int32_t cid) const
 {
-    if (cid < 0)
-        return 0;
-    if (!m_cidToGidMap)
-        return static_cast<std::uint32_t>(cid);
-    const auto index = static_cast<std::size_t>(cid);
-    return index < m_cidToGidMap->size() ? (*m_cidToGidMap)[index] : 0;
+    return MapCID(m_cidToGidMap.get(), cid);
 }
 
 void Type2CIDFontResource::DoUnload()

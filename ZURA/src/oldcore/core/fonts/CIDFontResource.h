@@ -148,6 +148,11 @@ public:
 protected:
     void LoadFontProgram(const FontDescription& descriptor) override;
     void LoadEncoding(PDFObject* entry, IPDFFile* file) override;
+    void DoUnload() override;
+
+private:
+    // Glyph index by CID; null for CIDs that are glyph indices.
+    std::shared_ptr<std::vector<std::uint16_t>> m_cidToGidMap;
 };
 
 class Type2CIDFontResource : public CIDFontResource {

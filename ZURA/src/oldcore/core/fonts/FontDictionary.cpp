@@ -72,6 +72,19 @@ PDFObjectString* GetOptionalString(const PDFObjectDictionary& dictionary, std::s
     return value && PDFObjectString::IsStringType(value->GetType()) ? static_cast<PDFObjectString*>(value) : nullptr;
 }
 
+bool GetOptionalNameText(const PDFObjectDictionary& dictionary, std::string_view key, IPDFFile* file, std::string& out)
+{
+    if (const PDFObjectName* name = GetOptionalName(dictionary, key, file)) {
+        out = name->GetValue();
+        return true;
+    }
+    if (const PDFObjectString* text = GetOptionalString(dictionary, key, file)) {
+        out = text->GetBytes();
+        return true;
+    }
+    return false;
+}
+
 PDFObjectStream* GetOptionalStream(const PDFObjectDictionary& dictionary, std::string_view key, IPDFFile* file)
 {
     return PDFObjectCast<PDFObjectStream>(GetOptional(dictionary, key, file));

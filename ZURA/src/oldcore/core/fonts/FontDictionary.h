@@ -20,6 +20,9 @@ PDFObjectInt* GetOptionalInteger(const PDFObjectDictionary& dictionary, std::str
 PDFObject* GetOptionalNumber(const PDFObjectDictionary& dictionary, std::string_view key, IPDFFile* file);
 PDFObjectString* GetOptionalString(const PDFObjectDictionary& dictionary, std::string_view key, IPDFFile* file);
 PDFObjectStream* GetOptionalStream(const PDFObjectDictionary& dictionary, std::string_view key, IPDFFile* file);
+// A name entry (/BaseFont), or a string where a writer gave the name as one:
+// it names the font all the same. False, `out` untouched, for anything else.
+bool GetOptionalNameText(const PDFObjectDictionary& dictionary, std::string_view key, IPDFFile* file, std::string& out);
 
 // The entry, a reference resolved, of any type; absent raises "Dictionary
 // have not entry: KEY".

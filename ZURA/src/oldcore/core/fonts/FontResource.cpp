@@ -18,6 +18,7 @@
 #include "resources/Repository.h"
 #include "standard-fonts/StandardFontTable.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cwctype>
 #include <stdexcept>
@@ -375,24 +376,21 @@ float FontResource::GetSpaceWidth()
 
 // ---- SimpleFontResource ----------------------------------------------------
 
-void SimpleFontResource::ValidateBaseFont(const FontDescription&, const PDFObjectName* baseFont) const
+void SimpleFontResource::ValidateBaseFont(const FontDescription&, bool hasBaseFont) const
 {
-    if (!baseFont)
+    if (!hasBaseFont)
         throw CFont_Exception(ECE_MissingEntry, "font without BaseFont entry");
 }
 
 void SimpleFontResource::LoadFontDictionary(PDFObjectDictionary& dictionary, IPDFFile* file)
 {
     ForgetUnicodeCodes();
-    const PDFObjectName* baseFont = GetOptionalName(dictionary, "BaseFont", file);
-    m_hasBaseFont = baseFont != nullptr;
-    if (baseFont)
-        m_baseFont = baseFont->GetValue();
+    m_hasBaseFont = GetOptionalNameText(dictionary, "BaseFont", file, m_baseFont);
 
     const PDFObjectDictionary* descriptorDictionary = GetOptionalDictionary(dictionary, "FontDescriptor", file);
     if (descriptorDictionary) {
         m_descriptor = ParseFontDescriptor(*descriptorDictionary, file);
-        ValidateBaseFont(*m_descriptor, baseFont);
+        ValidateBaseFont(*m_descriptor, m_hasBaseFont);
     } else {
         m_descriptor = CreateStandardDescription(m_baseFont);
     }
@@ -469,15 +467,26 @@ void SimpleFontResource::LoadWidths(PDFObjectDictionary& dictionary, IPDFFile* f
     m_widths = widths->GetNumbers(file, WidthsInCodeRange(m_firstChar));
 }
 
-void SimpleFontResource::LoadStandardWidths(const FontDescription&, const std::string&)
+void SimpleFontResource::LoadStandardWidths(const FontDescription& descriptor, const std::string& baseFont)
 {
-    throw CFont_Exception(ECE_OperationNotPossible, "only Type1 font can have default widths");
+    const std::size_t index = m_hasBaseFont ? GetStandardFontIndex(baseFont) : StandardFontTable::Count;
+    if (index >= StandardFontTable::Count)
+        throw CFont_Exception(ECE_OperationNotPossible, "Not standard font.");
+    const GlyphWidthMap& widths = StandardFontTable::Instance()[index].widths;
+    m_firstChar = 0;
+    m_widths.assign(256, descriptor.MissingWidth);
+    for (const auto& [code, name] : m_encoding) {
+        const auto width = widths.find(name);
+        if (width != widths.end())
+            m_widths[code] = width->second;
+    }
 }
 
 void SimpleFontResource::ScaleWidths(const Math::Matrix& matrix)
 {
     for (float& width : m_widths)
         width = std::fabs(matrix.a * width);
+    m_widthsGiven = std::any_of(m_widths.begin(), m_widths.end(), [](float width) { return width != 0; });
 }
 
 std::uint8_t SimpleFontResource::GetCharCode(const std::string& code) const
@@ -494,7 +503,7 @@ float SimpleFontResource::GetWidth(const std::string& code) const
         width = m_widths[static_cast<std::size_t>(charCode - m_firstChar)];
     else if (m_descriptor)
         width = std::fabs(GetFontMatrix().a * m_descriptor->MissingWidth);
-    if (width == 0)
+    if (width == 0 && !m_widthsGiven)
         width = GetFallbackWidth(code);
     return width;
 }
@@ -672,6 +681,7 @@ void SimpleFontResource::DoUnload()
     ForgetUnicodeCodes();
     m_descriptor.reset();
     m_widths.clear();
+    m_widthsGiven = false;
 }
 
 // ---- SymbolFontResource ----------------------------------------------------
@@ -800,21 +810,6 @@ GlyphNameEncoding Type1FontResource::GetDefaultBaseEncoding(const FontDescriptio
     return StandardEncoding;
 }
 
-void Type1FontResource::LoadStandardWidths(const FontDescription& descriptor, const std::string& baseFont)
-{
-    const std::size_t index = m_hasBaseFont ? GetStandardFontIndex(baseFont) : StandardFontTable::Count;
-    if (index >= StandardFontTable::Count)
-        throw CFont_Exception(ECE_OperationNotPossible, "Not standard font.");
-    const GlyphWidthMap& widths = StandardFontTable::Instance()[index].widths;
-    m_firstChar = 0;
-    m_widths.assign(256, descriptor.MissingWidth);
-    for (const auto& [code, name] : m_encoding) {
-        const auto width = widths.find(name);
-        if (width != widths.end())
-            m_widths[code] = width->second;
-    }
-}
-
 std::uint8_t Type1FontResource::GetCharCode(const std::string& code) const
 {
     for (char c : code) {
@@ -930,9 +925,25 @@ void TrueTypeFontResource::LoadFontProgram(PDFObjectDictionary&, IPDFFile*, cons
         OpenSubstituteProgram(descriptor);
 }
 
+void TrueTypeFontResource::LoadStandardWidths(const FontDescription& descriptor, const std::string& baseFont)
+{
+    // An embedded program named like a standard font ("Arial") gives its
+    // own advances; the standard table stands in for an installed one.
+    if (m_face && m_programOrigin == 0) {
+        m_widths.clear();
+        return;
+    }
+    SimpleFontResource::LoadStandardWidths(descriptor, baseFont);
+}
+
 void TrueTypeFontResource::LoadEncoding(const FontDescription& descriptor, PDFObject* entry, IPDFFile* file)
 {
-    if ((descriptor.Flags & 4) && m_programOrigin == 0) {
+    // A program flagged symbolic whose only map is a Unicode one (subsets
+    // of text faces written so) is read by the encoding's names, as a
+    // nonsymbolic one is: by code it would show unrelated glyphs.
+    const bool unicodeMapOnly =
+        m_face && m_face->FindCharmap(3, 0) < 0 && m_face->FindCharmap(1, 0) < 0 && m_face->FindCharmap(3, 1) >= 0;
+    if ((descriptor.Flags & 4) && m_programOrigin == 0 && !unicodeMapOnly && !ReadByGlyphNames()) {
         m_trueTypeEncoding = std::make_shared<std::map<std::uint8_t, std::uint32_t>>(BuildSymbolicCodeMap());
         m_encoding = LoadEncodingMap(entry, &descriptor, file);
         return;
@@ -940,9 +951,17 @@ void TrueTypeFontResource::LoadEncoding(const FontDescription& descriptor, PDFOb
     BuildCodeMapFromNames(LoadEncodingMap(entry, &descriptor, file));
 }
 
+bool TrueTypeFontResource::ReadByGlyphNames() const
+{
+    // A program without any character map (some subsets keep only glyph
+    // names) is read by the names of its codes, as other readers read it.
+    return m_face && m_face->FindCharmap(3, 0) < 0 && m_face->FindCharmap(1, 0) < 0 && m_face->FindCharmap(3, 1) < 0
+        && m_face->HasGlyphNames();
+}
+
 void TrueTypeFontResource::LoadBuiltInEncoding(const FontDescription& descriptor)
 {
-    if (!(descriptor.Flags & 4)) {
+    if (!(descriptor.Flags & 4) || ReadByGlyphNames()) {
         BuildCodeMapFromNames(StandardEncoding);
         return;
     }
@@ -963,12 +982,18 @@ std::map<std::uint8_t, std::uint32_t> TrueTypeFontResource::BuildSymbolicCodeMap
         return codes;
     if (m_face->FindCharmap(3, 0) >= 0)
         return m_face->GetSymbolCodeMap();
-    if (m_face->FindCharmap(1, 0) < 0) {
-        for (std::uint32_t code = 0; code < 256; ++code)
-            codes[static_cast<std::uint8_t>(code)] = code;
-        return codes;
+    if (m_face->FindCharmap(1, 0) >= 0)
+        return m_face->GetMacRomanCodeMap();
+    // A (3, 1) map alone, as some symbol and barcode fonts have: the codes
+    // are looked up in it, as themselves or at F0xx.
+    if (m_face->FindCharmap(3, 1) >= 0) {
+        codes = m_face->GetUnicodeCodeMap();
+        if (!codes.empty())
+            return codes;
     }
-    return m_face->GetMacRomanCodeMap();
+    for (std::uint32_t code = 0; code < 256; ++code)
+        codes[static_cast<std::uint8_t>(code)] = code;
+    return codes;
 }
 
 void TrueTypeFontResource::BuildCodeMapFromNames(const GlyphNameEncoding& source)

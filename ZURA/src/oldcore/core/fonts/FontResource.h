@@ -233,7 +233,7 @@ protected:
     void DoUnload() override;
 
     virtual int GetFontFormat() const = 0;
-    virtual void ValidateBaseFont(const FontDescription& descriptor, const PDFObjectName* baseFont) const;
+    virtual void ValidateBaseFont(const FontDescription& descriptor, bool hasBaseFont) const;
     virtual std::shared_ptr<FontDescription> CreateStandardDescription(const std::string& baseFont) const = 0;
     virtual void LoadFontProgram(PDFObjectDictionary& dictionary, IPDFFile* file,
         const FontDescription& descriptor) = 0;
@@ -261,6 +261,10 @@ protected:
     GlyphNameEncoding m_encoding;
     int m_firstChar = 0;
     std::vector<float> m_widths;
+    // The widths read hold a width other than 0: a 0 among them (or a
+    // /MissingWidth of 0 past them) is then the width the file gives, as
+    // other readers take it, not a gap the program's advance fills.
+    bool m_widthsGiven = false;
 
 private:
     GlyphNameEncoding LoadEncodingDictionary(PDFObjectDictionary& dictionary, const FontDescription* descriptor,
@@ -317,7 +321,6 @@ protected:
     void LoadFontProgram(PDFObjectDictionary& dictionary, IPDFFile* file, const FontDescription& descriptor) override;
     void LoadEncoding(const FontDescription& descriptor, PDFObject* entry, IPDFFile* file) override;
     void LoadBuiltInEncoding(const FontDescription& descriptor) override;
-    void LoadStandardWidths(const FontDescription& descriptor, const std::string& baseFont) override;
     int GetNamedEncodingMask() const override { return 7; }
     std::uint8_t GetCharCode(const std::string& code) const override;
     GlyphNameEncoding GetDefaultBaseEncoding(const FontDescription* descriptor) const override;
@@ -367,6 +370,7 @@ protected:
     void LoadFontProgram(PDFObjectDictionary& dictionary, IPDFFile* file, const FontDescription& descriptor) override;
     void LoadEncoding(const FontDescription& descriptor, PDFObject* entry, IPDFFile* file) override;
     void LoadBuiltInEncoding(const FontDescription& descriptor) override;
+    void LoadStandardWidths(const FontDescription& descriptor, const std::string& baseFont) override;
     int GetNamedEncodingMask() const override { return 5; }
     void CompleteBaseEncoding(GlyphNameEncoding& encoding) const override;
     // The program maps codes by the (3, 0) symbol map and has no (3, 1)
@@ -375,6 +379,8 @@ protected:
     void DoUnload() override;
 
 private:
+    bool ReadByGlyphNames() const;
+
     std::shared_ptr<std::map<std::uint8_t, std::uint32_t>> m_trueTypeEncoding;
 };
 

@@ -433,6 +433,23 @@ std::map<std::uint8_t, std::uint32_t> FreeTypeFace::GetMacRomanCodeMap() const
     return codes;
 }
 
+std::map<std::uint8_t, std::uint32_t> FreeTypeFace::GetUnicodeCodeMap() const
+{
+    FaceLock lock(FreeTypeMutex());
+    std::map<std::uint8_t, std::uint32_t> codes;
+    if (!SelectCharmap(m_face, 3, 1))
+        return codes;
+    std::map<std::uint8_t, std::uint32_t> moved;
+    WalkCurrentCharmap([&](std::uint32_t code, std::uint32_t glyph) {
+        if (code <= 0xFF)
+            codes[static_cast<std::uint8_t>(code)] = glyph;
+        else if (code >= 0xF000 && code <= 0xF0FF)
+            moved[static_cast<std::uint8_t>(code)] = glyph;
+    });
+    codes.insert(moved.begin(), moved.end());
+    return codes;
+}
+
 std::uint32_t FreeTypeFace::GetCharIndex(std::uint32_t code) const
 {
     FaceLock lock(FreeTypeMutex());

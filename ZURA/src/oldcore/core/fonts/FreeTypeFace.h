@@ -84,6 +84,11 @@ public:
     // Each code enters under its low 8 bits; empty when the map is missing.
     std::map<std::uint8_t, std::uint32_t> GetSymbolCodeMap() const;
     std::map<std::uint8_t, std::uint32_t> GetMacRomanCodeMap() const;
+    // Code byte to glyph through the (3, 1) map, made current, for a
+    // symbolic program that has no other: the entries of the codes
+    // themselves (0 to 255) and of the codes moved to F000-F0FF, where
+    // symbol fonts put them; the codes themselves win.
+    std::map<std::uint8_t, std::uint32_t> GetUnicodeCodeMap() const;
     // Glyph index of a character code under the current character map.
     std::uint32_t GetCharIndex(std::uint32_t code) const;
     // Glyph index of a glyph name, 0 when none (or without glyph names).

@@ -76,11 +76,14 @@ std::uint8_t StyleOf(const fontlist::FontFace& face, bool openType)
     return static_cast<std::uint8_t>((bold ? 1 : 0) | (italic ? 2 : 0));
 }
 
-// The catalogue's entry for a listed face, from the names fontconfig keeps
-// (no file is opened): the same names and style the face gives when FreeType
-// opens it (Core::FreeTypeFace). False for a face of a format the core does
-// not draw (bitmap fonts).
-bool EntryOf(const fontlist::FontFace& face, SystemFonts::FontEntry& entry)
+// The catalogue's entry for a listed face, from the names fontconfig keeps:
+// the same names and style the face gives when FreeType opens it
+// (Core::FreeTypeFace). The style of an OpenType face is read from the face
+// itself, as the lookups that open it later see it: its OS/2 and head style
+// bits may disagree with the subfamily name fontconfig lists (a script
+// face named "Regular" whose bits say italic). False for a face of a format
+// the core does not draw (bitmap fonts).
+bool EntryOf(const fontlist::FontFace& face, SystemFonts::FontEntry& entry, CFree_Type& freeType)
 {
     const bool trueType = face.format == "TrueType";
     const bool cff = face.format == "CFF";
@@ -91,6 +94,10 @@ bool EntryOf(const fontlist::FontFace& face, SystemFonts::FontEntry& entry)
     entry.path = face.path;
     entry.faceIndex = face.index;
     entry.style = StyleOf(face, openType);
+    if (openType) {
+        if (const auto opened = freeType.CreateFaceFromFile(face.path, face.index))
+            entry.style = static_cast<std::uint8_t>(opened->GetStyleFlags() & 3);
+    }
     // The name table's own family and full name come last in fontconfig's
     // lists (after the typographic ones).
     entry.family = face.families.empty() ? std::u16string() : Utf8ToWString(face.families.back());
@@ -111,9 +118,10 @@ void Scan(SystemFonts::SystemFontsData& data)
     const std::vector<fontlist::FontFace> faces =
         data.folders.empty() ? fontlist::ListInstalledFonts() : fontlist::ListFontsInFolders(data.folders);
     data.list.reserve(faces.size());
+    CFree_Type freeType;
     for (const auto& face : faces) {
         SystemFonts::FontEntry entry;
-        if (EntryOf(face, entry))
+        if (EntryOf(face, entry, freeType))
             data.list.push_back(std::move(entry));
     }
 }

@@ -17,6 +17,24 @@
 
 namespace Core {
 
+namespace {
+
+// The character collections whose Unicode maps exist (Adobe's CJK ones,
+// staged with the resources when their data package is installed).
+bool HasUnicodeMap(const CIDSystemInfo& info)
+{
+    static constexpr const char* kOrderings[] = {"Japan1", "GB1", "CNS1", "Korea1", "KR"};
+    if (info.Registry != "Adobe")
+        return false;
+    for (const char* ordering : kOrderings) {
+        if (info.Ordering == ordering)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 Type0FontResource::Type0FontResource(CFree_Type* freeType, int descendantKind) : m_descendantKind(descendantKind)
 {
     if (descendantKind == 0)
@@ -33,8 +51,9 @@ void Type0FontResource::LoadFontDictionary(PDFObjectDictionary& dictionary, IPDF
     PDFObject* descendant = descendants->Get(0);
     if (!PDFObjectCast<PDFObjectDictionary>(ResolveObject(descendant, file)))
         throw CFont_Exception(ECE_WrongObjectType, "Bad object type.");
-    const PDFObjectName* baseFont = GetOptionalName(dictionary, "BaseFont", file);
-    m_descendant->LoadDescendant(descendant, file, baseFont ? baseFont->GetValue() : std::string());
+    std::string baseFont;
+    GetOptionalNameText(dictionary, "BaseFont", file, baseFont);
+    m_descendant->LoadDescendant(descendant, file, baseFont);
     // A descendant written anew replaces its own object.
     if (const auto* reference = PDFObjectCast<PDFObjectReference>(descendant))
         m_descendant->SetReference(*reference);
@@ -60,11 +79,17 @@ void Type0FontResource::LoadFontDictionary(PDFObjectDictionary& dictionary, IPDF
         if (!m_unicodeCMap->Load(&name, file, false))
             m_unicodeCMap.reset();
     } catch (const CCore_Exception& error) {
-        if (!GetToUnicode())
+        // A missing map of one of Adobe's collections is a missing resource
+        // that can be installed, and reported as such. A collection of
+        // another name has no map anywhere: its CIDs have no text, and the
+        // rest of the page reads as it is.
+        const bool cannotExist = error.GetCode() == ECE_CMapMissing && !HasUnicodeMap(info);
+        if (!GetToUnicode() && !cannotExist)
             throw;
         RecordSkippedError({.sink = file,
                                .what = "CMap " + name.GetValue() + " cannot be loaded",
-                               .outcome = "the font's /ToUnicode map alone gives its text"},
+                               .outcome = GetToUnicode() ? "the font's /ToUnicode map alone gives its text"
+                                                         : "the font's text has no characters"},
             error);
         m_unicodeCMap.reset();
     }

@@ -11,6 +11,7 @@
 // glyph's sequence by that index (GetGlyphProcedure).
 #pragma once
 
+#include "base/Core_Exception.h"
 #include "base/Matrix.h"
 #include "base/Rectangle.h"
 #include "fonts/FontResource.h"
@@ -76,7 +77,7 @@ protected:
     void DoUnload() override;
     int GetFontFormat() const override { return 2; }
     // Needs no /BaseFont.
-    void ValidateBaseFont(const FontDescription&, const PDFObjectName*) const override {}
+    void ValidateBaseFont(const FontDescription&, bool) const override {}
     // Without a FontDescriptor a Type 3 font has no descriptor.
     std::shared_ptr<FontDescription> CreateStandardDescription(const std::string&) const override { return nullptr; }
     // Reads /FontBBox, /FontMatrix, /CharProcs and /Resources.
@@ -84,6 +85,11 @@ protected:
     void LoadEncoding(const FontDescription& descriptor, PDFObject* entry, IPDFFile* file) override;
     // CFont_Exception ECE_OperationNotPossible "Type3 font hasn't standard encoding.".
     void LoadBuiltInEncoding(const FontDescription& descriptor) override;
+    // Glyph procedures have no standard widths, whatever the font's name.
+    void LoadStandardWidths(const FontDescription&, const std::string&) override
+    {
+        throw CFont_Exception(ECE_OperationNotPossible, "a Type 3 font has no standard widths");
+    }
     int GetNamedEncodingMask() const override { return 7; }
 
 private:

@@ -14,12 +14,16 @@ namespace Core {
 
 namespace {
 
-// Bounds on outside input. Inputs: a sampled function reads 2^m corners per
-// evaluation, so m stays small; no PDF use has more than a few inputs.
-// Outputs: DeviceN has at most 32 colorants. Members of a stitching function
+// Bounds on outside input. Inputs and outputs: DeviceN has at most 32
+// colorants, and its tint transform takes one input per colorant. Members of a stitching function
 // or of an array: far beyond any real file, small enough that evaluation
 // stays cheap. Nesting: stitching members are functions themselves.
-constexpr int32_t kMaxInputs = 8;
+constexpr int32_t kMaxInputs = 32;
+// A sampled function blends the 2^k corners of the cell around its input,
+// k being the inputs that fall between samples; past this many it blends the
+// k + 1 corners of the simplex around the input instead, which agrees at
+// every sample and along every edge of the cell and costs k steps, not 2^k.
+constexpr int32_t kMaxMultilinearInputs = 8;
 constexpr int32_t kMaxOutputs = 32;
 constexpr size_t kMaxMembers = 1024;
 constexpr int32_t kMaxNesting = 16;
@@ -328,8 +332,14 @@ uint32_t FunctionSampled::Sample(uint64_t number) const
 void FunctionSampled::Evaluate(const float* inputs, float* outputs) const
 {
     int32_t low[kMaxInputs];
-    int32_t high[kMaxInputs];
     float fraction[kMaxInputs];
+    // The distance in the table from one sample of each input to the next,
+    // and the inputs that fall between two samples.
+    uint64_t strideOf[kMaxInputs];
+    int32_t between[kMaxInputs];
+    int32_t k = 0;
+    uint64_t stride = static_cast<uint64_t>(n);
+    uint64_t base = 0;
     for (int32_t i = 0; i < m; ++i) {
         const float d0 = domain[2 * i];
         const float d1 = domain[2 * i + 1];
@@ -343,41 +353,63 @@ void FunctionSampled::Evaluate(const float* inputs, float* outputs) const
             e = encode[2 * i] + (x - d0) * (encode[2 * i + 1] - encode[2 * i]) / (d1 - d0);
         e = Clip(e, 0.0f, static_cast<float>(size[i] - 1));
         low[i] = static_cast<int32_t>(e);
-        high[i] = low[i] + 1 < size[i] ? low[i] + 1 : low[i];
         fraction[i] = e - static_cast<float>(low[i]);
+        strideOf[i] = stride;
+        base += static_cast<uint64_t>(low[i]) * stride;
+        if (low[i] + 1 < size[i] && fraction[i] > 0.0f)
+            between[k++] = i;
+        stride *= static_cast<uint64_t>(size[i]);
     }
     const double maxValue = std::ldexp(1.0, bitsPerSample) - 1.0;
-    const int32_t corners = 1 << m;
-    float values[1 << kMaxInputs];
-    for (int32_t j = 0; j < n; ++j) {
+    auto value = [&](uint64_t number, int32_t j) {
         const float d0 = decode[2 * j];
         const float d1 = decode[2 * j + 1];
-        for (int32_t c = 0; c < corners; ++c) {
-            uint64_t number = static_cast<uint64_t>(j);
-            uint64_t stride = static_cast<uint64_t>(n);
-            for (int32_t i = 0; i < m; ++i) {
-                number += static_cast<uint64_t>((c >> i) & 1 ? high[i] : low[i]) * stride;
-                stride *= static_cast<uint64_t>(size[i]);
+        const uint32_t v = Sample(number + static_cast<uint64_t>(j));
+        if (v == 0)
+            return d0;
+        if (static_cast<double>(v) >= maxValue)
+            return d1;
+        return static_cast<float>(d0 + static_cast<double>(v) * (d1 - d0) / maxValue);
+    };
+    if (k <= kMaxMultilinearInputs) {
+        const int32_t corners = 1 << k;
+        float values[1 << kMaxMultilinearInputs];
+        for (int32_t j = 0; j < n; ++j) {
+            for (int32_t c = 0; c < corners; ++c) {
+                uint64_t number = base;
+                for (int32_t b = 0; b < k; ++b)
+                    number += (c >> b) & 1 ? strideOf[between[b]] : 0;
+                values[c] = value(number, j);
             }
-            const uint32_t v = Sample(number);
-            if (v == 0)
-                values[c] = d0;
-            else if (static_cast<double>(v) >= maxValue)
-                values[c] = d1;
-            else
-                values[c] = static_cast<float>(d0 + static_cast<double>(v) * (d1 - d0) / maxValue);
-        }
-        // Reduce along input 0 first: corner c and c + 2^i differ in input i.
-        int32_t width = corners;
-        for (int32_t i = 0; i < m; ++i) {
-            width /= 2;
-            for (int32_t c = 0; c < width; ++c) {
-                const float a = values[2 * c];
-                const float b = values[2 * c + 1];
-                values[c] = a + (b - a) * fraction[i];
+            // Reduce along the first input first: corner c and c + 2^b differ
+            // in input b.
+            int32_t width = corners;
+            for (int32_t b = 0; b < k; ++b) {
+                width /= 2;
+                for (int32_t c = 0; c < width; ++c) {
+                    const float a = values[2 * c];
+                    const float h = values[2 * c + 1];
+                    values[c] = a + (h - a) * fraction[between[b]];
+                }
             }
+            outputs[j] = ClipToRange(values[0], j);
         }
-        outputs[j] = ClipToRange(values[0], j);
+        return;
+    }
+    // The simplex walks from the low corner to the high one, raising the
+    // inputs in the order of their fractions, largest first.
+    std::sort(between, between + k, [&](int32_t a, int32_t b) { return fraction[a] > fraction[b]; });
+    for (int32_t j = 0; j < n; ++j) {
+        uint64_t number = base;
+        float previous = value(number, j);
+        float result = previous;
+        for (int32_t b = 0; b < k; ++b) {
+            number += strideOf[between[b]];
+            const float next = value(number, j);
+            result += (next - previous) * fraction[between[b]];
+            previous = next;
+        }
+        outputs[j] = ClipToRange(result, j);
     }
 }
 

@@ -188,8 +188,12 @@ bool Page::ReadContent()
 
 void Page::BuildTextBlocks()
 {
-    if (m_content && m_resources)
-        m_resources->GetRepository().BuildTextBlocks(*m_content, m_textBlocks);
+    if (m_content && m_resources) {
+        // The words of a page are those a reader sees: the text inside its
+        // crop box (already cut to the media box), as other readers take it.
+        const Math::Rectangle visible = m_pageObject ? m_pageObject->GetCropBox() : Math::Rectangle();
+        m_resources->GetRepository().BuildTextBlocks(*m_content, m_textBlocks, m_pageObject ? &visible : nullptr);
+    }
     m_textBlocksBuilt = true;
 }
 

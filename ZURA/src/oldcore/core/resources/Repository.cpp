@@ -19,11 +19,11 @@ std::shared_ptr<OCProperties> Repository::GetOCProperties() const
     return m_ocProperties ? m_ocProperties() : nullptr;
 }
 
-void Repository::BuildTextBlocks(const PageElementSequence& content,
-    std::vector<std::shared_ptr<TextBlock>>& blocks) const
+void Repository::BuildTextBlocks(const PageElementSequence& content, std::vector<std::shared_ptr<TextBlock>>& blocks,
+    const Math::Rectangle* visible) const
 {
     if (m_textBlocks)
-        m_textBlocks(content, blocks);
+        m_textBlocks(content, blocks, visible);
 }
 
 bool Repository::IsLoading(uint32_t number)

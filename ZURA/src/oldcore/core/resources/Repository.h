@@ -18,6 +18,7 @@
 // resources that write themselves.
 #pragma once
 
+#include "base/Rectangle.h"
 #include "resources/Resource.h"
 #include "resources/SaveOptions.h"
 
@@ -55,10 +56,11 @@ public:
     // none) to the property lists that load.
     using OCPropertiesSource = std::function<std::shared_ptr<OCProperties>()>;
     // Appends the text blocks of a loaded content (a page's or a form
-    // XObject's) to the list. The text extraction lies above the pages and
-    // the resources that load content, so the document hands it over here.
-    using TextBlockBuilder =
-        std::function<void(const PageElementSequence& content, std::vector<std::shared_ptr<TextBlock>>& blocks)>;
+    // XObject's) to the list; with a visible box (a page's), only the text
+    // inside it. The text extraction lies above the pages and the resources
+    // that load content, so the document hands it over here.
+    using TextBlockBuilder = std::function<void(const PageElementSequence& content,
+        std::vector<std::shared_ptr<TextBlock>>& blocks, const Math::Rectangle* visible)>;
 
     virtual ~Repository();
     Repository(const Repository&) = delete;
@@ -68,7 +70,8 @@ public:
     std::shared_ptr<OCProperties> GetOCProperties() const;
     // Runs the document's text extraction on the content; the list stays as
     // it is when the repository was given none.
-    void BuildTextBlocks(const PageElementSequence& content, std::vector<std::shared_ptr<TextBlock>>& blocks) const;
+    void BuildTextBlocks(const PageElementSequence& content, std::vector<std::shared_ptr<TextBlock>>& blocks,
+        const Math::Rectangle* visible = nullptr) const;
 
     // The options of the save under way, which the resources read as they
     // write themselves; all off outside a save.

@@ -1,9 +1,85 @@
 #include "text/ElementsExtractor.h"
 
+#include "base/Matrix.h"
 #include "content/Phrase.h"
 #include "content/TextObject.h"
+#include "fonts/FontResource.h"
+#include "fonts/Symbol.h"
+
+#include <algorithm>
+#include <vector>
 
 namespace Core {
+
+namespace {
+
+bool Meets(const Math::Rectangle& a, const Math::Rectangle& b)
+{
+    return a.x1 <= b.x2 && b.x1 <= a.x2 && a.y1 <= b.y2 && b.y1 <= a.y2;
+}
+
+// Per symbol: whether its box meets the visible box. Text that peers drop
+// as off the page lies wholly outside it. A horizontal glyph's box is its
+// advance between the font's descent and ascent; a vertical glyph's is its
+// advance down the column, one em wide about the column's middle; both go
+// through the element matrix.
+std::vector<bool> SymbolsInside(const CPhrase& phrase, const Math::Rectangle& visible)
+{
+    const auto& symbols = phrase.GetSymbols();
+    const CText_State& state = phrase.GetTextState();
+    const auto& font = state.font.font;
+    const float size = state.font.size;
+    const bool vertical = font && font->IsVertical();
+    const float low = vertical ? -size / 2 : font ? font->GetDescent() * size : 0;
+    const float high = vertical ? size / 2 : font ? font->GetAscent() * size : 0;
+    const Math::Matrix& m = phrase.GetGraphicsState().matrix;
+    std::vector<bool> inside;
+    inside.reserve(symbols.size());
+    float along = 0;
+    for (const auto& symbol : symbols) {
+        const float next = along + (vertical ? CSymbol::GetDisplacement(state, *symbol).second : symbol->xAdvance);
+        const float from = std::min(along, next), to = std::max(along, next);
+        Math::Tetragon corners(vertical ? Math::Rectangle(low, from, high, to) : Math::Rectangle(from, low, to, high));
+        m.TransformTetragon(corners);
+        inside.push_back(Meets(corners.GetBoundingRect(), visible));
+        along = next;
+    }
+    return inside;
+}
+
+// The pieces of the phrase whose glyphs meet the visible box, split off in
+// its text object; the pieces outside stay in the content, in no run.
+std::vector<std::shared_ptr<CPhrase>> VisiblePieces(std::shared_ptr<CPhrase> phrase, const Math::Rectangle& visible)
+{
+    const std::vector<bool> inside = SymbolsInside(*phrase, visible);
+    const bool all = std::all_of(inside.begin(), inside.end(), [](bool in) { return in; });
+    if (all)
+        return {std::move(phrase)};
+    if (std::none_of(inside.begin(), inside.end(), [](bool in) { return in; }))
+        return {};
+    TextObject* parent = phrase->GetParent();
+    if (!parent) {
+        // Nothing to split in: the phrase counts as visible.
+        return {std::move(phrase)};
+    }
+    std::vector<std::shared_ptr<CPhrase>> pieces;
+    std::size_t start = 0;
+    while (start < inside.size()) {
+        std::size_t end = start + 1;
+        while (end < inside.size() && inside[end] == inside[start])
+            ++end;
+        std::shared_ptr<CPhrase> tail;
+        if (end < inside.size())
+            tail = parent->SplitPhrase(static_cast<int>(end - start), phrase);
+        if (inside[start])
+            pieces.push_back(phrase);
+        phrase = std::move(tail);
+        start = end;
+    }
+    return pieces;
+}
+
+} // namespace
 
 ElementsExtractor::~ElementsExtractor() = default;
 
@@ -35,14 +111,26 @@ void ElementsExtractor::CloseRun(std::shared_ptr<PhrasesStoreWrapper>& run, cons
 
 void ElementsExtractor::ProcessTextObject(const TextObject& textObject, TextOrientationMap& map)
 {
-    std::shared_ptr<PhrasesStoreWrapper> run = CreateStore();
-    TextOrientationKey previous;
-    for (const auto& child : textObject.GetChildren()) {
+    std::vector<std::shared_ptr<CPhrase>> phrases;
+    // A copy of the children: cutting phrases to the visible box splits
+    // them in the text object.
+    const PageElementList children = textObject.GetChildren();
+    for (const auto& child : children) {
         if (child->GetType() != PageElementType::Phrase)
             continue;
         auto phrase = std::static_pointer_cast<CPhrase>(child);
         if (IsExcluded(*phrase) || phrase->GetSymbols().empty())
             continue;
+        if (!m_visible) {
+            phrases.push_back(std::move(phrase));
+            continue;
+        }
+        for (auto& piece : VisiblePieces(std::move(phrase), *m_visible))
+            phrases.push_back(std::move(piece));
+    }
+    std::shared_ptr<PhrasesStoreWrapper> run = CreateStore();
+    TextOrientationKey previous;
+    for (auto& phrase : phrases) {
         const Math::Matrix& m = phrase->GetGraphicsState().matrix;
         const TextOrientationKey key = TextOrientationKey::FromMatrix(m.a, m.b, m.c, m.d);
         if (run->IsEmpty() || !(key == previous) || !CanAppend(*run, *phrase))

@@ -4,9 +4,11 @@
 // and what happens to a closed run; the grouping itself is shared.
 #pragma once
 
+#include "base/Rectangle.h"
 #include "text/PhrasesStoreWrapper.h"
 
 #include <memory>
+#include <optional>
 
 namespace Core {
 
@@ -28,11 +30,19 @@ public:
     // Walks the text object's phrases in order: a phrase joins the current
     // run when it has the orientation of the phrase before it and the run
     // accepts it; otherwise the run is closed into the map and a new one
-    // started. Phrases without symbols are skipped.
+    // started. Phrases without symbols are skipped. With a visible box, the
+    // glyphs that lie wholly outside it are left out: a phrase is split
+    // where its glyphs leave or enter the box, and only the pieces inside
+    // are walked.
     void ProcessTextObject(const TextObject& textObject, TextOrientationMap& map);
+
+    // The page area whose text is extracted (page space); none extracts all.
+    void SetVisibleBox(const std::optional<Math::Rectangle>& box) { m_visible = box; }
 
 private:
     void CloseRun(std::shared_ptr<PhrasesStoreWrapper>& run, const TextOrientationKey& key, TextOrientationMap& map);
+
+    std::optional<Math::Rectangle> m_visible;
 };
 
 } // namespace Core

@@ -46,10 +46,13 @@ bool IsPaginationArtifact(const BDCElement& element)
     return false;
 }
 
-void BuildTextBlocks(const PageElementSequence& content, std::vector<std::shared_ptr<TextBlock>>& blocks)
+void BuildTextBlocks(const PageElementSequence& content, std::vector<std::shared_ptr<TextBlock>>& blocks,
+    const Math::Rectangle* visible)
 {
     TextOrientationMap map;
     ExceptNumberingTextExtractor extractor(map);
+    if (visible)
+        extractor.SetVisibleBox(*visible);
     for (const auto& child : content.GetChildren())
         extractor.Visit(child);
     TextBlockAssembler assembler;

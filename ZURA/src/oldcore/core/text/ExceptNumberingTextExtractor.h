@@ -42,7 +42,9 @@ public:
 // /Subtype of Background, Page numbering, PageNumber, Watermark or Header.
 bool IsPaginationArtifact(const BDCElement& element);
 
-// Extracts the text of the content and appends its blocks to the list.
-void BuildTextBlocks(const PageElementSequence& content, std::vector<std::shared_ptr<TextBlock>>& blocks);
+// Extracts the text of the content and appends its blocks to the list;
+// with a visible box (page space), only the glyphs that meet it.
+void BuildTextBlocks(const PageElementSequence& content, std::vector<std::shared_ptr<TextBlock>>& blocks,
+    const Math::Rectangle* visible = nullptr);
 
 } // namespace Core

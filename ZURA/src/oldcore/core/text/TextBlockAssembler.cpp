@@ -768,7 +768,14 @@ int TextBlockAssembler::FindRightNeighbour(const TextExtractionLine& line, const
     const float glyphsRight = LineGlyphsRight(line);
     const std::u16string lineText = LeadingText(line.phrases, kTitleWordReach);
     const bool numbered = IsLineNumber(lineText);
-    for (std::size_t i = 0; i < candidates.size(); ++i) {
+    // The candidates are sorted by left edge, and none that starts more than
+    // 3 points back over the line's last glyph continues it: the search
+    // starts past them. Runs stacked at the line's own place (thousands
+    // shown at one spot) are so passed over at once instead of one by one
+    // for every run the line takes.
+    const auto from = std::partition_point(candidates.begin(), candidates.end(),
+        [&](const std::shared_ptr<PhrasesStoreWrapper>& run) { return glyphsRight - 3 > run->GetBox().x1; });
+    for (std::size_t i = static_cast<std::size_t>(from - candidates.begin()); i < candidates.size(); ++i) {
         const PhrasesStoreWrapper& run = *candidates[i];
         const CPhrase& p = *run.GetLastPhrase();
         const float s = LineSpaceWidth(p);
@@ -815,28 +822,33 @@ TextExtractionLine TextBlockAssembler::ExtractLine(TextRunList& runs, std::size_
     line.baseline = first->GetFirstBaseline();
 
     // The runs on the line's baseline become candidates; the others keep
-    // their order. One pass: a page may hold thousands of runs.
+    // their order in front of the rest. One pass, the runs moved rather than
+    // copied: a page may hold thousands of runs, and a copy counts each
+    // reference up and down.
     TextRunList candidates;
     TextRunList kept;
+    // Runs in reading order on one baseline are mostly in left-edge order
+    // already, which a stable sort by left edge leaves as it is.
+    bool inReadingOrder = true;
     std::size_t scanned = 0;
     for (; scanned < runs.size(); ++scanned) {
-        const PhrasesStoreWrapper& run = *runs[scanned];
-        const float h = run.GetBox().y2 - run.GetBox().y1;
-        if (line.baseline - kLoweredReach * h > run.GetMinBaseline())
+        std::shared_ptr<PhrasesStoreWrapper>& run = runs[scanned];
+        const float h = run->GetBox().y2 - run->GetBox().y1;
+        if (line.baseline - kLoweredReach * h > run->GetMinBaseline())
             break;
-        if (run.GetMaxBaseline() > line.baseline + 0.2f * h)
-            kept.push_back(runs[scanned]);
-        else
-            candidates.push_back(runs[scanned]);
+        if (run->GetMaxBaseline() > line.baseline + 0.2f * h) {
+            kept.push_back(std::move(run));
+            continue;
+        }
+        if (!candidates.empty() && run->GetBox().x1 < candidates.back()->GetBox().x1)
+            inReadingOrder = false;
+        candidates.push_back(std::move(run));
     }
-    if (!candidates.empty()) {
-        // Moved, not copied: the rest of the page's runs pass here once per
-        // line, and a copy counts each reference up and down.
-        kept.insert(kept.end(), std::make_move_iterator(runs.begin() + static_cast<std::ptrdiff_t>(scanned)),
-            std::make_move_iterator(runs.end()));
-        runs.swap(kept);
-    }
-    std::stable_sort(candidates.begin(), candidates.end(), CompareRunsLeft);
+    runs.erase(runs.begin(), runs.begin() + static_cast<std::ptrdiff_t>(scanned));
+    runs.insert(runs.begin(), std::make_move_iterator(kept.begin()), std::make_move_iterator(kept.end()));
+    if (!inReadingOrder)
+        std::stable_sort(candidates.begin(), candidates.end(), CompareRunsLeft);
+    const bool allCandidates = kept.empty();
 
     for (int left = FindLeftNeighbour(line, candidates); left >= 0; left = FindLeftNeighbour(line, candidates)) {
         const auto run = candidates[static_cast<std::size_t>(left)];
@@ -851,7 +863,14 @@ TextExtractionLine TextBlockAssembler::ExtractLine(TextRunList& runs, std::size_
         line.phrases.insert(line.phrases.end(), run->GetPhrases().begin(), run->GetPhrases().end());
         candidates.erase(candidates.begin() + right);
     }
-    if (!candidates.empty()) {
+    if (!candidates.empty() && allCandidates && inReadingOrder
+        && (runs.empty() || CompareRunsReadingOrder(candidates.back(), runs.front()))) {
+        // Every run scanned was a candidate and kept its reading order: what
+        // the line left goes back in front of the rest as it was, which is
+        // where the merge below would put it, without sorting it again.
+        runs.insert(runs.begin(), std::make_move_iterator(candidates.begin()),
+            std::make_move_iterator(candidates.end()));
+    } else if (!candidates.empty()) {
         // Back among the sorted runs, as a stable sort of both would put them.
         // Runs that sort before the first candidate or after the last keep
         // their places, so only the stretch between takes part in the merge.

@@ -289,6 +289,48 @@ TEST(ImageCodecs, Jbig2SegmentsAskingMoreThanThePageShowsAreRefused)
         EXPECT_EQ(Core::Jbig2WorkFits(c.segments.data(), int64_t(c.segments.size()), pixels), c.fits) << c.what;
 }
 
+// A refinement segment referring to `referred` (one segment), its region
+// combined by `combination`.
+Bytes Jbig2Refinement(uint32_t number, uint8_t type, uint8_t referred, uint8_t combination)
+{
+    Bytes data = Jbig2Region(8, 8, Bytes{0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0x12, 0x34});
+    data[16] = combination;
+    Bytes s{0, 0, 0, uint8_t(number), type, 0x20, referred, 0x01}; // one referred-to segment
+    s = Concat(s, BigEndianWords({uint32_t(data.size())}));
+    return Concat(s, data);
+}
+
+// The installed decoder ends a page at its first intermediate generic
+// region: such regions that a refinement refers to become immediate ones
+// put in place, their refinements refine the page there instead (put in
+// place as well), one no refinement refers to is left out; other data is
+// left alone.
+TEST(ImageCodecs, Jbig2IntermediateGenericRegionsBecomeImmediate)
+{
+    const Bytes page = Jbig2Segment(0, 48, Concat(BigEndianWords({8, 8, 0, 0}), Bytes{0, 0, 0}));
+    Bytes intermediate = Jbig2Segment(1, 36, Jbig2Region(8, 8, Bytes{0x01, 0xAA}));
+    intermediate[11 + 16] = 0x02; // XOR
+    const Bytes unreferred = Jbig2Segment(4, 36, Jbig2Region(8, 8, Bytes{0x01, 0xBB}));
+    const Bytes stream = Concat(Concat(Concat(page, intermediate),
+                                    Concat(Jbig2Refinement(2, 40, 1, 0x00), Jbig2Refinement(3, 42, 2, 0x02))),
+        unreferred);
+    const std::string out = Core::Jbig2WithImmediateRegions(stream.data(), int64_t(stream.size()));
+    const Bytes rewritten(out.begin(), out.end());
+    Bytes expected = page;
+    Bytes generic = Jbig2Segment(1, 38, Jbig2Region(8, 8, Bytes{0x01, 0xAA}));
+    generic[11 + 16] = 0x04; // REPLACE
+    expected = Concat(expected, generic);
+    for (const auto& [number, type] : {std::pair<uint8_t, uint8_t>{2, 42}, {3, 42}}) {
+        Bytes data = Jbig2Region(8, 8, Bytes{0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0x12, 0x34});
+        data[16] = 0x04;
+        expected = Concat(expected, Jbig2Segment(number, type, data));
+    }
+    EXPECT_EQ(rewritten, expected);
+    // Without intermediate generic regions: nothing to rewrite.
+    const Bytes plain = Concat(page, Jbig2Segment(1, 38, Jbig2Region(8, 8, Bytes{0x01})));
+    EXPECT_TRUE(Core::Jbig2WithImmediateRegions(plain.data(), int64_t(plain.size())).empty());
+}
+
 TEST(ImageCodecs, Jbig2FuzzFindsEndQuickly)
 {
     // Text regions announcing hundreds of millions of glyphs, which the

@@ -374,8 +374,10 @@ TEST(CompositeFonts, DamagedMetricsAndGlyphMapsKeepTheProgram)
         {"CIDToGIDMap number", false, "/CIDToGIDMap 3", "", "Bad CIDToGIDMap object.", {}, {{2, 2u}}},
         {"CIDToGIDMap undecodable", false, "/CIDToGIDMap 14 0 R", Stream("/Filter/FlateDecode", "not deflate"),
             "Load Stream failed.", {}, {{2, 2u}}},
-        {"CIDToGIDMap on CFF", true, "/CIDToGIDMap/Identity", "", "CIDFontType0 cant have encoding. (CIDToGIDMap)", {},
-            {}},
+        // A CFF descendant reads the map as a TrueType one does (OpenType
+        // programs whose CFF is not CID-keyed come with one).
+        {"CIDToGIDMap on CFF", true, "/CIDToGIDMap 14 0 R", Stream("", std::string("\0\3\0\2\0", 5)),
+            "Bad CIDToGIDMap data", {}, {{0, 3u}, {1, 2u}, {2, 0u}}},
     };
     for (const Case& c : cases) {
         Composite composite;
@@ -592,18 +594,28 @@ TEST(CIDFonts, EmbeddedGlyphsKeepTheirShapesWhereWPlacesThem)
 
 TEST(CompositeFonts, MissingPredefinedCMapsRaiseCode71)
 {
+    // A missing encoding CMap is a missing resource.
     Composite encoding;
     encoding.font = "/Encoding/NoSuchCMap-H";
-    Composite collection;
-    collection.systemInfo = "<</Registry(Nobody)/Ordering(Nothing)/Supplement 0>>";
-    for (const Composite& composite : {encoding, collection}) {
-        FontDocument doc(composite.Objects());
+    {
+        FontDocument doc(encoding.Objects());
         try {
             doc.Font(10);
-            ADD_FAILURE() << composite.font << composite.systemInfo;
+            ADD_FAILURE() << encoding.font;
         } catch (const CCore_Exception& error) {
             EXPECT_EQ(error.GetCode(), ECE_CMapMissing);
         }
+    }
+    // A collection of another name has no Unicode map anywhere: the font
+    // loads without one, its CIDs without text, and the page's other text
+    // reads as it is.
+    Composite collection;
+    collection.systemInfo = "<</Registry(Nobody)/Ordering(Nothing)/Supplement 0>>";
+    {
+        FontDocument doc(collection.Objects());
+        auto font = LoadComposite(doc);
+        ASSERT_TRUE(font);
+        EXPECT_FALSE(font->GetUnicodeCMap());
     }
     // With a ToUnicode map the collection's Unicode map is not needed.
     collection.font += "/ToUnicode 14 0 R";

@@ -67,7 +67,11 @@ TEST(StandardFonts, AliasesAndMissingDescriptors)
     EXPECT_EQ(font->GetEncoding().at(39), "quoteright"); // the program's own encoding
 
     EXPECT_EQ(doc.LoadError(11), "Not standard font.");
-    EXPECT_EQ(doc.LoadError(12), "only Type1 font can have default widths");
+    // A TrueType named like a standard font, without widths or a program:
+    // the standard font's widths, as for Type 1.
+    auto trueType = std::dynamic_pointer_cast<SimpleFontResource>(doc.Font(12));
+    ASSERT_TRUE(trueType);
+    EXPECT_FLOAT_EQ(trueType->GetWidth("A"), 0.722f);
 
     auto wrapped = std::dynamic_pointer_cast<SimpleFontResource>(doc.Font(13));
     ASSERT_TRUE(wrapped);

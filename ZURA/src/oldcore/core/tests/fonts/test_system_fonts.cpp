@@ -290,17 +290,20 @@ TEST(SystemFonts, EveryFaceOfACffCollectionHasItsOwnNames)
     rmdir(name);
 }
 
-// The catalogue is made from the names fontconfig keeps, without opening
-// the files: they must be the names and styles each face gives when it is
-// opened, for TrueType, Type 1 and CFF faces, collections and a file whose
-// typographic family differs from its basic one (DejaVu Sans Condensed
-// Bold), so that lookups find the faces they found when each file was read.
+// The catalogue is made from the names fontconfig keeps: they must be the
+// names and styles each face gives when it is opened, for TrueType, Type 1
+// and CFF faces, collections, a file whose typographic family differs from
+// its basic one (DejaVu Sans Condensed Bold) and faces whose style bits
+// disagree with their subfamily name (LyX's TeX fonts: rsfs10 is named
+// "Regular" and its bits say italic), so that lookups find the faces they
+// found when each file was read.
 TEST(SystemFonts, TheListedNamesAreThoseEachFaceGivesWhenOpened)
 {
     ZURA_REQUIRE_INSTALLED_TEST_FONTS();
     fonttest::UseBuildResources();
     std::vector<std::string> folders = {fonttest::InstalledTestFontFolder()};
-    for (const char* folder : {"/usr/share/fonts/opentype/noto", "/usr/share/fonts/truetype/lato"}) {
+    for (const char* folder :
+        {"/usr/share/fonts/opentype/noto", "/usr/share/fonts/truetype/lato", "/usr/share/fonts/truetype/lyx"}) {
         if (access(folder, R_OK) == 0)
             folders.push_back(folder);
     }

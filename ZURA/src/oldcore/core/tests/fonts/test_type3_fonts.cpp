@@ -245,7 +245,7 @@ TEST(Type3Fonts, BadDictionariesFailTheLoad)
         {15, "Type3 font hasn't standard encoding."},
         {16, "Type3 font hasn't standard encoding."},
         {17, "Bad object type."},
-        {18, "only Type1 font can have default widths"},
+        {18, "a Type 3 font has no standard widths"},
         {19, "Bad object type."},
     };
     for (const auto& [number, error] : expected)

@@ -283,4 +283,58 @@ TEST(Functions, SavedFunctionsEvaluateTheSameOnAGrid)
     }
 }
 
+// A tint transform takes one input per colorant, and DeviceN has up to 32:
+// functions of 9 to 32 inputs load and evaluate, 33 are refused. A sampled
+// table linear in its inputs is reproduced exactly between its samples,
+// whether the cell's corners are blended (up to 8 inputs between samples)
+// or the simplex around the input (more).
+TEST(Functions, UpToThirtyTwoInputsAreEvaluated)
+{
+    auto domain = [](int inputs) {
+        std::string text = "/Domain[";
+        for (int i = 0; i < inputs; ++i)
+            text += "0 1 ";
+        return text + "]";
+    };
+    auto sampled = [&](int inputs) {
+        std::string sizes = "/Size[";
+        std::string samples;
+        for (int i = 0; i < inputs; ++i)
+            sizes += "2 ";
+        for (int corner = 0; corner < (1 << inputs); ++corner)
+            samples += static_cast<char>(__builtin_popcount(static_cast<unsigned>(corner)) * 20);
+        return Stream("/FunctionType 0" + domain(inputs) + "/Range[0 255]/Decode[0 255]" + sizes + "]/BitsPerSample 8",
+            samples);
+    };
+    std::string sum = "{";
+    for (int i = 1; i < 32; ++i)
+        sum += " add";
+    sum += " }";
+    GraphicsDocument doc("functions_inputs",
+        {{10, Stream("/FunctionType 4" + domain(9) + "/Range[0 9]", "{ add add add add add add add add }")},
+            {11, Stream("/FunctionType 4" + domain(32) + "/Range[0 32]", sum)},
+            {12, Stream("/FunctionType 4" + domain(33) + "/Range[0 33]", sum)}, {13, sampled(8)}, {14, sampled(10)},
+            {15, sampled(12)}});
+    auto nine = Function::Create(doc.Object(10), &doc.file());
+    ASSERT_TRUE(nine);
+    EXPECT_FLOAT_EQ(nine->Evaluate({1, 0, 0, 0, 0, 0, 0, 0, 1})[0], 2.0f);
+    auto thirtyTwo = Function::Create(doc.Object(11), &doc.file());
+    ASSERT_TRUE(thirtyTwo);
+    EXPECT_FLOAT_EQ(thirtyTwo->Evaluate(std::vector<float>(32, 0.5f))[0], 16.0f);
+    EXPECT_EQ(Function::Create(doc.Object(12), &doc.file()), nullptr);
+    for (int number = 13; number <= 15; ++number) {
+        auto function = Function::Create(doc.Object(number), &doc.file());
+        ASSERT_TRUE(function) << number;
+        std::vector<float> in(static_cast<size_t>(function->m));
+        for (int trial = 0; trial < 20; ++trial) {
+            float expected = 0;
+            for (size_t i = 0; i < in.size(); ++i) {
+                in[i] = static_cast<float>((trial * 7 + static_cast<int>(i) * 13) % 17) / 16.0f;
+                expected += 20 * in[i];
+            }
+            EXPECT_NEAR(function->Evaluate(in)[0], expected, 1e-3) << number << " trial " << trial;
+        }
+    }
+}
+
 } // namespace
