@@ -114,7 +114,7 @@ for input in "locked.pdf o" "secret.pdf owner" "restricted.pdf owner"; do
   read -r locked owner <<<"$input"
   quiet "decrypt $locked" decrypt "$locked" --password "$owner" -o "open-$locked"
   check "decrypt $locked: qpdf finds no encryption" \
-    'qpdf --show-encryption "open-$locked" | grep -q "^File is not encrypted"'
+    'qpdf --show-encryption "open-$locked" | grep "^File is not encrypted" >/dev/null'
   check "decrypt $locked: qpdf --check passes" 'qpdf --check "open-$locked" >/dev/null'
   check "decrypt $locked: the text unchanged" '[ "$(pdftotext "open-$locked" -)" = "$(pdftotext form.pdf -)" ]'
 done
@@ -124,9 +124,9 @@ check "decrypt refused: the existing output untouched" '[ "$(cat kept.txt)" = ke
 # Editing a text field: a range of its characters, then the whole text cut
 # to a new MaxLen; pikepdf reads the values.
 quiet "edit-text a range" edit-text filled.pdf name "LIC" -o edited.pdf --from 1 --to 3
-check "edit-text: the range replaced" '/usr/bin/python3 values.py edited.pdf | grep -qx "name=ALICce"'
+check "edit-text: the range replaced" '/usr/bin/python3 values.py edited.pdf | grep -x "name=ALICce" >/dev/null'
 quiet "edit-text the whole text" edit-text edited.pdf name "Bob Jones" -o edited2.pdf --max-length 3
-check "edit-text: the text cut to MaxLen" '/usr/bin/python3 values.py edited2.pdf | grep -qx "name=Bob"'
+check "edit-text: the text cut to MaxLen" '/usr/bin/python3 values.py edited2.pdf | grep -x "name=Bob" >/dev/null'
 mistake "edit-text: a range beyond the text" 1 "filled.pdf: field name holds 5 characters" \
   edit-text filled.pdf name X --from 2 --to 9 -o kept.txt
 mistake "edit-text: no such field" 1 "filled.pdf: .*no field named nope" edit-text filled.pdf nope X -o kept.txt
