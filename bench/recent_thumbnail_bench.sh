@@ -6,7 +6,9 @@
 # default file (Debian's r-doc-pdf manual, installed when missing): at most
 # 1.5x pdftoppm in time and in memory.
 # Run by hand on a release build:
-#   bash scripts/build.sh release blprobe all-modules
+#   bash scripts/build.sh release blprobe all-modules services_index
+# (without a current services index every module before the one a request
+# needs is loaded, which the program on an installed system does not do).
 #   bash bench/recent_thumbnail_bench.sh [BUILD-DIR] [FILE]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,6 +17,8 @@ manual=/usr/share/R/doc/manual/fullrefman.pdf
 file=${2:-$manual}
 runs=${RUNS:-5}
 [ -x "$build/bin/blprobe" ] || { echo "no $build/bin/blprobe: build it first" >&2; exit 2; }
+[ -f "$build/modules/services.index" ] ||
+  echo "warning: no $build/modules/services.index (build services_index): every module is loaded" >&2
 if [ "$file" = "$manual" ] && [ ! -f "$manual" ]; then
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends r-doc-pdf >/dev/null
 fi

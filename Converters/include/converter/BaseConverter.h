@@ -73,6 +73,9 @@ public:
     virtual bool IsGroupingEnabled() { return true; }
     // Whether the table pre-pass turns vector outlines into rulings.
     virtual bool IsOutlineConversionEnabled() { return false; }
+    // Whether forms that draw text are opened in the page's working copy
+    // (ExpandTextForms) before the pre-pass.
+    virtual bool OpensTextForms() { return false; }
 
     // The whole conversion; one of the ConvertResult codes, or the result a
     // driver stored. Runs of all converters of the process take turns: the
@@ -86,6 +89,16 @@ public:
     // Opens the input as the conversion's document. A failure to open is
     // kept (OpenFailure), not raised.
     void LoadDocument(const std::u16string& path);
+    // Stores the page's output scale, the same on both axes: its UserUnit
+    // times 0.013889 times 96 (device pixels per unit of the page's space
+    // at 96 dots per inch). Run sets it for every page before ProcessPage.
+    void SetPageOutputScale(const Core::Page& page);
+    // The output scale of the page in hand; kDefaultOutputScale until a
+    // page set it.
+    float GetPageOutputScaleX() const { return m_outputScaleX; }
+    float GetPageOutputScaleY() const { return m_outputScaleY; }
+    // The output scale of a page of UserUnit 1.
+    static constexpr float kDefaultOutputScale = 1.0f * 0.013889f * 96;
 
     // Why the input did not open; empty when it did (or before Run).
     const std::string& OpenFailure() const { return m_openFailure; }
@@ -136,6 +149,8 @@ private:
     uint32_t m_pageCount;
     uint32_t m_pagesDone = 0;
     uint32_t m_currentPage;
+    float m_outputScaleX = kDefaultOutputScale;
+    float m_outputScaleY = kDefaultOutputScale;
     float m_loadedFraction = 0;
     float m_extractedFraction = 0;
     float m_exportedFraction = 0;

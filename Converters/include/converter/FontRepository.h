@@ -17,9 +17,14 @@ public:
     explicit FontRepository(const std::vector<std::u16string>& installedNames);
 
     // The installed name for a PDF font name (a subset prefix "ABCDEF+" is
-    // dropped first); "Times New Roman" or "Arial", by the serif flag, when
-    // nothing installed matches or a symbolic font is named "...Symbol...".
-    std::u16string GetFontName(const std::u16string& pdfName, bool serif, bool symbolic);
+    // dropped first). When nothing installed matches, or a symbolic font is
+    // named "...Symbol...", the name falls back by what it says and then by
+    // the descriptor's flags: "Courier New" for a fixed-pitch font or a
+    // name with "Courier", "Mono", "CMTT" or "Typewriter"; "Arial" for a
+    // sans-serif name; "Times New Roman" for a name with "Roman", "Rom",
+    // "Times", "CMR" or "Serif" or a font with the serif flag; "Arial"
+    // otherwise.
+    std::u16string GetFontName(const std::u16string& pdfName, bool serif, bool symbolic, bool fixedPitch = false);
 
 private:
     // Key without punctuation -> installed name.

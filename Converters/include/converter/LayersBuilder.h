@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
 #include <list>
 #include <unordered_set>
@@ -25,9 +26,14 @@ template <typename T>
 class LayersBuilder {
 public:
     struct Node;
+    struct Entry;
     struct Edge {
         Node* from;
         Node* to;
+        // The edge's entries in from's successors and to's predecessors, so
+        // that an edge goes in constant time.
+        typename std::list<Entry>::iterator fromEntry;
+        typename std::list<Entry>::iterator toEntry;
     };
     using EdgeList = std::list<Edge>;
     struct Entry {
@@ -82,6 +88,11 @@ public:
     // and height (OverlapGrid::Meet). False when the element has no such box
     // (the default): it is then tested against every other element.
     virtual bool GetBox(const T&, OverlapGrid::Box&) const { return false; }
+    // A boxed object that overlaps more earlier objects than this gets no
+    // edges and is taken with the isolated ones: a cluster of thousands of
+    // objects on top of each other (a page that prints one spot over and
+    // over) would make the graph quadratic in size. No bound by default.
+    virtual size_t MaxOverlapDegree() const { return SIZE_MAX; }
 
     void Build()
     {
@@ -111,16 +122,8 @@ public:
     void RemoveNode(Node* node, int side)
     {
         if (side != 0) {
-            while (!node->predecessors.empty()) {
-                Node* from = node->predecessors.front().neighbour;
-                const auto edge = node->predecessors.front().edge;
-                for (auto it = from->successors.begin(); it != from->successors.end(); ++it) {
-                    if (it->edge == edge) {
-                        RemoveEdge(it, from);
-                        break;
-                    }
-                }
-            }
+            while (!node->predecessors.empty())
+                RemoveEdge(node->predecessors.front().edge);
         } else {
             while (!node->successors.empty())
                 RemoveEdge(node->successors.begin(), node);
@@ -146,26 +149,27 @@ protected:
 
     typename EdgeList::iterator AddEdge(Node* from, Node* to)
     {
-        m_edges.push_back(Edge{from, to});
+        m_edges.push_back(Edge{from, to, {}, {}});
         const auto edge = std::prev(m_edges.end());
         from->successors.push_back(Entry{to, edge});
         to->predecessors.push_back(Entry{from, edge});
+        edge->fromEntry = std::prev(from->successors.end());
+        edge->toEntry = std::prev(to->predecessors.end());
         return edge;
     }
 
     // The entry is one of from's successors.
     void RemoveEdge(typename std::list<Entry>::iterator entry, Node* from)
     {
-        Node* to = entry->neighbour;
-        const auto edge = entry->edge;
-        for (auto it = to->predecessors.begin(); it != to->predecessors.end(); ++it) {
-            if (it->edge == edge) {
-                to->predecessors.erase(it);
-                break;
-            }
-        }
+        (void)from;
+        RemoveEdge(entry->edge);
+    }
+
+    void RemoveEdge(typename EdgeList::iterator edge)
+    {
+        edge->to->predecessors.erase(edge->toEntry);
+        edge->from->successors.erase(edge->fromEntry);
         m_edges.erase(edge);
-        from->successors.erase(entry);
     }
 
     Layer CollectBoundary(int side) const
@@ -177,19 +181,27 @@ protected:
         return layer;
     }
 
+    // Takes, in top's order, the nodes both layers hold. Sets, not searches,
+    // so that a page of thousands of unconnected objects stays linear.
     void RemoveIsolated(Layer& top, Layer& bottom)
     {
-        for (size_t i = 0; i < top.size();) {
-            Node* node = top[i];
-            const auto found = std::find(bottom.begin(), bottom.end(), node);
-            if (found == bottom.end()) {
-                ++i;
+        const std::unordered_set<Node*> inBottom(bottom.begin(), bottom.end());
+        std::unordered_set<Node*> taken;
+        Layer kept;
+        for (Node* node : top) {
+            if (inBottom.count(node) == 0) {
+                kept.push_back(node);
                 continue;
             }
             TakeIsolated(node->element);
-            bottom.erase(found);
-            top.erase(top.begin() + static_cast<std::ptrdiff_t>(i));
+            taken.insert(node);
             RemoveNode(node, 0);
+        }
+        top = std::move(kept);
+        if (!taken.empty()) {
+            bottom.erase(std::remove_if(bottom.begin(), bottom.end(),
+                             [&](Node* node) { return taken.count(node) != 0; }),
+                bottom.end());
         }
     }
 
@@ -241,7 +253,11 @@ private:
                 unboxed.push_back(i);
                 continue;
             }
-            grid.Earlier(i, meeting);
+            // One more than the budget says the node is over it.
+            const size_t budget = MaxOverlapDegree();
+            grid.Earlier(i, meeting, budget == SIZE_MAX ? budget : budget + 1);
+            if (meeting.size() > budget)
+                continue;
             candidates.clear();
             std::merge(meeting.begin(), meeting.end(), unboxed.begin(), unboxed.end(), std::back_inserter(candidates));
             for (const size_t j : candidates)

@@ -54,8 +54,9 @@ public:
     }
 
     // Replaces `out` by the indices j < i of the present boxes that meet box
-    // i (which must be present), ascending.
-    void Earlier(size_t i, std::vector<size_t>& out)
+    // i (which must be present), ascending; the search stops once it has
+    // found `limit` of them (then `out` holds some `limit` of them).
+    void Earlier(size_t i, std::vector<size_t>& out, size_t limit = SIZE_MAX)
     {
         out.clear();
         const Box& box = m_boxes[i];
@@ -75,6 +76,10 @@ public:
                         continue;
                     m_seen[j] = stamp;
                     out.push_back(j);
+                    if (out.size() >= limit) {
+                        std::sort(out.begin(), out.end());
+                        return;
+                    }
                 }
             }
         }

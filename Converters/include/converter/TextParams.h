@@ -39,6 +39,8 @@ struct TextParams {
     std::u16string text;
     std::u16string family;
     bool serif = false;
+    // The font descriptor's FixedPitch flag.
+    bool fixedPitch = false;
     // Points, rounded to half points.
     float size = 0;
     uint32_t fillColor = 0;

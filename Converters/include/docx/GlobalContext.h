@@ -9,6 +9,7 @@ class FileLocker;
 
 namespace Converter {
 class FontRepository;
+class InstalledTextMeter;
 } // namespace Converter
 
 namespace Converter::WordConverter {
@@ -21,6 +22,9 @@ struct GlobalContext {
     MainStream* stream = nullptr;
     Common::FileLocker* locker = nullptr;
     FontRepository* fontRepository = nullptr;
+    // Widths of text in the installed fonts a reader shows it in; without
+    // one, runs get no character spacing.
+    InstalledTextMeter* textMeter = nullptr;
     bool useWord = false;
     // The body is written in the DOCX dialect.
     bool docx = true;

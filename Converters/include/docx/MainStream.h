@@ -44,14 +44,12 @@ public:
     // and the prolog and holds the file in locker. Throws
     // CriticalDocumentException when the file cannot be written.
     void Open(Common::FileLocker& locker);
-    // The block of a page's floating objects: one w:pict in the 2003
-    // dialect; in a DOCX body one paragraph, one point high, whose objects
-    // each stand in a run of their own (readers drop a w:pict placed
-    // straight in the body).
+    // The block of a page's floating objects, in both dialects: one
+    // paragraph, one point high, whose objects each stand in a run of their
+    // own (readers drop a w:pict placed straight in the body).
     void BeginPicture();
     void EndPicture();
-    // Around each object of the block: its run and w:pict in a DOCX body,
-    // nothing in the 2003 dialect.
+    // Around each object of the block: its run and w:pict.
     void BeginPictureObject();
     void EndPictureObject();
     // Gives each new target of the parts an id from "rId4095" on.

@@ -86,6 +86,9 @@ public:
     float position = 0;
     float spacing = 0;
     float fitText = 0;
+    // The region a fitted run belongs to: consecutive runs with one id are
+    // fitted together.
+    int32_t fitTextId = 0;
     float scale = 100;
     uint32_t color = 0;
     Preprocessing::LinkParts links;

@@ -17,7 +17,11 @@ public:
     explicit TableWriter(const GlobalContext& context) : m_context(context) {}
 
     std::u16string WriteTable(const TableObject& table) const;
+    // The table as part of the body's flow: no page position, its left edge
+    // indentLeft (cm) from the column's.
+    std::u16string WriteFlowTable(const TableObject& table, float indentLeft) const;
     std::u16string WriteTableProperties(const TableObject& table) const;
+    std::u16string WriteFlowTableProperties(const TableObject& table, float indentLeft) const;
     std::u16string WriteTableGrid(const TableObject& table) const;
     // Empty when a cell's span reaches past the row's last entry.
     std::u16string WriteTableRow(const TableObject& table, int row) const;
@@ -26,6 +30,7 @@ public:
     std::u16string WriteCellProperties(const TableCell& cell, const Math::Rectangle& rect) const;
     std::u16string WriteCellBorder(const std::u16string& name, const CellBorderRecord& border) const;
     std::u16string WriteCellContent(const TableCell& cell, const Math::Rectangle& rect) const;
+    std::u16string WriteTableWith(const TableObject& table, const std::u16string& properties) const;
 
     // A row is left out when a cell starts inside the span of the cell
     // before it.

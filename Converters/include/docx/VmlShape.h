@@ -23,6 +23,7 @@ public:
     std::u16string& operator[](const std::u16string& name) { return m_entries[name]; }
     bool Has(const std::u16string& name) const { return m_entries.count(name) != 0; }
     const std::u16string* Find(const std::u16string& name) const;
+    void Erase(const std::u16string& name) { m_entries.erase(name); }
 
     void SetPagePosition();
     void SetOffset(float left, float top);

@@ -1,7 +1,8 @@
-// The page's main flow written as Word sections: every band of the layout
-// becomes one section whose margins and newspaper columns reproduce the
-// band's horizontal layout, and every text block of a column becomes
-// paragraphs whose spacing reproduces the vertical layout. The first band
+// The page's main flow written as Word sections: the page's margins are
+// those of its whole flow, consecutive one-column bands share a section
+// and a band of newspaper columns has one of its own; every text block of
+// a column becomes paragraphs whose indents give its width and whose
+// spacing reproduces the vertical layout. The first band
 // of a page decides, by its section type, whether the page starts anew.
 #pragma once
 
@@ -33,6 +34,10 @@ public:
     // Returns the height of the column's text. overlap is not positive.
     float WriteColumn(const ColumnRecord& column, float y, float overlap, int columnKind);
     void WriteEmptyPage(int kind);
+    // A table of the flow: the space before it, the table in the body, a
+    // point after it. Returns the height written past `before`.
+    float WriteFlowTable(ParagraphProperty& paragraph, const TableObject& table, const ColumnRecord& column,
+        float before);
 
     const std::shared_ptr<SectionProperty>& Section() const { return m_section; }
 
@@ -42,6 +47,10 @@ private:
 
     std::shared_ptr<GlobalContext> m_context;
     std::shared_ptr<SectionProperty> m_section;
+    // The left and right edges of the page's flow (cm): the margins of
+    // every section of the page.
+    float m_contentLeft = 0;
+    float m_contentRight = 0;
 };
 
 } // namespace Converter::WordConverter

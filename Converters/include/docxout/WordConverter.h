@@ -16,6 +16,7 @@
 namespace Converter {
 class ExtractedObject;
 class FontRepository;
+class InstalledTextMeter;
 class TextExtractor;
 namespace Preprocessing {
 class Extractor;
@@ -46,6 +47,8 @@ public:
     void CreateCellTextParamAnalyser(std::shared_ptr<BaseCellTextParamAnalyser>& analyser) override;
     bool IsGroupingEnabled() override { return true; }
     bool IsOutlineConversionEnabled() override { return false; }
+    // The text a form XObject draws becomes text of the document.
+    bool OpensTextForms() override { return true; }
 
 private:
     bool Cancelled() const;
@@ -80,6 +83,7 @@ private:
     std::shared_ptr<WordApplication> m_word;
     std::shared_ptr<SplitFileManager> m_split;
     std::shared_ptr<FontRepository> m_fontRepository;
+    std::shared_ptr<InstalledTextMeter> m_textMeter;
     std::shared_ptr<TextExtractor> m_textExtractor;
     std::shared_ptr<Preprocessing::Extractor> m_chain;
     std::shared_ptr<OpenXMLDocument> m_package;

@@ -41,6 +41,29 @@ void ApplyMetrics(Math::Rectangle& box, const FontMetrics& metrics);
 // it has no metric-compatible stand-in.
 std::u16string MetricCompatibleFamily(const std::u16string& name);
 
+// The width of text in the installed face that a Word reader shows a family
+// in (its metric-compatible stand-in first), so that a line written in it
+// can be given the PDF's width by character spacing. Faces are opened once
+// and their advances kept; one meter serves one conversion.
+class InstalledTextMeter {
+public:
+    InstalledTextMeter();
+    ~InstalledTextMeter();
+    InstalledTextMeter(const InstalledTextMeter&) = delete;
+    InstalledTextMeter& operator=(const InstalledTextMeter&) = delete;
+
+    // The advance of text in ems (at a size of one) in the face of family
+    // with that style, the regular face when the family has none; negative
+    // when no installed face stands in for family. A character the face
+    // lacks counts half an em.
+    float MeasureEms(const std::u16string& family, bool bold, bool italic, const std::u16string& text);
+
+private:
+    struct Face;
+    const Face* FindFace(const std::u16string& family, bool bold, bool italic);
+    std::map<std::u16string, std::unique_ptr<Face>> m_faces;
+};
+
 class FontMetricsCorrector {
 public:
     // Without a repository boxes are returned unchanged.
@@ -56,7 +79,8 @@ public:
 
     // The cached metrics of a family, looked up (and cached) when missing;
     // null when the installed font cannot be found or opened.
-    const FontMetrics* FindMetrics(const std::u16string& family, bool serif, float pdfAscent, float pdfDescent);
+    const FontMetrics* FindMetrics(const std::u16string& family, bool serif, float pdfAscent, float pdfDescent,
+        bool fixedPitch = false);
     // How many installed faces were opened so far.
     int OpenedFaces() const { return m_openedFaces; }
 

@@ -62,6 +62,14 @@ struct LayoutRequest {
     Math::Rectangle pageRect;
 };
 
+// A table of at least one row and column, within the grid Word takes, that
+// the layout may keep in the text flow (a program that reads a document's
+// tables reads those of its body, not of its text boxes).
+bool IsFlowTable(const ExtractedObject& object);
+// How far the line above or below a table of the flow may reach into its
+// box (cm, some 3 points): its rules reach a little past its text.
+constexpr float kTableSlack = 0.1f;
+
 // Flow clearing, layering, banding, columns and column cleaning, then the
 // final reading order. Does nothing for an empty object list.
 void LayOutMainContent(LayoutRequest& request);
@@ -69,10 +77,5 @@ void LayOutMainContent(LayoutRequest& request);
 // The free space between the first object's lower edge and the second's
 // upper edge, never negative.
 float GetVerticalGap(const ExtractedObject& first, const ExtractedObject& second);
-
-// Merges a group into a list by interval overlap (touching counts): each
-// overlapping group is absorbed (its objects after the new group's) and
-// the scan starts again; the result is appended at the end.
-void MergeInterval(std::vector<ObjectGroup>& groups, ObjectGroup group);
 
 } // namespace Converter

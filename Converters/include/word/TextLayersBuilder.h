@@ -24,10 +24,12 @@ public:
 
     TextLayersBuilder(const ExtractedObjectList* objects, ExtractedObjectList& flow, ExtractedObjectList& backList,
         ExtractedObjectList& frontList);
+    ~TextLayersBuilder() override;
 
     // The two boxes overlap by at least 0.0001 in both directions.
     bool AreConnected(const ExtractedObjectPtr& first, const ExtractedObjectPtr& second) const;
-    // Flow text is never peeled as an end.
+    // Flow text and tables that stand in the flow are never peeled as an
+    // end.
     bool IsAnchored(const ExtractedObjectPtr& object) const;
     // Places the node's object, takes its edges to the neighbours on the
     // other side away, peels each neighbour that thereby becomes a
@@ -56,19 +58,25 @@ public:
     // The object's bounding box, sides ordered: objects connect only where
     // these boxes meet.
     bool GetBox(const ExtractedObjectPtr& element, Core::OverlapGrid::Box& box) const override;
+    // A page that prints one spot thousands of times keeps the objects past
+    // the first few hundred there out of the overlap graph.
+    size_t MaxOverlapDegree() const override { return kMaxOverlapDegree; }
+    static constexpr size_t kMaxOverlapDegree = 256;
 
     // PeelEnds: the template's boundary peeling.
     void PeelEnds(int direction) { PruneBoundary(direction); }
 
 private:
     void Place(const ExtractedObjectPtr& object, int direction);
-    // Removes the edge between a node and one of its neighbours, whichever
-    // way it runs.
-    void RemoveEdgeBetween(Node* node, Node* neighbour, int direction);
+    // The objects placed at the front so far go to the front list, the
+    // last placed first (kept apart until then, so that placing is not
+    // quadratic).
+    void FlushFront();
 
     ExtractedObjectList& m_flow;
     ExtractedObjectList& m_backList;
     ExtractedObjectList& m_frontList;
+    ExtractedObjectList m_frontPlaced;
 };
 
 } // namespace Converter

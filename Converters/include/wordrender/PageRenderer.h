@@ -86,7 +86,13 @@ std::shared_ptr<graphics::Geometry> BuildTextGeometry(const std::shared_ptr<Core
 std::shared_ptr<graphics::Brush> CreateBrush(const std::shared_ptr<Core::Color>& color, float alpha,
     const Math::Matrix& baseMatrix, const Math::Matrix& elementMatrix, RenderContext& context);
 // Dashes of an odd count are repeated once, as the stroke would run them.
+// With the target's transform, a pattern whose every dash and gap is
+// shorter than a device pixel draws solid: such dashes show as a solid
+// line anyway, and cutting thousands of lines into pieces a hundredth of a
+// point long takes the renderer seconds.
 graphics::StrokeParameters MakeStrokeParameters(const Core::CElement_Graphics_State& state);
+graphics::StrokeParameters MakeStrokeParameters(const Core::CElement_Graphics_State& state,
+    const graphics::GMatrix& deviceTransform);
 // Closes the path for the closing operators (the mark stays on the path)
 // and fills even-odd for the even-odd ones.
 std::shared_ptr<graphics::Geometry> BuildPathGeometry(const std::shared_ptr<Core::VectorImage>& path);

@@ -107,25 +107,25 @@ void MainStream::BeginPicture()
     // The paragraph is one point high, which the first band's top margin
     // leaves room for; a paragraph of the default height would push the
     // page's flow down by a line.
-    WriteBracket(m_docx ? u"<w:p>\n<w:pPr>\n<w:spacing w:line=\"20.000\" w:lineRule=\"exact\"/>\n</w:pPr>\n"
-                        : u"<w:pict>\n");
+    // In both dialects a picture is run content: readers of the 2003
+    // dialect drop a w:pict that stands in the body.
+    WriteBracket(m_docx ? u"<w:p>\n<w:pPr>\n<w:spacing w:line=\"20\" w:lineRule=\"exact\"/>\n</w:pPr>\n"
+                        : u"<w:p>\n<w:pPr>\n<w:spacing w:line=\"20\" w:line-rule=\"exact\"/>\n</w:pPr>\n");
 }
 
 void MainStream::EndPicture()
 {
-    WriteBracket(m_docx ? u"</w:p>\n" : u"</w:pict>\n");
+    WriteBracket(u"</w:p>\n");
 }
 
 void MainStream::BeginPictureObject()
 {
-    if (m_docx)
-        WriteBracket(u"<w:r>\n<w:pict>\n");
+    WriteBracket(u"<w:r>\n<w:pict>\n");
 }
 
 void MainStream::EndPictureObject()
 {
-    if (m_docx)
-        WriteBracket(u"</w:pict>\n</w:r>\n");
+    WriteBracket(u"</w:pict>\n</w:r>\n");
 }
 
 std::shared_ptr<HyperlinkIds> MainStream::RegisterHyperlinks(const Preprocessing::LinkParts& links)

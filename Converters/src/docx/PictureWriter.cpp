@@ -110,8 +110,15 @@ bool WriteImageElement(VmlShape& shape)
     Common::Utf16Stream& out = *shape.out;
     const uint64_t start = out.Tell();
     try {
-        WriteImageOpening(shape, u"v:image");
-        out << u"</v:image>\n\n";
+        // A picture shape with its image data, as Word writes it: readers
+        // of the 2003 dialect (LibreOffice's "MS Word 2003 XML" filter)
+        // take pictures from v:imagedata only.
+        const std::u16string* found = shape.attributes.Find(u"src");
+        const std::u16string source = found ? *found : std::u16string();
+        shape.attributes.Erase(u"src");
+        WriteImageOpening(shape, u"v:shape");
+        out << u"<v:imagedata src=\"" << source << u"\"/>\n";
+        out << u"</v:shape>\n\n";
         return true;
     } catch (const Common::StreamFailure&) {
         platform::IgnoreError("an image the stream refuses is left out and answered as not written");
@@ -140,8 +147,11 @@ bool WriteBinDataFromMemory(Common::Utf16Stream& out, const std::u16string& name
 {
     const uint64_t start = out.Tell();
     try {
-        out << u"<w:binData w:name=\"wordml://" << name << u"\">" << EncodeBase64Unpadded(data, size)
-            << u"</w:binData>\n";
+        // Padded to whole groups of four: a decoder that takes base64 by the
+        // book stops at a group cut short.
+        std::u16string encoded = EncodeBase64Unpadded(data, size);
+        encoded.append((4 - encoded.size() % 4) % 4, u'=');
+        out << u"<w:binData w:name=\"wordml://" << name << u"\">" << encoded << u"</w:binData>\n";
         return true;
     } catch (const Common::StreamFailure&) {
         platform::IgnoreError("picture data the stream refuses is answered as not written, so no image names it");

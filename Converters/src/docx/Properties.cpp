@@ -2,6 +2,7 @@
 #include "docx/XmlText.h"
 #include <platform/IgnoreError.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace Converter::WordConverter {
@@ -38,6 +39,23 @@ const char16_t* SectionTypeName(int type, bool docx)
 struct XmlBuilder : Common::Utf16StringStream {
     XmlBuilder() { SetPrecision(3); }
 };
+
+// Twips, half points and the other measures of the body are integers in
+// both dialects' schemas: values are rounded half away from zero and kept
+// in the 32-bit range readers accept.
+int32_t Whole(float value)
+{
+    const double rounded =
+        value >= 0 ? std::floor(static_cast<double>(value) + 0.5) : std::ceil(static_cast<double>(value) - 0.5);
+    return static_cast<int32_t>(std::clamp(rounded, -2147483647.0, 2147483647.0));
+}
+
+// The measures the schemas type as unsigned (font sizes, spacing before and
+// after, page sizes and most margins): a negative value becomes 0.
+int32_t Unsigned(float value)
+{
+    return std::max(Whole(value), 0);
+}
 
 float RoundTo3(float value)
 {
@@ -86,25 +104,29 @@ std::u16string RunProperty::GetRunPropertiesXml() const
         out << u"\"/>\n";
     }
     if ((runMask & kRunFontSize) != 0) {
-        out << u"<w:sz w:val=\"" << fontSize << u"\"/>\n";
-        out << (docx ? u"<w:szCs w:val=\"" : u"<w:sz-cs w:val=\"") << fontSize << u"\"/>\n";
+        // Half points, at least one.
+        const int32_t halfPoints = std::max(Whole(fontSize), 1);
+        out << u"<w:sz w:val=\"" << halfPoints << u"\"/>\n";
+        out << (docx ? u"<w:szCs w:val=\"" : u"<w:sz-cs w:val=\"") << halfPoints << u"\"/>\n";
     }
     if ((runMask & kRunBold) != 0 && bold)
         out << u"<w:b w:val=\"on\"/>\n" << (docx ? u"<w:bCs w:val=\"on\"/>\n" : u"<w:b-cs w:val=\"on\"/>\n");
     if ((runMask & kRunItalic) != 0 && italic)
-        out << u"<w:i w:val=\"on\"/>\n<w:i-cs w:val=\"on\"/>\n";
+        out << u"<w:i w:val=\"on\"/>\n" << (docx ? u"<w:iCs w:val=\"on\"/>\n" : u"<w:i-cs w:val=\"on\"/>\n");
     if ((runMask & kRunStrike) != 0 && strike)
         out << u"<w:strike w:val=\"on\"/>\n";
     if ((runMask & kRunDoubleStrike) != 0 && doubleStrike)
         out << u"<w:dstrike w:val=\"on\"/>\n";
     if ((runMask & kRunPosition) != 0)
-        out << u"<w:position w:val=\"" << position << u"\"/>\n";
+        out << u"<w:position w:val=\"" << Whole(position) << u"\"/>\n";
     if ((runMask & kRunSpacing) != 0)
-        out << u"<w:spacing w:val=\"" << spacing << u"\"/>\n";
-    if ((runMask & kRunFitText) != 0 && fitText != 0)
-        out << u"<w:fitText w:val=\"" << fitText << u"\"/>\n";
+        out << u"<w:spacing w:val=\"" << Whole(spacing) << u"\"/>\n";
+    // The runs of one fitted region share its id.
+    if ((runMask & kRunFitText) != 0 && Unsigned(fitText) != 0)
+        out << u"<w:fitText w:val=\"" << Unsigned(fitText) << u"\" w:id=\"" << fitTextId << u"\"/>\n";
+    // A percentage from 1 to 600.
     if ((runMask & kRunScale) != 0 && scale != 100)
-        out << u"<w:w w:val=\"" << scale << u"\"/>\n";
+        out << u"<w:w w:val=\"" << std::clamp(Whole(scale), 1, 600) << u"\"/>\n";
     if ((runMask & kRunColor) != 0) {
         static constexpr char16_t kHex[] = u"0123456789abcdef";
         std::u16string hex(6, u'0');
@@ -217,37 +239,48 @@ std::u16string ParagraphProperty::GetParagraphPropertiesXml() const
     if (spacingMask != 0) {
         out << u"<w:spacing";
         if ((spacingMask & kSpacingBefore) != 0)
-            out << u" w:before=\"" << before << u"\"";
+            out << u" w:before=\"" << Unsigned(before) << u"\"";
         if ((spacingMask & kSpacingBeforeLines) != 0)
-            out << (docx ? u" w:beforeLines=\"" : u" w:before-lines=\"") << beforeLines << u"\"";
+            out << (docx ? u" w:beforeLines=\"" : u" w:before-lines=\"") << Whole(beforeLines) << u"\"";
         if ((spacingMask & kSpacingBeforeAuto) != 0)
             out << (docx ? u" w:beforeAutospacing=\"on\"" : u" w:before-autospacing=\"on\"");
         if ((spacingMask & kSpacingAfter) != 0)
-            out << u" w:after=\"" << after << u"\"";
+            out << u" w:after=\"" << Unsigned(after) << u"\"";
         if ((spacingMask & kSpacingAfterLines) != 0)
-            out << (docx ? u" w:afterLines=\"" : u" w:after-lines=\"") << afterLines << u"\"";
+            out << (docx ? u" w:afterLines=\"" : u" w:after-lines=\"") << Whole(afterLines) << u"\"";
         if ((spacingMask & kSpacingAfterAuto) != 0)
             out << (docx ? u" w:afterAutospacing=\"on\"" : u" w:after-autospacing=\"on\"");
         if ((spacingMask & kSpacingLine) != 0 && (spacingMask & kSpacingLineRule) != 0)
-            out << u" w:line=\"" << line << u"\"" << (docx ? u" w:lineRule=\"" : u" w:line-rule=\"") << lineRule
+            out << u" w:line=\"" << Whole(line) << u"\"" << (docx ? u" w:lineRule=\"" : u" w:line-rule=\"") << lineRule
                 << u"\"";
         out << u"/>\n";
     }
     if (indentMask != 0) {
+        // Left and right indents are signed twips, a hanging or first-line
+        // indent unsigned twips, the character counts integers.
         struct Indent {
             const float* value;
             const char16_t* docxName;
             const char16_t* wordmlName;
+            bool isUnsigned;
         };
-        const Indent indents[] = {{&left, u"left", u"left"}, {&leftChars, u"leftChars", u"left-chars"},
-            {&right, u"right", u"right"}, {&rightChars, u"rightChars", u"right-chars"},
-            {&hanging, u"hanging", u"hanging"}, {&hangingChars, u"hangingChars", u"hanging-chars"},
-            {&firstLine, u"firstLine", u"first-line"}, {&firstLineChars, u"firstLineChars", u"first-line-chars"}};
+        const Indent indents[] = {{&left, u"left", u"left", false}, {&leftChars, u"leftChars", u"left-chars", false},
+            {&right, u"right", u"right", false}, {&rightChars, u"rightChars", u"right-chars", false},
+            {&hanging, u"hanging", u"hanging", true}, {&hangingChars, u"hangingChars", u"hanging-chars", false},
+            {&firstLine, u"firstLine", u"first-line", true},
+            {&firstLineChars, u"firstLineChars", u"first-line-chars", false}};
         out << u"<w:ind";
         for (size_t i = 0; i < 8; ++i) {
-            if ((indentMask & (1u << i)) != 0)
-                out << u" w:" << (docx ? indents[i].docxName : indents[i].wordmlName) << u"=\"" << *indents[i].value
-                    << u"\"";
+            if ((indentMask & (1u << i)) == 0)
+                continue;
+            float value = *indents[i].value;
+            const char16_t* name = docx ? indents[i].docxName : indents[i].wordmlName;
+            // A first line that starts left of the others hangs.
+            if (indents[i].value == &firstLine && value < 0 && (indentMask & 0x10) == 0) {
+                value = -value;
+                name = u"hanging";
+            }
+            out << u" w:" << name << u"=\"" << (indents[i].isUnsigned ? Unsigned(value) : Whole(value)) << u"\"";
         }
         out << u"/>\n";
     }
@@ -262,7 +295,7 @@ std::u16string ParagraphProperty::GetParagraphPropertiesXml() const
     if (!tabStops.empty()) {
         out << u"<w:tabs>\n";
         for (const float stop : tabStops)
-            out << u"<w:tab  w:val=\"left\" w:pos=\"" << CmToTwips(stop) << u"\"/>\n";
+            out << u"<w:tab w:val=\"left\" w:pos=\"" << Whole(CmToTwips(stop)) << u"\"/>\n";
         out << u"</w:tabs>\n";
     }
     return out.str();
@@ -383,14 +416,23 @@ std::u16string SectionProperty::GetSectionPropertiesXml() const
     if ((sectionMask & kSectionType) != 0)
         out << u"<w:type w:val=\"" << SectionTypeName(sectionType, docx) << u"\"/>\n";
     if ((sectionMask & kSectionPageSize) != 0)
-        out << u"<w:pgSz w:w=\"" << pageWidth << u"\" w:h=\"" << pageHeight << u"\"/>\n";
+        out << u"<w:pgSz w:w=\"" << Unsigned(pageWidth) << u"\" w:h=\"" << Unsigned(pageHeight) << u"\"/>\n";
     if (marginMask != 0) {
-        const float* const values[] = {&left, &top, &right, &bottom, &header, &footer};
-        const char16_t* const names[] = {u"left", u"top", u"right", u"bottom", u"header", u"footer"};
+        // Every margin attribute is required: those not selected are 0.
+        // The top and bottom margins are signed, the others unsigned.
+        struct Margin {
+            const char16_t* name;
+            float value;
+            uint32_t bit;
+            bool isSigned;
+        };
+        const Margin margins[] = {{u"left", left, 0x1, false}, {u"top", top, 0x2, true}, {u"right", right, 0x4, false},
+            {u"bottom", bottom, 0x8, true}, {u"header", header, 0x10, false}, {u"footer", footer, 0x20, false},
+            {u"gutter", 0, 0, false}};
         out << u"<w:pgMar ";
-        for (size_t i = 0; i < 6; ++i) {
-            if ((marginMask & (1u << i)) != 0)
-                out << u"w:" << names[i] << u"=\"" << *values[i] << u"\" ";
+        for (const Margin& margin : margins) {
+            const float value = (marginMask & margin.bit) != 0 ? margin.value : 0;
+            out << u"w:" << margin.name << u"=\"" << (margin.isSigned ? Whole(value) : Unsigned(value)) << u"\" ";
         }
         out << u"/>\n";
     }
@@ -402,9 +444,9 @@ std::u16string SectionProperty::GetSectionPropertiesXml() const
                 continue;
             out << u"<w:col";
             if ((column.mask & 0x1) != 0)
-                out << u" w:w=\"" << column.width << u"\"";
+                out << u" w:w=\"" << Unsigned(column.width) << u"\"";
             if ((column.mask & 0x2) != 0)
-                out << u" w:space=\"" << column.space << u"\"";
+                out << u" w:space=\"" << Unsigned(column.space) << u"\"";
             out << u"/>\n";
         }
         out << u"</w:cols>\n";

@@ -3,6 +3,7 @@
 #include "converter/FontRepository.h"
 #include "docx/Hyperlinks.h"
 #include "docx/MainStream.h"
+#include "word/FontMetricsCorrector.h"
 
 #include <algorithm>
 #include <cmath>
@@ -62,6 +63,68 @@ std::vector<LinkParts> CollectRunLinks(const std::vector<TextParams>& runs)
     return links;
 }
 
+// The family a run is written in and its size in points as written.
+std::u16string RunFontName(const GlobalContext& context, const TextParams& run)
+{
+    return context.fontRepository
+        ? context.fontRepository->GetFontName(run.family, run.serif, run.fontFlag, run.fixedPitch)
+        : run.family;
+}
+
+float RunFontSize(const GlobalContext& context, const TextParams& run)
+{
+    const float size = context.scale * run.size;
+    // Word shows 10 pt text wider than the PDF did; half a point less keeps
+    // its lines.
+    return size == 10 ? 9.5f : size;
+}
+
+// The last run of the piece that starts at run first: the run after which a
+// tab or the line's end comes.
+size_t PieceEnd(const ParagraphEntry& entry, size_t first, size_t last)
+{
+    for (size_t run = first; run < last; ++run) {
+        if (Round3(entry.runs[run].runOffset) > 0 || entry.runs[run].runBreak)
+            return run;
+    }
+    return last;
+}
+
+// The character spacing (twips, added after every character) that gives
+// the runs [first, last] the width they have on the PDF page (pieceLength,
+// cm) in the faces a reader shows them in. Readers do not all honour
+// w:fitText, and the installed stand-in of a font is seldom as wide as
+// the PDF's own: a line wider than its place wraps and pushes everything
+// after it down. Rounded down so that a fitted line never grows past its
+// place; 0 when the runs cannot be measured.
+float PieceSpacing(const GlobalContext& context, const ParagraphEntry& entry, size_t first, size_t last,
+    float pieceLength)
+{
+    if (!context.textMeter || pieceLength < 0.01f)
+        return 0;
+    float natural = 0;
+    size_t characters = 0;
+    for (size_t run = first; run <= last; ++run) {
+        const TextParams& params = entry.runs[run];
+        if (params.text.empty())
+            continue;
+        const float ems =
+            context.textMeter->MeasureEms(RunFontName(context, params), params.bold, params.italic, params.text);
+        if (ems < 0)
+            return 0;
+        natural += ems * RunFontSize(context, params);
+        characters += params.text.size();
+    }
+    if (characters == 0 || natural <= 0)
+        return 0;
+    const float perCharacter = (pieceLength * kPointsPerCm - natural) / static_cast<float>(characters);
+    // Squeezed by at most half, spread by at most four times the average
+    // character: beyond that the runs are not what the piece measured.
+    const float average = natural / static_cast<float>(characters);
+    const float twips = std::floor(std::clamp(perCharacter, -average / 2, average * 4) * 20);
+    return twips;
+}
+
 // The state of the visual line being written.
 struct LineState {
     const LineRecord* record = nullptr;
@@ -103,11 +166,18 @@ void WriteLineRuns(const GlobalContext& context, ParagraphProperty& paragraph, c
     if (reached <= 0)
         line.position += indent;
     size_t run = first;
+    size_t pieceEnd = first;
+    float pieceSpacing = 0;
     for (; run <= last; ++run) {
+        if (run == first || run > pieceEnd) {
+            pieceEnd = PieceEnd(entry, run, last);
+            pieceSpacing = PieceSpacing(context, entry, run, pieceEnd, line.pieceLength);
+            ++paragraph.fitTextId;
+        }
         const TextParams& params = entry.runs[run];
         if (!params.text.empty()) {
             SetRunProperties(context, paragraph, line.pieceLength, params, links[run]);
-            paragraph.spacing = line.pieceLength < 0 ? -line.pieceLength * 20 : 0;
+            paragraph.spacing = line.pieceLength < 0 ? -line.pieceLength * 20 : pieceSpacing;
             paragraph.runMask |= kRunSpacing;
             paragraph.WriteRun(params.text);
         }
@@ -215,15 +285,9 @@ void SetRunProperties(const GlobalContext& context, RunProperty& property, float
         property.links = links;
         property.runMask |= kRunLinks;
     }
-    property.fontName =
-        context.fontRepository ? context.fontRepository->GetFontName(run.family, run.serif, run.fontFlag) : run.family;
+    property.fontName = RunFontName(context, run);
     property.runMask |= kRunFontName;
-    float size = context.scale * run.size;
-    // Word shows 10 pt text wider than the PDF did; half a point less keeps
-    // its lines.
-    if (size == 10)
-        size = 9.5f;
-    property.fontSize = size * 2;
+    property.fontSize = RunFontSize(context, run) * 2;
     property.runMask |= kRunFontSize;
     property.color = run.fillColor;
     property.runMask |= kRunColor;

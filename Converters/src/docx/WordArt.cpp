@@ -63,7 +63,8 @@ void WriteWordArt(Common::Utf16Stream& out, FontRepository* fonts, float angle,
     if (link)
         shape.attributes[u"href"] = ToXmlText(link->target);
 
-    const std::u16string family = fonts ? fonts->GetFontName(first.family, first.serif, first.fontFlag) : first.family;
+    const std::u16string family =
+        fonts ? fonts->GetFontName(first.family, first.serif, first.fontFlag, first.fixedPitch) : first.family;
     shape.style.SetFontFamily(family);
     shape.style.SetFontSize(first.size);
     shape.style.SetColor(first.fillColor);

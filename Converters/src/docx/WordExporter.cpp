@@ -40,8 +40,29 @@ void WordExporter::Visit(RotatedTextObject& object)
     }
 }
 
+namespace {
+
+// A block whose runs show nothing but blanks: a run of blanks cut off by a
+// cell's edge, say. As a text box it would only hide what lies under it.
+bool ShowsOnlyBlanks(const TextObject& object)
+{
+    for (const auto& paragraph : object.paragraphs) {
+        for (const auto& run : paragraph.runs) {
+            for (const char16_t c : run.text) {
+                if (c != u' ' && c != u'\t' && c != 0xA0 && c != 0x3000)
+                    return false;
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 void WordExporter::Visit(TextObject& object)
 {
+    if (ShowsOnlyBlanks(object))
+        return;
     const int angle = RoundAngle(object.angle);
     const Math::Rectangle& r = object.rect;
     WritingOrigin origin{r.x1, r.x2, false};
@@ -116,7 +137,10 @@ void WriteTextFrame(Common::Utf16Stream& out, const std::u16string& content, con
                        u"margin-bottom", u"z-index", u"flip", u"mso-position-horizontal-relative",
                        u"mso-position-vertical-relative"})
             << u">\n";
-        out << u"<v:textbox "
+        // The padding in the style is Word's; readers of VML take the text's
+        // distance from the frame from the inset, which otherwise is a tenth
+        // of an inch at the sides and wraps every line of a tight frame.
+        out << u"<v:textbox inset=\"0,0,0,0\" "
             << WriteStyle(shape,
                    {u"layout-flow", u"padding-left", u"padding-top", u"padding-right", u"padding-bottom",
                        u"mso-layout-flow-alt", u"margin-left", u"margin-top", u"margin-right", u"margin-bottom",

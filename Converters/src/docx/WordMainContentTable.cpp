@@ -1,6 +1,7 @@
 #include "docx/WordMainContentTable.h"
 
 #include "docx/MainStream.h"
+#include "docx/TableWriter.h"
 #include "docx/TextBlockWriter.h"
 
 #include <algorithm>
@@ -75,27 +76,40 @@ void WordMainContentTable::WritePage(float width, float height, int kind)
         empty.Reset(false);
         empty.WriteParagraph();
     }
-    float y = 0;
-    for (size_t r = 0; r < rows.size(); ++r) {
+    // One set of margins for the whole page: a reader lays a page out at
+    // the margins of one of its sections, so sections that followed each
+    // band's width would make every other band wrap at the wrong edge.
+    // The bands' own widths are their paragraphs' indents. Consecutive
+    // bands of one column share a section; a band of newspaper columns
+    // has a continuous section of its own.
+    const float top = Top(rect);
+    m_contentLeft = std::max(rect.x1, 0.0f);
+    m_contentRight = std::max(rect.x2, m_contentLeft + kMinimumColumnWidth);
+    float y = top;
+    size_t sectionsWritten = 0;
+    for (size_t r = 0; r < rows.size();) {
         if (Cancelled())
             break;
-        section.BeginSection();
-        if (r == 0) {
-            const float top = Top(rect);
-            section.top = CmToTwips(std::max(top - kOnePointCm, 0.0f));
-            section.bottom = 0;
-            section.marginMask |= 0x2 | 0x8;
-            y = top;
+        size_t end = r + 1;
+        if (rows[r].columns.size() == 1) {
+            while (end < rows.size() && rows[end].columns.size() == 1)
+                ++end;
         }
-        section.left = 0;
-        section.right = 0;
-        section.marginMask |= 0x1 | 0x4;
-        y += WriteRow(r, y);
-        const bool nextPage = r == 0 && !firstPage;
-        if (r + 1 == rows.size() && lastPage)
+        section.BeginSection();
+        section.top = CmToTwips(std::max(top - kOnePointCm, 0.0f));
+        section.bottom = 0;
+        section.left = CmToTwips(m_contentLeft);
+        section.right = CmToTwips(std::max(section.pageWidth / kTwipsPerCm - m_contentRight - 0.01f, 0.0f));
+        section.marginMask |= 0x1 | 0x2 | 0x4 | 0x8;
+        for (size_t k = r; k < end && !Cancelled(); ++k)
+            y += WriteRow(k, y);
+        const bool nextPage = sectionsWritten == 0 && !firstPage;
+        ++sectionsWritten;
+        if (end == rows.size() && lastPage)
             section.EndSection(nextPage);
         else
             section.WriteSectionBreak(nextPage);
+        r = end;
     }
 }
 
@@ -103,20 +117,20 @@ float WordMainContentTable::WriteRow(size_t r, float y)
 {
     SectionProperty& section = *m_section;
     const RowRecord& row = rows[r];
-    section.left = CmToTwips(std::max(row.rect.x1, 0.0f));
-    section.marginMask |= 0x1;
     const size_t count = row.columns.size();
-    if (count == 1) {
-        section.right = CmToTwips(std::max(section.pageWidth / kTwipsPerCm - row.rect.x2 - 0.01f, 0.0f));
-        section.marginMask |= 0x4;
-    } else {
+    if (count > 1)
         section.SetColumns(static_cast<int>(count));
-    }
     float tallest = 0;
     for (size_t c = 0; c < count; ++c) {
         if (Cancelled())
             break;
-        const ColumnRecord& column = row.columns[c];
+        // The first column reaches to the page's left margin and the last
+        // to its right one; the paragraphs' indents place the text inside.
+        ColumnRecord column = row.columns[c];
+        if (c == 0)
+            column.rect.x1 = std::min(column.rect.x1, m_contentLeft);
+        if (c + 1 == count)
+            column.rect.x2 = std::max(column.rect.x2, m_contentRight);
         const int kind = count == 1 ? kOnlyColumn
             : c + 1 == count        ? kLastColumn
             : c == 0                ? kFirstColumn
@@ -130,7 +144,7 @@ float WordMainContentTable::WriteRow(size_t r, float y)
             section.columns[c].mask |= 0x1;
         }
         if ((kind == kMiddleColumn || kind == kFirstColumn) && described) {
-            section.columns[c].space = CmToTwips(row.columns[c + 1].rect.x1 - column.rect.x2);
+            section.columns[c].space = CmToTwips(std::max(row.columns[c + 1].rect.x1 - column.rect.x2, 0.0f));
             section.columns[c].mask |= 0x2;
         }
         const float overlap = r + 1 < rows.size() ? std::min(Top(rows[r + 1].rect) - Bottom(column.rect), 0.0f) : 0;
@@ -155,6 +169,14 @@ float WordMainContentTable::WriteColumn(const ColumnRecord& column, float y, flo
             ? std::min(overlap, 0.0f)
             : std::max(Top(column.objects[k + 1]->GetBoundingBox()) - Bottom(box), 0.0f);
         float height = 0;
+        if (const auto* table = dynamic_cast<const TableObject*>(column.objects[k].get())) {
+            height = WriteFlowTable(paragraph, *table, column, before);
+            y += std::max(before, 0.0f) + height;
+            total += std::max(before, 0.0f) + height;
+            *exportPosition += exportStep;
+            progress(*exportPosition);
+            continue;
+        }
         if (dynamic_cast<const TextObject*>(column.objects[k].get()))
             height = WriteTextBlockParagraphs(*m_context, paragraph, column, k, before, adjustment, false);
         y += std::max(before, 0.0f) + height;
@@ -164,6 +186,30 @@ float WordMainContentTable::WriteColumn(const ColumnRecord& column, float y, flo
         progress(*exportPosition);
     }
     return total;
+}
+
+float WordMainContentTable::WriteFlowTable(ParagraphProperty& paragraph, const TableObject& table,
+    const ColumnRecord& column, float before)
+{
+    // The space above the table (and a column break the paragraph holds) in
+    // a paragraph of that exact height; a table cannot take spacing of its
+    // own. Then the table, and a paragraph of one point after it: two tables
+    // in a row would join into one.
+    const float space = std::max(before, kOnePointCm);
+    paragraph.line = CmToTwips(space);
+    paragraph.lineRule = u"exact";
+    paragraph.spacingMask |= kSpacingLine | kSpacingLineRule;
+    paragraph.WriteParagraph();
+    Common::Utf16Stream& body = m_context->stream->Stream();
+    body << TableWriter(*m_context).WriteFlowTable(table, table.rect.x1 - column.rect.x1);
+    ParagraphProperty after(body, GetDialect());
+    after.Reset(false);
+    after.line = CmToTwips(kOnePointCm);
+    after.lineRule = u"exact";
+    after.spacingMask |= kSpacingLine | kSpacingLineRule;
+    after.WriteParagraph();
+    const float height = std::fabs(table.rect.y1 - table.rect.y2);
+    return space - std::max(before, 0.0f) + height + kOnePointCm;
 }
 
 void WordMainContentTable::WriteEmptyPage(int kind)

@@ -14,6 +14,7 @@
 #include "docxout/ExtractorChain.h"
 #include "docxout/TextExtractor.h"
 #include "docxout/WordPageElementExtractor.h"
+#include "word/FontMetricsCorrector.h"
 #include "word/MainContentLayout.h"
 
 #include "pages/PDFPage.h"
@@ -117,6 +118,8 @@ bool Converter::Prepare()
     m_context->stream = m_stream.get();
     m_context->locker = &m_locker;
     m_context->fontRepository = m_fontRepository.get();
+    m_textMeter = std::make_shared<InstalledTextMeter>();
+    m_context->textMeter = m_textMeter.get();
     m_context->useWord = m_useWord;
     m_context->docx = m_directDocx;
     m_context->wordVersion = wordVersion;
@@ -143,7 +146,12 @@ void Converter::ExportPage(PageContext& page)
         ExtractedObjectList frontList;
         float position = 0;
         const Math::Rectangle crop = CropBoxOf(*page.page);
-        m_context->scale = PageScale(crop);
+        // The page's output scale against that of a page of UserUnit 1: a
+        // page whose unit is two points is written twice as large, within
+        // the largest page Word takes.
+        const float unit = GetPageOutputScaleX() / kDefaultOutputScale;
+        const Math::Rectangle unitCrop(crop.x1 * unit, crop.y1 * unit, crop.x2 * unit, crop.y2 * unit);
+        m_context->scale = unit * PageScale(unitCrop);
         const Core::PDFPage* object = page.page->GetPageObject();
         const int rotation = object ? object->GetRotate() : 0;
         const Math::Matrix matrix = m_chain->PageMatrix(rotation, crop, m_context->scale);

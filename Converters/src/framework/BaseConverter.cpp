@@ -1,4 +1,5 @@
 #include "converter/BaseConverter.h"
+#include "converter/FormExpansion.h"
 #include "converter/TablePrepass.h"
 
 #include "converter/CellTextParamAnalyser.h"
@@ -6,6 +7,7 @@
 #include "converter/CoreEnvironment.h"
 
 #include "content/PageElementSequence.h"
+#include "optcontent/OCProperties.h"
 #include "pages/PDFPage.h"
 #include "pages/PDFPageLabels.h"
 #include "pages/Page.h"
@@ -180,6 +182,7 @@ int32_t BaseConverter::RunLocked()
         const std::shared_ptr<Core::Page> page = m_document->GetPage(static_cast<int32_t>(i));
         if (!page)
             continue;
+        SetPageOutputScale(*page);
         page->EnsureLoaded();
         previousFonts.clear();
         bool withoutContent = false;
@@ -216,6 +219,18 @@ int32_t BaseConverter::RunLocked()
     return kConvertOk;
 }
 
+void BaseConverter::SetPageOutputScale(const Core::Page& page)
+{
+    const Core::PDFPage* object = page.GetPageObject();
+    const float userUnit = object ? object->GetUserUnit() : 1.0f;
+    // In single precision and in this order: the unit in points, then the
+    // points at 96 dots per inch.
+    float scale = userUnit * 0.013889f;
+    scale = scale * 96;
+    m_outputScaleX = scale;
+    m_outputScaleY = scale;
+}
+
 void BaseConverter::ProcessPage(const std::shared_ptr<Core::Page>& page, uint32_t index,
     const ProgressFunction& progress)
 {
@@ -224,6 +239,11 @@ void BaseConverter::ProcessPage(const std::shared_ptr<Core::Page>& page, uint32_
     context.page = page;
     context.sequence = std::make_shared<Core::PageElementSequence>();
     CopyPageContent(page, context.sequence);
+    if (OpensTextForms()) {
+        const std::shared_ptr<Core::OCProperties> layers = m_document ? m_document->GetOCProperties() : nullptr;
+        Core::SequenceReadLock content(page);
+        ExpandTextForms(*context.sequence, layers ? layers->GetDefaultConfig() : nullptr);
+    }
 
     std::shared_ptr<BaseCellTextParamAnalyser> analyser;
     CreateCellTextParamAnalyser(analyser);

@@ -2,7 +2,9 @@
 
 #include "fonts/SystemFonts.h"
 
+#include <initializer_list>
 #include <set>
+#include <string_view>
 
 namespace Converter {
 
@@ -10,6 +12,33 @@ namespace {
 
 constexpr char16_t kSerifFallback[] = u"Times New Roman";
 constexpr char16_t kSansFallback[] = u"Arial";
+constexpr char16_t kFixedFallback[] = u"Courier New";
+
+bool NameHas(const std::u16string& name, std::initializer_list<std::u16string_view> parts)
+{
+    for (const std::u16string_view part : parts) {
+        if (name.find(part) != std::u16string::npos)
+            return true;
+    }
+    return false;
+}
+
+// The fallback for a font nothing installed stands in for. TeX fonts carry
+// no serif flag (their descriptors say only "symbolic"), so the name is
+// asked first: the typewriter and monospaced names, then the sans-serif
+// names (before the serif ones, which "SansSerif" would also match), then
+// the serif names; the flags decide for a name that says nothing.
+std::u16string FallbackFor(const std::u16string& name, bool serif, bool fixedPitch)
+{
+    if (fixedPitch
+        || NameHas(name, {u"Courier", u"Mono", u"mono", u"NimbusMon", u"CMTT", u"cmtt", u"Typewriter", u"Consol"}))
+        return kFixedFallback;
+    if (NameHas(name, {u"Sans", u"sans", u"Helvetica", u"Arial", u"CMSS", u"cmss", u"Gothic", u"Grotesk", u"Verdana"}))
+        return kSansFallback;
+    if (NameHas(name, {u"Roman", u"Rom", u"Times", u"CMR", u"cmr", u"Serif", u"serif"}))
+        return kSerifFallback;
+    return serif ? kSerifFallback : kSansFallback;
+}
 
 bool IsPunctuation(char16_t c)
 {
@@ -56,10 +85,10 @@ FontRepository::FontRepository(const std::vector<std::u16string>& installedNames
         m_installed.emplace(RemovePunctuation(name), name);
 }
 
-std::u16string FontRepository::GetFontName(const std::u16string& pdfName, bool serif, bool symbolic)
+std::u16string FontRepository::GetFontName(const std::u16string& pdfName, bool serif, bool symbolic, bool fixedPitch)
 {
     const std::u16string name = HasSubsetPrefix(pdfName) ? pdfName.substr(7) : pdfName;
-    const std::u16string fallback = serif ? kSerifFallback : kSansFallback;
+    const std::u16string fallback = FallbackFor(name, serif, fixedPitch);
     if (symbolic && name.find(u"Symbol") != std::u16string::npos) {
         m_resolved[name] = fallback;
         return fallback;

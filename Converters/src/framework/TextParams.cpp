@@ -101,6 +101,7 @@ TextParams::TextParams(const Core::CPhrase& phrase, TextAttachments phraseAttach
     charSpacing = state.charSpacing;
     leading = state.leading;
     fontFlag = !font || !font->GetFontDescriptor();
+    fixedPitch = font && font->GetFontDescriptor() && (font->GetFontDescriptor()->Flags & 1) != 0;
 }
 
 void TextParams::SetAttachments(const TextAttachments& list)

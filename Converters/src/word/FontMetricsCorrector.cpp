@@ -58,20 +58,82 @@ std::u16string MetricCompatibleFamily(const std::u16string& name)
     return name;
 }
 
+struct InstalledTextMeter::Face {
+    // Character -> advance in thousandths of the em; null when no face was
+    // found.
+    std::map<std::uint16_t, float> advances;
+    bool found = false;
+};
+
+InstalledTextMeter::InstalledTextMeter() = default;
+InstalledTextMeter::~InstalledTextMeter() = default;
+
+const InstalledTextMeter::Face* InstalledTextMeter::FindFace(const std::u16string& family, bool bold, bool italic)
+{
+    const int style = (bold ? 1 : 0) | (italic ? 2 : 0);
+    const std::u16string key = family + u'\n' + static_cast<char16_t>(u'0' + style);
+    if (const auto cached = m_faces.find(key); cached != m_faces.end())
+        return cached->second.get();
+    auto face = std::make_unique<Face>();
+    const std::shared_ptr<Core::SystemFonts> fonts = Core::GetSystemFonts();
+    if (fonts) {
+        const std::u16string installed = MetricCompatibleFamily(family);
+        const Core::SystemFonts::FontList& list = fonts->GetFonts();
+        auto entry = fonts->FindFont(installed);
+        if (entry != list.end()) {
+            // The face of the asked style within the family found.
+            const std::u16string found = entry->family;
+            for (auto it = list.begin(); it != list.end(); ++it) {
+                if (it->family == found && it->style == style) {
+                    entry = it;
+                    break;
+                }
+            }
+            Core::CFree_Type freeType;
+            const std::shared_ptr<Core::FreeTypeFace> opened =
+                freeType.CreateFaceFromFile(entry->path, entry->faceIndex);
+            if (opened) {
+                const std::map<std::uint16_t, float> byGlyph = opened->GetGlyphAdvances();
+                for (const auto& [unicode, glyph] : opened->GetUnicodeToGlyphMap()) {
+                    const auto advance = byGlyph.find(static_cast<std::uint16_t>(glyph));
+                    if (advance != byGlyph.end())
+                        face->advances[unicode] = advance->second;
+                }
+                face->found = !face->advances.empty();
+            }
+        }
+    }
+    return m_faces.emplace(key, std::move(face)).first->second.get();
+}
+
+float InstalledTextMeter::MeasureEms(const std::u16string& family, bool bold, bool italic, const std::u16string& text)
+{
+    const Face* face = FindFace(family, bold, italic);
+    if (!face || !face->found)
+        return -1;
+    float total = 0;
+    for (const char16_t c : text) {
+        const auto advance = face->advances.find(c);
+        total += advance != face->advances.end() ? advance->second : 500;
+    }
+    return total / 1000;
+}
+
 FontMetricsCorrector::FontMetricsCorrector(std::shared_ptr<FontRepository> fontRepository)
     : m_fontRepository(std::move(fontRepository))
 {
 }
 
 const FontMetrics* FontMetricsCorrector::FindMetrics(const std::u16string& family, bool serif, float pdfAscent,
-    float pdfDescent)
+    float pdfDescent, bool fixedPitch)
 {
     if (!m_fontRepository)
         return nullptr;
     const auto cached = m_cache.find(family);
     if (cached != m_cache.end())
         return &cached->second;
-    const std::u16string installed = MetricCompatibleFamily(m_fontRepository->GetFontName(family, serif, false));
+    const std::u16string installed =
+        MetricCompatibleFamily(m_fontRepository->GetFontName(family, serif, false, fixedPitch));
     const std::shared_ptr<Core::SystemFonts> fonts = Core::GetSystemFonts();
     if (!fonts)
         return nullptr;
@@ -101,8 +163,9 @@ Math::Rectangle FontMetricsCorrector::GetCorrectedBox(const Core::CPhrase& phras
     const auto& font = phrase.GetTextState().font.font;
     if (!m_fontRepository || !font)
         return box;
+    const bool fixedPitch = font->GetFontDescriptor() && (font->GetFontDescriptor()->Flags & 1) != 0;
     if (const FontMetrics* metrics =
-            FindMetrics(font->GetFamilyName().name, font->IsSerif(), font->GetAscent(), font->GetDescent()))
+            FindMetrics(font->GetFamilyName().name, font->IsSerif(), font->GetAscent(), font->GetDescent(), fixedPitch))
         ApplyMetrics(box, *metrics);
     return box;
 }

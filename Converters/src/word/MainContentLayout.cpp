@@ -14,6 +14,14 @@ namespace {
 // of the flow and is written as a floating object instead.
 constexpr float kMinimumFlowWidth = 1.27f;
 constexpr float kDegenerate = 0.0001f;
+// Newspaper columns are at least this wide and hold at least this much
+// text (cm, some four lines): narrower or shorter side-by-side groups are a
+// code block whose tokens line up, a running head with its page number, a
+// caption beside a figure.
+constexpr float kMinimumNewspaperWidth = 4.5f;
+constexpr float kMinimumNewspaperHeight = 1.5f;
+// Each newspaper column fills at least this share of its band's height.
+constexpr float kNewspaperFill = 0.4f;
 
 float Top(const Math::Rectangle& box)
 {
@@ -49,6 +57,9 @@ void UniteInto(Math::Rectangle& running, const Math::Rectangle& box)
     running.y2 = lowerEdgeFirst ? top : bottom;
 }
 
+// The column boundaries of the largest table the Word writer writes.
+constexpr size_t kMaxFlowTableBoundaries = 63;
+
 void ClearFlowOutsidePage(const ExtractedObjectList& objects, const Math::Rectangle& page)
 {
     const float left = std::min(page.x1, page.x2);
@@ -63,39 +74,129 @@ void ClearFlowOutsidePage(const ExtractedObjectList& objects, const Math::Rectan
     }
 }
 
+// The objects grouped by overlap of their intervals on one axis (touching
+// counts). Each object in turn absorbs every group its interval meets, the
+// first such group in the list first, as the widened interval meets more;
+// its group then holds the object and after it the absorbed groups'
+// objects in the order they were absorbed, and goes to the end of the
+// list. The objects are kept in reverse while the groups are built, so that
+// a group that absorbs a large one appends to it instead of copying it:
+// one spot printed thousands of times stays linear.
 std::vector<ObjectGroup> GroupByAxis(const ExtractedObjectList& objects, bool vertical)
 {
-    std::vector<ObjectGroup> groups;
+    struct Building {
+        float low;
+        float high;
+        ExtractedObjectList reversed;
+    };
+    std::vector<Building> groups;
+    std::vector<Building> absorbed;
     for (const auto& object : objects) {
         const Math::Rectangle box = object->GetBoundingBox();
-        ObjectGroup group;
-        group.low = vertical ? Top(box) : box.x1;
-        group.high = vertical ? Bottom(box) : box.x2;
-        group.objects.push_back(object);
-        MergeInterval(groups, std::move(group));
+        float low = vertical ? Top(box) : box.x1;
+        float high = vertical ? Bottom(box) : box.x2;
+        absorbed.clear();
+        for (bool merged = true; merged;) {
+            merged = false;
+            for (auto it = groups.begin(); it != groups.end(); ++it) {
+                if (high >= it->low && low <= it->high) {
+                    low = std::min(low, it->low);
+                    high = std::max(high, it->high);
+                    absorbed.push_back(std::move(*it));
+                    groups.erase(it);
+                    merged = true;
+                    break;
+                }
+            }
+        }
+        Building group{low, high, {}};
+        if (!absorbed.empty()) {
+            group.reversed = std::move(absorbed.back().reversed);
+            for (size_t i = absorbed.size() - 1; i-- > 0;)
+                group.reversed.insert(group.reversed.end(), absorbed[i].reversed.begin(), absorbed[i].reversed.end());
+        }
+        group.reversed.push_back(object);
+        groups.push_back(std::move(group));
     }
-    return groups;
+    std::vector<ObjectGroup> result;
+    result.reserve(groups.size());
+    for (Building& group : groups) {
+        ObjectGroup out;
+        out.low = group.low;
+        out.high = group.high;
+        out.objects.assign(group.reversed.rbegin(), group.reversed.rend());
+        result.push_back(std::move(out));
+    }
+    return result;
 }
 
 // Later objects of a column that share vertical extent with an earlier one
 // would be written on top of it: they become floating objects behind the
-// flow.
+// flow. A table's rules reach a little past its text, and the line above
+// or below it a little into them: next to a table, an overlap below
+// kTableSlack does not count.
 void CleanColumn(ExtractedObjectList& column, ExtractedObjectList& backList)
 {
     for (size_t i = 0; i < column.size(); ++i) {
         const Math::Rectangle kept = column[i]->GetBoundingBox();
-        for (size_t j = i + 1; j < column.size();) {
+        const bool keptTable = IsFlowTable(*column[i]);
+        size_t out = i + 1;
+        for (size_t j = i + 1; j < column.size(); ++j) {
             const Math::Rectangle box = column[j]->GetBoundingBox();
-            const bool below = Top(box) > Bottom(kept);
-            const bool above = Bottom(box) < Top(kept);
-            if (below || above) {
-                ++j;
-                continue;
-            }
-            backList.push_back(column[j]);
-            column.erase(column.begin() + static_cast<std::ptrdiff_t>(j));
+            const float slack = keptTable || IsFlowTable(*column[j]) ? kTableSlack : 0;
+            const bool below = Top(box) + slack > Bottom(kept);
+            const bool above = Bottom(box) - slack < Top(kept);
+            if (below || above)
+                column[out++] = std::move(column[j]);
+            else
+                backList.push_back(std::move(column[j]));
         }
+        column.resize(out);
     }
+}
+
+float Width(const ObjectGroup& group)
+{
+    return group.high - group.low;
+}
+
+float HeightOf(const ExtractedObjectList& objects)
+{
+    float height = 0;
+    for (const auto& object : objects)
+        height += std::fabs(object->GetBoundingBox().y1 - object->GetBoundingBox().y2);
+    return height;
+}
+
+// A band whose side-by-side groups are columns of running text, which a
+// section of newspaper columns reproduces.
+bool IsNewspaperBand(const ObjectGroup& band, const std::vector<ObjectGroup>& columns)
+{
+    const float height = band.high - band.low;
+    if (columns.size() < 2)
+        return false;
+    return std::all_of(columns.begin(), columns.end(), [&](const ObjectGroup& column) {
+        const float text = HeightOf(column.objects);
+        return Width(column) >= kMinimumNewspaperWidth && text >= kMinimumNewspaperHeight
+            && text >= kNewspaperFill * height;
+    });
+}
+
+// A band that is not newspaper columns keeps its widest group in the flow;
+// the others float at their places.
+void KeepWidestColumn(std::vector<ObjectGroup>& columns, ExtractedObjectList& backList)
+{
+    if (columns.size() < 2)
+        return;
+    const auto widest = std::max_element(columns.begin(), columns.end(),
+        [](const ObjectGroup& a, const ObjectGroup& b) { return Width(a) < Width(b); });
+    for (auto it = columns.begin(); it != columns.end(); ++it) {
+        if (it != widest)
+            backList.insert(backList.end(), it->objects.begin(), it->objects.end());
+    }
+    ObjectGroup kept = std::move(*widest);
+    columns.clear();
+    columns.push_back(std::move(kept));
 }
 
 RowRecord MakeRow(const std::vector<ObjectGroup>& columns)
@@ -144,6 +245,14 @@ void SortReadingOrder(MainContentTable& table)
 
 } // namespace
 
+bool IsFlowTable(const ExtractedObject& object)
+{
+    const auto* table = dynamic_cast<const TableObject*>(&object);
+    return table && table->rowCount > 0 && table->columnBoundaries.size() >= 2
+        && table->columnBoundaries.size() <= kMaxFlowTableBoundaries
+        && table->rowBoundaries.size() == static_cast<size_t>(table->rowCount) + 1;
+}
+
 MainContentTable::MainContentTable(float* position, ProgressCallback progressCallback, CancelCheck cancelCheck,
     float step)
     : exportPosition(position),
@@ -151,25 +260,6 @@ MainContentTable::MainContentTable(float* position, ProgressCallback progressCal
       progress(std::move(progressCallback)),
       isCancelled(std::move(cancelCheck))
 {
-}
-
-void MergeInterval(std::vector<ObjectGroup>& groups, ObjectGroup group)
-{
-    bool merged = true;
-    while (merged) {
-        merged = false;
-        for (auto it = groups.begin(); it != groups.end(); ++it) {
-            if (group.high >= it->low && group.low <= it->high) {
-                group.low = std::min(group.low, it->low);
-                group.high = std::max(group.high, it->high);
-                group.objects.insert(group.objects.end(), it->objects.begin(), it->objects.end());
-                groups.erase(it);
-                merged = true;
-                break;
-            }
-        }
-    }
-    groups.push_back(std::move(group));
 }
 
 void LayOutMainContent(LayoutRequest& request)
@@ -186,6 +276,8 @@ void LayOutMainContent(LayoutRequest& request)
     MainContentTable& table = *request.table;
     for (const ObjectGroup& band : request.bands) {
         std::vector<ObjectGroup> columns = GroupByAxis(band.objects, false);
+        if (!IsNewspaperBand(band, columns))
+            KeepWidestColumn(columns, *request.backList);
         for (ObjectGroup& column : columns)
             CleanColumn(column.objects, *request.backList);
         table.rows.push_back(MakeRow(columns));

@@ -1,6 +1,10 @@
 #include "word/TextLayersBuilder.h"
 
+#include "word/MainContentLayout.h"
+
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace Converter {
 
@@ -10,10 +14,32 @@ TextLayersBuilder::TextLayersBuilder(const ExtractedObjectList* objects, Extract
 {
 }
 
+namespace {
+
+// A table's box less the reach of its rules above and below, which the
+// lines next to it may overlap.
+Math::Rectangle LayerBox(const ExtractedObject& object)
+{
+    Math::Rectangle box = object.GetBoundingBox();
+    if (!IsFlowTable(object))
+        return box;
+    const float slack = std::min(kTableSlack, std::fabs(box.y1 - box.y2) / 4);
+    if (box.y1 > box.y2) {
+        box.y1 -= slack;
+        box.y2 += slack;
+    } else {
+        box.y1 += slack;
+        box.y2 -= slack;
+    }
+    return box;
+}
+
+} // namespace
+
 bool TextLayersBuilder::AreConnected(const ExtractedObjectPtr& first, const ExtractedObjectPtr& second) const
 {
-    Math::Rectangle overlap = first->GetBoundingBox();
-    return overlap.Intersect(second->GetBoundingBox());
+    Math::Rectangle overlap = LayerBox(*first);
+    return overlap.Intersect(LayerBox(*second));
 }
 
 bool TextLayersBuilder::GetBox(const ExtractedObjectPtr& element, Core::OverlapGrid::Box& box) const
@@ -26,7 +52,12 @@ bool TextLayersBuilder::GetBox(const ExtractedObjectPtr& element, Core::OverlapG
 
 bool TextLayersBuilder::IsAnchored(const ExtractedObjectPtr& object) const
 {
-    return object->IsFlowText();
+    return object->IsFlowText() || IsFlowTable(*object);
+}
+
+TextLayersBuilder::~TextLayersBuilder()
+{
+    FlushFront();
 }
 
 void TextLayersBuilder::Place(const ExtractedObjectPtr& object, int direction)
@@ -34,37 +65,54 @@ void TextLayersBuilder::Place(const ExtractedObjectPtr& object, int direction)
     if (direction != kTowardsFront)
         m_backList.push_back(object);
     else
-        m_frontList.insert(m_frontList.begin(), object);
+        m_frontPlaced.push_back(object);
 }
 
-void TextLayersBuilder::RemoveEdgeBetween(Node* node, Node* neighbour, int direction)
+void TextLayersBuilder::FlushFront()
 {
-    // Towards the back the neighbour points at the node; towards the front
-    // the node points at the neighbour.
-    Node* from = direction != kTowardsFront ? neighbour : node;
-    Node* to = direction != kTowardsFront ? node : neighbour;
-    for (auto it = from->successors.begin(); it != from->successors.end(); ++it) {
-        if (it->neighbour == to) {
-            RemoveEdge(it, from);
-            return;
-        }
-    }
+    // Each object placed at the front stands before those placed earlier.
+    m_frontList.insert(m_frontList.begin(), m_frontPlaced.rbegin(), m_frontPlaced.rend());
+    m_frontPlaced.clear();
 }
 
 void TextLayersBuilder::PeelNode(Node* node, int direction)
 {
+    // Depth first, as a recursion would go, on a stack of its own: a chain
+    // of tens of thousands of overlapping objects must not exhaust the
+    // thread's stack. Each frame holds the edges its node had towards the
+    // peeled side when it was placed; a neighbour that thereby becomes a
+    // non-anchored end is peeled before the node's next edge goes.
     const bool back = direction != kTowardsFront;
-    std::vector<Node*> neighbours;
-    for (const Entry& entry : back ? node->predecessors : node->successors)
-        neighbours.push_back(entry.neighbour);
-    Place(node->element, direction);
-    for (Node* neighbour : neighbours) {
-        RemoveEdgeBetween(node, neighbour, direction);
+    struct Frame {
+        Node* node;
+        std::vector<EdgeList::iterator> edges;
+        size_t next = 0;
+    };
+    const auto open = [&](Node* peeled) {
+        Place(peeled->element, direction);
+        Frame frame{peeled, {}, 0};
+        for (const Entry& entry : back ? peeled->predecessors : peeled->successors)
+            frame.edges.push_back(entry.edge);
+        return frame;
+    };
+    std::vector<Frame> stack;
+    stack.push_back(open(node));
+    while (!stack.empty()) {
+        Frame& frame = stack.back();
+        if (frame.next == frame.edges.size()) {
+            RemoveNode(frame.node, direction);
+            stack.pop_back();
+            continue;
+        }
+        const EdgeList::iterator edge = frame.edges[frame.next++];
+        // Towards the back the neighbour points at the node; towards the
+        // front the node points at the neighbour.
+        Node* neighbour = back ? edge->from : edge->to;
+        RemoveEdge(edge);
         const bool end = back ? neighbour->successors.empty() : neighbour->predecessors.empty();
         if (end && !IsAnchored(neighbour->element))
-            PeelNode(neighbour, direction);
+            stack.push_back(open(neighbour));
     }
-    RemoveNode(node, direction);
 }
 
 void TextLayersBuilder::MoveNodes(Layer& nodes, int direction)
@@ -93,6 +141,7 @@ float TextLayersBuilder::GetWeight(const Layer& nodes) const
 
 void TextLayersBuilder::FinishFlow(const Layer& first, const Layer& second)
 {
+    FlushFront();
     for (const Node* node : first)
         m_flow.push_back(node->element);
     for (const Node* node : second)

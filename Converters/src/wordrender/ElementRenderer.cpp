@@ -232,7 +232,7 @@ void RenderPhraseOutline(RenderContext& context, const std::shared_ptr<Core::CPh
         const auto brush = CreateBrush(state.strokeColor ? state.strokeColor : context.glyphStroke, state.strokeAlpha,
             text.textMatrix, state.matrix, context);
         if (brush) {
-            const graphics::StrokeParameters parameters = MakeStrokeParameters(state);
+            const graphics::StrokeParameters parameters = MakeStrokeParameters(state, context.target->GetTransform());
             context.target->StrokeGeometry(*geometry, *brush, state.lineWidth, &parameters);
         }
     }

@@ -78,7 +78,7 @@ void Stroke(RenderContext& context, const Core::VectorImage& path, const graphic
     const auto brush = CreateBrush(color, state.strokeAlpha, Math::Matrix(), state.matrix, context);
     if (!brush)
         return;
-    const graphics::StrokeParameters parameters = MakeStrokeParameters(state);
+    const graphics::StrokeParameters parameters = MakeStrokeParameters(state, context.target->GetTransform());
     context.target->StrokeGeometry(geometry, *brush, state.lineWidth, &parameters);
 }
 
@@ -250,6 +250,24 @@ graphics::StrokeParameters MakeStrokeParameters(const Core::CElement_Graphics_St
     for (size_t i = 0; i < kept; ++i)
         parameters.dashes[i] = dashes[i % n];
     parameters.dashCount = int32_t(kept);
+    return parameters;
+}
+
+graphics::StrokeParameters MakeStrokeParameters(const Core::CElement_Graphics_State& state,
+    const graphics::GMatrix& deviceTransform)
+{
+    graphics::StrokeParameters parameters = MakeStrokeParameters(state);
+    // The geometric mean of the transform's stretches: device pixels per
+    // unit of user space.
+    const double scale = std::sqrt(std::fabs(double(deviceTransform.a) * deviceTransform.d
+        - double(deviceTransform.b) * deviceTransform.c));
+    if (parameters.dashCount == 0 || !std::isfinite(scale))
+        return parameters;
+    bool belowPixel = true;
+    for (int32_t i = 0; i < parameters.dashCount && belowPixel; ++i)
+        belowPixel = double(std::fabs(parameters.dashes[i])) * scale < 1;
+    if (belowPixel)
+        parameters.dashCount = 0;
     return parameters;
 }
 

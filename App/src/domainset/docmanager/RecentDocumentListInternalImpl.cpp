@@ -191,6 +191,19 @@ void RecentDocumentListInternalImpl::Item::Load(ISettingsNode& node)
     }
 }
 
+void RecentDocumentListInternalImpl::Item::SaveThumbnail(ISettingsNode& node) const
+{
+    if (!thumbnail.empty()) {
+        node.SetBinary(kThumbnail, thumbnail.data(), static_cast<uint32_t>(thumbnail.size()));
+    }
+    if (thumbnailWidth != 0 && thumbnailHeight != 0) {
+        uint8_t bytes[8];
+        std::memcpy(bytes, &thumbnailWidth, 4);
+        std::memcpy(bytes + 4, &thumbnailHeight, 4);
+        node.SetBinary(kThumbnailDimensions, bytes, sizeof bytes);
+    }
+}
+
 bool RecentDocumentListInternalImpl::Item::Save(ISettingsNode& node) const
 {
     try {
@@ -220,15 +233,7 @@ bool RecentDocumentListInternalImpl::Item::Save(ISettingsNode& node) const
         node.SetBinary(kDateCreated, createdBytes.data(), static_cast<uint32_t>(createdBytes.size()));
         const auto modifiedBytes = EncodeDateRecord(modified);
         node.SetBinary(kDateModified, modifiedBytes.data(), static_cast<uint32_t>(modifiedBytes.size()));
-        if (!thumbnail.empty()) {
-            node.SetBinary(kThumbnail, thumbnail.data(), static_cast<uint32_t>(thumbnail.size()));
-        }
-        if (thumbnailWidth != 0 && thumbnailHeight != 0) {
-            uint8_t bytes[8];
-            std::memcpy(bytes, &thumbnailWidth, 4);
-            std::memcpy(bytes + 4, &thumbnailHeight, 4);
-            node.SetBinary(kThumbnailDimensions, bytes, sizeof bytes);
-        }
+        SaveThumbnail(node);
         if (!owner.empty()) {
             node.SetString(kOwner, owner);
         }
@@ -472,9 +477,11 @@ void RecentDocumentListInternalImpl::UpdateSettings()
         if (!item) {
             continue;
         }
+        item->storedAs = -1;
         try {
             const NodePtr child = list->GetNode(EntryName(n));
             if (item->Save(*child)) {
+                item->storedAs = static_cast<int32_t>(n);
                 ++n;
             }
         } catch (const std::exception& error) {
@@ -548,6 +555,23 @@ void RecentDocumentListInternalImpl::StartThumbnail(const ItemPtr& item, Service
     }
 }
 
+void RecentDocumentListInternalImpl::StoreThumbnail(Item& item)
+{
+    std::lock_guard guard(mutex_);
+    // Every value the store sets is a durable rewrite of the settings file,
+    // so the thumbnail goes into its entry's node alone rather than into a
+    // rewrite of every entry of the list. The node is checked to still hold
+    // the entry: another process may have rewritten the list meanwhile.
+    if (item.storedAs >= 0) {
+        const NodePtr child = node_->GetNode(kList)->GetNode(EntryName(static_cast<uint32_t>(item.storedAs)));
+        if (child->IsNodeExists() && child->IsValueExists(kPath) && child->GetString(kPath) == item.path) {
+            item.SaveThumbnail(*child);
+            return;
+        }
+    }
+    UpdateSettings();
+}
+
 bool RecentDocumentListInternalImpl::UpdateThumbnail(const std::weak_ptr<Item>& weakItem, ServiceObject* document)
 {
     std::filesystem::path file;
@@ -617,7 +641,7 @@ bool RecentDocumentListInternalImpl::UpdateThumbnail(const std::weak_ptr<Item>& 
         item->thumbnail = std::move(bytes);
         item->thumbnailWidth = dimensions[0];
         item->thumbnailHeight = dimensions[1];
-        UpdateSettings();
+        StoreThumbnail(*item);
         Changed();
         return true;
     } catch (const std::exception& error) {

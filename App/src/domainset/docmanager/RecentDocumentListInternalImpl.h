@@ -35,11 +35,16 @@ public:
         int32_t thumbnailHeight = 0;
         int64_t fileSize = 0;
         std::u16string owner;
+        // The number of the node UpdateSettings last stored the entry under,
+        // or -1 when it is not stored.
+        int32_t storedAs = -1;
 
         // Reads the entry node; raises code 3 for an entry that cannot stand.
         void Load(Settings::ISettingsNode& node);
         // Writes the entry node; false (logged) when the entry cannot be stored.
         bool Save(Settings::ISettingsNode& node) const;
+        // Writes the thumbnail's values (picture and dimensions) of the node.
+        void SaveThumbnail(Settings::ISettingsNode& node) const;
         // Refreshes the fields from a document (or keeps them without one).
         void UpdateDocumentInfo(ServiceObject* document);
         void QueryOwner();
@@ -84,6 +89,9 @@ private:
     void Changed();
     void Insert(ItemPtr item);
     void StartThumbnail(const ItemPtr& item, ServiceObject* document);
+    // Writes the thumbnail of a stored entry into its own node; rewrites the
+    // whole list when the entry's node no longer holds it.
+    void StoreThumbnail(Item& item);
 
     std::recursive_mutex mutex_;
     uint32_t capacity_ = 0;

@@ -336,6 +336,42 @@ TEST_F(RecentDocumentListTest, ALateThumbnailStoresNothingOnceItsEntryOrTheListI
     EXPECT_FALSE(StoreNode()->IsValueExists(u"Capacity"));
 }
 
+// Each value set is a durable rewrite of the settings file, so a thumbnail
+// goes into its own entry's node alone; when that node no longer holds the
+// entry (another process rewrote the list), the whole list is written again.
+TEST_F(RecentDocumentListTest, AThumbnailIsWrittenIntoItsOwnEntryOnly)
+{
+    const std::string a = MakePdf("a.pdf"), b = MakePdf("b.pdf");
+    BasicServiceObjectPtr document = OpenFile(a);
+    const auto ring = RecentDocumentListInternalImpl::Create();
+    const auto push = [&ring](const std::string& path) {
+        ASSERT_TRUE(ring->Push(U16(path), nullptr));
+        ring->At(0)->fileSize = static_cast<int64_t>(std::filesystem::file_size(path));
+        ring->UpdateSettings();
+    };
+    const auto entry = [](const char16_t* name) { return StoreNode()->GetNode(u"List")->GetNode(name); };
+    struct Case {
+        const char* name;
+        bool listRewrittenElsewhere;
+    };
+    for (const Case& c : {Case{"own node", false}, Case{"node taken by another run", true}}) {
+        SCOPED_TRACE(c.name);
+        ring->Clear();
+        push(a);
+        push(b); // b is entry 000, a entry 001
+        entry(u"000")->SetString(u"Marker", u"kept");
+        if (c.listRewrittenElsewhere) {
+            entry(u"001")->SetString(u"Path", U16(b));
+        }
+        ASSERT_TRUE(ring->UpdateThumbnail(ring->At(1), document.get()));
+        EXPECT_EQ(U16(a), entry(u"001")->GetString(u"Path"));
+        EXPECT_TRUE(entry(u"001")->IsValueExists(u"Thumbnail"));
+        EXPECT_TRUE(entry(u"001")->IsValueExists(u"ThumbnailDimensions"));
+        EXPECT_FALSE(entry(u"000")->IsValueExists(u"Thumbnail"));
+        EXPECT_EQ(!c.listRewrittenElsewhere, entry(u"000")->IsValueExists(u"Marker"));
+    }
+}
+
 TEST_F(RecentDocumentListTest, OpeningAnEntryNeedsTheUserInterface)
 {
     const std::string a = MakePdf("a.pdf");

@@ -76,7 +76,9 @@ TEST(MainStream, PrologAndEpilogOfEachDialect)
         "xmlns:o=\"urn:schemas-microsoft-com:office:office\"\n"
         "xml:space=\"preserve\">\n"
         "<w:docPr>\n<w:view w:val=\"print\"/>\n<w:zoom w:percent=\"100\"/>\n</w:docPr>\n"
-        "<w:body>\n<w:pict>\n</w:pict>\n</w:body>\n</w:wordDocument>\n");
+        // The picture block is run content in this dialect too.
+        "<w:body>\n<w:p>\n<w:pPr>\n<w:spacing w:line=\"20\" w:line-rule=\"exact\"/>\n</w:pPr>\n"
+        "<w:r>\n<w:pict>\n</w:pict>\n</w:r>\n</w:p>\n</w:body>\n</w:wordDocument>\n");
     wordml.Discard(locker);
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(wordml.Path())));
 
@@ -98,7 +100,7 @@ TEST(MainStream, PrologAndEpilogOfEachDialect)
         "xmlns:wx=\"http://schemas.microsoft.com/office/word/2003/auxHint\"\n"
         "xmlns:o=\"urn:schemas-microsoft-com:office:office\"\n"
         "xml:space=\"preserve\">\n"
-        "<w:body>\n<w:p>\n<w:pPr>\n<w:spacing w:line=\"20.000\" w:lineRule=\"exact\"/>\n</w:pPr>\n"
+        "<w:body>\n<w:p>\n<w:pPr>\n<w:spacing w:line=\"20\" w:lineRule=\"exact\"/>\n</w:pPr>\n"
         "<w:r>\n<w:pict>\n</w:pict>\n</w:r>\n</w:p>\n</w:body>\n</w:document>\n");
     // Finish wrote the package's parts.
     EXPECT_EQ(package.Parts().size(), 7u);
@@ -167,8 +169,7 @@ TEST(ParagraphProperty, EmptyParagraphAndNumbersAfterAProperty)
     paragraph.Reset(false);
     paragraph.WriteParagraph();
     body << 12.5f;
-    EXPECT_EQ(body.str(),
-        u"<w:p>\n<w:pPr>\n<w:spacing w:before=\"0.000\" w:after=\"0.000\"/>\n</w:pPr>\n</w:p>\n12.500");
+    EXPECT_EQ(body.str(), u"<w:p>\n<w:pPr>\n<w:spacing w:before=\"0\" w:after=\"0\"/>\n</w:pPr>\n</w:p>\n12.500");
 }
 
 TEST(RunProperty, PropertiesInBothDialects)
@@ -181,11 +182,11 @@ TEST(RunProperty, PropertiesInBothDialects)
     };
     const Case cases[] = {
         {"bold italic 2003", kRunBold | kRunItalic | kRunFontSize, false,
-            u"<w:sz w:val=\"24.000\"/>\n<w:sz-cs w:val=\"24.000\"/>\n<w:b w:val=\"on\"/>\n<w:b-cs w:val=\"on\"/>\n"
+            u"<w:sz w:val=\"24\"/>\n<w:sz-cs w:val=\"24\"/>\n<w:b w:val=\"on\"/>\n<w:b-cs w:val=\"on\"/>\n"
             u"<w:i w:val=\"on\"/>\n<w:i-cs w:val=\"on\"/>\n"},
         {"bold italic docx", kRunBold | kRunItalic | kRunFontSize, true,
-            u"<w:sz w:val=\"24.000\"/>\n<w:szCs w:val=\"24.000\"/>\n<w:b w:val=\"on\"/>\n<w:bCs w:val=\"on\"/>\n"
-            u"<w:i w:val=\"on\"/>\n<w:i-cs w:val=\"on\"/>\n"},
+            u"<w:sz w:val=\"24\"/>\n<w:szCs w:val=\"24\"/>\n<w:b w:val=\"on\"/>\n<w:bCs w:val=\"on\"/>\n"
+            u"<w:i w:val=\"on\"/>\n<w:iCs w:val=\"on\"/>\n"},
         {"fonts docx", kRunFontName | kRunFontHint, true,
             u"<w:rFonts w:ascii=\"A&amp;B &quot;x&quot;\" w:hAnsi=\"A&amp;B &quot;x&quot;\" "
             u"w:eastAsia=\"A&amp;B &quot;x&quot;\" w:cs=\"A&amp;B &quot;x&quot;\" w:hint=\"eastAsia\"/>\n"},
@@ -194,7 +195,7 @@ TEST(RunProperty, PropertiesInBothDialects)
             u"w:fareast=\"A&amp;B &quot;x&quot;\" w:cs=\"A&amp;B &quot;x&quot;\"/>\n"},
         {"neutral values", kRunScale | kRunFitText | kRunStrike, true, u""},
         {"spacing and position", kRunPosition | kRunSpacing | kRunDoubleStrike, false,
-            u"<w:position w:val=\"-3.500\"/>\n<w:spacing w:val=\"0.250\"/>\n"},
+            u"<w:position w:val=\"-4\"/>\n<w:spacing w:val=\"0\"/>\n"}, // whole half points and twips
         {"colour", kRunColor, true, u"<w:color w:val=\"12ab34\"/>\n"},
         {"bold off", kRunBold, true, u""},
     };
@@ -220,7 +221,7 @@ TEST(RunProperty, PropertiesInBothDialects)
     run.runMask = kRunScale | kRunFitText;
     run.scale = 90;
     run.fitText = 12;
-    EXPECT_EQ(run.GetRunPropertiesXml(), u"<w:fitText w:val=\"12.000\"/>\n<w:w w:val=\"90.000\"/>\n");
+    EXPECT_EQ(run.GetRunPropertiesXml(), u"<w:fitText w:val=\"12\" w:id=\"0\"/>\n<w:w w:val=\"90\"/>\n");
 }
 
 TEST(RunProperty, LinkedPiecesInEachDialect)
@@ -370,16 +371,16 @@ TEST(ParagraphProperty, PropertiesInBothDialects)
         paragraph.tabStops = {2.54f, 1.0f};
         EXPECT_FLOAT_EQ(paragraph.GetLeftIndentCm(), 567 / 566.92914f);
         const std::u16string expected = docx
-            ? u"<w:spacing w:before=\"10.000\" w:beforeLines=\"1.000\" w:beforeAutospacing=\"on\" w:after=\"20.000\" "
-              u"w:afterLines=\"2.000\" w:afterAutospacing=\"on\" w:line=\"240.000\" w:lineRule=\"auto\"/>\n"
-              u"<w:ind w:left=\"567.000\" w:rightChars=\"2.000\" w:firstLine=\"-100.000\"/>\n"
-            : u"<w:spacing w:before=\"10.000\" w:before-lines=\"1.000\" w:before-autospacing=\"on\" w:after=\"20.000\" "
-              u"w:after-lines=\"2.000\" w:after-autospacing=\"on\" w:line=\"240.000\" w:line-rule=\"auto\"/>\n"
-              u"<w:ind w:left=\"567.000\" w:right-chars=\"2.000\" w:first-line=\"-100.000\"/>\n";
+            ? u"<w:spacing w:before=\"10\" w:beforeLines=\"1\" w:beforeAutospacing=\"on\" w:after=\"20\" "
+              u"w:afterLines=\"2\" w:afterAutospacing=\"on\" w:line=\"240\" w:lineRule=\"auto\"/>\n"
+              u"<w:ind w:left=\"567\" w:rightChars=\"2\" w:hanging=\"100\"/>\n"
+            : u"<w:spacing w:before=\"10\" w:before-lines=\"1\" w:before-autospacing=\"on\" w:after=\"20\" "
+              u"w:after-lines=\"2\" w:after-autospacing=\"on\" w:line=\"240\" w:line-rule=\"auto\"/>\n"
+              u"<w:ind w:left=\"567\" w:right-chars=\"2\" w:hanging=\"100\"/>\n";
         const std::u16string rest = u"<w:jc w:val=\"both\"/>\n<w:textAlignment w:val=\"auto\"/>\n"
                                     u"<w:textDirection w:val=\"tb-rl\"/>\n<w:bidi w:val=\"on\"/>\n"
-                                    u"<w:tabs>\n<w:tab  w:val=\"left\" w:pos=\"567.000\"/>\n"
-                                    u"<w:tab  w:val=\"left\" w:pos=\"1440.000\"/>\n</w:tabs>\n";
+                                    u"<w:tabs>\n<w:tab w:val=\"left\" w:pos=\"567\"/>\n"
+                                    u"<w:tab w:val=\"left\" w:pos=\"1440\"/>\n</w:tabs>\n";
         EXPECT_EQ(paragraph.GetParagraphPropertiesXml(), expected + rest);
         paragraph.WriteLineBreak();
         paragraph.WriteParagraph();
@@ -428,16 +429,18 @@ TEST(SectionProperty, SectionsInBothDialects)
         section.EndSection(true);
         const std::u16string wrapperStart = docx ? u"" : u"<wx:sect>\n";
         const std::u16string wrapperEnd = docx ? u"" : u"</wx:sect>\n";
-        const std::u16string expected = wrapperStart + u"<w:p>\n<w:pPr>\n<w:spacing w:line=\"20.000\""
+        const std::u16string expected = wrapperStart + u"<w:p>\n<w:pPr>\n<w:spacing w:line=\"20\""
             + (docx ? u" w:lineRule" : u" w:line-rule")
             + u"=\"exact\"/>\n<w:sectPr>\n<w:type w:val=\"continuous\"/>\n"
-              u"<w:pgSz w:w=\"12240.000\" w:h=\"15840.000\"/>\n<w:pgMar w:bottom=\"0.000\" />\n"
+              u"<w:pgSz w:w=\"12240\" w:h=\"15840\"/>\n<w:pgMar w:left=\"0\" w:top=\"0\" w:right=\"0\" w:bottom=\"0\" "
+              u"w:header=\"0\" w:footer=\"0\" w:gutter=\"0\" />\n"
               u"</w:sectPr>\n</w:pPr>\n</w:p>\n"
             + wrapperEnd + wrapperStart + wrapperEnd + u"<w:sectPr>\n<w:type w:val=\""
             + (docx ? u"nextPage" : u"next-page")
-            + u"\"/>\n<w:pgSz w:w=\"12240.000\" w:h=\"15840.000\"/>\n<w:pgMar w:bottom=\"0.000\" />\n"
-              u"<w:cols w:num=\"2\" w:equalWidth=\"off\">\n<w:col w:w=\"4252.000\" w:space=\"567.000\"/>\n"
-              u"<w:col w:w=\"4252.000\"/>\n</w:cols>\n<w:vAlign w:val=\"center\"/>\n"
+            + u"\"/>\n<w:pgSz w:w=\"12240\" w:h=\"15840\"/>\n<w:pgMar w:left=\"0\" w:top=\"0\" w:right=\"0\" "
+              u"w:bottom=\"0\" w:header=\"0\" w:footer=\"0\" w:gutter=\"0\" />\n"
+              u"<w:cols w:num=\"2\" w:equalWidth=\"off\">\n<w:col w:w=\"4252\" w:space=\"567\"/>\n"
+              u"<w:col w:w=\"4252\"/>\n</w:cols>\n<w:vAlign w:val=\"center\"/>\n"
               u"<w:textDirection w:val=\"bt-lr\"/>\n<w:bidi w:val=\"on\"/>\n</w:sectPr>\n";
         EXPECT_EQ(body.str(), expected) << docx;
     }

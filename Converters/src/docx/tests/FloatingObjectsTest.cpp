@@ -129,6 +129,9 @@ TEST(TextFrame, StyleOfABlockAtThreeAndFourCentimetres)
         << text;
     EXPECT_NE(text.find("<w:txbxContent>\n<w:p/>\n</w:txbxContent>\n</v:textbox>\n</v:shape>\n\n"), std::string::npos);
     EXPECT_EQ(text.find("layout-flow"), std::string::npos);
+    // No inset: readers of VML would keep a tenth of an inch free at the
+    // sides and wrap the frame's lines.
+    EXPECT_NE(text.find("<v:textbox inset=\"0,0,0,0\" "), std::string::npos);
 }
 
 TEST(TextFrame, RightAnglesTurnTheTextBoxFlow)
@@ -379,10 +382,11 @@ TEST(Pictures, ImageShapeStyleRotationAndFlip)
     mirrored.attributes.SetImageSource(u"x.jpg");
     EXPECT_TRUE(WriteImageElement(mirrored));
     text = Text(turned);
-    EXPECT_NE(
-        text.find("<v:image src=\"wordml://x.jpg\" stroked=\"false\" filled=\"false\" href=\"http://a/?b&amp;c\" "),
-        std::string::npos)
+    // A picture shape with its image data (readers of the 2003 dialect take
+    // pictures from v:imagedata only).
+    EXPECT_NE(text.find("<v:shape stroked=\"false\" filled=\"false\" href=\"http://a/?b&amp;c\" "), std::string::npos)
         << text;
+    EXPECT_NE(text.find("<v:imagedata src=\"wordml://x.jpg\"/>\n</v:shape>"), std::string::npos) << text;
     EXPECT_NE(text.find("rotation:30; "), std::string::npos);
     EXPECT_NE(text.find("flip:xy;' >"), std::string::npos);
 }
@@ -422,8 +426,10 @@ TEST(Pictures, JpegInMemoryBecomesAMediaPartOrBase64)
         Common::Utf16StringStream out;
         WriteRasterImage(out, wordml.context, jpeg, sizeof jpeg, Frame(false, 0), 0, nullptr);
         const std::string text = Text(out);
-        const std::regex pattern("<w:binData w:name=\"wordml://([0-9a-f-]{36}\\.jpg)\">/9j/2f</w:binData>\n"
-                                 "<v:image src=\"wordml://([0-9a-f-]{36}\\.jpg)\" ");
+        // Base64 padded to whole groups.
+        const std::regex
+            pattern("<w:binData w:name=\"wordml://([0-9a-f-]{36}\\.jpg)\">/9j/2f==</w:binData>\n"
+                    "<v:shape [^>]*>\n(?:<v:[a-z]+ [^>]*/>\n)*<v:imagedata src=\"wordml://([0-9a-f-]{36}\\.jpg)\"/>");
         std::smatch match;
         ASSERT_TRUE(std::regex_search(text, match, pattern)) << text;
         EXPECT_EQ(match[1], match[2]);
@@ -544,13 +550,14 @@ TEST(Tables, GridWidthsAndPosition)
     GlobalContext context;
     TableObject table = OneRowTable({1.0f, 3.5f, 6.0f}, {1, 1});
     const std::string text = Ascii(TableWriter(context).WriteTable(table));
-    EXPECT_NE(text.find("<w:tblW w:w=\"2834.65\" w:type=\"dxa\"/>"), std::string::npos) << text;
-    EXPECT_NE(text.find("<w:tblpPr  w:vertAnchor=\"page\" w:horzAnchor=\"page\" w:tblpX=\"566.929\" "
-                        "w:tblpY=\"566.929\"/>"),
+    // Whole twips.
+    EXPECT_NE(text.find("<w:tblW w:w=\"2835\" w:type=\"dxa\"/>"), std::string::npos) << text;
+    EXPECT_NE(text.find("<w:tblpPr  w:vertAnchor=\"page\" w:horzAnchor=\"page\" w:tblpX=\"567\" "
+                        "w:tblpY=\"567\"/>"),
         std::string::npos)
         << text;
-    EXPECT_EQ(Count(text, "<w:gridCol w:w=\"1417.32\"/>"), 2u);
-    EXPECT_NE(text.find("<w:trHeight w:val=\"566.929\" w:h-rule=\"exact\"/>"), std::string::npos);
+    EXPECT_EQ(Count(text, "<w:gridCol w:w=\"1417\"/>"), 2u);
+    EXPECT_NE(text.find("<w:trHeight w:val=\"567\" w:hRule=\"exact\"/>"), std::string::npos);
     EXPECT_EQ(Count(text, "<w:p><w:r><w:t></w:t></w:r></w:p>"), 2u);
 }
 
@@ -591,20 +598,35 @@ TEST(Tables, BordersShadingMergeAndMargins)
     block->angle = 90.7f;
     cell.texts.push_back(block);
     const std::string text = Ascii(writer.WriteCellProperties(cell, Math::Rectangle(0, 2, 4, 1)));
-    EXPECT_NE(text.find("<w:top w:val=\"single\" w:sz=\"2.83500\" w:color=\"#00ff00\"/>\n<w:left w:val=\"nil\"/>"),
+    // The DOCX dialect: eighths of a point, colours without "#", the
+    // schema's names in its order.
+    EXPECT_NE(
+        text.find("<w:top w:val=\"single\" w:sz=\"23\" w:space=\"0\" w:color=\"00ff00\"/>\n<w:left w:val=\"nil\"/>"),
         std::string::npos)
         << text;
-    EXPECT_NE(text.find("<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"#abcdef\"/>"), std::string::npos);
-    EXPECT_NE(text.find("<w:vmerge w:val=\"restart\"/>"), std::string::npos);
-    EXPECT_NE(text.find("<w:textFlow w:val=\"tb-rl\"/>"), std::string::npos);
+    EXPECT_NE(text.find("<w:tcW w:w=\"2268\" w:type=\"dxa\"/>\n<w:gridSpan w:val=\"1\"/>\n"
+                        "<w:vMerge w:val=\"restart\"/>\n<w:tcBorders>"),
+        std::string::npos)
+        << text;
+    EXPECT_NE(text.find("</w:tcBorders>\n<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"abcdef\"/>\n<w:tcMar>"),
+        std::string::npos);
     EXPECT_EQ(text.find("<w:left w:w="), std::string::npos);
-    EXPECT_NE(text.find("<w:right w:w=\"566.929\" w:type=\"dxa\"/>\n</w:tcMar></w:tcPr>\n"), std::string::npos) << text;
+    EXPECT_NE(
+        text.find("<w:right w:w=\"567\" w:type=\"dxa\"/>\n</w:tcMar>\n<w:textDirection w:val=\"tbRl\"/>\n</w:tcPr>\n"),
+        std::string::npos)
+        << text;
+    GlobalContext wordml;
+    wordml.docx = false;
+    const std::string old = Ascii(TableWriter(wordml).WriteCellProperties(cell, Math::Rectangle(0, 2, 4, 1)));
+    EXPECT_NE(old.find("<w:top w:val=\"single\" w:sz=\"2.83500\" w:color=\"#00ff00\"/>"), std::string::npos) << old;
+    EXPECT_NE(old.find("<w:vmerge w:val=\"restart\"/>"), std::string::npos);
+    EXPECT_NE(old.find("<w:textFlow w:val=\"tb-rl\"/>"), std::string::npos);
 
     block->angle = -89.9f;
     cell.verticalMerge = 2;
     const std::string upright = Ascii(writer.WriteCellProperties(cell, Math::Rectangle(0, 2, 4, 1)));
-    EXPECT_EQ(upright.find("textFlow"), std::string::npos);
-    EXPECT_NE(upright.find("<w:vmerge/>"), std::string::npos);
+    EXPECT_EQ(upright.find("textDirection"), std::string::npos);
+    EXPECT_NE(upright.find("<w:vMerge/>"), std::string::npos);
     // The block reaches left of the cell: no negative margin.
     EXPECT_NE(upright.find("<w:left w:w=\"0\" w:type=\"dxa\"/>"), std::string::npos) << upright;
 }
@@ -630,6 +652,32 @@ TEST(Exporter, SixtyThreeColumnBoundariesAreWrittenSixtyFourAreNot)
         const uint64_t before = stream.Stream().Tell();
         exporter.Visit(table);
         EXPECT_EQ(stream.Stream().Tell() > before, boundaries == 63) << boundaries;
+    }
+    stream.Discard(locker);
+    SetWorkingFolder(u"");
+}
+
+// A block of blanks only (a run of blanks a cell's edge cut off) writes no
+// text box; one visible character makes it a frame again.
+TEST(Exporter, BlocksOfBlanksWriteNoFrame)
+{
+    ScratchFolder folder;
+    SetWorkingFolder(folder.Path().u16string());
+    Common::FileLocker locker;
+    MainStream stream(true, 11, nullptr);
+    stream.Open(locker);
+    auto context = std::make_shared<GlobalContext>();
+    context->stream = &stream;
+    WordExporter exporter(context, -1);
+    for (const auto& [text, written] :
+        {std::pair<std::u16string, bool>{u"   ", false}, {u" \u00a0\t", false}, {u"  .", true}}) {
+        Converter::TextObject block(Converter::ObjectFrame{Math::Rectangle(1, 2, 4, 1), 0});
+        Converter::Preprocessing::ParagraphEntry entry;
+        entry.runs.push_back(MakeRun(text));
+        block.paragraphs.push_back(entry);
+        const uint64_t before = stream.Stream().Tell();
+        exporter.Visit(block);
+        EXPECT_EQ(stream.Stream().Tell() > before, written) << Ascii(text);
     }
     stream.Discard(locker);
     SetWorkingFolder(u"");

@@ -179,12 +179,12 @@ TEST(TextBlockWriterTest, SpacingAndIndentsFromTheBlocksPlace)
     // First entry: gap -0.3 gives a line height of 0.7; the second 1.0.
     EXPECT_NEAR(height, 1.7f, 1e-5);
     const std::string text = body.Text();
-    EXPECT_NE(text.find("<w:spacing w:before=\"283.000\" w:after=\"0.000\" w:line=\"396.900\" w:lineRule=\"exact\"/>"),
+    EXPECT_NE(text.find("<w:spacing w:before=\"283\" w:after=\"0\" w:line=\"397\" w:lineRule=\"exact\"/>"),
         std::string::npos)
         << text;
-    EXPECT_NE(text.find("w:line=\"567.000\""), std::string::npos);
+    EXPECT_NE(text.find("w:line=\"567\""), std::string::npos);
     // Left 1 cm, right 12 - 10 - 0.2 = 1.8 cm.
-    EXPECT_EQ(Count(text, "<w:ind w:left=\"567.000\" w:right=\"1020.000\"/>"), 2u) << text;
+    EXPECT_EQ(Count(text, "<w:ind w:left=\"567\" w:right=\"1020\"/>"), 2u) << text;
 }
 
 TEST(TextBlockWriterTest, CellBlocksLoseTheirLeftOffsetOnTheRight)
@@ -194,7 +194,7 @@ TEST(TextBlockWriterTest, CellBlocksLoseTheirLeftOffsetOnTheRight)
         bool cellMode;
         const char* right;
     };
-    const Case cases[] = {{"in a cell", true, "w:right=\"1020.000\""}, {"in the flow", false, "w:right=\"1304.000\""}};
+    const Case cases[] = {{"in a cell", true, "w:right=\"1020\""}, {"in the flow", false, "w:right=\"1304\""}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Body body;
@@ -225,10 +225,12 @@ TEST(TextBlockWriterTest, PiecesBecomeTabsAndFittedRuns)
     WriteTextBlockParagraphs(*body.context, paragraph, column, 0, 0, 0, false);
     paragraph.WriteParagraph();
     const std::string text = body.Text();
-    EXPECT_EQ(Count(text, "<w:fitText w:val=\"1701.000\"/>"), 2u) << text;
-    EXPECT_EQ(Count(text, "<w:fitText w:val=\"2268.000\"/>"), 1u);
+    // The two runs of the first piece are one fitted region, the second
+    // piece another.
+    EXPECT_EQ(Count(text, "<w:fitText w:val=\"1701\" w:id=\"1\"/>"), 2u) << text;
+    EXPECT_EQ(Count(text, "<w:fitText w:val=\"2268\" w:id=\"2\"/>"), 1u);
     // The stop 6 cm from the block's edge.
-    EXPECT_NE(text.find("<w:tab  w:val=\"left\" w:pos=\"3402.000\"/>"), std::string::npos);
+    EXPECT_NE(text.find("<w:tab w:val=\"left\" w:pos=\"3402\"/>"), std::string::npos);
     EXPECT_EQ(Count(text, "<w:tab/>"), 1u);
     EXPECT_LT(text.find("here"), text.find("<w:tab/>"));
     EXPECT_LT(text.find("<w:tab/>"), text.find("Value"));
@@ -260,7 +262,7 @@ TEST(TextBlockWriterTest, VisualLinesEndWithABreakOrAStretchedBlankForWord)
         EXPECT_EQ(Count(text, "<w:t> </w:t>"), c.fill ? 1u : 0u);
         if (c.fill) {
             // |(2 - 12) - (0 + 5) + 0.2| x 28.35 x 20 twentieths.
-            EXPECT_TRUE(std::regex_search(text, std::regex("<w:spacing w:val=\"8391\\.60[01]\"/>"))) << text;
+            EXPECT_TRUE(std::regex_search(text, std::regex("<w:spacing w:val=\"839[12]\"/>"))) << text;
         }
     }
 }
@@ -335,8 +337,8 @@ TEST(WordMainContentTableTest, PageSizeIsClampedToWordsLimits)
         const char* size;
     };
     const Case cases[] = {
-        {60, 0.1f, "<w:pgSz w:w=\"31674.000\" w:h=\"147.000\"/>"},
-        {21.59f, 27.94f, "<w:pgSz w:w=\"12240.000\" w:h=\"15840.000\"/>"},
+        {60, 0.1f, "<w:pgSz w:w=\"31674\" w:h=\"147\"/>"},
+        {21.59f, 27.94f, "<w:pgSz w:w=\"12240\" w:h=\"15840\"/>"},
     };
     for (const Case& c : cases) {
         Body body;
@@ -355,10 +357,13 @@ TEST(WordMainContentTableTest, OneColumnBandMarginsAndTopMargin)
     table.WritePage(21, 29.7f, kOnlyPage);
     const std::string text = body.Text();
     // Top: 3 cm less one point; left 2 cm; right 21.0009 - 19 - 0.01 cm.
-    EXPECT_NE(text.find("<w:pgMar w:left=\"1134.000\" w:top=\"1681.000\" w:right=\"1129.000\" w:bottom=\"0.000\" />"),
+    EXPECT_NE(
+        text.find(
+            "<w:pgMar w:left=\"1134\" w:top=\"1681\" w:right=\"1129\" w:bottom=\"0\" w:header=\"0\" w:footer=\"0\" "
+            "w:gutter=\"0\" />"),
         std::string::npos)
         << text;
-    EXPECT_NE(text.find("<w:pgSz w:w=\"11906.000\""), std::string::npos);
+    EXPECT_NE(text.find("<w:pgSz w:w=\"11906\""), std::string::npos);
     EXPECT_EQ(Count(text, "<w:sectPr>"), 1u);
     EXPECT_NE(text.find("<w:type w:val=\"continuous\"/>"), std::string::npos);
     EXPECT_EQ(maker.reported, std::vector<float>{0.25f});
@@ -373,16 +378,16 @@ TEST(WordMainContentTableTest, ThreeColumnsWithWidthsSpacesAndColumnBreaks)
     table.WritePage(21, 29.7f, kOnlyPage);
     const std::string text = body.Text();
     EXPECT_NE(text.find("<w:cols w:num=\"3\" w:equalWidth=\"off\">\n"
-                        "<w:col w:w=\"2840.000\" w:space=\"567.000\"/>\n"
-                        "<w:col w:w=\"2840.000\" w:space=\"567.000\"/>\n"
-                        "<w:col w:w=\"726.000\"/>\n</w:cols>"),
+                        "<w:col w:w=\"2840\" w:space=\"567\"/>\n"
+                        "<w:col w:w=\"2840\" w:space=\"567\"/>\n"
+                        "<w:col w:w=\"726\"/>\n</w:cols>"),
         std::string::npos)
         << text;
     EXPECT_EQ(Count(text, "<w:br w:type=\"column\"/>"), 2u);
 }
 
-// Page 2 of three: its first band starts a new page, its later bands are
-// continuous; the last band of the last page closes the body's sections.
+// Page 2 of three: its first section starts a new page, its later ones are
+// continuous; the last section of the last page closes the body's.
 TEST(WordMainContentTableTest, SectionTypesByPageKind)
 {
     struct Case {
@@ -403,7 +408,7 @@ TEST(WordMainContentTableTest, SectionTypesByPageKind)
         ContentTable maker(body);
         WordMainContentTable& table = maker.Make();
         AddRow(table, {OneLine(2, 3, 19, 4)});
-        AddRow(table, {OneLine(2, 6, 19, 7)});
+        AddRow(table, {OneLine(2, 6, 9, 7), OneLine(11, 6, 19, 7)});
         table.WritePage(21, 29.7f, c.kind);
         const std::string text = body.Text();
         EXPECT_EQ(Count(text, "<w:type w:val=\"nextPage\"/>"), c.nextPage) << text;
@@ -412,6 +417,29 @@ TEST(WordMainContentTableTest, SectionTypesByPageKind)
         const bool closed = text.rfind("<w:sectPr>") > text.rfind("</w:pPr>");
         EXPECT_EQ(closed, c.closes);
     }
+}
+
+// A reader lays a page out at the margins of one of its sections: every
+// section of a page has the margins of the whole flow, one-column bands in
+// a row share one section and a band's width is its paragraphs' indents.
+TEST(WordMainContentTableTest, OnePageOneSetOfMarginsBandsByIndents)
+{
+    Body body;
+    ContentTable maker(body);
+    WordMainContentTable& table = maker.Make();
+    AddRow(table, {OneLine(2, 3, 19, 4)});
+    AddRow(table, {OneLine(5, 5, 12, 6)});
+    AddRow(table, {OneLine(2, 7, 9, 12), OneLine(11, 7, 19, 12)});
+    AddRow(table, {OneLine(3, 13, 19, 14)});
+    table.WritePage(21, 29.7f, kOnlyPage);
+    const std::string text = body.Text();
+    EXPECT_EQ(Count(text, "<w:sectPr>"), 3u) << text;
+    EXPECT_EQ(Count(text, "<w:pgMar w:left=\"1134\" w:top=\"1681\" w:right=\"1129\" "), 3u) << text;
+    // The second band: 3 cm in from the flow's left edge, its right edge
+    // 7 cm from the flow's less the 0.2 cm slack.
+    EXPECT_NE(text.find("<w:ind w:left=\"1701\" w:right=\"3855\"/>"), std::string::npos) << text;
+    // The columns fill the flow's width: 7 + 0.01 cm, a 2 cm gap, 8 + 0.01 cm.
+    EXPECT_NE(text.find("<w:col w:w=\"3974\" w:space=\"1134\"/>\n<w:col w:w=\"4541\"/>"), std::string::npos) << text;
 }
 
 TEST(WordMainContentTableTest, EmptyPagesStillMakeASection)

@@ -58,6 +58,30 @@ touch "$work/plainfile"
 [ "$(convert "$work/five.pdf" "$work/plainfile/out.docx")" = 0x70008 ] || fail "unwritable output"
 [ -z "$(ls -A "$temp")" ] || fail "the working folder keeps $(ls -A "$temp")"
 
+# The page's output scale follows its UserUnit: a page of two-point units
+# is written twice as large, its text at twice the size.
+/usr/bin/python3 - "$work" <<'PY'
+import sys
+import pikepdf
+for unit in (1, 2):
+    pdf = pikepdf.new()
+    font = pdf.make_indirect(pikepdf.Dictionary(Type=pikepdf.Name.Font, Subtype=pikepdf.Name.Type1,
+                                                BaseFont=pikepdf.Name.Helvetica))
+    page = pikepdf.Page(pikepdf.Dictionary(Type=pikepdf.Name.Page, MediaBox=[0, 0, 300, 400]))
+    if unit != 1:
+        page.obj.UserUnit = unit
+    page.obj.Resources = pikepdf.Dictionary(Font=pikepdf.Dictionary(F=font))
+    page.obj.Contents = pdf.make_stream(b"BT /F 12 Tf 30 300 Td (Hello unit) Tj ET")
+    pdf.pages.append(page)
+    pdf.save(sys.argv[1] + "/unit%d.pdf" % unit)
+PY
+for unit in 1 2; do
+  [ "$(convert "$work/unit$unit.pdf" "$work/unit$unit.docx")" = 0x0 ] || fail "UserUnit $unit page"
+done
+body "$work/unit1.docx" | grep -q '<w:pgSz w:w="6000" w:h="8000"/>' || fail "a 300 x 400 pt page"
+body "$work/unit2.docx" | grep -q '<w:pgSz w:w="12000" w:h="16000"/>' || fail "UserUnit 2 does not double the page"
+body "$work/unit2.docx" | grep -q '<w:sz w:val="48"/>' || fail "UserUnit 2 does not double the text"
+
 [ "$(convert "$work/big.pdf" "$work/big.docx")" = 0x0 ] || fail "large page"
 body "$work/big.docx" | grep -q '<w:pgSz w:w="31674' || fail "a 2000 pt page is not 55.87 cm wide"
 
@@ -105,6 +129,47 @@ unzip -p "$work/photo.docx" word/media/image1.jpeg | cmp -s - "$work/photo.jpeg"
 [ "$(unzip -l "$work/pictures.docx" | grep -c 'word/media/')" = 12 ] || fail "picture fixture's media parts"
 [ "$(body "$work/pictures.docx" | grep -c '<v:shape ')" -ge 14 ] || fail "picture fixture's shapes"
 [ -z "$(ls -A "$temp")" ] || fail "the working folder keeps pictures $(ls -A "$temp")"
+# A table that stands in the text flow is a table of the body, which a
+# program reading the document's tables finds (python-docx), at its place
+# once LibreOffice lays the page out.
+/usr/bin/python3 - "$work" <<'PY'
+import sys
+from reportlab.lib import colors
+from reportlab.lib.styles import getSampleStyleSheet
+from reportlab.platypus import Paragraph, SimpleDocTemplate, Table, TableStyle
+styles = getSampleStyleSheet()
+rows = [["Name", "Count", "Unit"], ["alpha", "12", "kg"], ["beta", "7", "m"], ["gamma", "30", "s"]]
+table = Table(rows, colWidths=[120, 80, 60])
+table.setStyle(TableStyle([("GRID", (0, 0), (-1, -1), 0.5, colors.black)]))
+story = [Paragraph("Text above the table, a line of the flow.", styles["BodyText"]), table,
+         Paragraph("Text below the table, another line of the flow.", styles["BodyText"])]
+SimpleDocTemplate(sys.argv[1] + "/flowtable.pdf").build(story)
+PY
+[ "$(convert "$work/flowtable.pdf" "$work/flowtable.docx")" = 0x0 ] || fail "flow table page"
+/usr/bin/python3 - "$work/flowtable.docx" <<'PY' || fail "python-docx finds no table of the body"
+import sys
+import docx
+tables = docx.Document(sys.argv[1]).tables
+assert len(tables) == 1, len(tables)
+cells = [[c.text.strip() for c in row.cells] for row in tables[0].rows]
+assert cells == [["Name", "Count", "Unit"], ["alpha", "12", "kg"], ["beta", "7", "m"], ["gamma", "30", "s"]], cells
+PY
+if command -v soffice > /dev/null; then
+  soffice -env:UserInstallation="file://$work/profile" --headless --convert-to pdf --outdir "$work/laid-out" \
+    "$work/flowtable.docx" > /dev/null 2>&1
+  /usr/bin/python3 - "$work/flowtable.pdf" "$work/laid-out/flowtable.pdf" <<'PY' || fail "the flow table's words off their place"
+import re, subprocess, sys
+def words(path):
+    out = subprocess.run(["pdftotext", "-bbox", path, "-"], capture_output=True, text=True).stdout
+    return [(m.group(5), (float(m.group(1)) + float(m.group(3))) / 2, (float(m.group(2)) + float(m.group(4))) / 2)
+            for m in re.finditer(r'<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">(.*?)</word>', out)]
+source, laid = words(sys.argv[1]), words(sys.argv[2])
+cm = 72 / 2.54
+near = sum(1 for w, x, y in source if any(v == w and ((x - a) ** 2 + (y - b) ** 2) ** 0.5 <= cm for v, a, b in laid))
+print("flow table: %d of %d words within 1 cm" % (near, len(source)))
+assert near == len(source)
+PY
+fi
 # The tables chapter of the ReportLab user guide, where each cell names its
 # own row and column; left out when the guide is not installed.
 guide=/usr/share/doc/python-reportlab-doc/reportlab-userguide.pdf

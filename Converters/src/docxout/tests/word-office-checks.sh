@@ -54,6 +54,31 @@ file "$work/out.docx" | grep -q "Microsoft Word 2007+" || fail "to .docx: $(file
 docx_text "$work/out.docx" > "$work/word.txt" || fail "python-docx cannot open out.docx"
 nothing_left "$work/t2" "to .docx"
 
+# Tables and pictures come through the office: the user guide's tables
+# pages (its tables stand in the flow; two pictures) as the direct DOCX
+# has them.
+guide=/usr/share/doc/python-reportlab-doc/reportlab-userguide.pdf
+if [ -f "$guide" ]; then
+  mkdir -p "$work/t5"
+  convert "$work/t5" "$guide" "$work/guide-direct.docx" --pages 86-89
+  [ "$(result)" = 0x0 ] || fail "the guide's pages, direct: $(cat "$work/log")"
+  convert "$work/t5" "$guide" "$work/guide-word.docx" --pages 86-89 --word
+  [ "$(result)" = 0x0 ] || fail "the guide's pages through the office: $(cat "$work/log")"
+  /usr/bin/python3 - "$work/guide-direct.docx" "$work/guide-word.docx" <<'PY' || fail "tables or pictures lost through the office"
+import re, sys, zipfile
+import docx
+def counts(path):
+    body = zipfile.ZipFile(path).read("word/document.xml")
+    body = body.decode("utf-16") if body[:2] in (b"\xff\xfe", b"\xfe\xff") else body.decode("utf-8")
+    pictures = len(re.findall(r"<a:blip |<v:imagedata ", body))
+    return len(docx.Document(path).tables), pictures
+direct, word = counts(sys.argv[1]), counts(sys.argv[2])
+print("direct: %d tables, %d pictures; through the office: %d tables, %d pictures" % (direct + word))
+assert direct[0] >= 11 and direct[1] >= 2, direct
+assert word[0] >= direct[0] and word[1] >= direct[1], word
+PY
+fi
+
 # No soffice on PATH: the driver writes the DOCX itself, as in direct mode.
 PATH="$work/empty" convert "$work/t3" "$source" "$work/none.docx" --pages 1-2 --word
 without=$(result)

@@ -171,7 +171,7 @@ TEST(FontRepositoryTest, PdfNamesFindInstalledFamiliesByTheirKeys)
         {u"DejaVuSans", false, false, u"De-jaVu Sans"},
         {u"ABCDEF+DejaVuSans", false, false, u"De-jaVu Sans"},
         {u"ABCDE+DejaVuSans", false, false, u"Arial"}, // five letters: no prefix
-        {u"abcdef+DejaVuSans", true, false, u"Times New Roman"},
+        {u"abcdef+DejaVuSans", true, false, u"Arial"}, // the name says sans before the flag says serif
         {u"Liberation-Serif", true, false, u"Liberation Serif"},
         {u"NotoSans", false, false, u"Noto Sans"},       // exact key before a longer one
         {u"SansCJK", false, false, u"Noto Sans CJK JP"}, // contained in a key
@@ -188,6 +188,39 @@ TEST(FontRepositoryTest, PdfNamesFindInstalledFamiliesByTheirKeys)
     }
     // A symbolic name cached its fallback; the normal lookup is not made.
     EXPECT_EQ(repository.GetFontName(u"SymbolMT", true, false), u"Arial");
+}
+
+TEST(FontRepositoryTest, FontsNothingInstalledMatchesFallBackByNameThenFlags)
+{
+    // TeX fonts carry only the symbolic flag: their names decide.
+    struct Case {
+        const char16_t* name;
+        bool serif;
+        bool fixedPitch;
+        const char16_t* expected;
+    };
+    const Case cases[] = {
+        {u"ABCDEF+CMR10", false, false, u"Times New Roman"},
+        {u"ABCDEF+CMBX12", false, false, u"Arial"}, // says nothing, no flag
+        {u"ABCDEF+CMTT10", false, false, u"Courier New"},
+        {u"ABCDEF+CMSS10", true, false, u"Arial"},
+        {u"LMRoman10-Regular", false, false, u"Times New Roman"},
+        {u"NimbusRomNo9L-Regu", false, false, u"Times New Roman"},
+        {u"TimesNewRomanPSMT", false, false, u"Times New Roman"},
+        {u"PTSerif-Regular", false, false, u"Times New Roman"},
+        {u"MicrosoftSansSerif", true, false, u"Arial"},
+        {u"NimbusMonL-Regu", false, false, u"Courier New"},
+        {u"SourceCodeMono", false, false, u"Courier New"},
+        {u"CourierStd", true, false, u"Courier New"},
+        {u"Inconsolata", false, true, u"Courier New"}, // the FixedPitch flag
+        {u"Garamond", true, false, u"Times New Roman"},
+        {u"Futura", false, false, u"Arial"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Core::WStringToUtf8(c.name));
+        Converter::FontRepository repository({u"Liberation Serif", u"DejaVu Sans"});
+        EXPECT_EQ(repository.GetFontName(c.name, c.serif, false, c.fixedPitch), c.expected);
+    }
 }
 
 TEST(FontRepositoryTest, PunctuationIsThePrintableAsciiOtherThanLettersAndDigits)

@@ -196,6 +196,34 @@ TEST(TextLayersBuilderTest, GraphEqualsTheGraphOfAllPairs)
     }
 }
 
+// A page that prints one spot tens of thousands of times, and a chain of
+// as many floating objects each overlapping the next: the graph keeps
+// within its edge budget and the peel within its own stack.
+TEST(TextLayersBuilderTest, ThousandsOfObjectsAtOneSpotOrInOneChain)
+{
+    ExtractedObjectList spot;
+    for (int i = 0; i < 20000; ++i)
+        spot.push_back(i % 2 ? Text(2, 2, 12, 3) : Image(2.5f, 2.2f, 11, 2.8f));
+    ExtractedObjectList flow, back, front;
+    {
+        Converter::TextLayersBuilder builder(&spot, flow, back, front);
+        builder.Build();
+        EXPECT_EQ(builder.NodeCount(), 0u);
+    }
+    EXPECT_EQ(flow.size() + back.size() + front.size(), spot.size());
+
+    ExtractedObjectList chain;
+    for (int i = 0; i < 200000; ++i)
+        chain.push_back(Image(0.5f * float(i), 0, 0.5f * float(i) + 1, 1));
+    flow.clear();
+    back.clear();
+    front.clear();
+    Converter::TextLayersBuilder builder(&chain, flow, back, front);
+    builder.Build();
+    EXPECT_EQ(front.size(), chain.size());
+    EXPECT_EQ(front.front(), chain.front());
+}
+
 TEST(MainContentLayoutTest, FlowTextNarrowerThanHalfAnInchOrOffThePageFloats)
 {
     struct Case {
@@ -268,6 +296,12 @@ TEST(MainContentLayoutTest, BandsColumnsAndReadingOrder)
         // through A: the later of the two goes behind the flow.
         {"column cleaning", {Text(2, 2, 8, 4), Text(2, 10, 6, 12), Text(7, 11, 12, 13), Text(4, 13, 9, 14)}, "A / BD",
             "C"},
+        // Side by side but not newspaper columns: a running head with its
+        // page number, a code block whose tokens line up in two short
+        // groups, columns too narrow. The widest group stays in the flow.
+        {"a running head and its number", {Text(2, 1, 15, 1.5f), Text(17, 1, 18.5f, 1.5f)}, "A", "B"},
+        {"a code block's lined-up tokens", {Text(2, 4, 8, 5), Text(9, 4, 16, 5)}, "B", "A"},
+        {"narrow columns", {Text(2, 2, 5, 20), Text(6, 2, 9, 20), Text(10, 2, 19, 20)}, "C", "AB"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

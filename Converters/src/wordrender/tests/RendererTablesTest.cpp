@@ -88,6 +88,32 @@ TEST(RendererTables, OddDashArraysRepeatOnce)
     }
 }
 
+// Under a transform, a pattern whose every dash and gap is below a device
+// pixel draws solid; one entry of a pixel or more keeps the pattern.
+TEST(RendererTables, DashesBelowADevicePixelDrawSolid)
+{
+    struct Case {
+        std::vector<float> dashes;
+        float scale;
+        int32_t count;
+    };
+    const Case cases[] = {
+        {{0.01f, 0.01f}, 1, 0},
+        {{0.01f, 0.01f}, 150, 2},
+        {{0.5f, 0.9f}, 1, 0},
+        {{0.5f, 1.0f}, 1, 2},
+        {{3}, 0.2f, 0},
+        {{3}, 1, 2},
+        {{}, 1, 0},
+    };
+    for (const Case& c : cases) {
+        Core::CElement_Graphics_State state;
+        state.dashArray = c.dashes;
+        const graphics::GMatrix transform{c.scale, 0, 0, -c.scale, 10, 20};
+        EXPECT_EQ(MakeStrokeParameters(state, transform).dashCount, c.count) << c.dashes.size() << " " << c.scale;
+    }
+}
+
 TEST(RendererTables, AlphaBecomesATruncatedByte)
 {
     RenderContext context(Target(1, 1));

@@ -196,7 +196,9 @@ def check_objects(sample, work):
     bins = re.findall(r'<w:binData w:name="wordml://([^"]+)">([^<]*)</w:binData>', wordml_text)
     check(len(bins) == 2, f"two w:binData elements, {len(bins)}")
     for name, data in bins:
-        check("=" not in data, "Base64 without padding")
+        # Padded to whole groups: LibreOffice's 2003 import drops a last group
+        # cut short, and with it the picture's last bytes.
+        check(len(data) % 4 == 0 and "=" not in data.rstrip("="), "Base64 padded to whole groups")
         check(wordml_text.find('src="wordml://' + name + '"') > wordml_text.find(name), "binData before its image")
     if bins:
         import base64
@@ -213,7 +215,9 @@ def check_objects(sample, work):
         check(len(tables) == 1, f"python-docx finds {len(tables)} tables")
         if tables:
             rows = [[cell.text for cell in row.cells] for row in tables[0].rows]
-            check(rows == [["00", "01", "01"], ["", "11", "12"], ["20", "21", "22"]], f"table cells {rows!r}")
+            # The first column's first two cells are merged (w:vMerge): python-docx
+            # gives the merged cell's text in both rows.
+            check(rows == [["00", "01", "01"], ["00", "11", "12"], ["20", "21", "22"]], f"table cells {rows!r}")
     soffice = shutil.which("soffice")
     if soffice is None or shutil.which("pdfimages") is None:
         print("LibreOffice or poppler not installed: the objects' layout check is left out")
