@@ -36,10 +36,15 @@ from PIL import Image
 Image.new('RGB', (8, 8), (200, 30, 30)).save('$work/b/b.png')"
 printf 'the same name from another folder\n' > "$work/b/a.txt"
 
+# Each run's lines of the product's log file go to NAME.log: the tool keeps
+# its log there and shows on standard error only the errors it survives.
+log_lines() { cat "$work"/state/*/*.log 2>/dev/null | wc -l; }
 edit() {
     local name=$1; shift
+    local before; before=$(log_lines)
     app --edit-pdf "$@" > "$work/$name.out" 2> "$work/$name.err"
     echo $? > "$work/$name.rc"
+    cat "$work"/state/*/*.log 2>/dev/null | tail -n +$((before + 1)) > "$work/$name.log"
 }
 rc() { cat "$work/$1.rc"; }
 leftovers() { find "$work" -name '*.intermediate' | wc -l; }
@@ -61,13 +66,19 @@ for sample in "${samples[@]}"; do
     cmp -s "$work/b/b.png" "$work/$base-saved/b.png" || fail "$base: b.png differs"
     [ "$(pdftotext "$sample" - | sha256sum)" = "$(pdftotext "$work/$base-out.pdf" - | sha256sum)" ] \
         || fail "$base: the pages' text changed"
-    grep -q 'Begin task' "$work/$base-dest.err" || fail "$base: no task lines on standard error"
-    grep -q 'Done' "$work/$base-dest.err" || fail "$base: no Done"
+    # Quiet on success: nothing on standard error (the settings never
+    # stored, read with their defaults, are logged as failed loads), the
+    # progress in the log file.
+    [ ! -s "$work/$base-dest.err" ] || fail "$base: standard error: $(head -3 "$work/$base-dest.err")"
+    grep -q 'Begin task' "$work/$base-dest.log" || fail "$base: no task lines in the log"
+    grep -q 'Done' "$work/$base-dest.log" || fail "$base: no Done in the log"
+    grep -q 'does not exist' "$work/$base-dest.log" || fail "$base: the failed loads are not in the log"
     # Over the source: replaced, nothing left beside it.
     edit "$base-over" --source "$work/$base.pdf" --attach "$work/a/a.txt"
     [ "$(rc "$base-over")" = 0 ] || fail "$base over: exit $(rc "$base-over")"
     pdfdetach -list "$work/$base.pdf" | grep -q ': a.txt$' || fail "$base over: the source has no attachment"
-    grep -q "Moving .*intermediate to .*$base.pdf" "$work/$base-over.err" || fail "$base over: no Moving line"
+    [ ! -s "$work/$base-over.err" ] || fail "$base over: standard error: $(head -3 "$work/$base-over.err")"
+    grep -q "Moving .*intermediate to .*$base.pdf" "$work/$base-over.log" || fail "$base over: no Moving line"
     [ "$(leftovers)" = 0 ] || fail "$base over: an intermediate file is left"
 done
 
