@@ -117,7 +117,8 @@ function(zura_install_product)
     endif()
     set(commands)
     if(program STREQUAL "zura")
-      set(commands info text render search fields fill sign verify annotate attach detach pages encrypt convert)
+      set(commands info text render search fields fill edit-text sign verify annotate attach detach pages encrypt decrypt
+        convert)
     endif()
     set(page ${CMAKE_BINARY_DIR}/man/${program}.1)
     add_custom_command(OUTPUT ${page}

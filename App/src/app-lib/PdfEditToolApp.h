@@ -16,6 +16,7 @@ public:
     ~PdfEditToolApp();
 
     void Init();
+    void OnAppBegin();
     int Run();
     void DestroyCore();
 

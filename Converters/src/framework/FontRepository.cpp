@@ -23,6 +23,37 @@ bool NameHas(const std::u16string& name, std::initializer_list<std::u16string_vi
     return false;
 }
 
+// TeX's own fonts by their short names: Computer Modern (CMR10, CMBX12,
+// CMTI10, cmmi10 ...), cm-super's (SFRM1000, SFBX1200 ...) and the EC
+// fonts' (ecrm1000): all of them a roman family unless the name says
+// typewriter or sans (asked before this).
+bool IsTeXRomanName(std::u16string_view name)
+{
+    if (name.size() > 7 && name[6] == u'+')
+        name.remove_prefix(7);
+    // A short name of letters that ends in its design size: CMBX12, ecrm1000.
+    const auto letterOrDigit = [](char16_t c) {
+        return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9');
+    };
+    if (name.empty() || name.size() > 10 || name.back() < u'0' || name.back() > u'9')
+        return false;
+    for (const char16_t c : name) {
+        if (!letterOrDigit(c))
+            return false;
+    }
+    for (const std::u16string_view family : {u"CM", u"cm", u"EC", u"ec"}) {
+        if (name.size() > family.size() + 1 && name.substr(0, family.size()) == family &&
+            ((name[family.size()] >= u'A' && name[family.size()] <= u'Z') ||
+                (name[family.size()] >= u'a' && name[family.size()] <= u'z')))
+            return true;
+    }
+    for (const std::u16string_view superFamily : {u"SFRM", u"SFBX", u"SFTI", u"SFSL", u"SFCC", u"SFBI", u"SFXC"}) {
+        if (name.substr(0, superFamily.size()) == superFamily)
+            return true;
+    }
+    return false;
+}
+
 // The fallback for a font nothing installed stands in for. TeX fonts carry
 // no serif flag (their descriptors say only "symbolic"), so the name is
 // asked first: the typewriter and monospaced names, then the sans-serif
@@ -30,12 +61,13 @@ bool NameHas(const std::u16string& name, std::initializer_list<std::u16string_vi
 // the serif names; the flags decide for a name that says nothing.
 std::u16string FallbackFor(const std::u16string& name, bool serif, bool fixedPitch)
 {
-    if (fixedPitch
-        || NameHas(name, {u"Courier", u"Mono", u"mono", u"NimbusMon", u"CMTT", u"cmtt", u"Typewriter", u"Consol"}))
+    if (fixedPitch || NameHas(name, {u"Courier", u"Mono", u"mono", u"NimbusMon", u"CMTT", u"cmtt", u"CMITT",
+                                        u"CMSLTT", u"SFTT", u"ectt", u"Typewriter", u"Consol"}))
         return kFixedFallback;
-    if (NameHas(name, {u"Sans", u"sans", u"Helvetica", u"Arial", u"CMSS", u"cmss", u"Gothic", u"Grotesk", u"Verdana"}))
+    if (NameHas(name, {u"Sans", u"sans", u"Helvetica", u"Arial", u"CMSS", u"cmss", u"SFSS", u"ecss", u"Gothic",
+                          u"Grotesk", u"Verdana"}))
         return kSansFallback;
-    if (NameHas(name, {u"Roman", u"Rom", u"Times", u"CMR", u"cmr", u"Serif", u"serif"}))
+    if (NameHas(name, {u"Roman", u"Rom", u"Times", u"CMR", u"cmr", u"Serif", u"serif"}) || IsTeXRomanName(name))
         return kSerifFallback;
     return serif ? kSerifFallback : kSansFallback;
 }

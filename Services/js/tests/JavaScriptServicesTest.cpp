@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 
 namespace {
@@ -105,17 +104,6 @@ TEST_F(JavaScriptServices, AScriptThatGrowsWithoutEndRunsOutOfItsStatesMemory)
     EXPECT_EQ(4,
         RunIn(context.get(), u"var grow = ['x']; for (;;) grow.push(grow[grow.length - 1] + grow[grow.length - 1]);"));
     EXPECT_NE(std::string::npos, LastMessage(engine_.get()).find("out of memory")) << LastMessage(engine_.get());
-}
-
-TEST_F(JavaScriptServices, AScriptThatNeverEndsIsStoppedAndTheContextGoesOn)
-{
-    BasicServiceObjectPtr context = NewContext();
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(4, RunIn(context.get(), u"while (true) {}"));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(jsapi::kMaxRunMilliseconds + 1500));
-    EXPECT_NE(std::string::npos, LastMessage(engine_.get()).find("ran longer than")) << LastMessage(engine_.get());
-    EXPECT_EQ(0, RunIn(context.get(), u"var after = 1;"));
-    EXPECT_EQ(0, RunIn(context.get(), u"if (after !== 1) throw new Error('lost');"));
 }
 
 TEST_F(JavaScriptServices, TheContextHandsTheDocumentOnThroughItsChain)

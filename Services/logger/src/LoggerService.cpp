@@ -2,6 +2,14 @@
 // a file (by default <product>.log in the product's folder under the XDG
 // state directory, made on the first line). Both serve the "Logger"
 // interface; the program picks one with ServiceProviderRegService.
+//
+// A console logger that the program gives a file keeps the full record
+// there and shows on stderr only the errors the program survives (level 2:
+// an attachment that failed, a move that did not happen), which it reports
+// nowhere else. Level 1 lines are exceptions the code caught: a setting read
+// that falls back to its default, or a critical error that the program
+// announces on stderr in its own words; progress lines are no news on
+// success. At level 4 (details asked) every line is shown as well.
 #include <logger/Log.h>
 #include <logger/LoggerService.h>
 
@@ -47,8 +55,10 @@ std::string PlaceText(const LogPlace* place)
 class LoggerImpl {
 public:
     explicit LoggerImpl(bool console)
-        : console_(console), level_(console ? logger_abi::kConsoleDefaultLevel : logger_abi::kFileDefaultLevel),
-          sink_(console)
+        : console_(console),
+          level_(console ? logger_abi::kConsoleDefaultLevel : logger_abi::kFileDefaultLevel),
+          consoleSink_(true),
+          fileSink_(false)
     {
     }
 
@@ -124,7 +134,7 @@ public:
     int32_t SetFile(const char16_t* path)
     {
         const std::string file = path != nullptr ? Charsetkit::Utf16ToUtf8(path) : std::string();
-        if (!sink_.SetFile(file)) {
+        if (!fileSink_.SetFile(file)) {
             throw ServiceObjectException(SO_BAD_PARAMETER, u"Cannot open the log file.", "Logger::SetFile",
                 __FILE__, __LINE__);
         }
@@ -141,10 +151,20 @@ private:
 
     void Write(int32_t level, const LogPlace* place, const std::string& text)
     {
+        const std::string line = platform_log::FormatLine(level, PlaceText(place), text);
         if (!console_) {
             OpenDefaultFileOnce();
+            fileSink_.WriteLine(line);
+            return;
         }
-        sink_.WriteLine(platform_log::FormatLine(level, PlaceText(place), text));
+        if (!fileSink_.HasFile()) {
+            consoleSink_.WriteLine(line);
+            return;
+        }
+        fileSink_.WriteLine(line);
+        if (level == kSurvivedError || level_.load(std::memory_order_relaxed) == logger_abi::kMaxLevel) {
+            consoleSink_.WriteLine(line);
+        }
     }
 
     // The file logger's own file, unless the program chose one.
@@ -158,13 +178,17 @@ private:
             if (xdg::StateHome().empty() || !xdg::EnsurePrivateDirectory(folder)) {
                 return;
             }
-            sink_.SetFile(xdg::JoinPath(folder, ProductName() + ".log"));
+            fileSink_.SetFile(xdg::JoinPath(folder, ProductName() + ".log"));
         });
     }
 
     const bool console_;
     std::atomic<int32_t> level_;
-    platform_log::LineSink sink_;
+    // The level of errors the program survives and reports only in the log.
+    static constexpr int32_t kSurvivedError = 2;
+
+    platform_log::LineSink consoleSink_; // stderr, used by the console logger
+    platform_log::LineSink fileSink_;    // the log file, when there is one
     std::atomic<bool> fileChosen_{false};
     std::once_flag defaultFileOnce_;
 };

@@ -24,6 +24,8 @@ extern const CommandSpec kAttachCommand;
 extern const CommandSpec kDetachCommand;
 extern const CommandSpec kPagesCommand;
 extern const CommandSpec kEncryptCommand;
+extern const CommandSpec kDecryptCommand;
+extern const CommandSpec kEditTextCommand;
 extern const CommandSpec kConvertCommand;
 extern const CommandSpec kDebugCommand;
 

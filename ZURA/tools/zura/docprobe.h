@@ -124,6 +124,17 @@ DocumentFacts ReadFacts(const Document& document);
 // The form entries the user's commands share with the verbs.
 void ApplyFieldValue(PDDoc doc, const std::string& name, const std::string& value);
 void ImportFDF(PDDoc doc, const std::string& path);
+// Replaces the characters [from, to) of a text field's first widget (the
+// whole text without a range), after setting its MaxLen when given, and
+// applies the widget's text to the field; returns the text it now holds
+// (MaxLen may have cut what was typed).
+struct TextEdit {
+    std::string field;
+    std::optional<uint32_t> from, to;
+    std::string text;
+    std::optional<uint32_t> maxLength;
+};
+std::string EditFieldText(PDDoc doc, const TextEdit& edit);
 struct SignatureState {
     std::string name;
     int valid; // 1 valid, 0 not, -1 unsigned

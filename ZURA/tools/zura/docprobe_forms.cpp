@@ -437,6 +437,59 @@ int RunSetField(const std::vector<std::string>& args)
     return 0;
 }
 
+namespace {
+
+std::u16string WidgetText(PDAnnot widget)
+{
+    HFTTable table = Forms();
+    uint32_t count = 0;
+    char16_t none = 0;
+    HFT_ACRO_FORM(table, AFTextWidgetGetText)(widget, &none, 0, &count);
+    std::u16string shown(count, u'\0');
+    if (count > 0) {
+        Check(HFT_ACRO_FORM(table, AFTextWidgetGetText)(widget, shown.data(), count, &count), "AFTextWidgetGetText");
+        shown.resize(count);
+    }
+    return shown;
+}
+
+} // namespace
+
+std::string EditFieldText(PDDoc doc, const TextEdit& edit)
+{
+    ReadPageWidgets(doc, PageCountOf(doc));
+    HFTTable table = Forms();
+    Field field = FieldByName(doc, edit.field);
+    if (field.get() == nullptr) {
+        throw ProbeError("the document has no field named " + edit.field);
+    }
+    if (!IsTerminal(field.get()) || TypeName(field.get()) != "Tx") {
+        throw ProbeError("field " + edit.field + " is not a text field");
+    }
+    Annot held;
+    Check(HFT_ACRO_FORM(table, AFPDFieldGetWidget)(field.get(), 0, held.out()), "AFPDFieldGetWidget");
+    PDAnnot widget = held.get();
+    if (edit.maxLength) {
+        Check(HFT_ACRO_FORM(table, AFTextWidgetSetMaxLen)(widget, *edit.maxLength), "AFTextWidgetSetMaxLen");
+    }
+    // Without a range the whole text is replaced.
+    const uint32_t length = static_cast<uint32_t>(WidgetText(widget).size());
+    const uint32_t from = edit.from.value_or(0), to = edit.to.value_or(length);
+    if (from > to || to > length) {
+        throw ProbeError("field " + edit.field + " holds " + std::to_string(length) + " characters: the range "
+            + std::to_string(from) + "-" + std::to_string(to) + " is not within them");
+    }
+    const std::u16string text = Utf16(edit.text);
+    Check(HFT_ACRO_FORM(table, AFTextWidgetReplaceText)(widget, from, to, text.c_str(),
+              static_cast<uint32_t>(text.size())),
+        "AFTextWidgetReplaceText");
+    const std::u16string shown = WidgetText(widget);
+    Check(HFT_ACRO_FORM(table, AFPDFieldApplyValue)(field.get(), shown.c_str(), static_cast<uint32_t>(shown.size()),
+              widget),
+        "AFPDFieldApplyValue");
+    return Utf8(shown);
+}
+
 int RunEditText(const std::vector<std::string>& args)
 {
     const Options parsed = ParseOptions(args, {"--maxlen"});
@@ -444,34 +497,15 @@ int RunEditText(const std::vector<std::string>& args)
         throw UsageError("expected FILE OUT NAME START END TEXT");
     }
     Document document(parsed.positional[0], std::nullopt);
-    ReadPageWidgets(document.get(), document.PageCount());
-    HFTTable table = Forms();
-    const std::string& name = parsed.positional[2];
-    Field field = FieldByName(document.get(), name);
-    if (field.get() == nullptr) {
-        throw ProbeError("the document has no field named " + name);
-    }
-    Annot held;
-    Check(HFT_ACRO_FORM(table, AFPDFieldGetWidget)(field.get(), 0, held.out()), "AFPDFieldGetWidget");
-    PDAnnot widget = held.get();
+    TextEdit edit;
+    edit.field = parsed.positional[2];
+    edit.from = static_cast<uint32_t>(std::stoul(parsed.positional[3]));
+    edit.to = static_cast<uint32_t>(std::stoul(parsed.positional[4]));
+    edit.text = parsed.positional[5];
     if (const std::optional<std::string> maxLen = Single(parsed, "--maxlen")) {
-        Check(HFT_ACRO_FORM(table, AFTextWidgetSetMaxLen)(widget, static_cast<uint32_t>(std::stoul(*maxLen))),
-            "AFTextWidgetSetMaxLen");
+        edit.maxLength = static_cast<uint32_t>(std::stoul(*maxLen));
     }
-    const std::u16string text = Utf16(parsed.positional[5]);
-    Check(HFT_ACRO_FORM(table, AFTextWidgetReplaceText)(widget, static_cast<uint32_t>(std::stoul(parsed.positional[3])),
-              static_cast<uint32_t>(std::stoul(parsed.positional[4])), text.c_str(),
-              static_cast<uint32_t>(text.size())),
-        "AFTextWidgetReplaceText");
-    uint32_t count = 0;
-    char16_t none = 0;
-    HFT_ACRO_FORM(table, AFTextWidgetGetText)(widget, &none, 0, &count);
-    std::u16string shown(count, u'\0');
-    if (count > 0) {
-        Check(HFT_ACRO_FORM(table, AFTextWidgetGetText)(widget, shown.data(), count, &count), "AFTextWidgetGetText");
-    }
-    Check(HFT_ACRO_FORM(table, AFPDFieldApplyValue)(field.get(), shown.c_str(), count, widget), "AFPDFieldApplyValue");
-    std::cout << Utf8(shown) << '\n';
+    std::cout << EditFieldText(document.get(), edit) << '\n';
     Save(document.get(), parsed.positional[1], false);
     return 0;
 }

@@ -25,8 +25,8 @@ namespace zura {
 namespace {
 
 const CommandSpec* const kCommands[] = {&kInfoCommand, &kTextCommand, &kRenderCommand, &kSearchCommand, &kFieldsCommand,
-    &kFillCommand, &kSignCommand, &kVerifyCommand, &kAnnotateCommand, &kAttachCommand, &kDetachCommand, &kPagesCommand,
-    &kEncryptCommand, &kConvertCommand, &kDebugCommand};
+    &kFillCommand, &kEditTextCommand, &kSignCommand, &kVerifyCommand, &kAnnotateCommand, &kAttachCommand,
+    &kDetachCommand, &kPagesCommand, &kEncryptCommand, &kDecryptCommand, &kConvertCommand, &kDebugCommand};
 
 void PrintProgramHelp(std::ostream& out)
 {

@@ -36,10 +36,15 @@ from PIL import Image
 Image.new('RGB', (8, 8), (200, 30, 30)).save('$work/b/b.png')"
 printf 'the same name from another folder\n' > "$work/b/a.txt"
 
+# Each run's lines of the product's log file go to NAME.log: the tool keeps
+# its log there and shows on standard error only the errors it survives.
+log_lines() { cat "$work"/state/*/*.log 2>/dev/null | wc -l; }
 edit() {
     local name=$1; shift
+    local before; before=$(log_lines)
     app --edit-pdf "$@" > "$work/$name.out" 2> "$work/$name.err"
     echo $? > "$work/$name.rc"
+    cat "$work"/state/*/*.log 2>/dev/null | tail -n +$((before + 1)) > "$work/$name.log"
 }
 rc() { cat "$work/$1.rc"; }
 leftovers() { find "$work" -name '*.intermediate' | wc -l; }
@@ -61,13 +66,19 @@ for sample in "${samples[@]}"; do
     cmp -s "$work/b/b.png" "$work/$base-saved/b.png" || fail "$base: b.png differs"
     [ "$(pdftotext "$sample" - | sha256sum)" = "$(pdftotext "$work/$base-out.pdf" - | sha256sum)" ] \
         || fail "$base: the pages' text changed"
-    grep -q 'Begin task' "$work/$base-dest.err" || fail "$base: no task lines on standard error"
-    grep -q 'Done' "$work/$base-dest.err" || fail "$base: no Done"
+    # Quiet on success: nothing on standard error (the settings never
+    # stored, read with their defaults, are logged as failed loads), the
+    # progress in the log file.
+    [ ! -s "$work/$base-dest.err" ] || fail "$base: standard error: $(head -3 "$work/$base-dest.err")"
+    grep -q 'Begin task' "$work/$base-dest.log" || fail "$base: no task lines in the log"
+    grep -q 'Done' "$work/$base-dest.log" || fail "$base: no Done in the log"
+    grep -q 'does not exist' "$work/$base-dest.log" || fail "$base: the failed loads are not in the log"
     # Over the source: replaced, nothing left beside it.
     edit "$base-over" --source "$work/$base.pdf" --attach "$work/a/a.txt"
     [ "$(rc "$base-over")" = 0 ] || fail "$base over: exit $(rc "$base-over")"
-    pdfdetach -list "$work/$base.pdf" | grep -q ': a.txt$' || fail "$base over: the source has no attachment"
-    grep -q "Moving .*intermediate to .*$base.pdf" "$work/$base-over.err" || fail "$base over: no Moving line"
+    grep -q ': a.txt$' <<< "$(pdfdetach -list "$work/$base.pdf")" || fail "$base over: the source has no attachment"
+    [ ! -s "$work/$base-over.err" ] || fail "$base over: standard error: $(head -3 "$work/$base-over.err")"
+    grep -q "Moving .*intermediate to .*$base.pdf" "$work/$base-over.log" || fail "$base over: no Moving line"
     [ "$(leftovers)" = 0 ] || fail "$base over: an intermediate file is left"
 done
 
@@ -109,7 +120,7 @@ edit private --source "$work/private/doc.pdf" --attach "$work/a/a.txt"
 edit link --source "$work/private/link.pdf" --attach "$work/b/b.png"
 [ "$(rc link)" = 0 ] || fail "link: exit $(rc link): $(tail -2 "$work/link.err")"
 [ -L "$work/private/link.pdf" ] || fail "link: the link was replaced"
-pdfdetach -list "$work/private/doc.pdf" | grep -q ': b.png$' || fail "link: the file it names was not edited"
+grep -q ': b.png$' <<< "$(pdfdetach -list "$work/private/doc.pdf")" || fail "link: the file it names was not edited"
 [ "$(stat -c %a "$work/private/doc.pdf")" = 600 ] || fail "link: mode $(stat -c %a "$work/private/doc.pdf")"
 [ "$(cat "$work/private/doc.pdf.intermediate")" = "the user's own notes" ] || fail "the user's .intermediate changed"
 [ "$(ls "$work/private" | tr '\n' ' ')" = "doc.pdf doc.pdf.intermediate link.pdf " ] \
@@ -140,9 +151,9 @@ for case in "needs a password|" "the password given is not right|--password wron
 done
 edit unlocked --source "$work/locked.pdf" --password secret --attach "$work/a/a.txt"
 [ "$(rc unlocked)" = 0 ] || fail "unlocked: exit $(rc unlocked): $(tail -2 "$work/unlocked.err")"
-pdfdetach -upw secret -list "$work/locked.pdf" | grep -q ': a.txt$' || fail "unlocked: no attachment"
+grep -q ': a.txt$' <<< "$(pdfdetach -upw secret -list "$work/locked.pdf")" || fail "unlocked: no attachment"
 qpdf --password=secret --check "$work/locked.pdf" > /dev/null 2>&1 || fail "unlocked: qpdf --check fails"
-qpdf --show-encryption --password=secret "$work/locked.pdf" | grep -q 'AESv3' || fail "unlocked: no longer encrypted"
+grep -q 'AESv3' <<< "$(qpdf --show-encryption --password=secret "$work/locked.pdf")" || fail "unlocked: no longer encrypted"
 [ "$(leftovers)" = 0 ] || fail "an intermediate file is left"
 
 # A file that cannot be read (a folder; and a file without read permission
@@ -179,7 +190,7 @@ done
 # --force replaces an existing destination, by a rename after the save.
 edit force --source "$sample" --destination "$work/existing.pdf" --force --attach "$work/a/a.txt"
 [ "$(rc force)" = 0 ] || fail "force: exit $(rc force)"
-pdfdetach -list "$work/existing.pdf" | grep -q ': a.txt$' || fail "force: the destination was not replaced"
+grep -q ': a.txt$' <<< "$(pdfdetach -list "$work/existing.pdf")" || fail "force: the destination was not replaced"
 
 # Bad input: exit 2 with the tool's text, no destination and no
 # intermediate file left.

@@ -50,7 +50,7 @@ BLPROBE_CONSOLE_LOG=1 "$blprobe" recent "$work/d.pdf" > "$work/third.txt" 2> "$w
 [ "$(entries "$work/third.txt")" = "0 $work/d.pdf Title d Author d
 1 $work/b.pdf Title b Author b" ] || fail "deleted file: $(cat "$work/third.txt")"
 grep -q "Fail to load recent document info!" "$work/third.log" || fail "deleted file not logged"
-ls "$TMPDIR" | grep -q '^_recent_thumbnail_' && fail "a thumbnail file was left"
+grep -q '^_recent_thumbnail_' <<< "$(ls "$TMPDIR")" && fail "a thumbnail file was left"
 
 # Thumbnails: page 1 drawn on white into at most 256x256, aspect kept, as a
 # PNG that pngcheck passes and that looks like pdftoppm's drawing of it
@@ -128,7 +128,7 @@ if [ "${#real[@]}" -gt 0 ]; then
     [ "$(grep -c '^[0-9]' "$work/real.txt")" = "${#real[@]}" ] || fail "real files: $(cat "$work/real.txt")"
     judge "$work/real.txt" "$work/real"
 fi
-ls "$TMPDIR" | grep -q '^_recent_thumbnail_' && fail "a thumbnail file was left"
+grep -q '^_recent_thumbnail_' <<< "$(ls "$TMPDIR")" && fail "a thumbnail file was left"
 
 echo "recent documents checks: $failures failure(s)"
 [ "$failures" = 0 ]

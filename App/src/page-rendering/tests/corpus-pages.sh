@@ -69,7 +69,7 @@ PY
       continue
     fi
     kinds=$(pdfimages -list -f "$n" -l "$n" "$file" 2>/dev/null </dev/null | awk 'NR > 2 { print "i"; exit }')
-    pdffonts -f "$n" -l "$n" "$file" 2>/dev/null </dev/null | grep -q ' Type 3 ' && kinds+=3
+    grep -q ' Type 3 ' <<< "$(pdffonts -f "$n" -l "$n" "$file" 2>/dev/null </dev/null)" && kinds+=3
     echo "$file $n $differing $total $percent ${seconds[$n]:-?} ${kinds:--}"
     compared=$((compared + 1))
     awk -v p="$percent" -v l="$limit" 'BEGIN { exit !(p <= l) }' && within=$((within + 1))

@@ -78,12 +78,12 @@ PY
 for unit in 1 2; do
   [ "$(convert "$work/unit$unit.pdf" "$work/unit$unit.docx")" = 0x0 ] || fail "UserUnit $unit page"
 done
-body "$work/unit1.docx" | grep -q '<w:pgSz w:w="6000" w:h="8000"/>' || fail "a 300 x 400 pt page"
-body "$work/unit2.docx" | grep -q '<w:pgSz w:w="12000" w:h="16000"/>' || fail "UserUnit 2 does not double the page"
-body "$work/unit2.docx" | grep -q '<w:sz w:val="48"/>' || fail "UserUnit 2 does not double the text"
+grep -q '<w:pgSz w:w="6000" w:h="8000"/>' <<< "$(body "$work/unit1.docx")" || fail "a 300 x 400 pt page"
+grep -q '<w:pgSz w:w="12000" w:h="16000"/>' <<< "$(body "$work/unit2.docx")" || fail "UserUnit 2 does not double the page"
+grep -q '<w:sz w:val="48"/>' <<< "$(body "$work/unit2.docx")" || fail "UserUnit 2 does not double the text"
 
 [ "$(convert "$work/big.pdf" "$work/big.docx")" = 0x0 ] || fail "large page"
-body "$work/big.docx" | grep -q '<w:pgSz w:w="31674' || fail "a 2000 pt page is not 55.87 cm wide"
+grep -q '<w:pgSz w:w="31674' <<< "$(body "$work/big.docx")" || fail "a 2000 pt page is not 55.87 cm wide"
 
 [ "$(convert "$work/paragraphs.pdf" "$work/paragraphs.docx")" = 0x0 ] || fail "paragraphs page"
 /usr/bin/python3 "$here/flow_oracle.py" "$work/paragraphs.pdf" "$work/paragraphs.docx" || fail "main flow"

@@ -40,7 +40,7 @@ docx_text() { /usr/bin/python3 -c "import docx,sys; print('\n'.join(p.text for p
 mkdir -p "$work/t1" "$work/t2" "$work/t3" "$work/t4" "$work/empty" "$work/bin"
 convert "$work/t1" "$source" "$work/out.doc" --pages 1-10 --word
 [ "$(result)" = 0x0 ] || fail "to .doc: $(cat "$work/log")"
-file "$work/out.doc" | grep -q "Composite Document File V2 Document" || fail "to .doc: $(file "$work/out.doc")"
+grep -q "Composite Document File V2 Document" <<< "$(file "$work/out.doc")" || fail "to .doc: $(file "$work/out.doc")"
 nothing_left "$work/t1" "to .doc"
 soffice --headless "-env:UserInstallation=file://$work/profile" --convert-to pdf --outdir "$work/pdf" "$work/out.doc" \
   >/dev/null 2>&1 || fail "LibreOffice cannot read out.doc"
@@ -50,7 +50,7 @@ pdftotext "$work/pdf/out.pdf" "$work/out.txt"
 
 convert "$work/t2" "$source" "$work/out.docx" --pages 1-2 --word
 [ "$(result)" = 0x0 ] || fail "to .docx: $(cat "$work/log")"
-file "$work/out.docx" | grep -q "Microsoft Word 2007+" || fail "to .docx: $(file "$work/out.docx")"
+grep -q "Microsoft Word 2007+" <<< "$(file "$work/out.docx")" || fail "to .docx: $(file "$work/out.docx")"
 docx_text "$work/out.docx" > "$work/word.txt" || fail "python-docx cannot open out.docx"
 nothing_left "$work/t2" "to .docx"
 

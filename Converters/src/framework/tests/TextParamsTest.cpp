@@ -201,9 +201,18 @@ TEST(FontRepositoryTest, FontsNothingInstalledMatchesFallBackByNameThenFlags)
     };
     const Case cases[] = {
         {u"ABCDEF+CMR10", false, false, u"Times New Roman"},
-        {u"ABCDEF+CMBX12", false, false, u"Arial"}, // says nothing, no flag
+        // Computer Modern and its successors are a roman family by name.
+        {u"ABCDEF+CMBX12", false, false, u"Times New Roman"},
+        {u"ABCDEF+CMTI10", false, false, u"Times New Roman"},
+        {u"cmmi10", false, false, u"Times New Roman"},
+        {u"ABCDEF+SFRM1000", false, false, u"Times New Roman"},
+        {u"ABCDEF+ecbx1200", false, false, u"Times New Roman"},
         {u"ABCDEF+CMTT10", false, false, u"Courier New"},
+        {u"ABCDEF+CMITT10", false, false, u"Courier New"},
+        {u"ABCDEF+SFTT1000", false, false, u"Courier New"},
         {u"ABCDEF+CMSS10", true, false, u"Arial"},
+        {u"ABCDEF+SFSS1000", true, false, u"Arial"},
+        {u"CMYKLogo", false, false, u"Arial"}, // a name that only begins like one
         {u"LMRoman10-Regular", false, false, u"Times New Roman"},
         {u"NimbusRomNo9L-Regu", false, false, u"Times New Roman"},
         {u"TimesNewRomanPSMT", false, false, u"Times New Roman"},

@@ -5,7 +5,9 @@
 //
 // Levels: 1 critical errors and caught exceptions, 2 errors the program
 // survives, 3 progress, 4 detail. A line is written when its level is at most
-// the logger's level; level 0 writes nothing.
+// the logger's level; level 0 writes nothing. A console logger given a file
+// (kSetFile) writes every line there and on stderr only those at level 2,
+// or every line at level 4.
 #pragma once
 #include <platform/abi.h>
 

@@ -92,6 +92,41 @@ TEST(LoggerClient, TheConsoleLoggersLevelDecidesWhichLinesAreWritten)
     EXPECT_EQ(text.find("after release"), std::string::npos) << text;
 }
 
+TEST(LoggerClient, AConsoleLoggerWithAFileShowsOnlyTheErrorsThatWereSurvived)
+{
+    ScratchHome home;
+    ServeConsoleLogger(3);
+    SODetails::BasicServiceObjectPtr logger = SP::QueryServiceObject("Logger");
+    const auto setFile = SODetails::EntryAt<logger_abi::SetFileFn>(logger.get(), logger_abi::kSetFile);
+    const auto setLevel = SODetails::EntryAt<logger_abi::SetLevelFn>(logger.get(), logger_abi::kSetLevel);
+    ASSERT_NE(setFile, nullptr);
+    const std::u16string file = (home.Root() / "tool.log").u16string();
+    ASSERT_EQ(setFile(logger.get(), file.c_str()), 0);
+    std::string shown;
+    {
+        CapturedStderr captured;
+        LoggerClient client;
+        client.Log(std::u16string(u"a value read with its default"), 1, "Options.cpp", 1, "Load");
+        client.Log(std::u16string(u"an attachment that failed"), 2, "Tool.cpp", 2, "Process");
+        client.Log(std::u16string(u"a task began"), 3, "Tool.cpp", 3, "OnTaskBegin");
+        // Details asked: every line is shown too.
+        ASSERT_EQ(setLevel(logger.get(), 4), 0);
+        client.Log(std::u16string(u"a caught exception, shown"), 1, "Tool.cpp", 4, "Run");
+        shown = captured.Text();
+    }
+    ASSERT_EQ(setFile(logger.get(), nullptr), 0);
+    ASSERT_EQ(setLevel(logger.get(), logger_abi::kConsoleDefaultLevel), 0);
+
+    EXPECT_EQ(Count(shown, "read with its default"), 0u) << shown;
+    EXPECT_EQ(Count(shown, "a task began"), 0u) << shown;
+    EXPECT_EQ(Count(shown, " warning Tool.cpp:2 Process: an attachment that failed\n"), 1u) << shown;
+    EXPECT_EQ(Count(shown, "a caught exception, shown"), 1u) << shown;
+    const std::string kept = proxytest::ReadFile(home.Root() / "tool.log");
+    for (const char* line : {"read with its default", "an attachment that failed", "a task began", "shown"}) {
+        EXPECT_EQ(Count(kept, line), 1u) << line << " in " << kept;
+    }
+}
+
 TEST(LoggerClient, LevelZeroWritesNothing)
 {
     ScratchHome home;

@@ -118,14 +118,14 @@ openssl req -x509 -newkey rsa:2048 -nodes -keyout "$work/key.pem" -out "$work/ce
   >/dev/null 2>&1 || fail "openssl could not make a key"
 "$docprobe" sign "$work/form.pdf" "$work/signed.pdf" --key "$work/key.pem" --cert "$work/cert.pem" --field sig \
   --reason Testing || fail "sign"
-pdfsig "$work/signed.pdf" 2>&1 | grep -q "Signature Validation: Signature is Valid" || fail "pdfsig does not find the signature valid"
+grep -q "Signature Validation: Signature is Valid" <<< "$(pdfsig "$work/signed.pdf" 2>&1)" || fail "pdfsig does not find the signature valid"
 line=$("$docprobe" signatures "$work/signed.pdf")
 [ "$line" = "$(printf 'sig\t1\t0\t1')" ] || fail "signatures after signing: '$line'"
 # An incremental edit after signing: still valid, now modified.
 "$docprobe" setfield "$work/signed.pdf" "$work/edited.pdf" name Later --incremental || fail "incremental setfield"
 line=$("$docprobe" signatures "$work/edited.pdf" --signed-version sig "$work/copy.pdf")
 [ "$line" = "$(printf 'sig\t1\t1\t1')" ] || fail "signatures after the edit: '$line'"
-pdfsig "$work/edited.pdf" 2>&1 | grep -q "Signature Validation: Signature is Valid" || fail "pdfsig after the edit"
+grep -q "Signature Validation: Signature is Valid" <<< "$(pdfsig "$work/edited.pdf" 2>&1)" || fail "pdfsig after the edit"
 # The signed version is the file's prefix: the signed file itself.
 cmp -s "$work/copy.pdf" "$work/signed.pdf" || fail "the signed-version copy differs from the signed file"
 size=$(stat -c %s "$work/copy.pdf")

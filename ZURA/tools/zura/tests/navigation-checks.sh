@@ -43,7 +43,7 @@ diff <(pdfinfo -box -f 1 -l 4 outlined.pdf | grep -a -E '^Page +[0-9]+ +[A-Za-z]
 head -c 5000 /dev/urandom > data.bin
 "$docprobe" attach blank.pdf attached.pdf "$work/data.bin"
 qpdf --check attached.pdf > /dev/null || fail "qpdf --check of the attachment"
-qpdf --list-attachments attached.pdf 2>&1 | grep -q '^data.bin ->' || fail "qpdf does not list the attachment"
+grep -q '^data.bin ->' <<< "$(qpdf --list-attachments attached.pdf 2>&1)" || fail "qpdf does not list the attachment"
 if qpdf --list-attachments attached.pdf 2>&1 | grep -q WARNING; then fail "qpdf warns about the attachment"; fi
 mkdir out && pdfdetach -saveall -o out attached.pdf && cmp out/data.bin data.bin || fail "pdfdetach copy differs"
 [ "$("$docprobe" attachments attached.pdf)" = "data.bin 5000" ] || fail "attachments listing"

@@ -12,7 +12,8 @@ fail=0
 check() { if ! eval "$2"; then echo "FAILED: $1" >&2; fail=1; fi; }
 cd "$work"
 
-for command in info text render search fields fill sign verify annotate attach detach pages encrypt convert; do
+for command in info text render search fields fill edit-text sign verify annotate attach detach pages encrypt decrypt \
+  convert; do
   check "$command --help exits 0" '"$zura" $command --help | grep -q "^usage: zura $command"'
 done
 check "--version" '"$zura" --version | grep -Eq "^zura [0-9]+\.[0-9]+"'
@@ -105,6 +106,30 @@ quiet "detach" detach attached.pdf cert.pem -o back.pem
 check "detach: the same bytes" 'cmp -s back.pem cert.pem'
 quiet "encrypt" encrypt form.pdf -o locked.pdf --owner-password o --user-password u
 check "encrypt: qpdf opens it with the password" 'qpdf --password=u --check locked.pdf >/dev/null'
+# Decrypting: the owner password takes the encryption off (qpdf finds none,
+# the file checks and its text is that of the original); the user password
+# alone opens the file but does not grant the change.
+qpdf --encrypt "" owner 128 --use-aes=y -- form.pdf restricted.pdf
+for input in "locked.pdf o" "secret.pdf owner" "restricted.pdf owner"; do
+  read -r locked owner <<<"$input"
+  quiet "decrypt $locked" decrypt "$locked" --password "$owner" -o "open-$locked"
+  check "decrypt $locked: qpdf finds no encryption" \
+    'qpdf --show-encryption "open-$locked" | grep "^File is not encrypted" >/dev/null'
+  check "decrypt $locked: qpdf --check passes" 'qpdf --check "open-$locked" >/dev/null'
+  check "decrypt $locked: the text unchanged" '[ "$(pdftotext "open-$locked" -)" = "$(pdftotext form.pdf -)" ]'
+done
+mistake "decrypt with the user password" 3 "locked.pdf: .*owner password" decrypt locked.pdf --password u -o kept.txt
+mistake "decrypt without a password" 3 "restricted.pdf: .*owner password" decrypt restricted.pdf -o kept.txt
+check "decrypt refused: the existing output untouched" '[ "$(cat kept.txt)" = keep ]'
+# Editing a text field: a range of its characters, then the whole text cut
+# to a new MaxLen; pikepdf reads the values.
+quiet "edit-text a range" edit-text filled.pdf name "LIC" -o edited.pdf --from 1 --to 3
+check "edit-text: the range replaced" '/usr/bin/python3 values.py edited.pdf | grep -x "name=ALICce" >/dev/null'
+quiet "edit-text the whole text" edit-text edited.pdf name "Bob Jones" -o edited2.pdf --max-length 3
+check "edit-text: the text cut to MaxLen" '/usr/bin/python3 values.py edited2.pdf | grep -x "name=Bob" >/dev/null'
+mistake "edit-text: a range beyond the text" 1 "filled.pdf: field name holds 5 characters" \
+  edit-text filled.pdf name X --from 2 --to 9 -o kept.txt
+mistake "edit-text: no such field" 1 "filled.pdf: .*no field named nope" edit-text filled.pdf nope X -o kept.txt
 quiet "annotate" annotate form.pdf -o marked.pdf --type highlight --rect 70,745,230,765
 cat >kinds.py <<'PY'
 import sys, pikepdf

@@ -72,11 +72,11 @@ expect() {
 
 # Integrity against pdfsig: the whole document, a later incremental change,
 # and a flipped byte inside the signed range.
-pdfsig "$work/leaf.pdf" 2>&1 | grep -q "Total document signed" || fail "pdfsig: the signed file is not whole"
+grep -q "Total document signed" <<< "$(pdfsig "$work/leaf.pdf" 2>&1)" || fail "pdfsig: the signed file is not whole"
 expect "untrusted leaf" "$work/leaf.pdf" "$(printf 'sig\t2\t0\t%s' "$cn")"
 "$docprobe" setfield "$work/leaf.pdf" "$work/changed.pdf" name Later --incremental >/dev/null \
   || fail "incremental change"
-pdfsig "$work/changed.pdf" 2>&1 | grep -q "Not total document signed" || fail "pdfsig: the change is not seen"
+grep -q "Not total document signed" <<< "$(pdfsig "$work/changed.pdf" 2>&1)" || fail "pdfsig: the change is not seen"
 expect "changed after signing" "$work/changed.pdf" "$(printf 'sig\t1\t0\t%s' "$cn")"
 "$py" - "$work/leaf.pdf" "$work/flipped.pdf" <<'PY'
 import sys
@@ -85,14 +85,14 @@ at = data.index(b"(abc)") + 1
 data[at] ^= 0x01
 open(sys.argv[2], "wb").write(data)
 PY
-pdfsig "$work/flipped.pdf" 2>&1 | grep -q "Signature Validation: Signature is Valid" && fail "pdfsig finds the flipped file valid"
+grep -q "Signature Validation: Signature is Valid" <<< "$(pdfsig "$work/flipped.pdf" 2>&1)" && fail "pdfsig finds the flipped file valid"
 expect "flipped byte" "$work/flipped.pdf" "$(printf 'sig\t0\t0\t%s' "$cn")"
 
 # Identity: the authority in the trusted folder makes the leaf known exactly
 # when openssl verify accepts it; the self-signed leaf stays unknown.
 mkdir -p "$trusted"
 cp "$work/ca.pem" "$trusted/"
-openssl verify -CAfile "$work/ca.pem" "$work/leaf.pem" 2>&1 | grep -q ': OK$' || fail "openssl verify refuses the leaf"
+grep -q ': OK$' <<< "$(openssl verify -CAfile "$work/ca.pem" "$work/leaf.pem" 2>&1)" || fail "openssl verify refuses the leaf"
 expect "trusted authority" "$work/leaf.pdf" "$(printf 'sig\t2\t1\t%s' "$cn")"
 expect "self-signed" "$work/self.pdf" "$(printf 'sig\t2\t0\tSelf Signer')"
 openssl x509 -in "$work/ca.pem" -outform DER -out "$trusted/ca.pem"
