@@ -305,25 +305,40 @@ int32_t ZURA_STDCALL PDECharIteratorEqual(PDECharIterator a, PDECharIterator b, 
     return PD_OK;
 }
 
+namespace {
+
+// The character the iterator stands on: PD_FAILED for an iterator of a
+// changed page, PD_OUT_OF_RANGE past the text; throws when the reference
+// lies past its phrase's symbols.
+int32_t CurrentChar(PDECharIterator at, const Core::TextCharRef** ref)
+{
+    if (Stale(at)) {
+        return PD_FAILED;
+    }
+    if (!HoldsCharacter(at->it)) {
+        return PD_OUT_OF_RANGE;
+    }
+    at->it.Dereference();
+    *ref = &at->it.GetCharRef();
+    return PD_OK;
+}
+
+} // namespace
+
 int32_t ZURA_STDCALL PDECharIteratorDereference(PDECharIterator at, int32_t* out)
 {
     return Guarded("PDECharIteratorDereference", [&]() -> int32_t {
         if (at == nullptr || out == nullptr) {
             return PD_BAD_ARGUMENT;
         }
-        if (Stale(at)) {
-            return PD_FAILED;
+        const Core::TextCharRef* ref = nullptr;
+        if (const int32_t status = CurrentChar(at, &ref); status != PD_OK) {
+            return status;
         }
-        if (!HoldsCharacter(at->it)) {
-            return PD_OUT_OF_RANGE;
-        }
-        // Throws when the reference lies past its phrase's symbols.
-        at->it.Dereference();
         // A ligature glyph whose map gives its letters reads as the ligature
         // character rather than as its first letter, so that a reader can
         // give back every letter.
-        const Core::TextCharRef& ref = at->it.GetCharRef();
-        *out = static_cast<int32_t>(Core::SymbolCharacter(*ref.phrase, ref.index));
+        *out = static_cast<int32_t>(Core::SymbolCharacter(*ref->phrase, ref->index));
         return PD_OK;
     });
 }
@@ -334,17 +349,12 @@ int32_t ZURA_STDCALL PDECharIteratorGetText(PDECharIterator at, char16_t* buffer
         if (at == nullptr || count == nullptr) {
             return PD_BAD_ARGUMENT;
         }
-        if (Stale(at)) {
-            return PD_FAILED;
+        const Core::TextCharRef* ref = nullptr;
+        if (const int32_t status = CurrentChar(at, &ref); status != PD_OK) {
+            return status;
         }
-        if (!HoldsCharacter(at->it)) {
-            return PD_OUT_OF_RANGE;
-        }
-        // Throws when the reference lies past its phrase's symbols.
-        at->it.Dereference();
-        const Core::TextCharRef& ref = at->it.GetCharRef();
         std::u16string text;
-        Core::AppendSymbolText(text, *ref.phrase, ref.index);
+        Core::AppendSymbolText(text, *ref->phrase, ref->index);
         *count = static_cast<uint32_t>(text.size());
         if (buffer == nullptr) {
             return PD_OK;
