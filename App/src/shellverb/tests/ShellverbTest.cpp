@@ -96,9 +96,9 @@ TEST_F(ShellverbTest, ConvertStartsTheDesktopProgramWithTheFirstFile)
     const std::string file = (root_ / "docs" / "a b.docx").string();
     // Quiet on success, although no conversion server is configured: the
     // verb holds the conversion client but never asks it for anything.
-    const RunResult started = RunProgram({(root_ / "bin" / "shellverb").string(), "convert", file,
-                                             (root_ / "docs" / "other.txt").string()},
-        Environment(), ErrorStream::Collected);
+    const RunResult started =
+        RunProgram({(root_ / "bin" / "shellverb").string(), "convert", file, (root_ / "docs" / "other.txt").string()},
+            Environment(), ErrorStream::Collected);
     ASSERT_EQ(started.exitCode, 0);
     EXPECT_EQ(started.output, "");
     // The document follows "--", so that no name is read as an option.
