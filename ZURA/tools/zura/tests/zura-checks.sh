@@ -59,6 +59,14 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 mistake "a page the file lacks" 1 "form.pdf: the document has 1 pages" text form.pdf -p 2
 mistake "an unknown output kind" 2 "out.odt: the converters write" convert form.pdf out.odt
+# Without the office suite, the formats it saves are refused before any
+# work, naming the output (not a work file) and what is missing.
+mkdir nooffice; ln -s /usr/bin/python3 nooffice/python3; cp kept.txt kept.xlsx
+message=$(env PATH="$work/nooffice" "$zura" convert form.pdf kept.xlsx 2>&1 >/dev/null); status=$?
+check "no office: exit 1 (got $status)" '[ $status -eq 1 ]'
+check "no office: one line naming the output and LibreOffice ($message)" \
+  '[ "$(wc -l <<<"$message")" -eq 1 ] && grep -q "^zura convert: kept.xlsx: .*LibreOffice, which is not installed" <<<"$message"'
+check "no office: the existing output untouched" '[ "$(cat kept.xlsx)" = keep ]'
 check "the existing output untouched" '[ "$(cat kept.txt)" = keep ]'
 check "no work file left" '[ -z "$(ls -A | grep -- "\.part")" ]'
 "$zura" text secret.pdf --password user >/dev/null 2>&1; check "the user password opens" '[ $? -eq 0 ]'
