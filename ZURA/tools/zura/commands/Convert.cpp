@@ -57,7 +57,7 @@ int Run(const Invocation& invocation)
         if (invocation.Has("pages") || invocation.Has("password") || invocation.Has("office")) {
             throw UsageError("an e-book converts whole: -p, --password and --office are for PDF input");
         }
-        RunVerbWriting(docprobe::RunConvertEbook, {input, output.temporary()}, output);
+        RunVerbWriting(docprobe::RunConvertEbook, {input, output.temporary(), "--app-name", "zura"}, output);
         output.Commit();
         return kExitDone;
     }

@@ -145,8 +145,20 @@ with pikepdf.open(sys.argv[1]) as pdf:
     print(" ".join(sorted(str(a.Subtype) for a in pdf.pages[0].Annots)))
 PY
 check "annotate: a highlight" '/usr/bin/python3 kinds.py marked.pdf | grep -q /Highlight'
+# Without --author the annotation is the user's: the account's full name or
+# login name, as viewers write it.
+account=$(getent passwd "$(id -u)" | cut -d: -f5 | cut -d, -f1); [ -n "$account" ] || account=$(id -un)
+cat >author.py <<'PY'
+import sys, pikepdf
+with pikepdf.open(sys.argv[1]) as pdf:
+    print(" ".join(str(a.T) for a in pdf.pages[0].Annots if a.Subtype == "/Highlight"))
+PY
+check "annotate: the author is the user ($account)" '[ "$(/usr/bin/python3 author.py marked.pdf)" = "$account" ]'
 quiet "pages insert" pages form.pdf -o two.pdf --insert form.pdf
 check "pages: two pages" '[ "$(qpdf --show-npages two.pdf)" = 2 ]'
+pandoc -f markdown -o book.epub --metadata title=Book <<<'Some text of the book.'
+quiet "convert an e-book" convert book.epub book.pdf
+check "convert: the e-book's PDF names zura as its maker" 'pdfinfo book.pdf | grep -Eq "^Creator: +zura$"'
 quiet "convert to Word" convert form.pdf form.docx
 check "convert: python-docx opens it" \
   '/usr/bin/python3 -c "import docx; t=\" \".join(p.text for p in docx.Document(\"form.docx\").paragraphs); assert \"brown fox\" in t, t"'
