@@ -52,7 +52,7 @@ TEST(ScriptState, GlobalsLastFromRunToRunAndErrorsComeBack)
     EXPECT_EQ(state.Run("throw 'caf\xc3\xa9 \xe2\x82\xac';"), "caf\xc3\xa9 \xe2\x82\xac");
     EXPECT_TRUE(Holds(state.Run("}"), "SyntaxError"));
     // A long thrown text comes back cut, and the state still works.
-    EXPECT_LE(state.Run("throw new Array(1 << 20).join('x');").size(), 64u * 1024);
+    EXPECT_EQ(state.Run("var s = 'x'; for (var i = 0; i < 17; ++i) s += s; throw s;"), std::string(64 * 1024, 'x'));
     EXPECT_EQ(state.Run("if (list.length !== 3) throw new Error('lost');"), "");
     // The memory bound holds in the runner, which goes on serving.
     EXPECT_TRUE(Holds(state.Run("var grow = ['x']; for (;;) grow.push(grow[grow.length - 1] + grow[grow.length - 1]);"),
