@@ -57,7 +57,7 @@ mistake "wrong password" 3 "secret.pdf: the password does not open" text secret.
 if [ "$(id -u)" -ne 0 ]; then
   mistake "unwritable output" 1 "readonly/out.txt: .*permission denied" text form.pdf -o readonly/out.txt
 fi
-mistake "a page the file lacks" 1 "form.pdf: the document has 1 pages" text form.pdf -p 2
+mistake "a page the file lacks" 1 "form.pdf: the document has 1 page, not 2$" text form.pdf -p 2
 mistake "an unknown output kind" 2 "out.odt: the converters write" convert form.pdf out.odt
 # Without the office suite, the formats it saves are refused before any
 # work, naming the output (not a work file) and what is missing.
