@@ -42,6 +42,11 @@ assert ask(b"throw new TypeError(\x22plain\x22);") == b"TypeError: plain"
 ours.sendall(struct.pack("=I", 13) + b"while(true){}")
 assert runner.wait(timeout=20) == -14, runner.returncode
 PY'
+# The installed modules, driven by the build's view driver, start the
+# installed runner and bound a link's script that never ends.
+if [ -x "$build/bin/viewprobe" ]; then
+  check "a looping script of the installed modules" 'ZURA_MODULES_DIR="$p/lib/zura/modules" bash "$here/App/src/headlessview/tests/script-checks.sh" "$build/bin/viewprobe" "$p/lib/zura/modules/zura-js-runner" > "$work/script-checks.log" || { cat "$work/script-checks.log" >&2; false; }'
+fi
 check "the resources" '[ -d "$p/share/zura/resources/CMap" ] && [ -d "$p/share/zura/resources/Color" ]'
 check "bash completion" 'bash -n "$p/share/bash-completion/completions/zura"'
 if command -v desktop-file-validate >/dev/null; then

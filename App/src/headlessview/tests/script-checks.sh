@@ -2,9 +2,12 @@
 # A link whose script never ends, through viewprobe: the click comes back
 # within the scripts' time bound with the bound's message in the log, and
 # the view goes on (the next link leads to its page, the next script runs).
-#   script-checks.sh VIEWPROBE
+# With RUNNER (the installed tree's check), the view must start that runner:
+# while it is missing, a script's failure names it.
+#   script-checks.sh VIEWPROBE [RUNNER]
 set -uo pipefail
 probe=$(realpath "$1")
+runner=${2:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export XDG_CONFIG_HOME=$work/config
@@ -45,5 +48,12 @@ grep -qx "goto 2" loop.out || fail "the link after the loop did not lead to page
 grep -q "^log 1 TypeError: after the loop" loop.out || fail "the script after the loop did not run: $(cat loop.out)"
 # The bound, and what a loaded machine or a sanitizer's start adds to it.
 [ "$took" -lt 12000 ] || fail "the loop took $took ms"
+if [ -n "$runner" ]; then
+  mv "$runner" "$runner.away"
+  "$probe" loop.pdf > missing.out 2>&1 <<< "click @1 100 610"
+  mv "$runner.away" "$runner"
+  grep -qF "the script runner \"$runner\" could not be started (No such file or directory)" missing.out \
+    || fail "not the runner $runner: $(cat missing.out)"
+fi
 [ "$failures" = 0 ] || { echo "script checks: $failures failure(s)"; exit 1; }
 echo "script checks: the loop came back in $took ms"
