@@ -1,6 +1,8 @@
 // Feeds arbitrary bytes to the UTF-8 decoder and the ANSI converter: valid
 // UTF-8 must survive a round trip exactly, every byte string must survive
-// the ANSI round trip, and no input may crash or overrun.
+// the ANSI round trip and the path round trip (bytes to UTF-16 to bytes),
+// and no input may crash or overrun.
+#include <charsetkit/Paths.h>
 #include <charsetkit/charsetkit.h>
 
 #include <cstdint>
@@ -24,11 +26,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (back.compare(0, std::string::npos, in, size) != 0) abort();
     }
 
+    // Every byte string is a possible file name.
+    std::u16string pathWide;
+    if (charsetkit::PathToUtf16(std::string_view(in, size), &pathWide) != SL_CONV_OK) abort();
+    std::string pathBack;
+    if (charsetkit::Utf16ToPath(pathWide, &pathBack) != SL_CONV_OK) abort();
+    if (pathBack.compare(0, std::string::npos, in, size) != 0) abort();
+
     // The bytes read as UTF-16 units: either refused or converted.
     const auto* units = reinterpret_cast<const char16_t*>(data);
     std::u16string asUnits(units, units + size / 2);
     n = 0;
     SLConvertUTF16ToUTF8(asUnits.data(), static_cast<uint32_t>(asUnits.size()), nullptr, &n);
+    // As a path: refused, or bytes that read back as the same units.
+    std::string unitsPath;
+    if (charsetkit::Utf16ToPath(asUnits, &unitsPath) == SL_CONV_OK) {
+        std::u16string again;
+        if (charsetkit::PathToUtf16(unitsPath, &again) != SL_CONV_OK || again != asUnits) abort();
+    }
 
     std::u16string wide(size, u'\0');
     n = length;
