@@ -3,6 +3,8 @@
 #include "base/CoreStrings.h"
 #include "base/ResourcePaths.h"
 
+#include <charsetkit/Paths.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
@@ -404,7 +406,8 @@ bool File::CopyRangeFrom(int64_t targetOffset, File& source, int64_t first, int6
 bool ToOsPath(const std::u16string& path, std::string& osPath)
 {
     std::string converted;
-    if (path.empty() || path.find(u'\0') != std::u16string::npos || !Core::WStringToUtf8Strict(path, converted))
+    if (path.empty() || path.find(u'\0') != std::u16string::npos
+        || charsetkit::Utf16ToPath(path, &converted) != SL_CONV_OK)
         return false;
     osPath = std::move(converted);
     return true;
@@ -413,7 +416,8 @@ bool ToOsPath(const std::u16string& path, std::string& osPath)
 bool FromOsPath(const std::string& osPath, std::u16string& path)
 {
     std::u16string converted;
-    if (osPath.empty() || osPath.find('\0') != std::string::npos || !Core::Utf8ToWStringStrict(osPath, converted))
+    if (osPath.empty() || osPath.find('\0') != std::string::npos
+        || charsetkit::PathToUtf16(osPath, &converted) != SL_CONV_OK)
         return false;
     path = std::move(converted);
     return true;

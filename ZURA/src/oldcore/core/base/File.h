@@ -91,11 +91,12 @@ private:
     std::string m_osPath;
 };
 
-// The OS form of a wide path (UTF-8), converted strictly: false for a path
-// that is empty, holds a NUL or is not valid UTF-16.
+// The OS form of a wide path: UTF-8, with the escapes U+DC80..U+DCFF turned
+// back into the bytes of a name that is not UTF-8. False for a path that is
+// empty, holds a NUL or another lone surrogate.
 bool ToOsPath(const std::u16string& path, std::string& osPath);
-// The wide form of an OS path: false when its bytes are not UTF-8 (such a
-// path has no wide form) or it holds a NUL.
+// The wide form of an OS path, every byte kept (bytes that are not UTF-8
+// become escapes): false when it is empty or holds a NUL.
 bool FromOsPath(const std::string& osPath, std::u16string& path);
 
 // directory + "/" + a random (version 4) UUID + "." + extension. An empty

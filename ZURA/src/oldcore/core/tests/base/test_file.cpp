@@ -390,14 +390,51 @@ TEST_F(FileTest, PathsThatCannotBeConvertedAreRefused)
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1) << "only src.pdf";
 
     std::u16string wide;
-    EXPECT_FALSE(Common::FromOsPath("caf\xE9.pdf", wide)) << "Latin-1 bytes are not UTF-8";
     EXPECT_TRUE(Common::FromOsPath("caf\xC3\xA9.pdf", wide));
     EXPECT_EQ(wide, u"caf\u00e9.pdf");
 }
 
+// A file name is any byte string: one that is not UTF-8 has a wide form
+// (its stray bytes as escapes) that opens, creates and replaces the file of
+// exactly those bytes, and no file of another name appears.
+TEST_F(FileTest, NamesThatAreNotUtf8OpenUnderTheirOwnBytes)
+{
+    const std::string names[] = {
+        "caf\xE9.pdf",       // Latin-1
+        "stray\x80.pdf",     // lone continuation byte
+        "over\xC0\xAF.pdf", // overlong '/'
+        "r\xC3\xA9sum\xC3\xA9.pdf",
+        "two\nlines.pdf",
+    };
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const std::string os = (dir / name).native();
+        std::u16string wide;
+        ASSERT_TRUE(Common::FromOsPath(os, wide));
+        std::string back;
+        ASSERT_TRUE(Common::ToOsPath(wide, back));
+        EXPECT_EQ(back, os);
+        {
+            File file;
+            ASSERT_TRUE(file.Create(wide));
+            EXPECT_TRUE(file.WriteAll("first", 5));
+            EXPECT_EQ(file.GetPath(), wide);
+        }
+        EXPECT_TRUE(Common::WriteFileReplacing(wide, [](File& out) { return out.WriteAll("second", 6); }));
+        File reader;
+        ASSERT_TRUE(reader.Open(wide, true));
+        char text[8] = {};
+        int32_t got = 0;
+        EXPECT_TRUE(reader.ReadAt(text, sizeof text, 0, got));
+        EXPECT_EQ(std::string(text, got), "second");
+        EXPECT_TRUE(fs::exists(fs::path(os)));
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 5) << "one file per name";
+}
+
 // Temporary files in a folder whose name is not UTF-8 (TMPDIR set so) are
-// named and opened by their bytes; the folder has no wide form, so the wide
-// name is refused instead of naming another folder.
+// named and opened by their bytes; their wide names keep the folder's bytes
+// and name no other folder.
 TEST_F(FileTest, TemporaryFilesInAFolderWhoseNameIsNotUtf8)
 {
     const std::string latin1 = (dir / "caf\xE9").native();
@@ -413,10 +450,15 @@ TEST_F(FileTest, TemporaryFilesInAFolderWhoseNameIsNotUtf8)
     File file;
     EXPECT_TRUE(file.CreateOsPath(temporary));
     EXPECT_TRUE(file.WriteAll("x", 1));
-    EXPECT_TRUE(file.GetPath().empty()) << "the path has no wide form";
+    std::u16string wide;
+    ASSERT_TRUE(Common::FromOsPath(temporary, wide));
+    EXPECT_EQ(file.GetPath(), wide) << "the wide form keeps the folder's bytes";
     file.Close();
     EXPECT_TRUE(fs::exists(temporary));
-    EXPECT_TRUE(Common::MakeUniqueFileName(u"pdf", u"").empty());
+    const std::u16string unique = Common::MakeUniqueFileName(u"pdf", u"");
+    std::string uniqueOs;
+    ASSERT_TRUE(Common::ToOsPath(unique, uniqueOs));
+    EXPECT_EQ(uniqueOs.compare(0, latin1.size() + 1, latin1 + "/"), 0) << uniqueOs;
 
     if (old)
         ::setenv("TMPDIR", saved.c_str(), 1);
