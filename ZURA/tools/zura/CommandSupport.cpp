@@ -24,7 +24,7 @@ std::string RequiredOutput(const Invocation& invocation)
 void SaveBeside(PDDoc doc, const std::string& target)
 {
     OutputFile output(target);
-    const std::u16string path = docprobe::Utf16(output.temporary());
+    const std::u16string path = docprobe::PathUtf16(output.temporary());
     const _PDDocSaveParamsRec params{sizeof(_PDDocSaveParamsRec), 0u, nullptr, path.c_str(), nullptr, nullptr, nullptr};
     const int32_t result = HFT_DOCGRAPH(docprobe::Docgraph(), PDDocSave)(doc, &params);
     if (result == PD_SAVE_WRITE_FAILED || result == PD_SAVE_TARGET_FAILED || result == PD_SAVE_REPLACE_FAILED) {

@@ -9,6 +9,7 @@
 #include <service-common/ServiceObject.h>
 
 #include <atom/atom.h>
+#include <charsetkit/Paths.h>
 #include <charsetkit/Strings.h>
 #include <hubloader/hubloader.h>
 
@@ -129,7 +130,7 @@ ServiceObject* BindService(const char* serviceName)
     static std::vector<SODetails::BasicServiceObjectPtr> held;
     static std::once_flag rooted;
     std::call_once(rooted, [] {
-        const std::u16string modules = Utf16(ModulesFolder());
+        const std::u16string modules = PathUtf16(ModulesFolder());
         ServiceProviderSetModulesRootDirectory(modules.c_str(), 0, 0, 0);
         // The services the program asks for, by module: the provider loads
         // a module on its first request instead of scanning every module
@@ -186,8 +187,8 @@ void InitLibrary()
 {
     const std::string temporary = (std::filesystem::temp_directory_path() / "zura").string();
     std::filesystem::create_directories(temporary);
-    const std::u16string resources = Utf16(ResourcesFolder());
-    const std::u16string folder = Utf16(temporary);
+    const std::u16string resources = PathUtf16(ResourcesFolder());
+    const std::u16string folder = PathUtf16(temporary);
     const ZURAInitData data{sizeof(ZURAInitData), nullptr, resources.c_str(), folder.c_str(), folder.c_str()};
     Check(HFT_DOCGRAPH(Docgraph(), PDInit)(&data), "PDInit");
 }
@@ -197,6 +198,15 @@ std::u16string Utf16(const std::string& text)
     std::u16string out;
     if (charsetkit::Utf8ToUtf16(text, &out) != 0) {
         throw UsageError("text is not UTF-8: " + text);
+    }
+    return out;
+}
+
+std::u16string PathUtf16(const std::string& path)
+{
+    std::u16string out;
+    if (charsetkit::PathToUtf16(path, &out) != 0) {
+        throw UsageError("the file name is too long: " + path.substr(0, 64) + "...");
     }
     return out;
 }

@@ -57,7 +57,7 @@ int RunExtract(const std::vector<std::string>& args)
         throw UsageError("expected FILE NAME OUT");
     }
     Document document(args[0], std::nullopt);
-    const std::u16string name = Utf16(args[1]), out = Utf16(args[2]);
+    const std::u16string name = Utf16(args[1]), out = PathUtf16(args[2]);
     Check(HFT_DOCGRAPH(Docgraph(), PDDocExtractAttachment)(document.get(), name.c_str(), out.c_str()),
         "PDDocExtractAttachment");
     return 0;
@@ -84,7 +84,7 @@ int RunAttach(const std::vector<std::string>& args)
     }
     Document document(positional[0], std::nullopt);
     HFTTable table = Docgraph();
-    const std::u16string key = Utf16(name), path = Utf16(positional[2]);
+    const std::u16string key = Utf16(name), path = PathUtf16(positional[2]);
     Check(HFT_DOCGRAPH(table, PDDocAddAttachment)(document.get(), key.c_str(), path.c_str()), "PDDocAddAttachment");
     SaveDocument(document.get(), positional[1]);
     return 0;
@@ -92,7 +92,7 @@ int RunAttach(const std::vector<std::string>& args)
 
 void SaveDocument(PDDoc doc, const std::string& path)
 {
-    const std::u16string out = Utf16(path);
+    const std::u16string out = PathUtf16(path);
     const _PDDocSaveParamsRec params{sizeof(_PDDocSaveParamsRec), 0u, nullptr, out.c_str(), nullptr, nullptr, nullptr};
     Check(HFT_DOCGRAPH(Docgraph(), PDDocSave)(doc, &params), "PDDocSave");
 }

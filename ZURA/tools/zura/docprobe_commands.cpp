@@ -140,7 +140,7 @@ int32_t ZURA_STDCALL GivePassword(void*, const char16_t** password)
 Document::Document(const std::string& path, const std::optional<std::string>& password)
 {
     InitLibrary();
-    const std::u16string wide = Utf16(path);
+    const std::u16string wide = PathUtf16(path);
     if (password) {
         g_password = Utf16(*password);
     }
@@ -310,7 +310,7 @@ int RunSave(const std::vector<std::string>& args)
                   static_cast<int32_t>(owner.size())),
             "PDDocSetOwnerPassword");
     }
-    const std::u16string out = Utf16(parsed.positional[1]);
+    const std::u16string out = PathUtf16(parsed.positional[1]);
     const _PDDocSaveParamsRec params{sizeof(_PDDocSaveParamsRec),
         parsed.incremental ? static_cast<uint32_t>(PD_SAVE_INCREMENTAL) : 0u, nullptr, out.c_str(), nullptr, nullptr,
         nullptr};

@@ -217,11 +217,11 @@ int RunConvert(const std::vector<std::string>& args, const char* service, const 
         session.cancelFrom = static_cast<int32_t>(std::floor(std::max(place, 0.0)));
     }
 
-    const std::u16string input16 = Utf16(input);
-    const std::u16string output16 = Utf16(output);
+    const std::u16string input16 = PathUtf16(input);
+    const std::u16string output16 = PathUtf16(output);
     const std::u16string password16 = Utf16(password.value_or(""));
-    const std::u16string temp16 = Utf16(temp);
-    const std::u16string app16 = Utf16(std::filesystem::path(ResourcesFolder()).parent_path().string());
+    const std::u16string temp16 = PathUtf16(temp);
+    const std::u16string app16 = PathUtf16(std::filesystem::path(ResourcesFolder()).parent_path().string());
     ProgressTable table{};
     table.Begin = &OnBegin;
     table.End = &OnEnd;
@@ -285,7 +285,7 @@ int RunShowResult(const std::vector<std::string>& args)
     }
     if (positional.size() != 1)
         throw UsageError("expected PATH");
-    const std::u16string path = Utf16(AbsolutePath(positional[0]));
+    const std::u16string path = PathUtf16(AbsolutePath(positional[0]));
     if (excel) {
         const auto converter = Converter(kExcelService);
         using ExcelShowFn = int32_t(SL_STDCALL*)(ServiceObject*, const char16_t*);

@@ -116,10 +116,10 @@ int RunConvertEbook(const std::vector<std::string>& args)
     // The core's resources are the "resources" folder of the application
     // folder.
     const std::filesystem::path resources = ResourcesFolder();
-    const std::u16string input = Utf16(paths[0]);
-    const std::u16string output = Utf16(paths[1]);
-    const std::u16string tempFolder = Utf16(temp);
-    const std::u16string application = Utf16(resources.parent_path().string());
+    const std::u16string input = PathUtf16(paths[0]);
+    const std::u16string output = PathUtf16(paths[1]);
+    const std::u16string tempFolder = PathUtf16(temp);
+    const std::u16string application = PathUtf16(resources.parent_path().string());
     const std::u16string name = Utf16(applicationName);
 
     Converter::ProgressCallbacks callbacks{};

@@ -250,7 +250,7 @@ std::optional<std::string> Single(const Options& options, const std::string& nam
 
 void Save(PDDoc doc, const std::string& path, bool incremental)
 {
-    const std::u16string out = Utf16(path);
+    const std::u16string out = PathUtf16(path);
     const _PDDocSaveParamsRec params{sizeof(_PDDocSaveParamsRec), incremental ? uint32_t{PD_SAVE_INCREMENTAL} : 0u,
         nullptr, out.c_str(), nullptr, nullptr, nullptr};
     Check(HFT_DOCGRAPH(Docgraph(), PDDocSave)(doc, &params), "PDDocSave");
@@ -389,7 +389,7 @@ void ApplyFieldValue(PDDoc doc, const std::string& name, const std::string& text
 void ImportFDF(PDDoc doc, const std::string& path)
 {
     ReadPageWidgets(doc, PageCountOf(doc));
-    const std::u16string in = Utf16(path);
+    const std::u16string in = PathUtf16(path);
     const int32_t result = HFT_ACRO_FORM(Forms(), AFPDDocImportFDF)(doc, in.c_str());
     if (result == PD_NOT_FOUND) {
         throw ProbeError("there is no FDF file at " + path);
@@ -608,7 +608,7 @@ int RunExportFDF(const std::vector<std::string>& args)
     Check(HFT_ACRO_FORM(table, AFActionFieldsDataCreate)(document.get(), handles.data(),
               static_cast<uint32_t>(handles.size()), &list),
         "AFActionFieldsDataCreate");
-    const std::u16string out = Utf16(parsed.positional[1]);
+    const std::u16string out = PathUtf16(parsed.positional[1]);
     // Without --field, every field: the empty list with the exclude flag.
     const int32_t result =
         HFT_ACRO_FORM(table, AFPDDocExportFDF)(document.get(), list, handles.empty() || exclude ? 1 : 0, out.c_str());
@@ -652,7 +652,7 @@ int RunSignatures(const std::vector<std::string>& args)
     if (wanted) {
         Field field = FieldByName(document.get(), *wanted);
         if (field.get() != nullptr) {
-            const std::u16string path = Utf16(out);
+            const std::u16string path = PathUtf16(out);
             Check(HFT_ACRO_FORM(Forms(), AFSignatureFieldSaveSignedVersion)(field.get(), path.c_str()),
                 "AFSignatureFieldSaveSignedVersion");
         }

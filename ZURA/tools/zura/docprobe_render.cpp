@@ -369,7 +369,7 @@ int RunRender(const std::vector<std::string>& args)
     // The renderer's diagnostics (elements left out, a drawing stopped at
     // its work bound) go to the logger: here the console's, on stderr.
     ServiceProviderRegService("Logger", "ConsoleLogger", "logger.dll", "single", 0);
-    const std::u16string path = Utf16(positional[0]);
+    const std::u16string path = PathUtf16(positional[0]);
     if (password) {
         g_renderPassword = Utf16(*password);
     }

@@ -607,7 +607,7 @@ public:
     explicit OpenDocument(const std::string& file)
     {
         InitLibrary();
-        const std::u16string path = Utf16(file);
+        const std::u16string path = PathUtf16(file);
         const _PDDocOpenParamsRec params{
             sizeof(_PDDocOpenParamsRec), nullptr, path.c_str(), nullptr, nullptr, nullptr, nullptr};
         CheckOpen(HFT_DOCGRAPH(Docgraph(), PDDocOpen)(&params, &doc_), file);

@@ -29,7 +29,7 @@ int Run(const Invocation& invocation)
     }
     const std::string target = invocation.ValueOr("output", std::filesystem::path(name).filename().string());
     OutputFile output(target);
-    const std::u16string key = docprobe::Utf16(name), path = docprobe::Utf16(output.temporary());
+    const std::u16string key = docprobe::Utf16(name), path = docprobe::PathUtf16(output.temporary());
     if (HFT_DOCGRAPH(docprobe::Docgraph(), PDDocExtractAttachment)(document.get(), key.c_str(), path.c_str())
         != PD_OK) {
         throw Failure(target + ": the attachment " + name + " cannot be written");
