@@ -1,5 +1,6 @@
 #include "docx/FileLocker.h"
 
+#include <charsetkit/Paths.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -33,7 +34,7 @@ bool FileLocker::Lock(const std::u16string& path)
 
 bool FileLocker::CreateAndLock(const std::u16string& path)
 {
-    std::ofstream created(std::filesystem::path(path), std::ios::out | std::ios::binary | std::ios::trunc);
+    std::ofstream created(charsetkit::NativePath(path), std::ios::out | std::ios::binary | std::ios::trunc);
     const bool locked = Lock(path);
     created.close();
     return locked;

@@ -1,6 +1,7 @@
 #include "docx/MainStream.h"
 #include "docx/OpenXMLDocument.h"
 #include "docx/WordErrors.h"
+#include <charsetkit/Paths.h>
 #include <platform/IgnoreError.h>
 
 #include "converter/PathFunctions.h"
@@ -38,7 +39,7 @@ std::u16string GetWorkingFolder()
     // An empty folder would put the working files at the file system's root.
     std::error_code error;
     const std::filesystem::path temporary = std::filesystem::temp_directory_path(error);
-    return error ? std::u16string(u"/tmp") : temporary.u16string();
+    return error ? std::u16string(u"/tmp") : charsetkit::WidePath(temporary);
 }
 
 MainStream::MainStream(bool useWord, int wordVersion, OpenXMLDocument* package)
@@ -58,7 +59,7 @@ void MainStream::Open(Common::FileLocker& locker)
         return;
     try {
         m_stream.SetPrecision(5);
-        m_stream.Open(std::filesystem::path(m_path));
+        m_stream.Open(charsetkit::NativePath(m_path));
         m_stream << u'\uFEFF';
         locker.Lock(m_path);
         WriteProlog();
@@ -172,7 +173,7 @@ void MainStream::Discard(Common::FileLocker& locker)
     if (m_path.empty())
         return;
     std::error_code error;
-    std::filesystem::remove(std::filesystem::path(m_path), error);
+    std::filesystem::remove(charsetkit::NativePath(m_path), error);
 }
 
 } // namespace Converter::WordConverter

@@ -2,6 +2,7 @@
 #include "docx/WordErrors.h"
 #include "docx/XmlText.h"
 #include "docx/ZipArchive.h"
+#include <charsetkit/Paths.h>
 #include <platform/IgnoreError.h>
 
 #include "converter/PathFunctions.h"
@@ -71,12 +72,12 @@ OpenXMLDocument::~OpenXMLDocument()
     if (!m_ownsFolder)
         return;
     std::error_code error;
-    std::filesystem::remove_all(std::filesystem::path(m_folder), error);
+    std::filesystem::remove_all(charsetkit::NativePath(m_folder), error);
 }
 
 std::u16string OpenXMLDocument::Join(const std::u16string& name) const
 {
-    return (std::filesystem::path(m_folder) / std::filesystem::path(name)).u16string();
+    return charsetkit::WidePath(charsetkit::NativePath(m_folder) / charsetkit::NativePath(name));
 }
 
 bool OpenXMLDocument::CreateFolders()
@@ -84,16 +85,16 @@ bool OpenXMLDocument::CreateFolders()
     std::error_code error;
     // Only a tree made here is removed with the package.
     if (!m_ownsFolder)
-        m_ownsFolder = !std::filesystem::exists(std::filesystem::path(m_folder), error);
+        m_ownsFolder = !std::filesystem::exists(charsetkit::NativePath(m_folder), error);
     for (const char16_t* sub : {u"", u"_rels", u"docProps", u"word", u"word/_rels", u"word/media"}) {
         const std::filesystem::path folder =
-            sub[0] != 0 ? std::filesystem::path(Join(sub)) : std::filesystem::path(m_folder);
+            sub[0] != 0 ? charsetkit::NativePath(Join(sub)) : charsetkit::NativePath(m_folder);
         bool locked = false;
         for (int attempt = 0; attempt < kFolderAttempts && !locked; ++attempt) {
             std::filesystem::create_directory(folder, error);
             if (error)
                 throw CriticalDocumentException();
-            locked = m_locker.CreateAndLock((folder / "lock.lck").u16string());
+            locked = m_locker.CreateAndLock(charsetkit::WidePath(folder / "lock.lck"));
         }
         if (!locked)
             throw CriticalDocumentException();
@@ -127,7 +128,7 @@ bool OpenXMLDocument::OpenPart(const std::u16string& name)
 {
     const std::u16string path = Join(name);
     try {
-        m_partStream.Open(std::filesystem::path(path));
+        m_partStream.Open(charsetkit::NativePath(path));
         m_partStream << u'\uFEFF';
     } catch (const Common::StreamFailure&) {
         platform::IgnoreError("a part that cannot be created is left out of the package and answered as false");
@@ -298,9 +299,9 @@ bool OpenXMLDocument::WriteStyles()
 
 bool OpenXMLDocument::Save(const std::u16string& outputPath)
 {
-    const std::filesystem::path output(outputPath);
+    const std::filesystem::path output = charsetkit::NativePath(outputPath);
     const std::filesystem::path parent = output.has_parent_path() ? output.parent_path() : std::filesystem::path(".");
-    const std::u16string partial = MakeTempFilePath(parent.u16string(), u"part");
+    const std::u16string partial = MakeTempFilePath(charsetkit::WidePath(parent), u"part");
     std::error_code error;
     try {
         Common::ZIP::ZipArchive archive(partial);
@@ -312,15 +313,15 @@ bool OpenXMLDocument::Save(const std::u16string& outputPath)
         archive.Close();
     } catch (const Common::ZIP::CreateError&) {
         platform::IgnoreError("an archive that cannot be created is answered as false");
-        std::filesystem::remove(std::filesystem::path(partial), error);
+        std::filesystem::remove(charsetkit::NativePath(partial), error);
         return false;
     } catch (const Common::ZIP::CompressError& failure) {
-        std::filesystem::remove(std::filesystem::path(partial), error);
+        std::filesystem::remove(charsetkit::NativePath(partial), error);
         throw CriticalDocumentException(failure);
     }
-    std::filesystem::rename(std::filesystem::path(partial), output, error);
+    std::filesystem::rename(charsetkit::NativePath(partial), output, error);
     if (error) {
-        std::filesystem::remove(std::filesystem::path(partial), error);
+        std::filesystem::remove(charsetkit::NativePath(partial), error);
         throw CriticalDocumentException();
     }
     return true;

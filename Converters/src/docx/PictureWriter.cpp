@@ -7,6 +7,7 @@
 #include "docx/WordErrors.h"
 #include "docx/XmlText.h"
 
+#include <charsetkit/Paths.h>
 #include <platform/IgnoreError.h>
 
 #include <cmath>
@@ -53,7 +54,7 @@ std::u16string ExtensionOf(const std::u16string& path)
 void RemoveFile(const std::u16string& path)
 {
     std::error_code error;
-    std::filesystem::remove(std::filesystem::path(path), error);
+    std::filesystem::remove(charsetkit::NativePath(path), error);
 }
 
 } // namespace
@@ -183,7 +184,7 @@ void WriteRasterImage(Common::Utf16Stream& out, GlobalContext& context, const ui
         if (!context.package)
             return;
         const OpenXMLDocument::MediaName media = context.package->GetMediaName(u".jpeg");
-        std::ofstream file(std::filesystem::path(media.path), std::ios::out | std::ios::binary | std::ios::trunc);
+        std::ofstream file(charsetkit::NativePath(media.path), std::ios::out | std::ios::binary | std::ios::trunc);
         file.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
         file.flush();
         if (!file)
@@ -216,7 +217,7 @@ void WriteImageFile(Common::Utf16Stream& out, GlobalContext& context, const std:
         if (context.locker)
             context.locker->CreateAndLock(media.path);
         std::error_code error;
-        std::filesystem::copy_file(std::filesystem::path(path), std::filesystem::path(media.path),
+        std::filesystem::copy_file(charsetkit::NativePath(path), charsetkit::NativePath(media.path),
             std::filesystem::copy_options::overwrite_existing, error);
         if (error) {
             // No empty image part: the media file goes, no shape names it,

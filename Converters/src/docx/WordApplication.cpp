@@ -9,6 +9,7 @@
 #include "office/word/LibreOfficeWord.h"
 #include "platform/IgnoreError.h"
 
+#include <charsetkit/Paths.h>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -42,7 +43,7 @@ std::u16string Extension(const std::u16string& path)
 bool FileExists(const std::u16string& path)
 {
     std::error_code code;
-    return std::filesystem::is_regular_file(std::filesystem::path(path), code);
+    return std::filesystem::is_regular_file(charsetkit::NativePath(path), code);
 }
 
 // A null object where one is needed: the call fails as Word's would.
@@ -289,7 +290,7 @@ std::shared_ptr<word::Document> WordApplication::CreateMergedDocument()
         // A template that cannot be read leaves the document to the
         // office's own default template.
         std::optional<std::u16string> templateFile;
-        if (std::ifstream(std::filesystem::path(templatePath)).is_open())
+        if (std::ifstream(charsetkit::NativePath(templatePath)).is_open())
             templateFile = templatePath;
         return documents->Add(templateFile, false);
     } catch (const AutomationError&) {
@@ -439,7 +440,7 @@ void SplitFileManager::MergePart(const std::u16string& pageFile)
     if (folder.empty()) {
         std::error_code code;
         const std::string temp = std::filesystem::temp_directory_path(code).string();
-        charsetkit::Utf8ToUtf16(temp, &folder);
+        charsetkit::PathToUtf16(temp, &folder);
     }
     const std::u16string temporary = MakeTempFilePath(folder, u"doc");
     if (!m_word->OpenDocument(pageFile))
@@ -453,7 +454,7 @@ void SplitFileManager::MergePart(const std::u16string& pageFile)
             throw CriticalPageException();
         m_locker->Unlock(temporary);
         std::error_code code;
-        std::filesystem::remove(std::filesystem::path(temporary), code);
+        std::filesystem::remove(charsetkit::NativePath(temporary), code);
     } catch (const CriticalPageException&) {
         m_word->CloseCurrentDocument();
         m_locker->Unlock(temporary);
@@ -476,7 +477,7 @@ bool SplitFileManager::SaveMerged(const std::u16string& outputPath)
 int ShowResultDocument(const std::u16string& path, bool openInWord)
 {
     std::string file;
-    charsetkit::Utf16ToUtf8(path, &file);
+    charsetkit::Utf16ToPath(path, &file);
     if (openInWord) {
         const char* x11 = std::getenv("DISPLAY");
         const char* wayland = std::getenv("WAYLAND_DISPLAY");

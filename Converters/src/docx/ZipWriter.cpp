@@ -5,6 +5,7 @@
 
 #include "charsetkit/Strings.h"
 
+#include <charsetkit/Paths.h>
 #include <atomic>
 #include <cerrno>
 #include <ctime>
@@ -281,7 +282,7 @@ uint32_t ZipWriter::AddFile(const std::u16string& entryName, const std::u16strin
         return kZipBadArgument;
     const bool stored = StoredByExtension(name);
 
-    const int source = ::open(std::filesystem::path(sourcePath).c_str(), O_RDONLY | O_CLOEXEC);
+    const int source = ::open(charsetkit::NativePath(sourcePath).c_str(), O_RDONLY | O_CLOEXEC);
     if (source < 0)
         return kZipOpenFailed;
     SourceInfo info;
@@ -416,7 +417,7 @@ ZipHandle* ZipCreate(const std::u16string& path)
         SetResult(kZipNoOutput);
         return nullptr;
     }
-    const int fd = ::open(std::filesystem::path(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd = ::open(charsetkit::NativePath(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {
         SetResult(kZipOpenFailed);
         return nullptr;

@@ -20,6 +20,7 @@
 #include "pages/PDFPage.h"
 #include "pages/Page.h"
 
+#include <charsetkit/Paths.h>
 #include <platform/IgnoreError.h>
 
 #include <cmath>
@@ -55,7 +56,7 @@ Math::Rectangle CropBoxOf(const Core::Page& page)
 void RemoveFile(const std::u16string& path)
 {
     std::error_code error;
-    std::filesystem::remove(std::filesystem::path(path), error);
+    std::filesystem::remove(charsetkit::NativePath(path), error);
     if (error)
         platform::IgnoreError("a partial output that cannot be removed stays for the user to see");
 }

@@ -1,7 +1,7 @@
 #include "folioin/EBookManager.h"
 
 #include "EBookLayoutWalker.h"
-#include "charsetkit/Strings.h"
+#include "charsetkit/Paths.h"
 #include "ebook/Engine.h"
 
 namespace EBook {
@@ -26,7 +26,7 @@ void EBookManager::SetPageMargins(int left, int top, int right, int bottom)
 int EBookManager::Load()
 {
     std::string path;
-    charsetkit::Utf16ToUtf8(path_, &path);
+    charsetkit::Utf16ToPath(path_, &path);
     return view_->View().Load(path);
 }
 

@@ -21,7 +21,7 @@
 #include "text/CharIterator.h"
 #include "text/TextBlock.h"
 
-#include <charsetkit/Strings.h>
+#include <charsetkit/Paths.h>
 #include <graphics/Bitmap.h>
 #include <platform/IgnoreError.h>
 
@@ -335,7 +335,7 @@ std::shared_ptr<Core::XObjectImage> EBookPageWriter::LoadImage(const std::string
 void EBookPageWriter::WriteImage(const std::shared_ptr<Core::Page>& page, const EBookImage& image)
 {
     std::string path;
-    charsetkit::Utf16ToUtf8(image.path, &path);
+    charsetkit::Utf16ToPath(image.path, &path);
     const auto xobject = LoadImage(path);
     if (!xobject)
         return;

@@ -1,4 +1,4 @@
-#include "charsetkit/Strings.h"
+#include "charsetkit/Paths.h"
 #include "ebook/Engine.h"
 #include "folioin/EBookManager.h"
 
@@ -9,20 +9,6 @@
 namespace EBook {
 
 namespace {
-
-std::string Utf8(const std::u16string& text)
-{
-    std::string out;
-    charsetkit::Utf16ToUtf8(text, &out);
-    return out;
-}
-
-std::u16string Utf16(const std::string& text)
-{
-    std::u16string out;
-    charsetkit::Utf8ToUtf16(text, &out);
-    return out;
-}
 
 // The last part of a reference as a plain file name: only letters, digits,
 // ".", "-" and "_" stay, and it never starts with a dot.
@@ -45,7 +31,7 @@ std::string PlainName(const std::string& reference)
 EBookStorage::EBookStorage(std::u16string folder) : folder_(std::move(folder))
 {
     std::error_code error;
-    std::filesystem::create_directories(std::filesystem::path(Utf8(folder_)), error);
+    std::filesystem::create_directories(charsetkit::NativePath(folder_), error);
 }
 
 EBookStorage::~EBookStorage()
@@ -53,7 +39,7 @@ EBookStorage::~EBookStorage()
     // The working folder goes with everything in it; a failure to remove it
     // leaves files behind and nothing else.
     std::error_code error;
-    std::filesystem::remove_all(std::filesystem::path(Utf8(folder_)), error);
+    std::filesystem::remove_all(charsetkit::NativePath(folder_), error);
 }
 
 std::u16string EBookStorage::WriteStream(const std::string& data, const std::string& reference)
@@ -64,13 +50,13 @@ std::u16string EBookStorage::WriteStream(const std::string& data, const std::str
         return found->second;
     // A number of its own keeps every reference apart, whatever its name.
     const std::string name = std::to_string(++counter_) + "_" + PlainName(reference);
-    const std::filesystem::path path = std::filesystem::path(Utf8(folder_)) / name;
+    const std::filesystem::path path = charsetkit::NativePath(folder_) / name;
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(data.data(), static_cast<std::streamsize>(data.size()));
     out.close();
     if (!out)
         return {};
-    std::u16string result = Utf16(path.string());
+    std::u16string result = charsetkit::WidePath(path);
     written_.emplace(reference, result);
     return result;
 }

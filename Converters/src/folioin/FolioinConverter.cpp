@@ -2,6 +2,7 @@
 
 #include "base/Core_Exception.h"
 #include "base/ResourcePaths.h"
+#include "charsetkit/Paths.h"
 #include "charsetkit/Strings.h"
 #include "converter/CoreEnvironment.h"
 #include "converter/PathFunctions.h"
@@ -33,19 +34,8 @@ std::u16string Text(const char16_t* text)
     return text ? std::u16string(text) : std::u16string();
 }
 
-std::filesystem::path NativePath(const std::u16string& path)
-{
-    std::string utf8;
-    charsetkit::Utf16ToUtf8(path, &utf8);
-    return std::filesystem::path(utf8);
-}
-
-std::u16string WidePath(const std::filesystem::path& path)
-{
-    std::u16string wide;
-    charsetkit::Utf8ToUtf16(path.string(), &wide);
-    return wide;
-}
+using charsetkit::NativePath;
+using charsetkit::WidePath;
 
 // The hardware threads this process may run on (a container or a CPU
 // affinity mask may give it fewer than the machine has).

@@ -1,6 +1,6 @@
 #include "converter/PathFunctions.h"
 
-#include "base/CoreStrings.h"
+#include <charsetkit/Paths.h>
 
 namespace Converter {
 
@@ -48,8 +48,12 @@ std::u16string EscapeUrlPath(const std::u16string& path)
     if (path.empty())
         return std::u16string();
     static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
+    // A URL escapes the name's own bytes: a name that is not UTF-8 is one.
+    std::string bytes;
+    if (charsetkit::Utf16ToPath(path, &bytes) != SL_CONV_OK)
+        return std::u16string();
     std::u16string escaped;
-    for (const char byte : Core::WStringToUtf8(path)) {
+    for (const char byte : bytes) {
         const auto c = static_cast<unsigned char>(byte);
         if (KeptInPath(c)) {
             escaped += static_cast<char16_t>(c);

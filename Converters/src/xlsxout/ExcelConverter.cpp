@@ -11,7 +11,7 @@
 #include "pages/PDFPage.h"
 #include "pages/Page.h"
 
-#include <charsetkit/Strings.h>
+#include <charsetkit/Paths.h>
 #include <graphics/Bitmap.h>
 #include <office/OfficeProcess.h>
 #include <platform/IgnoreError.h>
@@ -24,11 +24,13 @@ namespace Converter::ExcelConverter {
 
 namespace {
 
-std::string Utf8(const char16_t* text)
+// The bytes of a path the caller gave (empty for none, or for one that is
+// no path): a file name need not be UTF-8.
+std::string PathBytes(const char16_t* path)
 {
     std::string out;
-    if (text != nullptr)
-        charsetkit::Utf16ToUtf8(std::u16string_view(text), &out);
+    if (path != nullptr)
+        charsetkit::Utf16ToPath(std::u16string_view(path), &out);
     return out;
 }
 
@@ -57,7 +59,7 @@ bool ReplaceWithCopy(const std::string& source, const std::string& target)
     if (!input)
         return false;
     std::u16string wideTarget;
-    charsetkit::Utf8ToUtf16(target, &wideTarget);
+    charsetkit::PathToUtf16(target, &wideTarget);
     const bool copied = Common::WriteFileReplacing(wideTarget, [input](Common::File& output) {
         std::vector<char> buffer(1 << 16);
         for (;;) {
@@ -86,9 +88,9 @@ std::vector<std::u16string> InstalledFamilies()
 Converter::Converter(const ConvertParameters& parameters)
     : ::Converter::BaseConverter(parameters),
       m_useExcel(static_cast<uint8_t>(parameters.saveThroughOffice) != 0),
-      m_outputPath(Utf8(parameters.outputPath)),
+      m_outputPath(PathBytes(parameters.outputPath)),
       // Each conversion keeps its own copy of the folder it was given.
-      m_temporaryFolder(Utf8(parameters.temporaryFolder)),
+      m_temporaryFolder(PathBytes(parameters.temporaryFolder)),
       m_excel(std::make_shared<ExcelApplication>(parameters.officeDialog, parameters.callerValue, m_temporaryFolder))
 {
     if (m_temporaryFolder.empty())
@@ -208,7 +210,7 @@ void Converter::CreateCellTextParamAnalyser(std::shared_ptr<BaseCellTextParamAna
 int32_t ShowResultFile(const std::u16string& path)
 {
     std::string file;
-    charsetkit::Utf16ToUtf8(path, &file);
+    charsetkit::Utf16ToPath(path, &file);
     ExcelApplication excel(nullptr, 0);
     if (excel.OpenForUser(file))
         return 0;

@@ -13,6 +13,7 @@
 #pragma once
 #include <charsetkit/Strings.h>
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -112,6 +113,26 @@ inline int32_t Utf16ToPath(std::u16string_view path, std::string* out)
     }
     *out = std::move(bytes);
     return SL_CONV_OK;
+}
+
+// The same pair for std::filesystem, whose own char16_t conversion refuses
+// the escapes. NativePath gives the empty path (which names no file) for a
+// UTF-16 path Utf16ToPath refuses; WidePath gives the path's bytes as
+// UTF-16.
+inline std::filesystem::path NativePath(std::u16string_view path)
+{
+    std::string bytes;
+    if (Utf16ToPath(path, &bytes) != SL_CONV_OK) {
+        return {};
+    }
+    return std::filesystem::path(std::move(bytes));
+}
+
+inline std::u16string WidePath(const std::filesystem::path& path)
+{
+    std::u16string wide;
+    PathToUtf16(path.native(), &wide);
+    return wide;
 }
 
 } // namespace charsetkit

@@ -2,6 +2,7 @@
 
 #include "charsetkit/Strings.h"
 
+#include <charsetkit/Paths.h>
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -233,7 +234,7 @@ public:
             + ")");
         Model(m_fake, m_id);
         if (m_fake.writesFiles)
-            std::ofstream(std::filesystem::path(path), std::ios::binary) << "saved by the recording fake\n";
+            std::ofstream(charsetkit::NativePath(path), std::ios::binary) << "saved by the recording fake\n";
     }
     void Close(long saveChanges) override
     {
