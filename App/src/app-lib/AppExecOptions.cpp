@@ -1,5 +1,6 @@
 #include <app-lib/AppExecOptions.h>
 
+#include <charsetkit/Paths.h>
 #include <charsetkit/Strings.h>
 #include <support-proxy/LoggerClient.h>
 
@@ -17,19 +18,26 @@ namespace po = boost::program_options;
 
 namespace {
 
-using Text = std::string;           // a wide option's value, kept as UTF-8
+using Text = std::string;           // a wide option's value, kept as given
 using TextList = std::vector<Text>; // a repeatable wide option
+
+// The wide options that are text, not file names: their value must be
+// UTF-8. Every other wide value (and every bare token) names a file or a
+// folder, which on Linux is any byte string.
+constexpr const char* kTextOptions[] = {"password"};
 
 bool IsFileName(const char* name)
 {
     return name != nullptr && strcasecmp(name, "file") == 0;
 }
 
-std::u16string ToWide(const std::string& utf8)
+// A value as UTF-16: the path form keeps every byte of a file name that is
+// not UTF-8, and is plain UTF-8 decoding for the text options, which were
+// checked when parsed.
+std::u16string ToWide(const std::string& value)
 {
     std::u16string wide;
-    // The arguments were checked as UTF-8 before parsing.
-    charsetkit::Utf8ToUtf16(utf8, &wide);
+    charsetkit::PathToUtf16(value, &wide);
     return wide;
 }
 
@@ -152,19 +160,19 @@ void AppExecOptions::Parse(const std::vector<std::string>& arguments)
         return;
     }
     try {
-        // Arguments reach the program as UTF-8 and are UTF-16 inside it:
-        // one that does not convert is refused like any malformed option.
-        for (size_t index = 0; index < arguments.size(); ++index) {
-            std::u16string wide;
-            if (charsetkit::Utf8ToUtf16(arguments[index], &wide) != 0) {
-                throw po::error("the argument " + std::to_string(index + 1) + " is not valid UTF-8");
-            }
-        }
         BuildDescriptions(descriptions_->parse, descriptions_->help);
         po::variables_map map;
         const po::parsed_options parsed =
             po::command_line_parser(arguments).options(descriptions_->parse).allow_unregistered().run();
         po::store(parsed, map);
+        // A text value that does not convert is refused like any malformed
+        // option; file names keep their bytes (see ToWide).
+        for (const char* name : kTextOptions) {
+            std::u16string wide;
+            if (map.count(name) != 0 && charsetkit::Utf8ToUtf16(map[name].as<Text>(), &wide) != 0) {
+                throw po::error(std::string("the value of --") + name + " is not valid UTF-8");
+            }
+        }
         std::vector<std::u16string> extra;
         if (map.count("help") == 0) {
             // An option none of the kinds knows is a mistake, never a

@@ -2,6 +2,8 @@
 // report, and which command lines are errors.
 #include <app-lib/AppExecOptions.h>
 
+#include <charsetkit/Paths.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -63,13 +65,41 @@ TEST(AppExecOptions, MalformedCommandLinesAreErrors)
         {"--source"},                       // a missing value
         {"--source", "a", "--source", "b"}, // a single value given twice
         {"--no-", "x"},                     // an ambiguous prefix
-        {"--source", "\xFF\xFE.pdf"},       // not UTF-8
+        {"--password", "\xFF\xFE"},         // a password that is not UTF-8
     };
     for (const auto& arguments : cases) {
         Parsed parsed(arguments);
         EXPECT_FALSE(parsed.options.ParseSucceeded()) << arguments.front() << " " << arguments.back();
         EXPECT_FALSE(parsed.options.ErrorText().empty());
         EXPECT_FALSE(parsed.options.Has("source"));
+    }
+}
+
+// A file name is any byte string: each keeps its bytes through UTF-16, as
+// a bare token, after "--" and as the value of a path option.
+TEST(AppExecOptions, FileNamesThatAreNotUtf8KeepTheirBytes)
+{
+    const std::vector<std::string> names{
+        "/tmp/caf\xE9.pdf",           // Latin-1
+        "stray\x80.pdf",              // a lone continuation byte
+        "over\xC0\xAF.pdf",           // an overlong form
+        "r\xC3\xA9sum\xC3\xA9.pdf",   // valid UTF-8 with accents
+        "two\nlines.pdf",             // a newline
+        "\xFF\xFE",                   // no UTF-8 at all
+    };
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        Parsed parsed({name, "--source", name, "--attach", name, "--", name});
+        ASSERT_TRUE(parsed.options.ParseSucceeded()) << parsed.options.ErrorText();
+        std::vector<std::u16string> files = parsed.options.GetList("file");
+        files.push_back(parsed.options.GetWide("source"));
+        files.push_back(parsed.options.GetList("attach").at(0));
+        ASSERT_EQ(files.size(), 4u);
+        for (const std::u16string& wide : files) {
+            std::string bytes;
+            ASSERT_EQ(charsetkit::Utf16ToPath(wide, &bytes), SL_CONV_OK);
+            EXPECT_EQ(bytes, name);
+        }
     }
 }
 
