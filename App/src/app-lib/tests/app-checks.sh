@@ -93,7 +93,7 @@ done
 [ ! -s "$work/runs/help/ui.log" ] || fail "help: started the UI"
 
 # Command-line errors start nothing and exit 64.
-for args in "--doc-view abc" "--sm-hwnd 0x5 --sendmessage" "--help=1" "--source" $'--file \xff.pdf'; do
+for args in "--doc-view abc" "--sm-hwnd 0x5 --sendmessage" "--help=1" "--source" $'--password \xff'; do
     name=error-$(echo "$args" | tr -c 'a-z0-9' '_')
     # shellcheck disable=SC2086
     run "$name" --sp-base-dir "$work/roots/ui" $args
@@ -101,6 +101,18 @@ for args in "--doc-view abc" "--sm-hwnd 0x5 --sendmessage" "--help=1" "--source"
     grep -q '^command line error: ' "$work/runs/$name/err" || fail "'$args': $(cat "$work/runs/$name/err")"
     [ ! -s "$work/runs/$name/ui.log" ] || fail "'$args': started the UI"
 done
+
+# File names are byte strings: names that are not UTF-8 (Latin-1, a lone
+# continuation byte, an overlong form), accents and a newline reach the main
+# frame with their bytes unchanged, as bare tokens and after --file.
+names=($'caf\xe9.pdf' $'stray\x80.pdf' $'over\xc0\xaf.pdf' $'r\xc3\xa9sum\xc3\xa9.pdf' $'two\nlines.pdf')
+run bytenames "${names[0]}" "${names[1]}" --file "${names[2]}" --file "${names[3]}" --file "${names[4]}" \
+    --sp-base-dir "$work/roots/ui"
+[ "$(rc bytenames)" = 0 ] || fail "byte names: exit $(rc bytenames): $(tail -3 "$work/runs/bytenames/err")"
+want=$(printf 'call\tCreateMainFrame\tmain new=0 files=%s|%s|%s|%s|%s' "${names[@]}")
+# Compared as a whole, not by line: one name holds a newline.
+[[ "$(cat "$work/runs/bytenames/ui.log")" == *"$want"* ]] \
+    || fail "byte names: $(grep -a -A1 CreateMainFrame "$work/runs/bytenames/ui.log" | od -c | head -5)"
 
 # The message-sending action: E_INVALIDARG's low byte for each problem.
 for case in "--sm-hwnd 5 --sm-msg 1|\"sm-msg\" param is incorrect!" "--sm-hwnd 5|\"sm-msg\" param is missing!" \

@@ -25,6 +25,7 @@
 #include <service-common/ServiceProvider.h>
 #include <service-common/ServiceObjectImpl.h>
 #include <support-proxy/Charsetkit.h>
+#include <charsetkit/Paths.h>
 #include <support-proxy/Options.h>
 #include <ui/UIService.h>
 #include <win/InstanceAnnouncement.h>
@@ -373,7 +374,10 @@ public:
         }
         std::string args = KindOf(factory) + " new=" + std::to_string(documents->newDocument) + " files=";
         for (uint32_t index = 0; index < documents->count; ++index) {
-            args += (index != 0 ? "|" : "") + Utf8(documents->paths[index]);
+            // A file name's own bytes, which need not be UTF-8.
+            std::string name;
+            charsetkit::Utf16ToPath(documents->paths[index], &name);
+            args += (index != 0 ? "|" : "") + name;
         }
         Call("CreateMainFrame", args);
         OptionLines();
