@@ -142,7 +142,8 @@ void* IccTransform::RunHandle() const
     std::lock_guard<std::mutex> guard(TransformLock());
     if (void* runs = m_runHandle.load(std::memory_order_acquire))
         return runs;
-    void* runs = CreateHandle(m_inputProfile->GetHandle(), m_input, m_outputProfile->GetHandle(), m_output, m_intent, true);
+    void* runs =
+        CreateHandle(m_inputProfile->GetHandle(), m_input, m_outputProfile->GetHandle(), m_output, m_intent, true);
     // Should the grid be refused where the exact pipeline was not, runs
     // convert exactly too.
     if (!runs)
