@@ -104,10 +104,9 @@ void SyncFolder(int folderFd)
     }
 }
 
-// Writes `bytes` to a new file beside `path` (mode 0600) and renames it over
-// `path`, so that readers only ever see a whole file; the temporary file is
-// removed on failure. The new file is made durable later (SettingsFile::Sync).
-FileStamp WriteReplacing(const std::string& path, const std::string& bytes)
+// Writes `bytes` to a new file beside `path` (mode 0600), makes it durable
+// and renames it over `path`; the temporary file is removed on failure.
+FileStamp WriteReplacing(int folderFd, const std::string& path, const std::string& bytes)
 {
     std::string temporary = path + ".XXXXXX";
     FileDescriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
@@ -116,6 +115,9 @@ FileStamp WriteReplacing(const std::string& path, const std::string& bytes)
     }
     try {
         WriteAll(file.get(), bytes);
+        if (::fsync(file.get()) != 0) {
+            ThrowStoreError(slsettings::kStatusWriteFailed, "Cannot sync the settings file: " + ErrnoText());
+        }
         if (::rename(temporary.c_str(), path.c_str()) != 0) {
             ThrowStoreError(slsettings::kStatusWriteFailed, "Cannot replace the settings file: " + ErrnoText());
         }
@@ -126,9 +128,8 @@ FileStamp WriteReplacing(const std::string& path, const std::string& bytes)
     // Taken after the rename, which changes the file's change time.
     struct stat info {};
     ::fstat(file.get(), &info);
-    if (!file.Close()) {
-        ThrowStoreError(slsettings::kStatusWriteFailed, "Cannot write the settings file: " + ErrnoText());
-    }
+    file.Close();
+    SyncFolder(folderFd);
     return StampOf(info);
 }
 
@@ -144,35 +145,6 @@ SettingsFile::SettingsFile(std::string path, bool writable) : path_(std::move(pa
 {
     const size_t slash = path_.find_last_of('/');
     folder_ = slash == std::string::npos ? std::string(".") : path_.substr(0, slash);
-}
-
-SettingsFile::~SettingsFile()
-{
-    try {
-        Sync();
-    } catch (...) {
-        // The values are written and in place; only their durability
-        // against a power loss could not be confirmed.
-    }
-}
-
-void SettingsFile::Sync()
-{
-    if (!unsynced_) {
-        return;
-    }
-    unsynced_ = false;
-    FileDescriptor folder(::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.get() < 0) {
-        ThrowStoreError(slsettings::kStatusWriteFailed, "Cannot open the settings folder: " + ErrnoText());
-    }
-    // The file as it now stands (it may since have been replaced by another
-    // process, which syncs its own), then the folder that names it.
-    FileDescriptor file(::open(path_.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.get() >= 0 && ::fsync(file.get()) != 0) {
-        ThrowStoreError(slsettings::kStatusWriteFailed, "Cannot sync the settings file: " + ErrnoText());
-    }
-    SyncFolder(folder.get());
 }
 
 bool SettingsFile::Exists()
@@ -211,14 +183,13 @@ void SettingsFile::Modify(const Modification& modification)
         if (::unlink(path_.c_str()) != 0 && errno != ENOENT) {
             ThrowStoreError(slsettings::kStatusWriteFailed, "Cannot remove the settings file: " + ErrnoText());
         }
-        unsynced_ = true;
+        SyncFolder(lock.fd());
         state_ = State::Missing;
         stamped_ = false;
         tree_ = Json::object();
         return;
     case Change::Write:
-        stamp_ = WriteReplacing(path_, SerializeSettings(changed));
-        unsynced_ = true;
+        stamp_ = WriteReplacing(lock.fd(), path_, SerializeSettings(changed));
         stamped_ = true;
         state_ = State::Loaded;
         tree_ = std::move(changed);

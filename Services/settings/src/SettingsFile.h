@@ -1,10 +1,6 @@
 // One settings file: the tree it holds, read again whenever the file
 // changed, and changes written so that readers and other processes only
-// ever see a whole file. Each change is written and renamed into place at
-// once; making the file durable on disk (fsync of the file and its folder,
-// which on a busy disk costs from a millisecond to half a second) waits for
-// Sync, which the end of the file object calls: a run that sets many values
-// syncs once. Not thread-safe: the store serialises its calls.
+// ever see a whole file. Not thread-safe: the store serialises its calls.
 #pragma once
 #include "SettingsTree.h"
 
@@ -33,8 +29,6 @@ public:
     using Modification = std::function<Change(Json& tree, bool exists)>;
 
     SettingsFile(std::string path, bool writable);
-    // Syncs what was written (see Sync).
-    ~SettingsFile();
     SettingsFile(const SettingsFile&) = delete;
     SettingsFile& operator=(const SettingsFile&) = delete;
 
@@ -51,9 +45,6 @@ public:
     void Modify(const Modification& modification);
 
     const std::string& Path() const { return path_; }
-    // Makes the changes written since the last sync durable: the file and
-    // its folder synced to disk. Raises code 15 when a sync fails.
-    void Sync();
 
 private:
     enum class State { Unread, Missing, Loaded, Unreadable };
@@ -68,8 +59,6 @@ private:
     bool writable_;
     State state_ = State::Unread;
     bool stamped_ = false;
-    // A change written or a file removed since the last Sync.
-    bool unsynced_ = false;
     FileStamp stamp_;
     Json tree_ = Json::object();
     std::string reason_;
