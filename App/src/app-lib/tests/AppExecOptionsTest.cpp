@@ -80,12 +80,12 @@ TEST(AppExecOptions, MalformedCommandLinesAreErrors)
 TEST(AppExecOptions, FileNamesThatAreNotUtf8KeepTheirBytes)
 {
     const std::vector<std::string> names{
-        "/tmp/caf\xE9.pdf",           // Latin-1
-        "stray\x80.pdf",              // a lone continuation byte
-        "over\xC0\xAF.pdf",           // an overlong form
-        "r\xC3\xA9sum\xC3\xA9.pdf",   // valid UTF-8 with accents
-        "two\nlines.pdf",             // a newline
-        "\xFF\xFE",                   // no UTF-8 at all
+        "/tmp/caf\xE9.pdf",         // Latin-1
+        "stray\x80.pdf",            // a lone continuation byte
+        "over\xC0\xAF.pdf",         // an overlong form
+        "r\xC3\xA9sum\xC3\xA9.pdf", // valid UTF-8 with accents
+        "two\nlines.pdf",           // a newline
+        "\xFF\xFE",                 // no UTF-8 at all
     };
     for (const std::string& name : names) {
         SCOPED_TRACE(name);

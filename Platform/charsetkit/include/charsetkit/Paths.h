@@ -21,9 +21,18 @@ namespace charsetkit {
 
 namespace path_detail {
 
-inline bool IsEscape(char16_t unit) { return unit >= 0xDC80 && unit <= 0xDCFF; }
-inline bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-inline bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+inline bool IsEscape(char16_t unit)
+{
+    return unit >= 0xDC80 && unit <= 0xDCFF;
+}
+inline bool IsHighSurrogate(char16_t unit)
+{
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+inline bool IsLowSurrogate(char16_t unit)
+{
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
 
 // The end of the run of text starting at `at`: up to the next escape. A
 // high surrogate followed by a low one is a pair, one character, even when

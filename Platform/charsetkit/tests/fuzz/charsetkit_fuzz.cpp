@@ -28,10 +28,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // Every byte string is a possible file name.
     std::u16string pathWide;
-    if (charsetkit::PathToUtf16(std::string_view(in, size), &pathWide) != SL_CONV_OK) abort();
+    if (charsetkit::PathToUtf16(std::string_view(in, size), &pathWide) != SL_CONV_OK)
+        abort();
     std::string pathBack;
-    if (charsetkit::Utf16ToPath(pathWide, &pathBack) != SL_CONV_OK) abort();
-    if (pathBack.compare(0, std::string::npos, in, size) != 0) abort();
+    if (charsetkit::Utf16ToPath(pathWide, &pathBack) != SL_CONV_OK)
+        abort();
+    if (pathBack.compare(0, std::string::npos, in, size) != 0)
+        abort();
 
     // The bytes read as UTF-16 units: either refused or converted.
     const auto* units = reinterpret_cast<const char16_t*>(data);
@@ -42,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string unitsPath;
     if (charsetkit::Utf16ToPath(asUnits, &unitsPath) == SL_CONV_OK) {
         std::u16string again;
-        if (charsetkit::PathToUtf16(unitsPath, &again) != SL_CONV_OK || again != asUnits) abort();
+        if (charsetkit::PathToUtf16(unitsPath, &again) != SL_CONV_OK || again != asUnits)
+            abort();
     }
 
     std::u16string wide(size, u'\0');

@@ -400,8 +400,8 @@ TEST_F(FileTest, PathsThatCannotBeConvertedAreRefused)
 TEST_F(FileTest, NamesThatAreNotUtf8OpenUnderTheirOwnBytes)
 {
     const std::string names[] = {
-        "caf\xE9.pdf",       // Latin-1
-        "stray\x80.pdf",     // lone continuation byte
+        "caf\xE9.pdf",      // Latin-1
+        "stray\x80.pdf",    // lone continuation byte
         "over\xC0\xAF.pdf", // overlong '/'
         "r\xC3\xA9sum\xC3\xA9.pdf",
         "two\nlines.pdf",
