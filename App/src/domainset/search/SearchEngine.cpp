@@ -15,6 +15,7 @@
 #include <service-common/ServiceProvider.h>
 #include <support-proxy/LoggerClient.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -23,6 +24,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -444,7 +446,7 @@ private:
     void PageLoop()
     {
         for (;;) {
-            uint32_t index = 0;
+            std::vector<uint32_t> batch;
             std::shared_ptr<const Parameters> parameters;
             {
                 std::unique_lock<std::mutex> lock(mutex_);
@@ -466,25 +468,101 @@ private:
                         work_.wait(lock);
                     }
                 }
-                index = queue_.front();
-                queue_.pop_front();
+                const size_t take = std::min(queue_.size(), BatchSize());
+                batch.assign(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(take));
+                queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(take));
                 parameters = parameters_;
             }
-            try {
-                // A page without text completes without a match: it is not
-                // searched as the next page that has text, which the queue
-                // holds on its own.
-                if (HasText(index)) {
-                    SearchAtPage(index, *parameters);
+            // Each page's text is independent of the others': the pages of
+            // the batch are searched at once, and their events sent here
+            // afterwards, page by page in the queue's order, as one thread
+            // searching them in turn would send them.
+            std::vector<PageMatches> found = SearchPages(batch, *parameters);
+            for (PageMatches& page : found) {
+                if (cancel_) {
+                    SendCancelled();
+                    return;
                 }
-                PageComplete(index);
+                if (page.failure) {
+                    std::rethrow_exception(page.failure);
+                }
+                if (!page.matches.empty()) {
+                    // Sent under the page's read lock, as while the page is
+                    // searched, so that a subscriber reads the matched text
+                    // of content no writer is changing.
+                    ZURA::Page held = GetPage(page.index);
+                    const ZURA::ContentWrapper content = held.GetReadContent();
+                    for (auto& match : page.matches) {
+                        MatchFound(std::move(match.first), std::move(match.second), page.index);
+                        if (cancel_) {
+                            SendCancelled();
+                            return;
+                        }
+                    }
+                }
+                PageComplete(page.index);
                 ReleaseLoadedPages();
-            } catch (const CancelMessage&) {
-                platform::IgnoreError("the cancel flag ends the page's search; the pass ends with its event");
-                SendCancelled();
-                return;
             }
         }
+    }
+
+    // The matches of one page, or what failed there; a page without text
+    // has none: it is not searched as the next page that has text, which
+    // the queue holds on its own.
+    struct PageMatches {
+        uint32_t index = 0;
+        std::vector<std::pair<ZURA::CharIterator, ZURA::CharIterator>> matches;
+        std::exception_ptr failure;
+    };
+
+    // Up to this many pages are searched at once; one page (a rebuild of it)
+    // is searched on the search thread itself.
+    static size_t SearchThreads()
+    {
+        const unsigned hardware = std::thread::hardware_concurrency();
+        return std::clamp<size_t>(hardware, 1, kMaxSearchThreads);
+    }
+    static size_t BatchSize() { return SearchThreads() * kPagesPerThread; }
+
+    std::vector<PageMatches> SearchPages(const std::vector<uint32_t>& batch, const Parameters& parameters)
+    {
+        std::vector<PageMatches> found(batch.size());
+        std::atomic<size_t> next{0};
+        const auto work = [&] {
+            for (size_t i = next++; i < batch.size(); i = next++) {
+                PageMatches& page = found[i];
+                page.index = batch[i];
+                if (cancel_) {
+                    continue;
+                }
+                try {
+                    if (HasText(page.index)) {
+                        SearchAtPage(page.index, parameters, page.matches);
+                    }
+                } catch (const CancelMessage&) {
+                    platform::IgnoreError("the cancel flag ends the page's search; the pass ends with its event");
+                } catch (...) {
+                    page.failure = std::current_exception();
+                }
+            }
+        };
+        const size_t helpers = std::min(SearchThreads(), batch.size()) - 1;
+        std::vector<std::thread> threads;
+        threads.reserve(helpers);
+        for (size_t i = 0; i < helpers; ++i) {
+            try {
+                threads.emplace_back(work);
+            } catch (const std::system_error&) {
+                // The threads made so far and this one share the pages.
+                platform::IgnoreError("without another thread the pages are searched by fewer");
+                break;
+            }
+        }
+        work();
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+        return found;
     }
 
     // A pass loads every page's content and text; the model keeps what it
@@ -511,7 +589,10 @@ private:
         return blocks > 0;
     }
 
-    void SearchAtPage(uint32_t index, const Parameters& parameters)
+    // Collects the page's matches in order; runs on any of the search's
+    // threads, under the page's read lock.
+    void SearchAtPage(uint32_t index, const Parameters& parameters,
+        std::vector<std::pair<ZURA::CharIterator, ZURA::CharIterator>>& matches)
     {
         ZURA::Page page = GetPage(index);
         const ZURA::ContentWrapper content = page.GetReadContent();
@@ -522,7 +603,7 @@ private:
         const Comparer comparer(parameters);
         ZURA::CharIterator matchEnd;
         while (FindNextMatch(current, end, comparer, matchEnd)) {
-            MatchFound(ZURA::CharIterator(current), ZURA::CharIterator(matchEnd), index);
+            matches.emplace_back(ZURA::CharIterator(current), ZURA::CharIterator(matchEnd));
             // Matches do not overlap: the next one starts after this one.
             current = std::move(matchEnd);
             if (current == end) {
@@ -643,6 +724,8 @@ private:
     }
 
     static constexpr uint32_t kPagesPerPurge = 16;
+    static constexpr size_t kMaxSearchThreads = 8;
+    static constexpr size_t kPagesPerThread = 4;
 
     const PDDoc document_;
     // Pages searched since the last purge; the search thread's own.
