@@ -490,8 +490,7 @@ private:
                     // Sent under the page's read lock, as while the page is
                     // searched, so that a subscriber reads the matched text
                     // of content no writer is changing.
-                    ZURA::Page held = GetPage(page.index);
-                    const ZURA::ContentWrapper content = held.GetReadContent();
+                    const ZURA::ContentWrapper content = page.page.GetReadContent();
                     for (auto& match : page.matches) {
                         MatchFound(std::move(match.first), std::move(match.second), page.index);
                         if (cancel_) {
@@ -501,6 +500,8 @@ private:
                     }
                 }
                 PageComplete(page.index);
+                // The page's content goes with its last handle.
+                page = PageMatches{};
                 ReleaseLoadedPages();
             }
         }
@@ -508,9 +509,11 @@ private:
 
     // The matches of one page, or what failed there; a page without text
     // has none: it is not searched as the next page that has text, which
-    // the queue holds on its own.
+    // the queue holds on its own. The page's handle keeps its content and
+    // text, read once, until its events are sent.
     struct PageMatches {
         uint32_t index = 0;
+        ZURA::Page page;
         std::vector<std::pair<ZURA::CharIterator, ZURA::CharIterator>> matches;
         std::exception_ptr failure;
     };
@@ -536,8 +539,13 @@ private:
                     continue;
                 }
                 try {
-                    if (HasText(page.index)) {
-                        SearchAtPage(page.index, parameters, page.matches);
+                    page.page = GetPage(page.index);
+                    if (HasText(page.page)) {
+                        SearchAtPage(page.page, page.index, parameters, page.matches);
+                    }
+                    if (page.matches.empty()) {
+                        // Nothing to send from the page: its content goes now.
+                        page.page = ZURA::Page();
                     }
                 } catch (const CancelMessage&) {
                     platform::IgnoreError("the cancel flag ends the page's search; the pass ends with its event");
@@ -577,9 +585,8 @@ private:
         (void)ZP_DOCGRAPH(PDDocPurgeCaches)(document_);
     }
 
-    bool HasText(uint32_t index)
+    static bool HasText(const ZURA::Page& page)
     {
-        ZURA::Page page = GetPage(index);
         const ZURA::ContentWrapper content = page.GetReadContent();
         int32_t blocks = 0;
         const int32_t result = ZP_READ(PDPageGetNumTextBlocks)(page.Get(), &blocks);
@@ -591,10 +598,9 @@ private:
 
     // Collects the page's matches in order; runs on any of the search's
     // threads, under the page's read lock.
-    void SearchAtPage(uint32_t index, const Parameters& parameters,
+    void SearchAtPage(const ZURA::Page& page, uint32_t index, const Parameters& parameters,
         std::vector<std::pair<ZURA::CharIterator, ZURA::CharIterator>>& matches)
     {
-        ZURA::Page page = GetPage(index);
         const ZURA::ContentWrapper content = page.GetReadContent();
         ZURA::CharIterator current = ZURA::CharIteratorFactory::CreateBeginOrEndPageDescriptor(page.Get(),
             ZP_READ(PDPageGetCharIteratorAtBeginPage));
