@@ -468,9 +468,11 @@ private:
                         work_.wait(lock);
                     }
                 }
+                // The pages stay queued until their events are sent, so that
+                // a cancel leaves them queued and a rebuild of one of them
+                // finds it there, as when one page at a time is taken.
                 const size_t take = std::min(queue_.size(), BatchSize());
                 batch.assign(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(take));
-                queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(take));
                 parameters = parameters_;
             }
             // Each page's text is independent of the others': the pages of
@@ -479,9 +481,18 @@ private:
             // searching them in turn would send them.
             std::vector<PageMatches> found = SearchPages(batch, *parameters);
             for (PageMatches& page : found) {
-                if (cancel_) {
-                    SendCancelled();
-                    return;
+                {
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    if (cancel_) {
+                        return;
+                    }
+                    // A subscriber that queued all pages again (or emptied
+                    // the queue) leaves the rest of the batch unsent: the
+                    // loop takes the queue as it is now.
+                    if (queue_.empty() || queue_.front() != page.index) {
+                        break;
+                    }
+                    queue_.pop_front();
                 }
                 if (page.failure) {
                     std::rethrow_exception(page.failure);
@@ -491,9 +502,11 @@ private:
                     // searched, so that a subscriber reads the matched text
                     // of content no writer is changing.
                     const ZURA::ContentWrapper content = page.page.GetReadContent();
-                    for (auto& match : page.matches) {
-                        MatchFound(std::move(match.first), std::move(match.second), page.index);
-                        if (cancel_) {
+                    for (Match& match : page.matches) {
+                        MatchFound(std::move(match.begin), std::move(match.end), page.index);
+                        // A cancel seen with text of the page left to look
+                        // through ends the pass with its event.
+                        if (cancel_ && !match.endsPage) {
                             SendCancelled();
                             return;
                         }
@@ -507,6 +520,13 @@ private:
         }
     }
 
+    struct Match {
+        ZURA::CharIterator begin;
+        ZURA::CharIterator end;
+        // Whether the match ends where the page's text does.
+        bool endsPage = false;
+    };
+
     // The matches of one page, or what failed there; a page without text
     // has none: it is not searched as the next page that has text, which
     // the queue holds on its own. The page's handle keeps its content and
@@ -514,7 +534,7 @@ private:
     struct PageMatches {
         uint32_t index = 0;
         ZURA::Page page;
-        std::vector<std::pair<ZURA::CharIterator, ZURA::CharIterator>> matches;
+        std::vector<Match> matches;
         std::exception_ptr failure;
     };
 
@@ -598,8 +618,7 @@ private:
 
     // Collects the page's matches in order; runs on any of the search's
     // threads, under the page's read lock.
-    void SearchAtPage(const ZURA::Page& page, uint32_t index, const Parameters& parameters,
-        std::vector<std::pair<ZURA::CharIterator, ZURA::CharIterator>>& matches)
+    void SearchAtPage(const ZURA::Page& page, uint32_t index, const Parameters& parameters, std::vector<Match>& matches)
     {
         const ZURA::ContentWrapper content = page.GetReadContent();
         ZURA::CharIterator current = ZURA::CharIteratorFactory::CreateBeginOrEndPageDescriptor(page.Get(),
@@ -609,10 +628,11 @@ private:
         const Comparer comparer(parameters);
         ZURA::CharIterator matchEnd;
         while (FindNextMatch(current, end, comparer, matchEnd)) {
-            matches.emplace_back(ZURA::CharIterator(current), ZURA::CharIterator(matchEnd));
+            const bool endsPage = matchEnd == end;
+            matches.push_back(Match{ZURA::CharIterator(current), ZURA::CharIterator(matchEnd), endsPage});
             // Matches do not overlap: the next one starts after this one.
             current = std::move(matchEnd);
-            if (current == end) {
+            if (endsPage) {
                 break;
             }
         }

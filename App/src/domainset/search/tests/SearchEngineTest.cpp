@@ -174,6 +174,23 @@ TEST_F(SearchEngineTest, PagesSearchedAtOnceSendTheEventsOfOnePageAtATime)
         EXPECT_EQ(0, BLSearchEngineApi::SearchStop(engine_.get()));
         EXPECT_EQ(EventsOfOnePageAtATime(pages, "ab", startPage), recorder->Lines());
     }
+
+    // Cancelled at the match that ends page 1, the pass ends after that
+    // page without an event, the pages searched meanwhile still queued: a
+    // rebuild of the last one (queued, so without a rebuild event) takes
+    // them up, and the events are those of the uninterrupted pass.
+    ServiceObject* engine = engine_.get();
+    auto recorder = Record(2, [&](const std::string& line, ServiceObject*) {
+        if (line == "match 1 1 3")
+            BLSearchEngineApi::SearchCancel(engine);
+    });
+    ASSERT_EQ(0, Start(u"ab"));
+    ASSERT_TRUE(recorder->WaitFor("page 1"));
+    EXPECT_EQ(0, BLSearchEngineApi::SearchStop(engine));
+    ASSERT_EQ(0, BLSearchEngineApi::NeedResearch(engine, static_cast<uint32_t>(pages.size() - 1)));
+    ASSERT_TRUE(recorder->WaitFor("complete"));
+    EXPECT_EQ(0, BLSearchEngineApi::SearchStop(engine));
+    EXPECT_EQ(EventsOfOnePageAtATime(pages, "ab", 0), recorder->Lines());
 }
 
 TEST_F(SearchEngineTest, BadParametersStartNothingAndKeepTheSearch)
