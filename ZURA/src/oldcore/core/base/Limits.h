@@ -197,4 +197,12 @@ inline constexpr int32_t kMaxMeshComponents = 32;
 // beyond this is no signature to read into memory.
 inline constexpr int64_t kMaxSignatureGapBytes = int64_t(1) << 22;
 
+// Text
+
+// Text runs a line, paragraph or block search looks at within one line
+// height of one another: a line of text holds some hundreds at most; past
+// this many (thousands of words shown at one spot) the rest wait until
+// those are taken, so that every step looks at a bounded number of runs.
+inline constexpr size_t kMaxStackedTextRuns = 1024;
+
 } // namespace Core::Limits

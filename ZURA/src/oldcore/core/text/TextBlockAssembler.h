@@ -113,6 +113,27 @@ private:
         const TextOrientationKey& key, TextRunList& runs, float& accumulated, const TextProgressCallback* progress);
     int FindNextLineSeed(const Math::Rectangle& box, const TextRunList& runs) const;
 
+    // The runs of the group being assembled that the searches have not
+    // looked at yet, in reading order: each step first takes in those that
+    // come before the point where its scan of the runs stops, so that runs
+    // stacked at one spot are looked at a bounded number at a time.
+    // `ExtractLine` and `FindNextLine` called from outside see the runs
+    // they are given and nothing else.
+    bool RunsLeft(const TextRunList& runs) const;
+    // Takes in the next waiting run unless the runs already taken in hold
+    // the bound of runs stacked within its height; false when none came.
+    bool TakeInNext(TextRunList& runs);
+    // Takes in the waiting runs while `before` holds for the next one.
+    void TakeInWhile(TextRunList& runs, const std::function<bool(const PhrasesStoreWrapper&)>& before);
+    // Takes in the waiting runs whose top is at or above `y`.
+    void TakeInDownTo(TextRunList& runs, float y);
+    // Takes in what the block continuation looks at; returns the runs.
+    const TextRunList& TakeInBeside(const std::vector<TextExtractionParagraph>& block,
+        const TextExtractionLine& pending, TextRunList& runs);
+
+    TextRunList m_waiting;
+    std::size_t m_nextWaiting = 0;
+
     // Only while the fonts of the content being assembled are alive: the
     // assembler lives for one build.
     SpaceCodeCache m_spaceCodes;
