@@ -1001,17 +1001,11 @@ void TextBlockAssembler::AssembleOrientationGroup(float share, std::vector<std::
     const std::size_t count = runs.size();
     const float step = share / static_cast<float>(count);
     std::stable_sort(runs.begin(), runs.end(), CompareRunsReadingOrder);
-    // The searches take the runs in from the waiting list as far as they
-    // look; what is left of the runs is theirs.
-    m_waiting = std::move(runs);
-    m_nextWaiting = 0;
-    runs.clear();
+    HoldRuns(runs);
     TextExtractionLine pending;
     float done = 0;
     while (RunsLeft(runs) || pending.HasWords()) {
-        if (!pending.HasWords() && runs.empty())
-            TakeInNext(runs);
-        TextExtractionLine current = pending.HasWords() ? std::move(pending) : ExtractLine(runs, 0);
+        TextExtractionLine current = pending.HasWords() ? std::move(pending) : ExtractFirstLine(runs);
         pending = {};
         std::vector<TextExtractionParagraph> block;
         block.push_back(BuildParagraph(std::move(current), runs, pending));
@@ -1021,14 +1015,27 @@ void TextBlockAssembler::AssembleOrientationGroup(float share, std::vector<std::
             pending = std::move(next);
         }
         destination.push_back(BuildBlockInPlace(std::move(block), key));
-        const std::size_t waiting = m_waiting.size() - m_nextWaiting;
-        done = static_cast<float>(count - runs.size() - waiting) * step;
+        done = static_cast<float>(count - runs.size() - RunsWaiting()) * step;
         if (progress && *progress)
             (*progress)(accumulated + done);
     }
     m_waiting.clear();
     m_nextWaiting = 0;
     accumulated += done;
+}
+
+void TextBlockAssembler::HoldRuns(TextRunList& runs)
+{
+    m_waiting = std::move(runs);
+    m_nextWaiting = 0;
+    runs.clear();
+}
+
+TextExtractionLine TextBlockAssembler::ExtractFirstLine(TextRunList& runs)
+{
+    if (runs.empty())
+        TakeInNext(runs);
+    return ExtractLine(runs, 0);
 }
 
 bool TextBlockAssembler::RunsLeft(const TextRunList& runs) const

@@ -108,18 +108,26 @@ public:
     // ended it (empty when the runs ran out).
     TextExtractionParagraph BuildParagraph(TextExtractionLine first, TextRunList& runs, TextExtractionLine& next);
 
+    // Runs stacked at one spot by the thousand would make every step scan
+    // them all. The sorted runs of a group can instead be handed over to
+    // wait: each step first takes into `runs` those that come before the
+    // point where its scan stops, and no more than a bound within one line
+    // height at a time, so that a step looks at a bounded number of runs.
+    // Without it the steps see the runs they are given and nothing else.
+    void HoldRuns(TextRunList& runs);
+    bool RunsLeft(const TextRunList& runs) const;
+    std::size_t RunsWaiting() const { return m_waiting.size() - m_nextWaiting; }
+    // The line of the first run, taking one in when none is left.
+    TextExtractionLine ExtractFirstLine(TextRunList& runs);
+    // Takes in what `BlockContinues` looks at; returns the runs.
+    const TextRunList& TakeInBeside(const std::vector<TextExtractionParagraph>& block,
+        const TextExtractionLine& pending, TextRunList& runs);
+
 private:
     void AssembleOrientationGroup(float share, std::vector<std::shared_ptr<TextBlock>>& destination,
         const TextOrientationKey& key, TextRunList& runs, float& accumulated, const TextProgressCallback* progress);
     int FindNextLineSeed(const Math::Rectangle& box, const TextRunList& runs) const;
 
-    // The runs of the group being assembled that the searches have not
-    // looked at yet, in reading order: each step first takes in those that
-    // come before the point where its scan of the runs stops, so that runs
-    // stacked at one spot are looked at a bounded number at a time.
-    // `ExtractLine` and `FindNextLine` called from outside see the runs
-    // they are given and nothing else.
-    bool RunsLeft(const TextRunList& runs) const;
     // Takes in the next waiting run unless the runs already taken in hold
     // the bound of runs stacked within its height; false when none came.
     bool TakeInNext(TextRunList& runs);
@@ -127,9 +135,6 @@ private:
     void TakeInWhile(TextRunList& runs, const std::function<bool(const PhrasesStoreWrapper&)>& before);
     // Takes in the waiting runs whose top is at or above `y`.
     void TakeInDownTo(TextRunList& runs, float y);
-    // Takes in what the block continuation looks at; returns the runs.
-    const TextRunList& TakeInBeside(const std::vector<TextExtractionParagraph>& block,
-        const TextExtractionLine& pending, TextRunList& runs);
 
     TextRunList m_waiting;
     std::size_t m_nextWaiting = 0;
