@@ -257,21 +257,43 @@ bool FreeTextGrid::ResolveOverlaps(std::vector<TextBox>& boxes, std::vector<floa
     SortByTop(boxes);
     bool overlap = false;
     GridRect r;
-    for (size_t i = 0; i < boxes.size(); ++i) {
-        size_t j = i + 1;
-        while (j < boxes.size()) {
+    // A box merged into an earlier one leaves the chain of boxes still
+    // standing, and the search starts again after the grown box. Unlinking
+    // instead of erasing keeps thousands of boxes merged into one (text
+    // stacked at one spot) linear; the boxes left are compacted at the end.
+    const size_t count = boxes.size();
+    std::vector<size_t> next(count);
+    for (size_t k = 0; k < count; ++k)
+        next[k] = k + 1;
+    std::vector<char> merged(count, 0);
+    for (size_t i = 0; i < count; i = next[i]) {
+        size_t previous = i;
+        size_t j = next[i];
+        while (j < count) {
             if (strategy.Intersects(boxes[i], boxes[j], r)) {
                 overlap = true;
                 if (strategy.ShouldMerge(boxes[i], boxes[j])) {
                     boxes[i].Merge(boxes[j]);
-                    boxes.erase(boxes.begin() + static_cast<std::ptrdiff_t>(j));
-                    j = i + 1;
+                    merged[j] = 1;
+                    next[previous] = next[j];
+                    previous = i;
+                    j = next[i];
                     continue;
                 }
             }
-            ++j;
+            previous = j;
+            j = next[j];
         }
     }
+    size_t kept = 0;
+    for (size_t k = 0; k < count; ++k) {
+        if (merged[k])
+            continue;
+        if (kept != k)
+            boxes[kept] = std::move(boxes[k]);
+        ++kept;
+    }
+    boxes.resize(kept);
     SortByTop(boxes);
     if (!overlap)
         return false;
