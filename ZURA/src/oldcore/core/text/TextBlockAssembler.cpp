@@ -1060,8 +1060,7 @@ bool TextBlockAssembler::TakeInNext(TextRunList& runs)
     return true;
 }
 
-void TextBlockAssembler::TakeInWhile(TextRunList& runs,
-    const std::function<bool(const PhrasesStoreWrapper&)>& before)
+void TextBlockAssembler::TakeInWhile(TextRunList& runs, const std::function<bool(const PhrasesStoreWrapper&)>& before)
 {
     while (m_nextWaiting < m_waiting.size() && before(*m_waiting[m_nextWaiting]) && TakeInNext(runs)) {
     }
