@@ -328,8 +328,8 @@ void FreeTextGrid::ForceMergeOverlaps(std::vector<TextBox>& boxes, std::vector<f
     std::sort(rows.begin(), rows.end());
     SortByTop(boxes);
     GridRect r;
-    MergeIntoEarlier(
-        boxes, [&](const TextBox& earlier, const TextBox& later) { return Intersect(earlier.rect, later.rect, r); });
+    MergeIntoEarlier(boxes,
+        [&](const TextBox& earlier, const TextBox& later) { return Intersect(earlier.rect, later.rect, r); });
 }
 
 void FreeTextGrid::RemoveNarrowColumns(std::vector<TextBox>& boxes, std::vector<float>& v) const

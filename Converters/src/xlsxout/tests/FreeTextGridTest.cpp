@@ -208,7 +208,8 @@ TEST(FreeTextGridTest, MergedBoxesTakeInWhatTheyReachOnceGrownAndStacksBecomeOne
     };
     // On one baseline: the third box grows the first over the second, which
     // the grown box then takes in.
-    std::vector<TextBox> chain{GridBox(10, 700, 60, 710, 0), GridBox(65, 700, 100, 710, 1), GridBox(10, 700, 70, 710, 2)};
+    std::vector<TextBox> chain{
+        GridBox(10, 700, 60, 710, 0), GridBox(65, 700, 100, 710, 1), GridBox(10, 700, 70, 710, 2)};
     for (TextBox& box : chain)
         box.baselines = {702};
     // Words stacked at one spot, in the order drawn.
