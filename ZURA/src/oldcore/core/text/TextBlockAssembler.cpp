@@ -1053,8 +1053,14 @@ bool TextBlockAssembler::TakeInNext(TextRunList& runs)
     const float reach = box.y2 + std::fabs(box.y2 - box.y1);
     const auto near = std::partition_point(runs.begin(), runs.end(),
         [reach](const std::shared_ptr<PhrasesStoreWrapper>& run) { return run->GetBox().y2 > reach; });
-    if (static_cast<std::size_t>(runs.end() - near) >= Limits::kMaxStackedTextRuns)
+    if (static_cast<std::size_t>(runs.end() - near) >= Limits::kMaxNearTextRuns)
         return false;
+    std::size_t stacked = 0;
+    for (auto run = near; run != runs.end(); ++run) {
+        const Math::Rectangle& other = (*run)->GetBox();
+        if (other.x1 <= box.x2 && box.x1 <= other.x2 && ++stacked >= Limits::kMaxStackedTextRuns)
+            return false;
+    }
     runs.push_back(std::move(m_waiting[m_nextWaiting]));
     ++m_nextWaiting;
     return true;

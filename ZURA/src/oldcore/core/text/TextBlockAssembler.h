@@ -128,8 +128,9 @@ private:
         const TextOrientationKey& key, TextRunList& runs, float& accumulated, const TextProgressCallback* progress);
     int FindNextLineSeed(const Math::Rectangle& box, const TextRunList& runs) const;
 
-    // Takes in the next waiting run unless the runs already taken in hold
-    // the bound of runs stacked within its height; false when none came.
+    // Takes in the next waiting run unless those taken in within its height
+    // above it, or those of them over its place, are past their bounds;
+    // false when none came.
     bool TakeInNext(TextRunList& runs);
     // Takes in the waiting runs while `before` holds for the next one.
     void TakeInWhile(TextRunList& runs, const std::function<bool(const PhrasesStoreWrapper&)>& before);
