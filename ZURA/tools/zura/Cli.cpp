@@ -153,9 +153,9 @@ Invocation Parse(const CommandSpec& command, const std::vector<std::string>& wor
     return parsed;
 }
 
-void PrintCommandHelp(const CommandSpec& command)
+void PrintCommandHelp(const CommandSpec& command, const std::string& program)
 {
-    std::cout << "usage: zura " << command.name << ' ' << command.synopsis << "\n\n"
+    std::cout << "usage: " << program << ' ' << command.name << ' ' << command.synopsis << "\n\n"
               << command.summary << "\n\noptions:\n";
     for (const std::vector<OptionSpec>* list : {&command.options, &CommonOptions()}) {
         for (const OptionSpec& option : *list) {

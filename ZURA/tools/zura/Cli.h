@@ -80,7 +80,8 @@ Invocation Parse(const CommandSpec& command, const std::vector<std::string>& wor
 
 // Whether the words ask for the command's help.
 bool AsksForHelp(const std::vector<std::string>& words);
-void PrintCommandHelp(const CommandSpec& command);
+// The command's help; `program` is what its usage line starts with.
+void PrintCommandHelp(const CommandSpec& command, const std::string& program = "zura");
 
 // The `count` parts of a comma-separated list such as "X0,Y0,X1,Y1"; a
 // usage error naming the option otherwise.

@@ -69,9 +69,16 @@ int Guarded(const char* name, const CommandSpec* command, Body&& body)
 int Main(int argc, char** argv)
 {
     const std::vector<std::string> words(argv + 1, argv + argc);
-    // The drivers' old name runs the table verbs while scripts still call it.
-    if (std::filesystem::path(argv[0]).filename() == "docprobe") {
-        return Guarded("docprobe", nullptr, [&] { return docprobe::RunDebugTables(words); });
+    // An old driver's name runs its debug group while scripts still call it.
+    const std::string program = std::filesystem::path(argv[0]).filename().string();
+    if (const char* group = DebugGroupOfAlias(program)) {
+        return Guarded(program.c_str(), nullptr, [&] {
+            Invocation invocation;
+            invocation.command = &kDebugCommand;
+            invocation.arguments = words;
+            invocation.arguments.insert(invocation.arguments.begin(), group);
+            return kDebugCommand.run(invocation);
+        });
     }
     if (words.empty()) {
         PrintProgramHelp(std::cerr);

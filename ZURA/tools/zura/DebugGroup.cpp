@@ -1,0 +1,61 @@
+#include "DebugGroup.h"
+
+#include <iostream>
+
+namespace zura {
+
+namespace {
+
+void PrintGroupHelp(const DebugGroup& group, std::ostream& out)
+{
+    out << "usage: zura debug " << group.name << " VERB [OPTIONS] ARGUMENTS...\n\n" << group.summary << "\n\nverbs:\n";
+    for (const CommandSpec& verb : group.verbs) {
+        out << "  " << verb.name << ' ' << verb.synopsis << "\n      " << verb.summary << '\n';
+    }
+    out << "\nzura debug " << group.name << " VERB --help tells a verb's options.\n";
+}
+
+} // namespace
+
+int RunDebugGroup(const DebugGroup& group, const std::vector<std::string>& words)
+{
+    const std::string program = std::string("zura debug ") + group.name;
+    if (words.empty()) {
+        PrintGroupHelp(group, std::cerr);
+        return kExitUsage;
+    }
+    if (words[0] == "--help" || words[0] == "-h" || words[0] == "help") {
+        PrintGroupHelp(group, std::cout);
+        return kExitDone;
+    }
+    const CommandSpec* verb = nullptr;
+    for (const CommandSpec& candidate : group.verbs) {
+        if (words[0] == candidate.name) {
+            verb = &candidate;
+        }
+    }
+    if (verb == nullptr) {
+        std::cerr << program << ": no verb " << words[0] << " (" << program << " --help lists them)\n";
+        return kExitUsage;
+    }
+    const std::vector<std::string> rest(words.begin() + 1, words.end());
+    if (AsksForHelp(rest)) {
+        PrintCommandHelp(*verb, program);
+        return kExitDone;
+    }
+    const std::string name = program + ' ' + verb->name;
+    try {
+        return verb->run(Parse(*verb, rest));
+    } catch (const UsageError& error) {
+        std::cerr << name << ": " << error.what() << "\nusage: " << name << ' ' << verb->synopsis << '\n';
+        return kExitUsage;
+    } catch (const PasswordError& error) {
+        std::cerr << name << ": " << error.what() << '\n';
+        return kExitPassword;
+    } catch (const std::exception& error) {
+        std::cerr << name << ": " << error.what() << '\n';
+        return kExitFailed;
+    }
+}
+
+} // namespace zura
