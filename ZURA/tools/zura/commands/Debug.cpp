@@ -26,6 +26,7 @@ struct KnownGroup {
 const KnownGroup kGroups[] = {
     {"tables", "docprobe", "the function tables' entries one by one"},
     {"shell", "shellprobe", "the shell integration: copy names, the previewer switch, the installer service"},
+    {"converter", "convprobe", "the converter framework's page loop and analysis as plain text"},
     {"docx", "docxsample", "the Word writer: sample documents, its zip archive, hyperlink detection"},
 };
 
