@@ -29,9 +29,9 @@ extern const CommandSpec kEditTextCommand;
 extern const CommandSpec kConvertCommand;
 extern const CommandSpec kDebugCommand;
 
-// The debug group an old driver's name (a link to zura) stands for, or
-// nullptr.
-const char* DebugGroupOfAlias(const std::string& program);
+// The words "GROUP [VERB]" of zura debug that an old driver's name (a link
+// to zura) stands for; none for another name.
+std::vector<std::string> DebugWordsOfAlias(const std::string& program);
 
 // The document at the invocation's argument `index`, opened with its
 // --password; a Failure naming the file and the cause when it cannot be.

@@ -71,12 +71,12 @@ int Main(int argc, char** argv)
     const std::vector<std::string> words(argv + 1, argv + argc);
     // An old driver's name runs its debug group while scripts still call it.
     const std::string program = std::filesystem::path(argv[0]).filename().string();
-    if (const char* group = DebugGroupOfAlias(program)) {
+    if (std::vector<std::string> debug = DebugWordsOfAlias(program); !debug.empty()) {
         return Guarded(program.c_str(), nullptr, [&] {
             Invocation invocation;
             invocation.command = &kDebugCommand;
-            invocation.arguments = words;
-            invocation.arguments.insert(invocation.arguments.begin(), group);
+            invocation.arguments = std::move(debug);
+            invocation.arguments.insert(invocation.arguments.end(), words.begin(), words.end());
             return kDebugCommand.run(invocation);
         });
     }

@@ -21,6 +21,7 @@ struct KnownGroup {
     const char* name;
     const char* alias; // the old driver's name, a link to zura that runs the group
     const char* summary;
+    const char* aliasVerb = nullptr; // the verb the alias runs, for a driver that had one
 };
 
 const KnownGroup kGroups[] = {
@@ -28,6 +29,7 @@ const KnownGroup kGroups[] = {
     {"shell", "shellprobe", "the shell integration: copy names, the previewer switch, the installer service"},
     {"converter", "convprobe", "the converter framework's page loop and analysis as plain text"},
     {"docx", "docxsample", "the Word writer: sample documents, its zip archive, hyperlink detection"},
+    {"view", "viewprobe", "a document on a headless view, driven by a script", "script"},
 };
 
 void PrintGroups(std::ostream& out)
@@ -93,14 +95,18 @@ int Run(const Invocation& invocation)
 
 } // namespace
 
-const char* DebugGroupOfAlias(const std::string& program)
+std::vector<std::string> DebugWordsOfAlias(const std::string& program)
 {
     for (const KnownGroup& group : kGroups) {
         if (program == group.alias) {
-            return group.name;
+            std::vector<std::string> words{group.name};
+            if (group.aliasVerb != nullptr) {
+                words.emplace_back(group.aliasVerb);
+            }
+            return words;
         }
     }
-    return nullptr;
+    return {};
 }
 
 const CommandSpec kDebugCommand{
