@@ -178,8 +178,8 @@ endfunction()
 # DebugGroup.h), so that the commands users run carry none of the libraries
 # the verbs need. It lives in lib/zura-debug and is never installed. ALIAS
 # is an old driver's name kept while scripts call it: a link to zura in
-# bin/ that runs the group (zura knows the name). ZURA_DEBUG_<ALIAS> holds
-# the link's path for the checks' command lines.
+# bin/ that runs the group (zura knows the name); the checks' command lines
+# name it as ${CMAKE_BINARY_DIR}/bin/ALIAS.
 function(zura_add_debug_group group)
   cmake_parse_arguments(G "" "ALIAS" "SOURCES;LIBS;DEPENDS" ${ARGN})
   set(target zura_debug_${group})
@@ -196,8 +196,6 @@ function(zura_add_debug_group group)
       COMMAND ${CMAKE_COMMAND} -E create_symlink zura ${link}
       BYPRODUCTS ${link})
     add_dependencies(${G_ALIAS} zura ${target})
-    string(TOUPPER ${G_ALIAS} upper)
-    set(ZURA_DEBUG_${upper} ${link} CACHE INTERNAL "zura debug ${group} under the old driver's name")
   endif()
   if(TARGET all-tests)
     add_dependencies(all-tests ${target})

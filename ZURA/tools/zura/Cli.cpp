@@ -141,6 +141,7 @@ Invocation Parse(const CommandSpec& command, const std::vector<std::string>& wor
         if (slot.size() > 1 && !option->repeated && option->value != nullptr) {
             throw UsageError(name + " is given twice");
         }
+        parsed.sequence.emplace_back(option->name, slot.back());
     }
     if (parsed.Has("quiet")) {
         parsed.verbosity = -1;

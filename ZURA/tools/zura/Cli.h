@@ -60,6 +60,9 @@ struct Invocation {
     const CommandSpec* command = nullptr;
     std::vector<std::string> arguments;
     std::map<std::string, std::vector<std::string>> values;
+    // Every option with its value (empty for a flag) in the order given, for
+    // a command whose options act in turn.
+    std::vector<std::pair<std::string, std::string>> sequence;
     int verbosity = 0; // -1 with -q, 1 with -v
 
     bool Has(const std::string& name) const { return values.count(name) != 0; }

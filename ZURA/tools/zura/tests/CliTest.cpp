@@ -41,6 +41,10 @@ TEST(ZuraCli, ParsesOptionsInEveryForm)
     EXPECT_EQ(parsed.All("field"), std::vector<std::string>({"a", "b"}));
     EXPECT_EQ(parsed.Password(), "pw");
     EXPECT_EQ(parsed.verbosity, -1);
+    // The options in the order given, for commands whose options act in turn.
+    const std::vector<std::pair<std::string, std::string>> order = {{"pages", "1-3"}, {"output", "out.txt"},
+        {"json", ""}, {"field", "a"}, {"field", "b"}, {"password", "pw"}, {"quiet", ""}};
+    EXPECT_EQ(parsed.sequence, order);
     // After "--" a word that looks like an option is an argument.
     EXPECT_EQ(zura::Parse(kSample, {"--", "-odd.pdf"}).arguments, std::vector<std::string>({"-odd.pdf"}));
     // A lone "-" (standard output) is an argument.
