@@ -29,6 +29,7 @@ const KnownGroup kGroups[] = {
     {"shell", "shellprobe", "the shell integration: copy names, the previewer switch, the installer service"},
     {"converter", "convprobe", "the converter framework's page loop and analysis as plain text"},
     {"docx", "docxsample", "the Word writer: sample documents, its zip archive, hyperlink detection"},
+    {"document", "blprobe", "the document object driven as the user interface would, through the document manager"},
     {"ui", "uiprobe", "the start page and the embedded viewer over the headless UI engine"},
     {"view", "viewprobe", "a document on a headless view, driven by a script", "script"},
 };
