@@ -6,26 +6,26 @@ namespace zura {
 
 namespace {
 
-void PrintGroupHelp(const DebugGroup& group, std::ostream& out)
+void PrintGroupHelp(const DebugGroup& group, const std::string& program, std::ostream& out)
 {
-    out << "usage: zura debug " << group.name << " VERB [OPTIONS] ARGUMENTS...\n\n" << group.summary << "\n\nverbs:\n";
+    out << "usage: " << program << " VERB [OPTIONS] ARGUMENTS...\n\n" << group.summary << "\n\nverbs:\n";
     for (const CommandSpec& verb : group.verbs) {
         out << "  " << verb.name << ' ' << verb.synopsis << "\n      " << verb.summary << '\n';
     }
-    out << "\nzura debug " << group.name << " VERB --help tells a verb's options.\n";
+    out << '\n' << program << " VERB --help tells a verb's options.\n";
 }
 
 } // namespace
 
-int RunDebugGroup(const DebugGroup& group, const std::vector<std::string>& words)
+int RunDebugGroup(const DebugGroup& group, const std::vector<std::string>& words, const std::string& named)
 {
-    const std::string program = std::string("zura debug ") + group.name;
+    const std::string program = named.empty() ? std::string("zura debug ") + group.name : named;
     if (words.empty()) {
-        PrintGroupHelp(group, std::cerr);
+        PrintGroupHelp(group, program, std::cerr);
         return kExitUsage;
     }
     if (words[0] == "--help" || words[0] == "-h" || words[0] == "help") {
-        PrintGroupHelp(group, std::cout);
+        PrintGroupHelp(group, program, std::cout);
         return kExitDone;
     }
     const CommandSpec* verb = nullptr;

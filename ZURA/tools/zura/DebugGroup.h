@@ -26,8 +26,9 @@ struct DebugGroup {
 
 // Runs the verb the words name (the words after "zura debug GROUP"): its
 // help, its usage errors (exit 2), its failures (exit 1, the message on
-// standard error) and its own exit code.
-int RunDebugGroup(const DebugGroup& group, const std::vector<std::string>& words);
+// standard error) and its own exit code. `program` names the group in the
+// messages when it is a program of its own rather than a group of zura.
+int RunDebugGroup(const DebugGroup& group, const std::vector<std::string>& words, const std::string& program = {});
 
 // The name of the entry a group's library exports.
 inline constexpr const char* kDebugGroupEntry = "ZuraDebugGroupMain";
