@@ -11,7 +11,7 @@
 #include "Registration.h"
 #include "TempCopyNames.h"
 
-#include <DebugGroup.h>
+#include <cli/DebugGroup.h>
 #include <atom/atom.h>
 #include <hubloader/hubloader.h>
 #include <service-common/EntryCall.h>

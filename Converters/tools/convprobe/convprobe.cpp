@@ -87,7 +87,7 @@
 
 #include <graphics/Bitmap.h>
 
-#include <DebugGroup.h>
+#include <cli/DebugGroup.h>
 
 #include <cairo.h>
 

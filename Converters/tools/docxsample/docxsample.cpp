@@ -30,7 +30,7 @@
 
 #include "charsetkit/Strings.h"
 
-#include <DebugGroup.h>
+#include <cli/DebugGroup.h>
 
 #include <cstdio>
 #include <cstring>

@@ -3,7 +3,7 @@
 // beside its target, calling a verb of the checks.
 #pragma once
 
-#include "Cli.h"
+#include <cli/Cli.h>
 #include "docprobe.h"
 
 #include <string>

@@ -1,6 +1,6 @@
 // zura: the command-line program over the suite's own roads (the document
 // manager and function tables, the converter and render services). A
-// command a file under commands/; they share one parser (Cli.h).
+// command a file under commands/; they share one parser (cli/Cli.h).
 #include "Commands.h"
 
 #include <cstring>

@@ -8,7 +8,7 @@
 //   switch-raw FILE | previewer on|off | bench N
 #include <hostwatch/KernelBridge.h>
 
-#include <DebugGroup.h>
+#include <cli/DebugGroup.h>
 
 #include <hubloader/hubloader.h>
 #include <service-common/EntryCall.h>

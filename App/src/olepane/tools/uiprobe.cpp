@@ -13,7 +13,7 @@
 
 #include <olepane/ViewerControl.h>
 
-#include <DebugGroup.h>
+#include <cli/DebugGroup.h>
 
 #include <atom/atom.h>
 #include <bl/detail/DocManagerNotification.h>

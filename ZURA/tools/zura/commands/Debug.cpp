@@ -2,11 +2,11 @@
 // level of the system. "tables" calls the entries of the four function
 // tables one by one, the way other modules do, and prints what they give
 // in plain, stable text; its words go to the verb as they stand. Every
-// other group is a library of its own (DebugGroup.h) under lib/zura-debug
+// other group is a library of its own (cli/DebugGroup.h) under lib/zura-debug
 // beside the program, loaded only when the group is named, so that the
 // commands users run load none of the libraries the checks' verbs need.
 #include "../Commands.h"
-#include "../DebugGroup.h"
+#include <cli/DebugGroup.h>
 
 #include <dlfcn.h>
 

@@ -4,7 +4,7 @@
 #pragma once
 #include <service-common/BasicServiceObjectPtr.h>
 
-#include <Cli.h>
+#include <cli/Cli.h>
 
 #include <functional>
 #include <string>

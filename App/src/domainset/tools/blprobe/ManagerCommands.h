@@ -3,7 +3,7 @@
 #pragma once
 #include <service-common/BasicServiceObjectPtr.h>
 
-#include <Cli.h>
+#include <cli/Cli.h>
 
 #include <string>
 #include <vector>

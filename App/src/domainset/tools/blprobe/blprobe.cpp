@@ -28,7 +28,7 @@
 #include <png.h>
 #include <hubloader/hubloader.h>
 
-#include <DebugGroup.h>
+#include <cli/DebugGroup.h>
 
 #include <cstdlib>
 #include <cstring>

@@ -27,7 +27,7 @@
 #include <support-proxy/Charsetkit.h>
 #include <support-proxy/GraphicsCalls.h>
 
-#include <DebugGroup.h>
+#include <cli/DebugGroup.h>
 #include <atom/atom.h>
 #include <png.h>
 

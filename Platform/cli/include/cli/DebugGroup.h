@@ -11,7 +11,7 @@
 // code crosses between it and zura.
 #pragma once
 
-#include "Cli.h"
+#include <cli/Cli.h>
 
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
 // The command line every zura command shares: the parser, the page ranges,
 // the comma lists and the outputs written beside their target.
-#include "../Cli.h"
-#include "../DebugGroup.h"
+#include <cli/Cli.h>
+#include <cli/DebugGroup.h>
 
 #include <gtest/gtest.h>
 

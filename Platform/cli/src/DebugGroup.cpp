@@ -1,4 +1,4 @@
-#include "DebugGroup.h"
+#include <cli/DebugGroup.h>
 
 #include <iostream>
 
