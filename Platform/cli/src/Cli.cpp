@@ -86,6 +86,22 @@ int32_t Invocation::Number(const std::string& name, int32_t fallback, int32_t lo
     return value;
 }
 
+int RunReporting(const std::string& name, const std::string& usage, const std::function<int()>& body)
+{
+    try {
+        return body();
+    } catch (const UsageError& error) {
+        std::cerr << name << ": " << error.what() << '\n' << usage;
+        return kExitUsage;
+    } catch (const PasswordError& error) {
+        std::cerr << name << ": " << error.what() << '\n';
+        return kExitPassword;
+    } catch (const std::exception& error) {
+        std::cerr << name << ": " << error.what() << '\n';
+        return kExitFailed;
+    }
+}
+
 bool AsksForHelp(const std::vector<std::string>& words)
 {
     for (const std::string& word : words) {

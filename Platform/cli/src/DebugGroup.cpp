@@ -44,18 +44,8 @@ int RunDebugGroup(const DebugGroup& group, const std::vector<std::string>& words
         return kExitDone;
     }
     const std::string name = program + ' ' + verb->name;
-    try {
-        return verb->run(Parse(*verb, rest));
-    } catch (const UsageError& error) {
-        std::cerr << name << ": " << error.what() << "\nusage: " << name << ' ' << verb->synopsis << '\n';
-        return kExitUsage;
-    } catch (const PasswordError& error) {
-        std::cerr << name << ": " << error.what() << '\n';
-        return kExitPassword;
-    } catch (const std::exception& error) {
-        std::cerr << name << ": " << error.what() << '\n';
-        return kExitFailed;
-    }
+    return RunReporting(name, "usage: " + name + ' ' + verb->synopsis + '\n',
+        [&] { return verb->run(Parse(*verb, rest)); });
 }
 
 } // namespace zura

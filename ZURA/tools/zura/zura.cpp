@@ -48,22 +48,10 @@ void PrintProgramHelp(std::ostream& out)
 template <class Body>
 int Guarded(const char* name, const CommandSpec* command, Body&& body)
 {
-    try {
-        return body();
-    } catch (const UsageError& error) {
-        std::cerr << name << ": " << error.what() << '\n';
-        if (command != nullptr) {
-            std::cerr << "usage: zura " << command->name << ' ' << command->synopsis << "\n(zura " << command->name
-                      << " --help tells more)\n";
-        }
-        return kExitUsage;
-    } catch (const PasswordError& error) {
-        std::cerr << name << ": " << error.what() << '\n';
-        return kExitPassword;
-    } catch (const std::exception& error) {
-        std::cerr << name << ": " << error.what() << '\n';
-        return kExitFailed;
-    }
+    const std::string usage = command == nullptr ? std::string()
+                                                 : std::string("usage: zura ") + command->name + ' ' + command->synopsis
+            + "\n(zura " + command->name + " --help tells more)\n";
+    return RunReporting(name, usage, body);
 }
 
 int Main(int argc, char** argv)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -80,6 +81,12 @@ const std::vector<OptionSpec>& CommonOptions();
 // Parses the words after the command's name. Raises UsageError for an
 // unknown option, a missing value or a wrong number of arguments.
 Invocation Parse(const CommandSpec& command, const std::vector<std::string>& words);
+
+// Runs `body` and gives its exit code; what it raises becomes a message on
+// standard error after `name` and the documented exit code: a usage error
+// (then `usage`, when not empty), a missing or wrong password, any other
+// failure.
+int RunReporting(const std::string& name, const std::string& usage, const std::function<int()>& body);
 
 // Whether the words ask for the command's help.
 bool AsksForHelp(const std::vector<std::string>& words);
