@@ -18,6 +18,11 @@ for command in info text render search fields fill edit-text sign verify annotat
 done
 check "--version" '"$zura" --version | grep -Eq "^zura [0-9]+\.[0-9]+"'
 "$zura" >/dev/null 2>&1; check "no command: exit 2" '[ $? -eq 2 ]'
+# The test suite's verbs stay out of the users' list but for one line, and
+# a group zura does not know is a usage error.
+check "debug: one line in the help" '[ "$("$zura" --help | grep -c "debug")" -eq 1 ]'
+check "debug --help lists the groups" '"$zura" debug --help | grep -q "^  tables "'
+"$zura" debug nosuch verb >/dev/null 2>&1; check "an unknown debug group: exit 2" '[ $? -eq 2 ]'
 
 # A one-page form made here: a text field, a check box and some text.
 /usr/bin/python3 - form.pdf <<'PY'
