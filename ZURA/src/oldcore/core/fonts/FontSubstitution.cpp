@@ -69,17 +69,17 @@ constexpr ScriptRow kCjkRow{kWindowsCjk, kLinuxCjk};
 constexpr ScriptRow kArmenianGeorgianRow{kWindowsArmenianGeorgian, kLinuxArmenianGeorgian};
 constexpr ScriptRow kDevanagariRow{kWindowsDevanagari, kLinuxDevanagari};
 constexpr BlockRow kBlockRows[] = {
-    {0x0250, 0x02AF, kCjkRow}, // IPA Extensions
-    {0x0530, 0x058F, kArmenianGeorgianRow}, // Armenian
-    {0x0900, 0x097F, kDevanagariRow}, // Devanagari
-    {0x0B80, 0x0BFF, {kWindowsTamil, kLinuxTamil}}, // Tamil
-    {0x0E00, 0x0E7F, {kWindowsThai, kLinuxThai}}, // Thai
-    {0x10A0, 0x10FF, kArmenianGeorgianRow}, // Georgian
-    {0x2F00, 0x2FDF, kCjkRow}, // Kangxi Radicals
-    {0x3040, 0x309F, kCjkRow}, // Hiragana
-    {0x30A0, 0x30FF, kCjkRow}, // Katakana
-    {0x4E00, 0x9FFF, kCjkRow}, // CJK Unified Ideographs
-    {0xA8E0, 0xA8FF, kDevanagariRow}, // Devanagari Extended
+    {0x0250, 0x02AF, kCjkRow},                        // IPA Extensions
+    {0x0530, 0x058F, kArmenianGeorgianRow},           // Armenian
+    {0x0900, 0x097F, kDevanagariRow},                 // Devanagari
+    {0x0B80, 0x0BFF, {kWindowsTamil, kLinuxTamil}},   // Tamil
+    {0x0E00, 0x0E7F, {kWindowsThai, kLinuxThai}},     // Thai
+    {0x10A0, 0x10FF, kArmenianGeorgianRow},           // Georgian
+    {0x2F00, 0x2FDF, kCjkRow},                        // Kangxi Radicals
+    {0x3040, 0x309F, kCjkRow},                        // Hiragana
+    {0x30A0, 0x30FF, kCjkRow},                        // Katakana
+    {0x4E00, 0x9FFF, kCjkRow},                        // CJK Unified Ideographs
+    {0xA8E0, 0xA8FF, kDevanagariRow},                 // Devanagari Extended
     {0xAC00, 0xD7AF, {kWindowsHangul, kLinuxHangul}}, // Hangul Syllables
 };
 

@@ -98,10 +98,10 @@ TEST(CoreStrings, Utf8SequenceEdges)
         {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
         {"\xF5\x80", u"\uFFFD\uFFFD"},
         {"\xFE\xFF", u"\uFFFD\uFFFD"},
-        {"\x80\xBF" "x", u"\uFFFD\uFFFDx"},
+        {"\x80\xBFx", u"\uFFFD\uFFFDx"},
         {"\xE2(\xA1", u"\uFFFD(\uFFFD"},
         {"\xF0\x9F\x98", u"\uFFFD"},
-        {"\xF0\x9F\x98" "x", u"\uFFFDx"},
+        {"\xF0\x9F\x98x", u"\uFFFDx"},
         {"\xE1\x80\xE1\x80\x80", u"\uFFFD\u1000"},
         {"\xC2", u"\uFFFD"},
     };
