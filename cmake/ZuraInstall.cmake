@@ -163,7 +163,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/lib)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-urw-base35")
 # The e-book engine's hyphenation dictionary and page-font stand-ins, the
-# office suite for .doc, .xls and .xlsx, and CJK fonts.
+# office suite for .doc, .xls and .xlsx with the Python bridge that drives
+# it, and CJK fonts.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
-  "libreoffice-writer, libreoffice-calc, fonts-noto-cjk, hyphen-en-us, fonts-crosextra-carlito, fonts-crosextra-caladea")
+  "libreoffice-writer, libreoffice-calc, python3-uno, fonts-noto-cjk, hyphen-en-us, fonts-crosextra-carlito, fonts-crosextra-caladea")
 include(CPack)
