@@ -121,6 +121,11 @@ pdftocairo -png -r 72 -singlefile form.pdf theirs
 check "render: within 1% of pdftocairo's pixels" \
   '[ "$(compare -metric AE -fuzz 10% page.png theirs.png null: 2>&1 | cut -d" " -f1)" -lt \
      "$(($(identify -format "%w*%h/100" page.png)))" ]'
+# The encrypted copy draws as the plain file does, opened once with the
+# password; without it, the cause in words.
+quiet "render with the password" render secret.pdf --password user -p 1 -o secret.png
+check "render with the password: the plain file's pixels" 'cmp -s page.png secret.png'
+mistake "render: no password" 3 "secret.pdf: .*encrypted.*--password" render secret.pdf -o kept.png
 quiet "info --json" info form.pdf --json
 check "info --json reads as JSON" \
   '"$zura" info form.pdf --json | /usr/bin/python3 -c "import json,sys; d=json.load(sys.stdin); assert d[\"pages\"] == 1 and d[\"fields\"] == 2"'
