@@ -53,6 +53,27 @@ private:
     PDECharIterator at_ = nullptr;
 };
 
+// A page handle from PDDocGetPage, released when it goes.
+class PageHold {
+public:
+    PageHold(PDDoc doc, int32_t index)
+    {
+        Check(HFT_DOCGRAPH(Docgraph(), PDDocGetPage)(doc, index, &page_), "PDDocGetPage");
+    }
+    PageHold(const PageHold&) = delete;
+    PageHold& operator=(const PageHold&) = delete;
+    ~PageHold()
+    {
+        if (page_ != nullptr) {
+            HFT_DOCGRAPH(Docgraph(), HFTHandleRelease)(page_);
+        }
+    }
+    PDPage get() const { return page_; }
+
+private:
+    PDPage page_ = nullptr;
+};
+
 bool Same(const Iter& a, const Iter& b)
 {
     PDBool equal = 0;
@@ -86,39 +107,18 @@ struct Box {
     }
 };
 
-// Lets the document release the content and text of a page the walk has
-// left: the content goes with a page's last handle, and the iterators hold
-// none, so that a walk over a long document would otherwise keep every page
-// it read. A page the walk comes back to is read again.
-void ReleasePageContent(PDDoc doc, int32_t index)
-{
-    PDPage page = nullptr;
-    if (HFT_DOCGRAPH(Docgraph(), PDDocGetPage)(doc, index, &page) == PD_OK && page != nullptr) {
-        HFT_DOCGRAPH(Docgraph(), HFTHandleRelease)(page);
-    }
-}
-
 // Hands each word from the word start `at` on to `visit`, while they lie on
 // a page in [first, last]; stops at the end iterator.
-void WalkWords(PDDoc doc, Iter at, const Iter& end, int32_t first, int32_t last,
-    const std::function<void(const Word&)>& visit)
+void WalkWords(Iter at, const Iter& end, int32_t first, int32_t last, const std::function<void(const Word&)>& visit)
 {
     const HFTTable read = Read();
     int32_t page = -1;
-    // The page the walk is on, words before `first` included.
-    int32_t seen = -1;
     int block = -1;
     int line = 0;
     Iter blockStart;
     Iter lineStart;
     while (!Same(at, end)) {
         const int32_t here = PageOf(at);
-        if (here != seen) {
-            if (seen >= 0) {
-                ReleasePageContent(doc, seen);
-            }
-            seen = here;
-        }
         if (here > last) {
             break;
         }
@@ -182,13 +182,26 @@ void WalkWords(PDDoc doc, Iter at, const Iter& end, int32_t first, int32_t last,
 void ForEachWord(const Document& document, int32_t first, int32_t last, const std::function<void(const Word&)>& visit)
 {
     const HFTTable read = Read();
-    Iter begin;
-    Check(HFT_PDE_READ(read, PDPageGetCharIteratorAtBeginDoc)(document.get(), begin.out()),
-        "PDPageGetCharIteratorAtBeginDoc");
     Iter end;
     Check(HFT_PDE_READ(read, PDPageGetCharIteratorAtEndDoc)(document.get(), end.out()),
         "PDPageGetCharIteratorAtEndDoc");
-    WalkWords(document.get(), std::move(begin), end, first, last, visit);
+    for (int32_t index = std::max(first, 0); index <= last; ++index) {
+        // A page at a time: the page's handle goes once its words are handed
+        // on, and with the last handle the core lets the page's text go, so
+        // that a walk of a long document holds one page's text rather than
+        // every page's. The walk of the page ends where the next page's
+        // words begin.
+        const PageHold page(document.get(), index);
+        int32_t blocks = 0;
+        Check(HFT_PDE_READ(read, PDPageGetNumTextBlocks)(page.get(), &blocks), "PDPageGetNumTextBlocks");
+        if (blocks == 0) {
+            continue;
+        }
+        Iter begin;
+        Check(HFT_PDE_READ(read, PDPageGetCharIteratorAtBeginPage)(page.get(), begin.out()),
+            "PDPageGetCharIteratorAtBeginPage");
+        WalkWords(std::move(begin), end, index, index, visit);
+    }
 }
 
 int RunWords(const std::vector<std::string>& args)
