@@ -77,6 +77,16 @@ TEST(CharsetkitPaths, OnlyCanonicalUtf16BecomesBytes)
     }
 }
 
+// A name shown or stored as text reads its stray bytes as Windows-1252 and
+// keeps everything else, a pair in the escape range included.
+TEST(CharsetkitPaths, PathAsTextReadsStrayBytesAsWindows1252)
+{
+    EXPECT_EQ(charsetkit::PathToText(In("caf\xE9 \x80 \xC3\xA9.pdf")), u"caf\u00E9 \u20AC \u00E9.pdf");
+    EXPECT_EQ(charsetkit::PathToText(u"\U0001F480"), u"\U0001F480");
+    std::string utf8;
+    EXPECT_EQ(charsetkit::Utf16ToUtf8(charsetkit::PathToText(In("\x81\xFF\xC0\xAF")), &utf8), SL_CONV_OK);
+}
+
 // Random byte strings, biased towards the bytes that make and break UTF-8
 // sequences, survive the round trip; their UTF-16 form holds no lone
 // surrogate outside the escapes.

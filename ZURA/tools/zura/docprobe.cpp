@@ -211,6 +211,11 @@ std::u16string PathUtf16(const std::string& path)
     return out;
 }
 
+std::string PathText(const std::string& path)
+{
+    return Utf8(charsetkit::PathToText(PathUtf16(path)));
+}
+
 std::string Utf8(const std::u16string& text)
 {
     std::string out;

@@ -46,6 +46,9 @@ std::string Utf8(const std::u16string& text);
 // A file name's bytes as UTF-16, every byte kept: a name that is not UTF-8
 // is still a name.
 std::u16string PathUtf16(const std::string& path);
+// A file name as UTF-8 text (an attachment named after its file): bytes
+// that are not UTF-8 read as Windows-1252.
+std::string PathText(const std::string& path);
 
 // Raises ProbeError naming the entry for a result other than 0.
 void Check(int32_t result, const char* entry);

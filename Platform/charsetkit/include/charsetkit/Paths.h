@@ -124,6 +124,29 @@ inline int32_t Utf16ToPath(std::u16string_view path, std::string* out)
     return SL_CONV_OK;
 }
 
+// A path as text, for a name that is stored or shown rather than opened (an
+// attachment named after its file): each escape becomes the Windows-1252
+// character of its byte, the usual code page of a name that is not UTF-8.
+// Not reversible; never use it to name a file.
+inline std::u16string PathToText(std::u16string_view path)
+{
+    std::u16string text;
+    for (std::size_t i = 0; i < path.size();) {
+        if (!path_detail::IsEscape(path[i])) {
+            const std::size_t end = path_detail::EndOfText(path, i);
+            text.append(path.substr(i, end - i));
+            i = end;
+            continue;
+        }
+        const char byte = static_cast<char>(path[i] & 0xFF);
+        std::u16string mapped;
+        AcpToWide(std::string_view(&byte, 1), &mapped);
+        text += mapped.size() == 1 ? mapped[0] : u'\uFFFD';
+        ++i;
+    }
+    return text;
+}
+
 // The same pair for std::filesystem, whose own char16_t conversion refuses
 // the escapes. NativePath gives the empty path (which names no file) for a
 // UTF-16 path Utf16ToPath refuses; WidePath gives the path's bytes as

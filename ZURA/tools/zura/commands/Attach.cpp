@@ -19,7 +19,7 @@ int Run(const Invocation& invocation)
     }
     RunVerbInto(docprobe::RunAttach,
         {invocation.arguments[0], "@OUT", path, "--name",
-            invocation.ValueOr("name", std::filesystem::path(path).filename().string())},
+            invocation.ValueOr("name", docprobe::PathText(std::filesystem::path(path).filename().string()))},
         target);
     return kExitDone;
 }

@@ -38,10 +38,18 @@ for stem in "${stems[@]}"; do
     check "$shown convert xlsx" '"$zura" convert -q "$stem.pdf" "$stem.xlsx" && /usr/bin/python3 -c "import sys, zipfile; zipfile.ZipFile(sys.argv[1]).getinfo(\"xl/workbook.xml\")" "$stem.xlsx"'
     check "$shown convert epub" '"$zura" convert -q "$stem.epub" "$stem-book.pdf" && pdftotext "$stem-book.pdf" - | grep -q "named book"'
     check "$shown pages --insert -o" '"$zura" pages -q "$stem.pdf" --insert "$stem.pdf" -o "$stem-saved.pdf" && pdfinfo "$stem-saved.pdf" | grep -q "^Pages: *2$"'
+    # An attachment named after a file that is not UTF-8 reads its stray
+    # bytes as Windows-1252; the saved file keeps the bytes.
+    name=$(/usr/bin/python3 -c '
+import os, sys
+raw = os.fsencode(sys.argv[1]).decode("utf-8", "surrogateescape")
+print("".join(bytes([ord(c) & 0xFF]).decode("cp1252") if 0xDC80 <= ord(c) <= 0xDCFF else c for c in raw), end="")
+' "$stem.txt")
+    check "$shown attach and detach" '"$zura" attach -q "$stem.pdf" "$stem.txt" -o "$stem-attached.pdf" && "$zura" detach -q "$stem-attached.pdf" "$name" -o "$stem.back" && cmp -s "$stem.txt" "$stem.back"'
     # Exactly the names asked for, byte for byte: a name spelt otherwise (a
     # replacement character, a lost byte) or a temporary left behind shows.
     expected=$(printf '%s\0' "$stem.pdf" "$stem.epub" "$stem.txt" "$stem.png" "$stem.docx" "$stem.xlsx" \
-      "$stem-book.pdf" "$stem-saved.pdf" | sort -z | od -An -tx1)
+      "$stem-book.pdf" "$stem-saved.pdf" "$stem-attached.pdf" "$stem.back" | sort -z | od -An -tx1)
     actual=$(find . -mindepth 1 -maxdepth 1 -printf '%P\0' | sort -z | od -An -tx1)
     check "$shown: the folder holds exactly the outputs" '[ "$expected" = "$actual" ]'
     exit $fail
