@@ -348,6 +348,46 @@ std::string MiB(uint64_t bytes)
     return std::to_string(bytes >> 20) + " MiB";
 }
 
+// The words of the book's pieces from the first one given: runs of text
+// between white space, outside tags (the pieces are written markup, whose
+// text holds no bare "<").
+uint64_t CountWords(const std::vector<std::string>& chunks, size_t first)
+{
+    uint64_t words = 0;
+    for (size_t k = first; k < chunks.size(); ++k) {
+        bool inTag = false, inWord = false;
+        for (const char c : chunks[k]) {
+            if (inTag) {
+                inTag = c != '>';
+                continue;
+            }
+            if (c == '<') {
+                inTag = true;
+                inWord = false;
+            } else if (c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '\f') {
+                inWord = false;
+            } else if (!inWord) {
+                inWord = true;
+                ++words;
+            }
+        }
+    }
+    return words;
+}
+
+// Adds the words of the pieces from first on to the book's count; false,
+// with the book failed, once the count passes the budget.
+bool WithinWordBudget(BookSource& book, size_t first, const Limits& limits, uint64_t& words, const std::string& file)
+{
+    words += CountWords(book.chunks, first);
+    if (words <= limits.maxBookWords)
+        return true;
+    book.Fail("the book is too large: its text holds more than " + std::to_string(limits.maxBookWords) + " words"
+        + (file.empty() ? "" : " (passed in " + file + ")"));
+    book.chunks.clear();
+    return false;
+}
+
 // The bytes of a regular file (links followed) of at most maxBytes. A
 // device, a FIFO or a larger file is refused before any byte is read: the
 // file is opened without waiting for a writer and judged by its own status.
@@ -1005,7 +1045,7 @@ void LoadEpub(BookSource& book, const std::string& path, const Limits& limits)
                 spine.push_back(found->second);
         }
 
-    uint64_t markupBytes = 0;
+    uint64_t markupBytes = 0, words = 0;
     for (const std::string& file : spine) {
         const auto data = archive.Read(file);
         if (!data)
@@ -1028,8 +1068,11 @@ void LoadEpub(BookSource& book, const std::string& path, const Limits& limits)
         writer.pieces.first = "<DocFragment id=\"" + fragmentIds[file] + "\">";
         writer.pieces.later = "<DocFragment style=\"page-break-before: auto\">";
         writer.pieces.close = "</DocFragment>";
+        const size_t firstChunk = book.chunks.size();
         WriteHtmlFile(writer, doc.get());
         writer.pieces.Finish();
+        if (!WithinWordBudget(book, firstChunk, limits, words, file))
+            return;
     }
 }
 
@@ -1183,6 +1226,9 @@ BookSource LoadBookSource(const std::string& path, const Limits& limits)
         LoadHtml(book, *bytes, true, limits);
     else
         LoadText(book, *bytes);
+    uint64_t words = 0;
+    if (book.result == LoadOk)
+        WithinWordBudget(book, 0, limits, words, {});
     return book;
 }
 

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -520,6 +521,56 @@ TEST_F(EngineFolder, AnEpubLaysEachSpineFileOutOnceWithinTheBooksBudget)
     EXPECT_EQ(document.Load(path), ebook::LoadOk);
     EXPECT_EQ(document.Load(two), ebook::LoadFailed);
     EXPECT_EQ(document.LoadMessage(), "its chapters together hold more than 1 MiB of markup");
+}
+
+// A chapter dense with short words is small in bytes but costs by its
+// words: the book's words have a budget, and a chapter the spine repeats is
+// counted once.
+TEST_F(EngineFolder, ABookPastItsWordBudgetIsRefusedAsTooLarge)
+{
+    std::string words;
+    for (int i = 0; i < 400; ++i)
+        words += "w" + std::to_string(i) + (i % 7 ? " " : "\n");
+    // Words in tags and attribute values are not the book's text; a tag
+    // ends a word, so "bold&amp;x" counts as three.
+    const std::string chapter = "<html><body><p title=\"many words in a title\">" + words
+        + "</p><p><b>bold</b>&amp;<i>x</i></p></body></html>"; // 403 words
+    const std::string small = "<html><body><p>two words</p></body></html>";
+    const struct {
+        const char* name;
+        std::string path;
+        uint64_t budget;
+        const char* message; // nullptr: it loads
+    } cases[] = {
+        {"repeated", Epub("repeated.epub", std::vector<std::string>(20, "a.xhtml"), {{"OPS/a.xhtml", chapter}}), 403,
+            nullptr},
+        {"one word over", Epub("over.epub", {"a.xhtml"}, {{"OPS/a.xhtml", chapter}}), 402,
+            "the book is too large: its text holds more than 402 words (passed in OPS/a.xhtml)"},
+        {"second file passes",
+            Epub("two.epub", {"b.xhtml", "a.xhtml"}, {{"OPS/a.xhtml", chapter}, {"OPS/b.xhtml", small}}), 404,
+            "the book is too large: its text holds more than 404 words (passed in OPS/a.xhtml)"},
+        {"html", Write("book.html", chapter), 402, "the book is too large: its text holds more than 402 words"},
+        {"text", Write("book.txt", words), 399, "the book is too large: its text holds more than 399 words"},
+        {"text fits", Write("fits.txt", words), 400, nullptr},
+    };
+    for (const auto& c : cases) {
+        ebook::Document document;
+        ebook::Limits limits;
+        limits.maxBookWords = c.budget;
+        document.SetLimits(limits);
+        const int result = document.Load(c.path);
+        if (!c.message) {
+            EXPECT_EQ(result, ebook::LoadOk) << c.name << ": " << document.LoadMessage();
+            continue;
+        }
+        EXPECT_EQ(result, ebook::LoadFailed) << c.name;
+        EXPECT_EQ(document.LoadMessage(), c.message) << c.name;
+    }
+
+    // A layout of the repeated chapter holds its words once.
+    const Laid laid = LayOut(cases[0].path);
+    ASSERT_EQ(laid.result, ebook::LoadOk);
+    EXPECT_EQ(std::count(laid.text.begin(), laid.text.end(), '&'), 1);
 }
 
 } // namespace
