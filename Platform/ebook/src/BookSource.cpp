@@ -690,17 +690,26 @@ void LoadText(BookSource& book, const std::string& bytes)
     const std::string text = DecodeText(bytes);
     std::string body;
     size_t start = 0;
+    // The end of the line that start is in, searched for once per line.
+    size_t lineEnd = std::string::npos;
     while (start <= text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
+        if (lineEnd == std::string::npos || lineEnd < start) {
+            lineEnd = text.find('\n', start);
+            if (lineEnd == std::string::npos)
+                lineEnd = text.size();
+        }
+        size_t end = lineEnd;
         size_t next = end + 1;
         if (end - start > kMaxTextLineBytes) {
             // The cut goes at the last space within the bound (which it
-            // replaces), else at a character's start.
-            end = text.rfind(' ', start + kMaxTextLineBytes);
+            // replaces), else at a character's start. The search for it
+            // goes no further back than the piece's start: a long line
+            // without spaces is cut in one pass over it.
+            end = start + kMaxTextLineBytes;
+            while (end > start && text[end] != ' ')
+                --end;
             next = end + 1;
-            if (end == std::string::npos || end <= start) {
+            if (end <= start) {
                 for (end = start + kMaxTextLineBytes; end > start && (text[end] & 0xC0) == 0x80;)
                     --end;
                 if (end == start)

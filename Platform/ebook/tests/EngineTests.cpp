@@ -840,6 +840,20 @@ TEST_F(EngineFolder, AWordOrLineOfAMegabyteIsLaidOutInPieces)
             EXPECT_EQ(static_cast<size_t>(std::count(text.begin(), text.end(), u'y')), (1u << 20) / 11 + 1) << path;
         }
     }
+
+    // A line of 32 MB without a space or a line feed is cut in one pass: a
+    // search from each piece back to the text's start, or on to its end, took
+    // seconds.
+    const std::string line = Write("long.txt", std::string(32u << 20, 'x') + "\nlast line");
+    const auto start = std::chrono::steady_clock::now();
+    const ebook::BookSource book = ebook::LoadBookSource(line, ebook::Limits());
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 3.0);
+    ASSERT_EQ(book.result, ebook::LoadOk) << book.message;
+    size_t letters = 0;
+    for (const std::string& chunk : book.chunks)
+        letters += static_cast<size_t>(std::count(chunk.begin(), chunk.end(), 'x'));
+    EXPECT_EQ(letters, (32u << 20) + 0u);
+    EXPECT_NE(book.chunks.back().find("<p>last line</p>"), std::string::npos);
 }
 
 } // namespace
