@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <map>
+#include <set>
 #include <unordered_map>
 
 namespace ebook {
@@ -941,8 +943,19 @@ void RenderBook(Document::Impl& d, int width, int height)
     }
     // The engine's defaults, then the user sheet; the book's own sheets
     // follow in the document and override both.
-    litehtml::context context;
-    context.load_master_stylesheet((DefaultElementSheet() + "\n" + ExpandStyleMacros(d.userSheet)).c_str());
+    const std::string masterSheet = DefaultElementSheet() + "\n" + ExpandStyleMacros(d.userSheet);
+    // The layout tries each selector of its sheets on each element: a piece
+    // gets the sheets without the selectors for elements it does not hold,
+    // one context per set of element names.
+    std::map<std::set<std::string>, std::unique_ptr<litehtml::context>> contexts;
+    auto contextFor = [&](const std::string& chunk) -> litehtml::context& {
+        const auto [at, added] = contexts.try_emplace(ElementNamesOf(chunk));
+        if (added) {
+            at->second = std::make_unique<litehtml::context>();
+            at->second->load_master_stylesheet(SheetForElements(masterSheet, at->first).c_str());
+        }
+        return *at->second;
+    };
     std::string head = "<html><head>";
     // Sheets go in as raw text: the HTML parser reads style content as is.
     for (const std::string& sheet : d.book.styleSheets) {
@@ -968,7 +981,7 @@ void RenderBook(Document::Impl& d, int width, int height)
     d.yOffset = 0;
     for (std::string& chunk : d.book.chunks) {
         const std::string html = head + chunk + "</body></html>";
-        auto document = litehtml::document::createFromUTF8(html.c_str(), &d, &context, &tables);
+        auto document = litehtml::document::createFromUTF8(html.c_str(), &d, &contextFor(chunk), &tables);
         if (!document || !document->root())
             continue;
         DisplayAccess::InlineImagesAsBlocks(document->root(), 0);
