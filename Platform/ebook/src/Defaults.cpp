@@ -1,5 +1,6 @@
 #include "Defaults.h"
 
+#include <algorithm>
 #include <cctype>
 #include <map>
 #include <regex>
@@ -77,9 +78,12 @@ size_t BlockEnd(const std::string& css, size_t open)
     return std::string::npos;
 }
 
-// The lower-case element name a selector's subject (its last compound)
-// names; empty when it names none, "*" or one this reading does not follow.
-std::string SubjectName(std::string_view selector)
+// What an element must be for a selector to match it, read from the
+// selector's subject (its last compound): its lower-case element name and
+// ".name" for each class the subject names outside parentheses. Nothing
+// when the subject asks neither, names "*", or is written in a way this
+// reading does not follow (an escape, a namespace).
+std::vector<std::string> SubjectNeeds(std::string_view selector)
 {
     while (!selector.empty() && isspace(static_cast<unsigned char>(selector.back())))
         selector.remove_suffix(1);
@@ -87,6 +91,8 @@ std::string SubjectName(std::string_view selector)
     int nesting = 0;
     for (size_t i = 0; i < selector.size(); ++i) {
         const char c = selector[i];
+        if (c == '\\' || c == '|')
+            return {};
         if (c == '[' || c == '(')
             ++nesting;
         else if (c == ']' || c == ')')
@@ -94,14 +100,28 @@ std::string SubjectName(std::string_view selector)
         else if (nesting == 0 && (isspace(static_cast<unsigned char>(c)) || c == '>' || c == '+' || c == '~'))
             start = i + 1;
     }
-    std::string name;
-    size_t end = start;
-    for (; end < selector.size() && IsNameCharacter(selector[end]); ++end)
-        name += static_cast<char>(tolower(static_cast<unsigned char>(selector[end])));
-    // An escape or a namespace makes the name something else.
-    if (end < selector.size() && (selector[end] == '\\' || selector[end] == '|'))
-        return {};
-    return name;
+    std::vector<std::string> needs;
+    auto nameAt = [&](size_t& at) {
+        std::string name;
+        for (; at < selector.size() && IsNameCharacter(selector[at]); ++at)
+            name += static_cast<char>(tolower(static_cast<unsigned char>(selector[at])));
+        return name;
+    };
+    size_t at = start;
+    if (std::string name = nameAt(at); !name.empty())
+        needs.push_back(std::move(name));
+    nesting = 0;
+    while (at < selector.size()) {
+        const char c = selector[at++];
+        if (c == '[' || c == '(')
+            ++nesting;
+        else if (c == ']' || c == ')')
+            --nesting;
+        else if (c == '.' && nesting == 0)
+            if (std::string name = nameAt(at); !name.empty())
+                needs.push_back("." + name);
+    }
+    return needs;
 }
 
 } // namespace
@@ -124,7 +144,7 @@ std::set<std::string> ElementNamesOf(const std::string& html)
     return names;
 }
 
-std::string SheetForElements(const std::string& css, const std::set<std::string>& names)
+std::string SheetForElements(const std::string& css, const std::set<std::string>& names, std::set<std::string>* classes)
 {
     std::string out;
     out.reserve(css.size());
@@ -183,8 +203,12 @@ std::string SheetForElements(const std::string& css, const std::set<std::string>
             if (c != ',' || nesting > 0)
                 continue;
             const std::string_view selector = prelude.substr(from, k - from);
-            const std::string name = SubjectName(selector);
-            if (name.empty() || names.count(name))
+            const std::vector<std::string> needs = SubjectNeeds(selector);
+            if (classes)
+                for (const std::string& need : needs)
+                    if (need[0] == '.')
+                        classes->insert(need);
+            if (std::all_of(needs.begin(), needs.end(), [&](const std::string& need) { return names.count(need); }))
                 kept.push_back(selector);
             from = k + 1;
         }

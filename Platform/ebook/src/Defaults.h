@@ -21,11 +21,14 @@ std::string ExpandStyleMacros(const std::string& css);
 std::set<std::string> ElementNamesOf(const std::string& html);
 
 // The sheet without the selectors whose subject is an element of a name
-// not among names (the layout tries every selector of its sheets on every
-// element, and such a selector matches none). The rules kept keep their
-// order; at-rules stay whole; a sheet this reading cannot follow (an
-// unclosed block or string, a comment inside a selector) is returned as it
-// is.
-std::string SheetForElements(const std::string& css, const std::set<std::string>& names);
+// not among names, or of a class ".name" not among them (the layout tries
+// every selector of its sheets on every element, and such a selector
+// matches none). The rules kept keep their order; at-rules and rules whose
+// selectors hold strings or comments stay whole; a sheet this reading cannot
+// follow (an unclosed block or string) is returned as it is. The classes
+// the selectors' subjects name, ".name" in lower case, are added to classes
+// when it is given.
+std::string SheetForElements(const std::string& css, const std::set<std::string>& names,
+    std::set<std::string>* classes = nullptr);
 
 } // namespace ebook

@@ -948,8 +948,19 @@ void RenderBook(Document::Impl& d, int width, int height)
     // gets the sheets without the selectors for elements it does not hold,
     // one context per set of element names.
     std::map<std::set<std::string>, std::unique_ptr<litehtml::context>> contexts;
+    std::set<std::string> sheetClasses;
+    SheetForElements(masterSheet, {}, &sheetClasses);
     auto contextFor = [&](const std::string& chunk) -> litehtml::context& {
-        const auto [at, added] = contexts.try_emplace(ElementNamesOf(chunk));
+        std::set<std::string> names = ElementNamesOf(chunk);
+        // A class the sheets name is taken as held when its name shows
+        // anywhere in the piece, in any case.
+        std::string lower = chunk;
+        for (char& c : lower)
+            c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+        for (const std::string& name : sheetClasses)
+            if (lower.find(std::string_view(name).substr(1)) != std::string::npos)
+                names.insert(name);
+        const auto [at, added] = contexts.try_emplace(std::move(names));
         if (added) {
             at->second = std::make_unique<litehtml::context>();
             at->second->load_master_stylesheet(SheetForElements(masterSheet, at->first).c_str());

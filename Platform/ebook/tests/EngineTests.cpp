@@ -15,6 +15,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -183,6 +184,46 @@ TEST(EbookStyle, MacrosExpandToTheEngineDeclarations)
     EXPECT_EQ(faces[0].reference, "OPS/fonts/b.ttf");
 }
 
+// A piece of the book is styled without the selectors that match none of
+// its elements; every selector that may match one must stay, in order.
+TEST(EbookStyle, APieceKeepsEverySelectorThatMayMatchItsElements)
+{
+    const std::set<std::string> names = ebook::ElementNamesOf(
+        "<DocFragment id=\"a\"><DIV class=\"x\"><h2>t</h2></div><table><td>c</td></table></p><image/>");
+    for (const char* name : {"docfragment", "div", "h2", "table", "td", "tr", "tbody", "p", "img", "html", "body"})
+        EXPECT_TRUE(names.count(name)) << name;
+    EXPECT_FALSE(names.count("span"));
+    EXPECT_FALSE(names.count("a")); // "a" in an attribute value is no element
+
+    const std::set<std::string> held = {"p", "div", ".note"};
+    const struct {
+        const char* css;
+        const char* kept;
+    } cases[] = {
+        {"h1, p { a: 1 } span { b: 2 } div > P { c: 3 }", " p { a: 1 }\ndiv > P { c: 3 }\n"},
+        {".note { a: 1 } .other, p.other { b: 2 } div.note::before { c: 3 }",
+            ".note { a: 1 }\ndiv.note::before { c: 3 }\n"},
+        {"* { a: 1 } #id { b: 2 } [lang] { c: 3 } :first-child { d: 4 }",
+            "* { a: 1 }\n#id { b: 2 }\n[lang] { c: 3 }\n:first-child { d: 4 }\n"},
+        // The subject decides: an ancestor of another name or a class inside
+        // parentheses does not.
+        {"span p { a: 1 } p span { b: 2 } p:not(.other) { c: 3 } p + h1 { d: 4 }",
+            "span p { a: 1 }\np:not(.other) { c: 3 }\n"},
+        {"/* span { x: 0 } */ span { a: 1 } p { b: 2 }", "p { b: 2 }\n"},
+        {"@media print { span { a: 1 } } @import url(x.css); span { b: 2 }",
+            "@media print { span { a: 1 } }\n@import url(x.css);\n"},
+        {"span[title=\"{\"] { a: 1 } span { b: 2 }", "span[title=\"{\"] { a: 1 }\n"},
+        {"sp\\61n { a: 1 } svg|rect { b: 2 }", "sp\\61n { a: 1 }\nsvg|rect { b: 2 }\n"},
+        {"span { a: 1 } p { b: 2", "span { a: 1 } p { b: 2"},         // unclosed: as it is
+        {"span { a: \"x } p { b: 2 }", "span { a: \"x } p { b: 2 }"}, // unclosed string
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ebook::SheetForElements(c.css, held), c.kept) << c.css;
+
+    std::set<std::string> classes;
+    ebook::SheetForElements("h1, .Title { a: 1 } p.note span.x:not(.y) { b: 2 }", {}, &classes);
+    EXPECT_EQ(classes, (std::set<std::string>{".title", ".x"}));
+}
 TEST_F(EngineFolder, ArchiveRefusesEscapingAndOversizedEntries)
 {
     const std::string path =
