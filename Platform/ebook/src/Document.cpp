@@ -199,6 +199,10 @@ struct Document::Impl final : litehtml::document_container {
     int renderWidth = 0;
     int renderHeight = 0;
     int yOffset = 0; // document y of the piece being laid out
+    // The element whose colour the last word took, within the piece being
+    // laid out, and that colour.
+    const litehtml::element* colourOwner = nullptr;
+    uint32_t ownerColour = 0;
 
     std::unique_ptr<Node> root;
     std::unordered_map<std::string, const Node*> ids;
@@ -500,8 +504,14 @@ struct Document::Impl final : litehtml::document_container {
             item.font = reinterpret_cast<FontSet::Instance*>(el->get_font(&fm));
             item.baseline = Clamp(static_cast<int64_t>(p.y) + Clamp(fm.ascent));
             item.height = Clamp(fm.height);
-            if (auto parent = el->parent())
-                item.colour = Argb(parent->get_color("color", true, litehtml::web_color(0, 0, 0)));
+            if (auto parent = el->parent()) {
+                // The words of one element share its colour, looked up once.
+                if (parent.get() != colourOwner) {
+                    colourOwner = parent.get();
+                    ownerColour = Argb(parent->get_color("color", true, litehtml::web_color(0, 0, 0)));
+                }
+                item.colour = ownerColour;
+            }
             if (!textNode) {
                 auto node = std::make_unique<Node>();
                 node->isText = true;
@@ -1005,6 +1015,7 @@ void RenderBook(Document::Impl& d, int width, int height)
         node->y = d.yOffset + box.y;
         node->width = box.width;
         node->height = box.height;
+        d.colourOwner = nullptr; // the elements of the piece before are gone
         d.BuildBlock(rootEl, *node, box, 0);
         d.root->children.push_back(std::move(node));
         d.yOffset = Clamp(static_cast<int64_t>(d.yOffset) + box.y + box.height);
