@@ -57,7 +57,7 @@ mistake "wrong password" 3 "secret.pdf: the password does not open" text secret.
 if [ "$(id -u)" -ne 0 ]; then
   mistake "unwritable output" 1 "readonly/out.txt: .*permission denied" text form.pdf -o readonly/out.txt
 fi
-mistake "a page the file lacks" 1 "form.pdf: the document has 1 pages" text form.pdf -p 2
+mistake "a page the file lacks" 1 "form.pdf: the document has 1 page, not 2$" text form.pdf -p 2
 mistake "an unknown output kind" 2 "out.odt: the converters write" convert form.pdf out.odt
 # Without the office suite, the formats it saves are refused before any
 # work, naming the output (not a work file) and what is missing.
@@ -90,6 +90,11 @@ pdftocairo -png -r 72 -singlefile form.pdf theirs
 check "render: within 1% of pdftocairo's pixels" \
   '[ "$(compare -metric AE -fuzz 10% page.png theirs.png null: 2>&1 | cut -d" " -f1)" -lt \
      "$(($(identify -format "%w*%h/100" page.png)))" ]'
+# The encrypted copy draws as the plain file does, opened once with the
+# password; without it, the cause in words.
+quiet "render with the password" render secret.pdf --password user -p 1 -o secret.png
+check "render with the password: the plain file's pixels" 'cmp -s page.png secret.png'
+mistake "render: no password" 3 "secret.pdf: .*encrypted.*--password" render secret.pdf -o kept.png
 quiet "info --json" info form.pdf --json
 check "info --json reads as JSON" \
   '"$zura" info form.pdf --json | /usr/bin/python3 -c "import json,sys; d=json.load(sys.stdin); assert d[\"pages\"] == 1 and d[\"fields\"] == 2"'
