@@ -78,7 +78,7 @@ public:
         if (options_->Has("sp-base-dir")) {
             baseDirectory = options_->GetWide("sp-base-dir");
         }
-        AppHost::InitRootServiceProvider(ConsoleAttached(), baseDirectory);
+        AppHost::InitRootServiceProvider(ConsoleAttached() && options_->Has("verbose"), baseDirectory);
         AppHost::RegisterProcessServices(Kind::kLoggerImplementation);
         if (ExitRequested()) {
             return;

@@ -40,10 +40,6 @@ bool AttachParentConsole()
         return false;
     }
     std::setvbuf(stdout, nullptr, _IONBF, 0);
-    std::cout << std::endl;
-    if (!std::cout) {
-        return false;
-    }
     if (fcntl(STDERR_FILENO, F_GETFD) != -1) {
         std::setvbuf(stderr, nullptr, _IONBF, 0);
     }
@@ -83,7 +79,8 @@ void BuildDescriptions(po::options_description& parse, po::options_description& 
     general.add_options()
         ("sp-base-dir", po::value<Text>(), "Specify base modules directory of service providers")
         ("locale", po::value<std::string>(), "Specify application locale")
-        ("no-faultcatch", "Run application without crash handler");
+        ("no-faultcatch", "Run application without crash handler")
+        ("verbose,v", "Show the start-up steps and every log line on the console (else the log file keeps them)");
     po::options_description pdf("PDF Application Options");
     pdf.add_options()
         ("default-path", po::value<Text>(), "Specify default application path")
@@ -142,13 +139,7 @@ void BuildDescriptions(po::options_description& parse, po::options_description& 
 
 void AppExecOptions::Parse(const std::vector<std::string>& arguments)
 {
-    if (consoleAttached_) {
-        std::cout << "parsing command line ..." << std::endl;
-    }
     if (arguments.empty()) {
-        if (consoleAttached_) {
-            std::cout << "there is nothing to parse in command line arguments" << std::endl;
-        }
         return;
     }
     try {

@@ -135,16 +135,6 @@ bool DesktopCanShowDocuments()
     }
 }
 
-// The console logger shows the kind's progress lines too.
-void ShowProgressOnConsole()
-{
-    BasicServiceObjectPtr logger = SP::QueryServiceObject("Logger");
-    if (logger) {
-        SODetails::CallEntry<logger_abi::SetLevelFn>(logger.get(), logger_abi::kSetLevel,
-            static_cast<int32_t>(LoggerClient::kInformation));
-    }
-}
-
 } // namespace
 
 CommandsApp::CommandsApp(std::shared_ptr<AppExecOptions> options) : AppBase(std::move(options)) {}
@@ -194,7 +184,7 @@ int CommandsApp::Run()
 
 int CommandsApp::RunCommands()
 {
-    ShowProgressOnConsole();
+    AppHost::KeepConsoleLogInFile(CommandLine().Has("verbose"));
     if (CommandLine().Has("associate")) {
         // Every PDF would go to a program that cannot show it.
         if (!DesktopCanShowDocuments()) {

@@ -4,6 +4,7 @@
 #include <atom/atom.h>
 #include <faultcatch/faultcatch.h>
 #include <hubloader/hubloader.h>
+#include <logger/LoggerService.h>
 #include <platform/IgnoreError.h>
 #include <plugins/PluginsManager.h>
 #include <services/Xdg.h>
@@ -249,9 +250,28 @@ std::string ProductLogFile()
     return xdg::JoinPath(folder, product + ".log");
 }
 
-void InitRootServiceProvider(bool consoleAttached, const std::optional<std::u16string>& baseDirectory)
+void KeepConsoleLogInFile(bool verbose)
 {
-    if (consoleAttached) {
+    try {
+        SODetails::BasicServiceObjectPtr logger = SP::QueryServiceObject("Logger");
+        if (!logger) {
+            return;
+        }
+        const int32_t level = verbose ? logger_abi::kMaxLevel : static_cast<int32_t>(LoggerClient::kInformation);
+        SODetails::CallEntry<logger_abi::SetLevelFn>(logger.get(), logger_abi::kSetLevel, level);
+        const std::string file = ProductLogFile();
+        if (!file.empty()) {
+            const std::u16string path = Charsetkit::Utf8ToUtf16(file);
+            SODetails::CallEntry<logger_abi::SetFileFn>(logger.get(), logger_abi::kSetFile, path.c_str());
+        }
+    } catch (const ServiceObjectException& error) {
+        LoggerClient::Instance().LogServiceObjectException(error, LoggerClient::kError);
+    }
+}
+
+void InitRootServiceProvider(bool verbose, const std::optional<std::u16string>& baseDirectory)
+{
+    if (verbose) {
         std::cout << "initializing root service provider ..." << std::endl;
     }
     if (!baseDirectory) {

@@ -674,29 +674,6 @@ void Refuse(const AppExecOptions& options, const std::string& text)
     AppHost::LogLine(Charsetkit::Utf8ToUtf16(text), LoggerClient::kFailure, __FILE__, __LINE__, __func__);
 }
 
-// The console logger keeps its lines, progress included, in the product's
-// log file and shows on standard error only the errors the tool survives
-// (an attachment that failed): a successful edit prints nothing there.
-// Without a state folder for the file every line stays on standard error.
-void KeepTheLogInAFile()
-{
-    try {
-        SODetails::BasicServiceObjectPtr logger = SP::QueryServiceObject("Logger");
-        if (!logger) {
-            return;
-        }
-        SODetails::CallEntry<logger_abi::SetLevelFn>(logger.get(), logger_abi::kSetLevel,
-            static_cast<int32_t>(LoggerClient::kInformation));
-        const std::string file = AppHost::ProductLogFile();
-        if (!file.empty()) {
-            const std::u16string path = Charsetkit::Utf8ToUtf16(file);
-            SODetails::CallEntry<logger_abi::SetFileFn>(logger.get(), logger_abi::kSetFile, path.c_str());
-        }
-    } catch (const ServiceObjectException& error) {
-        LoggerClient::Instance().LogServiceObjectException(error, LoggerClient::kError);
-    }
-}
-
 } // namespace
 
 PdfEditToolApp::PdfEditToolApp(std::shared_ptr<AppExecOptions> options) : AppBase(std::move(options)) {}
@@ -707,7 +684,7 @@ void PdfEditToolApp::OnAppBegin()
 {
     // Before anything logs: the settings the tool reads next log every value
     // never stored, which falls back to its default.
-    KeepTheLogInAFile();
+    AppHost::KeepConsoleLogInFile(CommandLine().Has("verbose"));
     AppBase::OnAppBegin();
 }
 

@@ -18,7 +18,7 @@ namespace {
 
 void Starting(const AppExecOptions& options, const char* what)
 {
-    if (options.ConsoleAttached()) {
+    if (options.ConsoleAttached() && options.Has("verbose")) {
         std::cout << "starting " << what << " ..." << std::endl;
     }
 }

@@ -6,7 +6,7 @@
 #include <ZURA/DocgraphHFT.h>
 #include <ZURA/HFTSlots.h>
 
-#include "Cli.h"
+#include <cli/Cli.h>
 
 #include <functional>
 #include <optional>

@@ -53,6 +53,27 @@ private:
     PDECharIterator at_ = nullptr;
 };
 
+// A page handle from PDDocGetPage, released when it goes.
+class PageHold {
+public:
+    PageHold(PDDoc doc, int32_t index)
+    {
+        Check(HFT_DOCGRAPH(Docgraph(), PDDocGetPage)(doc, index, &page_), "PDDocGetPage");
+    }
+    PageHold(const PageHold&) = delete;
+    PageHold& operator=(const PageHold&) = delete;
+    ~PageHold()
+    {
+        if (page_ != nullptr) {
+            HFT_DOCGRAPH(Docgraph(), HFTHandleRelease)(page_);
+        }
+    }
+    PDPage get() const { return page_; }
+
+private:
+    PDPage page_ = nullptr;
+};
+
 bool Same(const Iter& a, const Iter& b)
 {
     PDBool equal = 0;
@@ -161,13 +182,26 @@ void WalkWords(Iter at, const Iter& end, int32_t first, int32_t last, const std:
 void ForEachWord(const Document& document, int32_t first, int32_t last, const std::function<void(const Word&)>& visit)
 {
     const HFTTable read = Read();
-    Iter begin;
-    Check(HFT_PDE_READ(read, PDPageGetCharIteratorAtBeginDoc)(document.get(), begin.out()),
-        "PDPageGetCharIteratorAtBeginDoc");
     Iter end;
     Check(HFT_PDE_READ(read, PDPageGetCharIteratorAtEndDoc)(document.get(), end.out()),
         "PDPageGetCharIteratorAtEndDoc");
-    WalkWords(std::move(begin), end, first, last, visit);
+    for (int32_t index = std::max(first, 0); index <= last; ++index) {
+        // A page at a time: the page's handle goes once its words are handed
+        // on, and with the last handle the core lets the page's text go, so
+        // that a walk of a long document holds one page's text rather than
+        // every page's. The walk of the page ends where the next page's
+        // words begin.
+        const PageHold page(document.get(), index);
+        int32_t blocks = 0;
+        Check(HFT_PDE_READ(read, PDPageGetNumTextBlocks)(page.get(), &blocks), "PDPageGetNumTextBlocks");
+        if (blocks == 0) {
+            continue;
+        }
+        Iter begin;
+        Check(HFT_PDE_READ(read, PDPageGetCharIteratorAtBeginPage)(page.get(), begin.out()),
+            "PDPageGetCharIteratorAtBeginPage");
+        WalkWords(std::move(begin), end, index, index, visit);
+    }
 }
 
 int RunWords(const std::vector<std::string>& args)

@@ -58,10 +58,17 @@ void RegisterProcessServices(const char* loggerImplementation);
 // The file the file logger writes to (made on its first line): the product's
 // log under the XDG state folder; empty when there is none.
 std::string ProductLogFile();
+// The console logger of a tool kind keeps its lines, progress included, in
+// the product's log file and shows on standard error only the errors the
+// tool survives, so that a successful run prints nothing there; `verbose`
+// (-v) shows every line on standard error as well. Without a state folder
+// for the file the lines stay on standard error.
+void KeepConsoleLogInFile(bool verbose);
 
 // The modules root from `sp-base-dir`: a path that exists, normalised; a
 // missing one is ignored. A refused root is raised.
-void InitRootServiceProvider(bool consoleAttached, const std::optional<std::u16string>& baseDirectory);
+// `verbose` names the step on standard output.
+void InitRootServiceProvider(bool verbose, const std::optional<std::u16string>& baseDirectory);
 
 // The login session of the process: the numeric XDG_SESSION_ID, else 0.
 uint32_t LoginSessionId();

@@ -52,6 +52,13 @@ files() { (cd "$HOME" && find . -type f \( -path './data/*' -o -path './config/*
 run alone --command
 [ "$(rc alone)" = 0 ] || fail "--command: exit $(rc alone)"
 [ -z "$(files)" ] || fail "--command: wrote $(files)"
+# Quiet on success: the log file keeps the progress lines, -v shows them.
+[ ! -s "$work/alone.out" ] && [ ! -s "$work/alone.err" ] \
+    || fail "--command printed: $(head -3 "$work/alone.out" "$work/alone.err")"
+run verbose --command -v
+grep -q "cleaning up" "$work/verbose.err" || fail "--command -v: no log lines on stderr: $(head -3 "$work/verbose.err")"
+[ "$("$app" --version 2>&1)" = "$("$app" --version 2>/dev/null)" ] || fail "--version: printed on stderr"
+grep -Exq "ZURA [0-9]+\.[0-9]+\.[0-9]+" <<< "$("$app" --version)" || fail "--version: '$("$app" --version)'"
 
 # Without a user-interface service: refused, nothing written.
 "$app" --command --associate > "$work/noui.out" 2> "$work/noui.err"
@@ -66,7 +73,8 @@ mkdir -p "$XDG_CONFIG_HOME"
 printf '[Default Applications]\ntext/plain=editor.desktop;\n' > "$XDG_CONFIG_HOME/mimeapps.list"
 run associate --command --associate
 [ "$(rc associate)" = 0 ] || fail "associate: exit $(rc associate): $(tail -3 "$work/associate.err")"
-grep -q "Done" "$work/associate.err" || fail "associate: no 'Done'"
+[ ! -s "$work/associate.err" ] || fail "associate: printed on stderr: $(head -3 "$work/associate.err")"
+grep -q "Done" "$XDG_STATE_HOME"/ZURA/ZURA.log || fail "associate: no 'Done' in the log"
 [ "$(xdg-mime query default application/pdf)" = zura.desktop ] \
     || fail "associate: the default is '$(xdg-mime query default application/pdf)'"
 for desktop in zura zura-wwf; do

@@ -33,10 +33,8 @@ find_package(Freetype REQUIRED)
 target_link_libraries(zura_core_outside INTERFACE Freetype::Freetype)
 zura_link_test_program(core_standard_fonts_tests Freetype::Freetype)
 
-# Core string conversions: UTF-8 through ICU, the ANSI code page through
-# charsetkit.
-find_package(ICU REQUIRED COMPONENTS uc)
-target_link_libraries(zura_core_outside INTERFACE ICU::uc)
+# Core string conversions: the ANSI code page through charsetkit (UTF-8 the
+# core converts itself).
 target_link_libraries(zura_core_outside INTERFACE charsetkit)
 
 # Signing on save: OpenSSL gathers the signed bytes and reads the signer's
@@ -52,7 +50,6 @@ include(${CMAKE_CURRENT_SOURCE_DIR}/graphics/color-profiles.cmake)
 zura_link_test_program(core_graphics_oracle_tests PkgConfig::LCMS2)
 
 # Installed fonts: the list of font files comes from our fontconfig layer;
-# ICU gives the Unicode block of a character for the script fallback;
 # HarfBuzz's subsetter cuts font programs down for embedding.
 target_link_libraries(zura_core_outside INTERFACE fontlist)
 pkg_check_modules(ZURA_HARFBUZZ_SUBSET REQUIRED IMPORTED_TARGET harfbuzz-subset)

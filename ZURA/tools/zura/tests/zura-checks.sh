@@ -18,6 +18,11 @@ for command in info text render search fields fill edit-text sign verify annotat
 done
 check "--version" '"$zura" --version | grep -Eq "^zura [0-9]+\.[0-9]+"'
 "$zura" >/dev/null 2>&1; check "no command: exit 2" '[ $? -eq 2 ]'
+# The test suite's verbs stay out of the users' list but for one line, and
+# a group zura does not know is a usage error.
+check "debug: one line in the help" '[ "$("$zura" --help | grep -c "debug")" -eq 1 ]'
+check "debug --help lists the groups" '"$zura" debug --help | grep -q "^  tables "'
+"$zura" debug nosuch verb >/dev/null 2>&1; check "an unknown debug group: exit 2" '[ $? -eq 2 ]'
 
 # A one-page form made here: a text field, a check box and some text.
 /usr/bin/python3 - form.pdf <<'PY'
@@ -86,6 +91,37 @@ check "text: the words of pdftotext" \
 quiet "search" search form.pdf "brown fox"
 check "search finds the line" '[ "$("$zura" search form.pdf "BROWN" -i)" = "1: quick brown fox jumps" ]'
 quiet "render" render form.pdf -p 1 -r 72 -o page.png
+
+# A long document walked page by page: pages without text (the first, one
+# in the middle, the last) keep their form feeds, a range gives the same
+# pages as the whole text, and the walk holds one page's text at a time, so
+# that the peak memory of 300 pages is about that of one.
+/usr/bin/python3 - long.pdf <<'PY'
+import sys
+from reportlab.pdfgen import canvas
+c = canvas.Canvas(sys.argv[1])
+for page in range(300):
+    if page not in (0, 150, 299):
+        c.setFont("Helvetica", 7)
+        for row in range(90):
+            c.drawString(20, 800 - row * 8.5, " ".join("w%dr%dc%d" % (page, row, col) for col in range(14)))
+    c.showPage()
+c.save()
+PY
+peak() { # COMMAND...: the peak resident memory in KB; without the sanitizer's quarantine, which keeps freed memory
+  ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=0 /usr/bin/time -f %M -o peak.kb "$zura" "$@" >/dev/null
+  cat peak.kb
+}
+one=$(peak text long.pdf -p 2)
+all=$(peak text long.pdf -o long.txt)
+check "text of 300 pages: peak memory near one page's ($one KB, $all KB)" '[ $((all - one)) -lt 30000 ]'
+check "text of 300 pages: a form feed after each page" '[ "$(tr -cd "\f" <long.txt | wc -c)" -eq 300 ]'
+for page in 1 2 151 299 300; do
+  check "text of 300 pages: the words of page $page are pdftotext's" \
+    '[ "$(pdftotext -f $page -l $page long.pdf - | tr -s " \n\f" "\n\n\n" | sort | grep .)" = "$("$zura" text long.pdf -p $page | tr -s " \n\f" "\n\n\n" | sort | grep .)" ]'
+done
+check "text of 300 pages: a range is the whole text's pages" \
+  '[ "$("$zura" text long.pdf -p 149-152)" = "$(awk "BEGIN{RS=\"\\f\"; ORS=\"\\f\"} NR>=149 && NR<=152" long.txt)" ]'
 pdftocairo -png -r 72 -singlefile form.pdf theirs
 check "render: within 1% of pdftocairo's pixels" \
   '[ "$(compare -metric AE -fuzz 10% page.png theirs.png null: 2>&1 | cut -d" " -f1)" -lt \

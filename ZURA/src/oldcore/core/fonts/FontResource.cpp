@@ -631,17 +631,17 @@ bool SimpleFontResource::IsNamedEncoding(const std::string& name)
 const GlyphNameEncoding& SimpleFontResource::GetNamedEncoding(const std::string& name, int mask)
 {
     if ((mask & 1) && name == "MacRomanEncoding")
-        return MacRomanEncoding;
+        return MacRomanEncoding();
     if ((mask & 2) && name == "MacExpertEncoding")
-        return MacExpertEncoding;
+        return MacExpertEncoding();
     if ((mask & 4) && name == "WinAnsiEncoding")
-        return WinAnsiEncoding;
-    return StandardEncoding;
+        return WinAnsiEncoding();
+    return StandardEncoding();
 }
 
 GlyphNameEncoding SimpleFontResource::GetDefaultBaseEncoding(const FontDescription*) const
 {
-    return StandardEncoding;
+    return StandardEncoding();
 }
 
 GlyphNameEncoding SimpleFontResource::LoadEncodingMap(PDFObject* entry, const FontDescription* descriptor,
@@ -807,7 +807,7 @@ GlyphNameEncoding Type1FontResource::GetDefaultBaseEncoding(const FontDescriptio
 {
     if (descriptor && (descriptor->Flags & 4) && m_face)
         return m_face->GetBuiltInEncoding();
-    return StandardEncoding;
+    return StandardEncoding();
 }
 
 std::uint8_t Type1FontResource::GetCharCode(const std::string& code) const
@@ -880,8 +880,8 @@ bool Type1FontResource::ProgramIsSymbolic() const
     if (!m_face)
         return false;
     for (const auto& [code, name] : m_face->GetBuiltInEncoding()) {
-        const auto standard = StandardEncoding.find(code);
-        if (standard == StandardEncoding.end() || standard->second != name)
+        const auto standard = StandardEncoding().find(code);
+        if (standard == StandardEncoding().end() || standard->second != name)
             return true;
     }
     return false;
@@ -962,16 +962,16 @@ bool TrueTypeFontResource::ReadByGlyphNames() const
 void TrueTypeFontResource::LoadBuiltInEncoding(const FontDescription& descriptor)
 {
     if (!(descriptor.Flags & 4) || ReadByGlyphNames()) {
-        BuildCodeMapFromNames(StandardEncoding);
+        BuildCodeMapFromNames(StandardEncoding());
         return;
     }
     try {
         m_encoding.clear();
         m_trueTypeEncoding = std::make_shared<std::map<std::uint8_t, std::uint32_t>>(BuildSymbolicCodeMap());
-        m_encoding = StandardEncoding;
+        m_encoding = StandardEncoding();
     } catch (const std::runtime_error&) {
         platform::IgnoreError("a program without a usable symbolic charmap is read by glyph names");
-        BuildCodeMapFromNames(StandardEncoding);
+        BuildCodeMapFromNames(StandardEncoding());
     }
 }
 
@@ -1062,8 +1062,8 @@ void TrueTypeFontResource::BuildCodeMapFromNames(const GlyphNameEncoding& source
         throw CFont_Exception(ECE_BadFontProgram, "Wrong font build-in encoding");
     m_face->SelectMacRomanCharmap();
     for (const auto& [code, name] : encoding) {
-        const auto mac = MacRomanGlyphCodes.find(name);
-        if (mac != MacRomanGlyphCodes.end())
+        const auto mac = MacRomanGlyphCodes().find(name);
+        if (mac != MacRomanGlyphCodes().end())
             enter(code, name, m_face->GetCharIndex(mac->second));
     }
 }
@@ -1075,7 +1075,7 @@ bool TrueTypeFontResource::ProgramIsSymbolic() const
 
 void TrueTypeFontResource::CompleteBaseEncoding(GlyphNameEncoding& encoding) const
 {
-    for (const auto& [code, name] : StandardEncoding)
+    for (const auto& [code, name] : StandardEncoding())
         encoding.emplace(code, name);
 }
 

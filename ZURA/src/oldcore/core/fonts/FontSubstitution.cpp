@@ -6,8 +6,6 @@
 #include "standard-fonts/FontDescription.h"
 #include "fonts/FreeTypeFace.h"
 
-#include <unicode/uchar.h>
-
 #include <algorithm>
 #include <cctype>
 #include <exception>
@@ -60,23 +58,38 @@ struct ScriptRow {
     ScriptFamilies linuxFamilies;
 };
 
-ScriptRow RowOfBlock(UBlockCode block)
+// The Unicode blocks whose characters have families of their own, by their
+// ranges (a block's range never changes once assigned); every other
+// character takes the general families.
+struct BlockRow {
+    char16_t first, last;
+    ScriptRow row;
+};
+constexpr ScriptRow kCjkRow{kWindowsCjk, kLinuxCjk};
+constexpr ScriptRow kArmenianGeorgianRow{kWindowsArmenianGeorgian, kLinuxArmenianGeorgian};
+constexpr ScriptRow kDevanagariRow{kWindowsDevanagari, kLinuxDevanagari};
+constexpr BlockRow kBlockRows[] = {
+    {0x0250, 0x02AF, kCjkRow},                        // IPA Extensions
+    {0x0530, 0x058F, kArmenianGeorgianRow},           // Armenian
+    {0x0900, 0x097F, kDevanagariRow},                 // Devanagari
+    {0x0B80, 0x0BFF, {kWindowsTamil, kLinuxTamil}},   // Tamil
+    {0x0E00, 0x0E7F, {kWindowsThai, kLinuxThai}},     // Thai
+    {0x10A0, 0x10FF, kArmenianGeorgianRow},           // Georgian
+    {0x2F00, 0x2FDF, kCjkRow},                        // Kangxi Radicals
+    {0x3040, 0x309F, kCjkRow},                        // Hiragana
+    {0x30A0, 0x30FF, kCjkRow},                        // Katakana
+    {0x4E00, 0x9FFF, kCjkRow},                        // CJK Unified Ideographs
+    {0xA8E0, 0xA8FF, kDevanagariRow},                 // Devanagari Extended
+    {0xAC00, 0xD7AF, {kWindowsHangul, kLinuxHangul}}, // Hangul Syllables
+};
+
+ScriptRow RowOfCharacter(char16_t character)
 {
-    switch (block) {
-    case UBLOCK_IPA_EXTENSIONS:
-    case UBLOCK_KANGXI_RADICALS:
-    case UBLOCK_HIRAGANA:
-    case UBLOCK_KATAKANA:
-    case UBLOCK_CJK_UNIFIED_IDEOGRAPHS: return {kWindowsCjk, kLinuxCjk};
-    case UBLOCK_ARMENIAN:
-    case UBLOCK_GEORGIAN: return {kWindowsArmenianGeorgian, kLinuxArmenianGeorgian};
-    case UBLOCK_DEVANAGARI:
-    case UBLOCK_DEVANAGARI_EXTENDED: return {kWindowsDevanagari, kLinuxDevanagari};
-    case UBLOCK_TAMIL: return {kWindowsTamil, kLinuxTamil};
-    case UBLOCK_THAI: return {kWindowsThai, kLinuxThai};
-    case UBLOCK_HANGUL_SYLLABLES: return {kWindowsHangul, kLinuxHangul};
-    default: return {kWindowsOther, kLinuxOther};
+    for (const BlockRow& block : kBlockRows) {
+        if (block.first <= character && character <= block.last)
+            return block.row;
     }
+    return {kWindowsOther, kLinuxOther};
 }
 
 const char16_t* Pick(const ScriptFamilies& families, bool serif)
@@ -275,7 +288,7 @@ bool MatchSystemFont(const std::string& name, const FontDescription& descriptor,
 
 bool FindScriptFallbackFont(SystemFonts& fonts, char16_t character, bool serif, SystemFonts::FontEntry& entry)
 {
-    const ScriptRow row = RowOfBlock(ublock_getCode(static_cast<UChar32>(character)));
+    const ScriptRow row = RowOfCharacter(character);
     // A face that shows the character first; failing that, whatever the
     // table names, as the caller checks the glyph again anyway.
     return LookUpScriptFamily(fonts, row, serif, character, true, entry)

@@ -15,6 +15,10 @@ struct DefaultProfiles {
     std::shared_ptr<IccProfile> gray;
     std::shared_ptr<IccProfile> rgb;
     std::shared_ptr<IccProfile> cmyk;
+    // The built-in gray profile is made on its first use: sampling its
+    // curve takes about a tenth of a short command's start-up, and most
+    // commands never convert a gray colour.
+    bool grayOnFirstUse = false;
 };
 
 DefaultProfiles& Defaults()
@@ -23,12 +27,18 @@ DefaultProfiles& Defaults()
     return defaults;
 }
 
-void Store(std::shared_ptr<IccProfile> DefaultProfiles::*slot, std::shared_ptr<IccProfile> profile)
+// `grayOnFirstUse` says whether the gray slot, left empty, is to be built
+// on its first use.
+void Store(std::shared_ptr<IccProfile> DefaultProfiles::*slot, std::shared_ptr<IccProfile> profile,
+    bool grayOnFirstUse = false)
 {
     {
         DefaultProfiles& defaults = Defaults();
         std::lock_guard<std::mutex> guard(defaults.lock);
         (defaults.*slot).swap(profile);
+        if (slot == &DefaultProfiles::gray) {
+            defaults.grayOnFirstUse = grayOnFirstUse;
+        }
     }
     // Transforms the device spaces cached from the previous profile are stale.
     ClearDeviceColorSpaceCaches();
@@ -57,8 +67,7 @@ std::string ProfilePath(const char* file)
 
 bool InitColorProfiles(std::vector<std::string>* missing)
 {
-    const float d50[3] = {0.9642f, 1.0f, 0.8249f};
-    SetDefaultGrayProfile(CreateCalGrayProfile(d50, 2.2f));
+    Store(&DefaultProfiles::gray, nullptr, true);
 
     const std::string rgbPath = ProfilePath(kRgbProfileFile);
     std::shared_ptr<IccProfile> rgb = IccProfile::FromFile(rgbPath);
@@ -89,7 +98,14 @@ void SetDefaultCmykProfile(std::shared_ptr<IccProfile> profile)
 }
 std::shared_ptr<IccProfile> GetDefaultGrayProfile()
 {
-    return Load(&DefaultProfiles::gray);
+    DefaultProfiles& defaults = Defaults();
+    std::lock_guard<std::mutex> guard(defaults.lock);
+    if (defaults.grayOnFirstUse) {
+        const float d50[3] = {0.9642f, 1.0f, 0.8249f};
+        defaults.gray = CreateCalGrayProfile(d50, 2.2f);
+        defaults.grayOnFirstUse = false;
+    }
+    return defaults.gray;
 }
 std::shared_ptr<IccProfile> GetDefaultRgbProfile()
 {

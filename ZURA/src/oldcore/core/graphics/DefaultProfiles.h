@@ -17,7 +17,8 @@ inline constexpr const char* kRgbProfileFile = "sRGB Color Space Profile.icm";
 inline constexpr const char* kCmykProfileFile = "USWebCoatedSWOP.icc";
 
 // Builds and installs the three default profiles from the resource root
-// (SetResourcePaths). The gray profile is built; the RGB profile is read
+// (SetResourcePaths). The gray profile is built on its first use (a gray
+// profile set before then takes its place); the RGB profile is read
 // from its file, or built in memory as standard sRGB when the file cannot
 // be read, so that colour-managed conversions never silently turn white.
 // The CMYK profile has no honest stand-in: when its file cannot be read the

@@ -182,20 +182,28 @@ def write_cpp(path, vectors):
              '#include "fonts/StandardEncodings.h"', "", "namespace Core {", ""]
 
     def table(member, vector):
-        lines.append("const GlyphNameEncoding StandardEncodings::%s = {" % member)
+        lines.append("const GlyphNameEncoding& StandardEncodings::%s()" % member)
+        lines.append("{")
+        lines.append("    static const GlyphNameEncoding table = {")
         for code in sorted(vector):
-            lines.append("    {%d, %s}," % (code, cpp_string(vector[code])))
-        lines.append("};")
+            lines.append("        {%d, %s}," % (code, cpp_string(vector[code])))
+        lines.append("    };")
+        lines.append("    return table;")
+        lines.append("}")
         lines.append("")
 
     table("StandardEncoding", vectors["StandardEncoding"])
     table("MacRomanEncoding", vectors["MacRomanEncoding"])
     table("MacExpertEncoding", vectors["MacExpertEncoding"])
     table("WinAnsiEncoding", vectors["WinAnsiEncoding"])
-    lines.append("const std::map<std::string, std::uint8_t> MacRomanGlyphCodes = {")
+    lines.append("const std::map<std::string, std::uint8_t>& MacRomanGlyphCodes()")
+    lines.append("{")
+    lines.append("    static const std::map<std::string, std::uint8_t> table = {")
     for name in sorted(mac_codes):
-        lines.append("    {%s, %d}," % (cpp_string(name), mac_codes[name]))
-    lines.append("};")
+        lines.append("        {%s, %d}," % (cpp_string(name), mac_codes[name]))
+    lines.append("    };")
+    lines.append("    return table;")
+    lines.append("}")
     lines.append("")
     lines.append("} // namespace Core")
     with open(path, "w", encoding="ascii") as f:

@@ -74,6 +74,56 @@ TEST(CoreStrings, MalformedUtf8BecomesReplacementCharacters)
     EXPECT_EQ(WStringToUtf8(u"\xDC00"), "\xEF\xBF\xBD") << "lone low surrogate";
 }
 
+// Each lead byte's range of second bytes at its edges, truncated and
+// interrupted sequences: one U+FFFD for each maximal ill-formed part, as
+// ICU and Python's decoder ("replace") give them.
+TEST(CoreStrings, Utf8SequenceEdges)
+{
+    struct Case {
+        std::string utf8;
+        std::u16string wide;
+    };
+    const Case cases[] = {
+        {"\xC1\xBF", u"\uFFFD\uFFFD"},
+        {"\xC2\x80", u"\u0080"},
+        {"\xDF\xBF", u"\u07FF"},
+        {"\xE0\x9F\x80", u"\uFFFD\uFFFD\uFFFD"},
+        {"\xE0\xA0\x80", u"\u0800"},
+        {"\xED\x9F\xBF", u"\uD7FF"},
+        {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},
+        {"\xEF\xBF\xBF", u"\uFFFF"},
+        {"\xF0\x8F\xBF\xBF", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
+        {"\xF0\x90\x80\x80", u"\U00010000"},
+        {"\xF4\x8F\xBF\xBF", u"\U0010FFFF"},
+        {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
+        {"\xF5\x80", u"\uFFFD\uFFFD"},
+        {"\xFE\xFF", u"\uFFFD\uFFFD"},
+        {"\x80\xBFx", u"\uFFFD\uFFFDx"},
+        {"\xE2(\xA1", u"\uFFFD(\uFFFD"},
+        {"\xF0\x9F\x98", u"\uFFFD"},
+        {"\xF0\x9F\x98x", u"\uFFFDx"},
+        {"\xE1\x80\xE1\x80\x80", u"\uFFFD\u1000"},
+        {"\xC2", u"\uFFFD"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Utf8ToWString(c.utf8), c.wide) << testing::PrintToString(c.utf8);
+    }
+    // Every well-formed code point goes both ways.
+    for (uint32_t code = 0; code <= 0x10FFFF; code += (code < 0x30000 ? 1 : 0x101)) {
+        if (code >= 0xD800 && code <= 0xDFFF)
+            continue;
+        std::u16string wide;
+        if (code < 0x10000) {
+            wide.push_back(static_cast<char16_t>(code));
+        } else {
+            wide.push_back(static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10)));
+            wide.push_back(static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF)));
+        }
+        ASSERT_EQ(Utf8ToWString(WStringToUtf8(wide)), wide) << code;
+        ASSERT_EQ(WStringToUtf8(wide).size(), code < 0x80 ? 1u : code < 0x800 ? 2u : code < 0x10000 ? 3u : 4u) << code;
+    }
+}
+
 TEST(CoreStrings, Utf16BigEndianBytes)
 {
     EXPECT_EQ(Utf16BEToWString("\x00\x41\x00\x42"s), u"AB");

@@ -85,3 +85,22 @@ TEST(CoreShutdown, ReplacingADefaultProfileDropsTheDeviceTransformsBuiltFromIt)
     EXPECT_GT(linear & 0xFF, (gamma22 & 0xFF) + 40);
     ShutdownCore();
 }
+
+TEST(CoreShutdown, TheGrayProfileIsBuiltOnFirstUseUnlessOneWasSetBefore)
+{
+    StartCore();
+    const std::shared_ptr<IccProfile> built = GetDefaultGrayProfile();
+    ASSERT_NE(built, nullptr);
+    EXPECT_NE(built->GetHandle(), nullptr);
+    EXPECT_EQ(GetDefaultGrayProfile(), built);
+
+    StartCore();
+    const float d50[3] = {0.9642f, 1.0f, 0.8249f};
+    const std::shared_ptr<IccProfile> linear = CreateCalGrayProfile(d50, 1.0f);
+    SetDefaultGrayProfile(linear);
+    EXPECT_EQ(GetDefaultGrayProfile(), linear);
+    ShutdownCore();
+    // Termination leaves nothing to build on a later use.
+    EXPECT_EQ(GetDefaultGrayProfile(), nullptr);
+    EXPECT_EQ(ColorSpaceDeviceGray::Get()->ToRgb(std::vector<float>{0.5f}), 0xFFFFFFFFu);
+}

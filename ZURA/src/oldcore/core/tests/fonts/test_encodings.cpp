@@ -13,45 +13,45 @@ namespace {
 
 TEST(StandardEncodings, SizesAndTellingRows)
 {
-    EXPECT_EQ(StandardEncodings::StandardEncoding.size(), 149u);
-    EXPECT_EQ(StandardEncodings::MacRomanEncoding.size(), 208u);
-    EXPECT_EQ(StandardEncodings::MacExpertEncoding.size(), 165u);
-    EXPECT_EQ(StandardEncodings::WinAnsiEncoding.size(), 224u);
+    EXPECT_EQ(StandardEncodings::StandardEncoding().size(), 149u);
+    EXPECT_EQ(StandardEncodings::MacRomanEncoding().size(), 208u);
+    EXPECT_EQ(StandardEncodings::MacExpertEncoding().size(), 165u);
+    EXPECT_EQ(StandardEncodings::WinAnsiEncoding().size(), 224u);
     struct Row {
         const GlyphNameEncoding* table;
         int code;
         const char* name;
     } rows[] = {
-        {&StandardEncodings::StandardEncoding, 39, "quoteright"},
-        {&StandardEncodings::StandardEncoding, 96, "quoteleft"},
-        {&StandardEncodings::StandardEncoding, 193, "grave"},
-        {&StandardEncodings::StandardEncoding, 245, "dotlessi"},
-        {&StandardEncodings::MacRomanEncoding, 39, "quotesingle"},
-        {&StandardEncodings::MacRomanEncoding, 202, "space"},
-        {&StandardEncodings::MacRomanEncoding, 219, "currency"},
-        {&StandardEncodings::MacRomanEncoding, 255, "caron"},
-        {&StandardEncodings::MacExpertEncoding, 34, "Hungarumlautsmall"},
-        {&StandardEncodings::MacExpertEncoding, 251, "Ringsmall"},
-        {&StandardEncodings::WinAnsiEncoding, 128, "Euro"},
-        {&StandardEncodings::WinAnsiEncoding, 127, "bullet"},
-        {&StandardEncodings::WinAnsiEncoding, 160, "space"},
-        {&StandardEncodings::WinAnsiEncoding, 173, "hyphen"},
+        {&StandardEncodings::StandardEncoding(), 39, "quoteright"},
+        {&StandardEncodings::StandardEncoding(), 96, "quoteleft"},
+        {&StandardEncodings::StandardEncoding(), 193, "grave"},
+        {&StandardEncodings::StandardEncoding(), 245, "dotlessi"},
+        {&StandardEncodings::MacRomanEncoding(), 39, "quotesingle"},
+        {&StandardEncodings::MacRomanEncoding(), 202, "space"},
+        {&StandardEncodings::MacRomanEncoding(), 219, "currency"},
+        {&StandardEncodings::MacRomanEncoding(), 255, "caron"},
+        {&StandardEncodings::MacExpertEncoding(), 34, "Hungarumlautsmall"},
+        {&StandardEncodings::MacExpertEncoding(), 251, "Ringsmall"},
+        {&StandardEncodings::WinAnsiEncoding(), 128, "Euro"},
+        {&StandardEncodings::WinAnsiEncoding(), 127, "bullet"},
+        {&StandardEncodings::WinAnsiEncoding(), 160, "space"},
+        {&StandardEncodings::WinAnsiEncoding(), 173, "hyphen"},
     };
     for (const Row& row : rows)
         EXPECT_EQ(row.table->at(static_cast<std::uint8_t>(row.code)), row.name) << row.code;
     for (int code : {127, 173, 176, 240})
-        EXPECT_EQ(StandardEncodings::MacRomanEncoding.count(static_cast<std::uint8_t>(code)), 0u) << code;
+        EXPECT_EQ(StandardEncodings::MacRomanEncoding().count(static_cast<std::uint8_t>(code)), 0u) << code;
     for (int code = 0; code < 32; ++code)
-        EXPECT_EQ(StandardEncodings::StandardEncoding.count(static_cast<std::uint8_t>(code)), 0u);
+        EXPECT_EQ(StandardEncodings::StandardEncoding().count(static_cast<std::uint8_t>(code)), 0u);
 }
 
 TEST(StandardEncodings, MacRomanGlyphCodes)
 {
-    EXPECT_EQ(MacRomanGlyphCodes.size(), 222u);
-    EXPECT_EQ(MacRomanGlyphCodes.at("apple"), 240);
-    EXPECT_EQ(MacRomanGlyphCodes.at("Euro"), 219);
-    EXPECT_EQ(MacRomanGlyphCodes.count("currency"), 0u);
-    EXPECT_EQ(MacRomanGlyphCodes.at("space"), 32);
+    EXPECT_EQ(MacRomanGlyphCodes().size(), 222u);
+    EXPECT_EQ(MacRomanGlyphCodes().at("apple"), 240);
+    EXPECT_EQ(MacRomanGlyphCodes().at("Euro"), 219);
+    EXPECT_EQ(MacRomanGlyphCodes().count("currency"), 0u);
+    EXPECT_EQ(MacRomanGlyphCodes().at("space"), 32);
 }
 
 TEST(CharacterEncodings, FilesAreReadAsRecords)
