@@ -254,7 +254,8 @@ public:
             return kBadParameter;
         }
         BasicServiceObjectPtr signaler = signaler_.GetSignaler();
-        return SODetails::CallEntryIfPresent<NSSignalerCreateResponderFn>(signaler.get(), 1, responder)
+        return SODetails::CallEntryIfPresent<NSSignalerCreateResponderFn>(signaler.get(),
+            ns_slots::signaler::kCreateResponder, responder)
             .value_or(SO_SUCCESS_1);
     }
 

@@ -136,7 +136,7 @@ public:
 
     void Subscribe(ServiceObject* responder)
     {
-        const auto subscribe = SODetails::EntryAt<NSResponderSubscribeFn>(responder, 0);
+        const auto subscribe = SODetails::EntryAt<NSResponderSubscribeFn>(responder, ns_slots::responder::kSubscribe);
         if (subscribe == nullptr) {
             throw std::runtime_error("the responder cannot subscribe");
         }
