@@ -136,6 +136,14 @@ struct SlotEntry<int32_t(Args...)> {
 #define SO_SLOT_FN_EVENT(Name, Parameters)
 #define SO_SLOT_FN(slot, Name, kind, Parameters) SO_SLOT_FN_##kind(Name, Parameters)
 
+// Inside a namespace: NameList, the subscriber list of each EVENT slot, which
+// the service keeps as its member Name.
+#define SO_SLOT_LIST_ENTRY(Name, Parameters)
+#define SO_SLOT_LIST_RESERVED(Name, Parameters)
+#define SO_SLOT_LIST_EVENT(Name, Parameters)                                                                           \
+    using Name##List = typename ::SOImpl::SubscriberListOf<int32_t Parameters>::type;
+#define SO_SLOT_LIST(slot, Name, kind, Parameters) SO_SLOT_LIST_##kind(Name, Parameters)
+
 // 0 LIST(SO_SLOT_TABLE_SIZE) is the size of the list's table: 4 per slot.
 #define SO_SLOT_TABLE_SIZE(slot, Name, kind, Parameters) +4 * ::SOImpl::kSlotWidth##kind
 
@@ -149,12 +157,14 @@ struct SlotEntry<int32_t(Args...)> {
 //   SO_DECLARE_SLOTS("NSSignaler", NS_SIGNALER_SLOTS)
 //   }
 // declares the constants kName (enum Slot), the entry types NameFn, the
-// clients' calls Name(object, ...), kTableSize, and Interface<Impl>, the
+// events' subscriber lists NameList, the clients' calls Name(object, ...),
+// kTableSize, and Interface<Impl>, the
 // service's interface over the implementation class Impl; a list whose
 // numbers do not follow each other does not compile.
 #define SO_DECLARE_SLOTS(InterfaceName, LIST)                                                                          \
     enum Slot : uint32_t { LIST(SO_SLOT_ENUM) };                                                                       \
     LIST(SO_SLOT_FN)                                                                                                   \
+    LIST(SO_SLOT_LIST)                                                                                                 \
     LIST(SO_SLOT_CALL)                                                                                                 \
     inline constexpr uint32_t kTableSize = 0 LIST(SO_SLOT_TABLE_SIZE);                                                 \
     template <class Impl>                                                                                              \

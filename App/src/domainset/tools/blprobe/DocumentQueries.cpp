@@ -315,7 +315,8 @@ int RunSearch(const std::vector<std::string>& args, const OpenFunction& open)
 
     const BLSearchEngineApi::SearchParameters parameters{options.start, codes.data(),
         static_cast<uint32_t>(codes.size()), static_cast<uint8_t>(options.caseSensitive ? 1 : 0)};
-    const auto start = SODetails::EntryAt<BLSearchEngineApi::SearchStartFn>(engine.get(), 0);
+    const auto start =
+        SODetails::EntryAt<BLSearchEngineApi::SearchStartFn>(engine.get(), BLSearchEngineApi::kSearchStart);
     status = start(engine.get(), &parameters);
     bool timedOut = false;
     if (status == 0) {
