@@ -24,6 +24,11 @@
 
 namespace {
 
+// The entries of "Installer" (its list in setupbridge/Installer.cpp).
+constexpr uint32_t kGetInstallationStatus = 0;
+constexpr uint32_t kInstallModules = 2;
+constexpr uint32_t kUpdate = 3;
+
 int32_t AtomOf(const char* name)
 {
     int32_t atom = -1;
@@ -49,17 +54,18 @@ int Installer(int argc, char** argv)
     try {
         if (command == "status" && argc == 4) {
             using Fn = int32_t(SL_STDCALL*)(ServiceObject*, int32_t, int32_t*);
-            result = SODetails::CallEntry<Fn>(installer.get(), 0, AtomOf(argv[3]), &status);
+            result = SODetails::CallEntry<Fn>(installer.get(), kGetInstallationStatus, AtomOf(argv[3]), &status);
         } else if (command == "install" && argc >= 4) {
             std::vector<int32_t> atoms;
             for (int i = 3; i < argc; ++i) {
                 atoms.push_back(AtomOf(argv[i]));
             }
             using Fn = int32_t(SL_STDCALL*)(ServiceObject*, const int32_t*, uint32_t);
-            result = SODetails::CallEntry<Fn>(installer.get(), 2, atoms.data(), static_cast<uint32_t>(atoms.size()));
+            result = SODetails::CallEntry<Fn>(installer.get(), kInstallModules, atoms.data(),
+                static_cast<uint32_t>(atoms.size()));
         } else if (command == "update" && argc == 3) {
             using Fn = int32_t(SL_STDCALL*)(ServiceObject*);
-            result = SODetails::CallEntry<Fn>(installer.get(), 3);
+            result = SODetails::CallEntry<Fn>(installer.get(), kUpdate);
         } else {
             std::fprintf(stderr, "usage: shellprobe installer status NAME | install NAME... | update\n");
             return 2;
