@@ -1,7 +1,8 @@
 # The installed product, laid out below the prefix P:
 #   P/bin                      zura, app, browserpeek, shellverb, hostwatch
 #   P/lib/zura                 the shared libraries the programs and modules link
-#   P/lib/zura/modules         the plug-in modules (no test module)
+#   P/lib/zura/modules         the plug-in modules (no test module) and the
+#                              programs they start (the script runner)
 #   P/share/zura/resources     CMaps, colour profiles, encodings, templates, scripts
 #   P/share/applications, P/share/icons, P/share/man/man1, bash completion
 # The tree is relocatable: programs find the libraries through an RPATH
@@ -16,6 +17,9 @@ set(ZURA_INSTALL_RESOURCES_DIR share/zura/resources CACHE STRING
 # The programs users start; every other program of the build is a test or
 # a driver and stays out.
 set(ZURA_INSTALLED_PROGRAMS zura app browserpeek shellverb hostwatch)
+# Programs only the modules start: they lie beside the modules, with no link
+# in bin.
+set(ZURA_INSTALLED_HELPERS zura-js-runner)
 
 # Every target below `dir`, recursively.
 function(zura_targets_below dir out)
@@ -51,7 +55,10 @@ function(zura_install_product)
     if(excluded)
       continue()
     endif()
-    if(type STREQUAL "EXECUTABLE")
+    if(type STREQUAL "EXECUTABLE" AND target IN_LIST ZURA_INSTALLED_HELPERS)
+      set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN/..")
+      install(TARGETS ${target} RUNTIME DESTINATION ${ZURA_INSTALL_MODULES})
+    elseif(type STREQUAL "EXECUTABLE")
       if(NOT target IN_LIST ZURA_INSTALLED_PROGRAMS)
         continue()
       endif()
@@ -163,7 +170,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/lib)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-urw-base35")
 # The e-book engine's hyphenation dictionary and page-font stand-ins, the
-# office suite for .doc, .xls and .xlsx, and CJK fonts.
+# office suite for .doc, .xls and .xlsx with the Python bridge that drives
+# it, and CJK fonts.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
-  "libreoffice-writer, libreoffice-calc, fonts-noto-cjk, hyphen-en-us, fonts-crosextra-carlito, fonts-crosextra-caladea")
+  "libreoffice-writer, libreoffice-calc, python3-uno, fonts-noto-cjk, hyphen-en-us, fonts-crosextra-carlito, fonts-crosextra-caladea")
 include(CPack)

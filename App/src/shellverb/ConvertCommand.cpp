@@ -1,5 +1,6 @@
 #include "ConvertCommand.h"
 
+#include "CreatorProxy.h"
 #include "Registration.h"
 
 #include <support-proxy/Brand.h>
@@ -192,6 +193,11 @@ int Convert(const std::vector<std::string>& files, bool email)
         return kConvertRefused;
     }
     Browserpeek::ServiceSession session;
+    // The verb holds the process's conversion client as the file manager's
+    // extension object does; both of its commands start the desktop program
+    // and call none of the client's operations.
+    const Creator::ICreator& conversionClient = CreatorServiceLib::CreatorProxy::Instance();
+    static_cast<void>(conversionClient);
     const std::u16string settingsPath = BrandProxy::DefaultSettingsRelativePath();
     std::u16string folder;
     try {

@@ -49,6 +49,8 @@ public:
     // horizontal-ideographic; other values set nothing.
     void SetLayoutFlow(int flow);
     void SetLayoutFlowAlt();
+    // The shape grows to hold its text rather than cutting it off.
+    void SetFitShapeToText();
     // 0 left, 1 right, 2 center, 3 justify; other values set nothing.
     void SetTextAlign(int align);
     void SetImageSource(const std::u16string& name);

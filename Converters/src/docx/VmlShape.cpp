@@ -182,6 +182,11 @@ void VmlProperties::SetCoordSize(float width, float height)
     m_entries[u"coordsize"] = CoordPair(width, height);
 }
 
+void VmlProperties::SetFitShapeToText()
+{
+    m_entries[u"mso-fit-shape-to-text"] = u"t";
+}
+
 void VmlProperties::SetLayoutFlow(int flow)
 {
     static const char16_t* const kFlows[] = {

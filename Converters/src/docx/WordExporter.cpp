@@ -103,6 +103,13 @@ void WordExporter::Visit(RasterImageObject& object)
         WriteImageFile(Out(), *m_context, object.imagePath, object.imageFrame, m_zIndex, object.GetLink());
 }
 
+// Room a frame gets along its lines beyond the text's measured extent, in
+// centimetres: LibreOffice's laying out of the frames' lines needs about
+// this much more than the page's width of the text (less cuts words off:
+// measured on LaTeX manuals, 0.1 cm keeps 96% of the words, 0.3 cm 98.6%,
+// more nothing further).
+constexpr float kLineRoomCm = 0.3f;
+
 void WriteTextFrame(Common::Utf16Stream& out, const std::u16string& content, const Math::Rectangle& rect,
     std::optional<float> angle, int32_t zIndex)
 {
@@ -113,20 +120,43 @@ void WriteTextFrame(Common::Utf16Stream& out, const std::u16string& content, con
     shape.style.SetZIndex(zIndex);
     shape.style.SetMargins(0, 0, 0, 0);
     shape.style.SetPadding(0, 0, 0, 0);
+    const int rounded = angle ? RoundAngle(*angle) : 0;
+    const bool vertical = rounded == 270 || rounded == -90 || rounded == 90 || rounded == -270;
     // y2 is the top edge. The frame is a little larger than the text so
-    // that Word does not wrap its last word.
-    shape.style.SetOffset(rect.x1, rect.y2);
-    shape.style.SetSize(std::fabs(rect.x2 - rect.x1) + 0.05f, std::fabs(rect.y2 - rect.y1) + 0.05f);
+    // that Word does not wrap its last word, and along its lines by what
+    // LibreOffice needs more than the measured width (its stand-in fonts and
+    // the way it fits a line in a frame: a line filled to the edge wraps its
+    // last word, and in a frame of a fixed height the wrapped part is lost).
+    // The room goes on the side the lines do not start from, so that the
+    // text stays where the page has it.
+    float left = rect.x1, top = rect.y2;
+    float width = std::fabs(rect.x2 - rect.x1) + 0.05f, height = std::fabs(rect.y2 - rect.y1) + 0.05f;
+    if (vertical) {
+        height += kLineRoomCm;
+        if (rounded == 270 || rounded == -90)
+            top -= kLineRoomCm;
+    } else {
+        width += kLineRoomCm;
+        const bool right = content.find(u"<w:jc w:val=\"right\"/>") != std::u16string::npos;
+        const bool centre = content.find(u"<w:jc w:val=\"center\"/>") != std::u16string::npos;
+        const bool others = content.find(u"<w:jc w:val=\"left\"/>") != std::u16string::npos
+            || content.find(u"<w:jc w:val=\"both\"/>") != std::u16string::npos;
+        if (right && !centre && !others)
+            left -= kLineRoomCm;
+        else if (centre && !right && !others)
+            left -= kLineRoomCm / 2;
+    }
+    shape.style.SetOffset(left, top);
+    shape.style.SetSize(width, height);
+    // A line that still wraps makes the frame grow rather than be cut off.
+    shape.style.SetFitShapeToText();
     shape.attributes[u"stroked"] = u"false";
     shape.attributes[u"filled"] = u"false";
-    if (angle) {
-        const int rounded = RoundAngle(*angle);
-        if (rounded == 270 || rounded == -90) {
-            shape.style.SetLayoutFlowAlt();
-            shape.style.SetLayoutFlow(1);
-        } else if (rounded == 90 || rounded == -270) {
-            shape.style.SetLayoutFlow(1);
-        }
+    if (rounded == 270 || rounded == -90) {
+        shape.style.SetLayoutFlowAlt();
+        shape.style.SetLayoutFlow(1);
+    } else if (rounded == 90 || rounded == -270) {
+        shape.style.SetLayoutFlow(1);
     }
     const uint64_t start = out.Tell();
     try {

@@ -1,7 +1,8 @@
 // "JSService" and "BLJavaScriptService" over the mujs interpreter. The
 // engine serialises script work: a thread opens a scope before it runs
 // scripts and closes it after; a context is a state of its own, with the
-// language's own objects only, which a thread enters while its scripts run.
+// language's own objects only, which a thread enters while its scripts run
+// (each run bounded in time; see ScriptState).
 // The entries the document model's clients do not call answer 1.
 #include <jsengine/ScriptState.h>
 

@@ -1,71 +1,153 @@
 #include <jsengine/ScriptState.h>
 
+#include "Interpreter.h"
+
 #include <js/JavaScriptSlots.h>
 
 #include <mujs.h>
 
-#include <cstdlib>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
+
+extern char** environ;
 
 namespace jsengine {
 namespace {
 
-// Each block carries its size in front, so that the state's total can be kept.
-constexpr size_t kHeader = alignof(std::max_align_t);
+// How long a fresh runner may take to make its state. Not part of the run's
+// bound: a loaded machine (or a sanitizer's start-up) must not make a short
+// script fail.
+constexpr std::chrono::seconds kStartBound{20};
 
-size_t& SizeOf(void* block)
+std::string HowItEnded(int status)
 {
-    return *reinterpret_cast<size_t*>(static_cast<char*>(block) - kHeader);
+    if (WIFSIGNALED(status)) {
+        return std::string("ended by signal ") + std::to_string(WTERMSIG(status)) + " (" + ::strsignal(WTERMSIG(status))
+            + ")";
+    }
+    if (WIFEXITED(status)) {
+        return "ended with status " + std::to_string(WEXITSTATUS(status));
+    }
+    return "ended";
 }
+
+// Releases the spawn's attributes and file actions however the spawn went.
+struct SpawnSetup {
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    SpawnSetup()
+    {
+        posix_spawn_file_actions_init(&actions);
+        posix_spawnattr_init(&attributes);
+    }
+    ~SpawnSetup()
+    {
+        posix_spawnattr_destroy(&attributes);
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    SpawnSetup(const SpawnSetup&) = delete;
+    SpawnSetup& operator=(const SpawnSetup&) = delete;
+};
 
 } // namespace
 
-void* ScriptState::Allocate(void* context, void* block, int size)
+std::string ScriptState::DefaultRunner()
 {
-    Memory& memory = *static_cast<Memory*>(context);
-    const size_t old = block != nullptr ? SizeOf(block) : 0;
-    if (size <= 0) {
-        if (block != nullptr) {
-            memory.used -= old;
-            std::free(static_cast<char*>(block) - kHeader);
-        }
-        return nullptr;
+    Dl_info info{};
+    std::filesystem::path holder;
+    if (::dladdr(reinterpret_cast<void*>(&ScriptState::DefaultRunner), &info) != 0 && info.dli_fname != nullptr) {
+        holder = info.dli_fname;
     }
-    const size_t wanted = static_cast<size_t>(size);
-    if (wanted > old && memory.used + (wanted - old) > memory.limit) {
-        // The interpreter raises "out of memory" inside its own error frame.
-        return nullptr;
+    if (!holder.has_parent_path()) {
+        // The main program holds this code: its path is the executable's.
+        std::error_code error;
+        holder = std::filesystem::read_symlink("/proc/self/exe", error);
     }
-    char* base = block != nullptr ? static_cast<char*>(block) - kHeader : nullptr;
-    char* grown = static_cast<char*>(std::realloc(base, wanted + kHeader));
-    if (grown == nullptr) {
-        return nullptr;
-    }
-    memory.used = memory.used - old + wanted;
-    void* result = grown + kHeader;
-    SizeOf(result) = wanted;
-    return result;
+    return (holder.parent_path() / kRunnerProgramName).string();
 }
 
-ScriptState::ScriptState()
+ScriptState::ScriptState() : ScriptState(std::chrono::milliseconds(jsapi::kMaxRunMilliseconds), DefaultRunner()) {}
+
+ScriptState::ScriptState(std::chrono::milliseconds runBound, std::string runner)
+    : runBound_(runBound), runnerProgram_(std::move(runner))
 {
-    memory_.limit = static_cast<size_t>(jsapi::kMaxStateMemory);
-    state_ = js_newstate(&ScriptState::Allocate, &memory_, 0);
+    state_ = NewBoundedState(memory_);
 }
 
 ScriptState::~ScriptState()
 {
+    StopRunner();
     if (state_ != nullptr) {
         js_freestate(state_);
     }
 }
 
-std::string ScriptState::ErrorAtTop()
+std::string ScriptState::StartRunner()
 {
-    const char* text = js_trystring(state_, -1, "Error");
-    std::string message = text != nullptr ? text : "Error";
-    js_pop(state_, 1);
-    return message;
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+        return std::string("no socket for the script runner (") + std::strerror(errno) + ")";
+    }
+    // The runner gets its end of the socket as descriptor 0, output to
+    // nowhere, the caller's standard error for a sanitizer's report, and no
+    // other descriptor of ours; signals as a new program has them.
+    SpawnSetup setup;
+    posix_spawn_file_actions_adddup2(&setup.actions, ends[1], 0);
+    posix_spawn_file_actions_addopen(&setup.actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addclosefrom_np(&setup.actions, 3);
+    sigset_t none;
+    sigset_t all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&setup.attributes, &none);
+    posix_spawnattr_setsigdefault(&setup.attributes, &all);
+    posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    // The runner's own alarm is a backstop for a caller that is gone or
+    // stuck; the caller ends a late run well before it.
+    std::string seconds = std::to_string(runBound_.count() / 1000 + 2);
+    char* arguments[] = {runnerProgram_.data(), seconds.data(), nullptr};
+    pid_t child = -1;
+    const int failed =
+        ::posix_spawn(&child, runnerProgram_.c_str(), &setup.actions, &setup.attributes, arguments, environ);
+    ::close(ends[1]);
+    if (failed != 0) {
+        ::close(ends[0]);
+        return "the script runner \"" + runnerProgram_ + "\" could not be started (" + std::strerror(failed) + ")";
+    }
+    runner_ = child;
+    channel_ = ends[0];
+    char ready = 0;
+    if (!ReceiveBytes(channel_, &ready, 1, Clock::now() + kStartBound) || ready != kReady) {
+        return "the script runner \"" + runnerProgram_ + "\" did not start: it " + StopRunner();
+    }
+    return {};
+}
+
+std::string ScriptState::StopRunner()
+{
+    if (runner_ < 0) {
+        return {};
+    }
+    ::close(channel_);
+    ::kill(runner_, SIGKILL);
+    int status = 0;
+    pid_t reaped = -1;
+    do {
+        reaped = ::waitpid(runner_, &status, 0);
+    } while (reaped < 0 && errno == EINTR);
+    runner_ = -1;
+    channel_ = -1;
+    // A runner that is already gone may have been reaped by someone else.
+    return reaped > 0 ? HowItEnded(status) : std::string("ended");
 }
 
 std::string ScriptState::Compile(const std::string& source)
@@ -73,12 +155,7 @@ std::string ScriptState::Compile(const std::string& source)
     if (state_ == nullptr) {
         return "The script engine has no state.";
     }
-    if (js_ploadstring(state_, "[script]", source.c_str()) != 0) {
-        return ErrorAtTop();
-    }
-    js_pop(state_, 1);
-    js_gc(state_, 0);
-    return {};
+    return CompileIn(state_, source);
 }
 
 std::string ScriptState::Run(const std::string& source)
@@ -86,22 +163,50 @@ std::string ScriptState::Run(const std::string& source)
     if (state_ == nullptr) {
         return "The script engine has no state.";
     }
-    if (js_ploadstring(state_, "[script]", source.c_str()) != 0) {
-        return ErrorAtTop();
+    if (source.size() > kMaxSourceBytes) {
+        return "RangeError: the script is too long";
     }
-    js_pushundefined(state_);
-    if (js_pcall(state_, 0) != 0) {
-        return ErrorAtTop();
+    if (runner_ < 0) {
+        const std::string failure = StartRunner();
+        if (!failure.empty()) {
+            return "Error: " + failure;
+        }
     }
-    js_pop(state_, 1);
-    js_gc(state_, 0);
-    return {};
+    const Clock::time_point deadline = Clock::now() + runBound_;
+    const auto length = static_cast<uint32_t>(source.size());
+    uint32_t size = 0;
+    std::string message;
+    bool answered = SendBytes(channel_, &length, sizeof length, deadline)
+        && SendBytes(channel_, source.data(), source.size(), deadline)
+        && ReceiveBytes(channel_, &size, sizeof size, deadline) && size <= kMaxMessage;
+    if (answered) {
+        message.resize(size);
+        answered = ReceiveBytes(channel_, message.data(), size, deadline);
+    }
+    if (answered) {
+        return message;
+    }
+    // A run that did not answer in time is abandoned with its runner; the
+    // next run starts a fresh one.
+    const bool late = Clock::now() >= deadline;
+    const std::string ending = StopRunner();
+    if (late) {
+        return "RangeError: the script ran longer than " + std::to_string(runBound_.count())
+            + " ms and was stopped (the next script starts without the earlier scripts' globals)";
+    }
+    return "Error: the script runner \"" + runnerProgram_ + "\" " + ending + " before the script did";
 }
 
 std::string CheckSyntax(const std::string& source)
 {
-    ScriptState scratch;
-    return scratch.Compile(source);
+    StateMemory memory;
+    js_State* scratch = NewBoundedState(memory);
+    if (scratch == nullptr) {
+        return "The script engine has no state.";
+    }
+    std::string failure = CompileIn(scratch, source);
+    js_freestate(scratch);
+    return failure;
 }
 
 } // namespace jsengine

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 namespace {
@@ -104,6 +105,22 @@ TEST_F(JavaScriptServices, AScriptThatGrowsWithoutEndRunsOutOfItsStatesMemory)
     EXPECT_EQ(4,
         RunIn(context.get(), u"var grow = ['x']; for (;;) grow.push(grow[grow.length - 1] + grow[grow.length - 1]);"));
     EXPECT_NE(std::string::npos, LastMessage(engine_.get()).find("out of memory")) << LastMessage(engine_.get());
+}
+
+TEST_F(JavaScriptServices, AScriptThatNeverEndsIsStoppedAndTheContextGoesOn)
+{
+    BasicServiceObjectPtr context = NewContext();
+    EXPECT_EQ(0, RunIn(context.get(), u"var before = 1;"));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(4, RunIn(context.get(), u"while (true) {}"));
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(took, std::chrono::milliseconds(jsapi::kMaxRunMilliseconds));
+    EXPECT_LT(took, std::chrono::milliseconds(jsapi::kMaxRunMilliseconds + 1500));
+    EXPECT_NE(std::string::npos, LastMessage(engine_.get()).find("ran longer than")) << LastMessage(engine_.get());
+    // The context goes on with a fresh state.
+    EXPECT_EQ(4, RunIn(context.get(), u"before;"));
+    EXPECT_EQ(0, RunIn(context.get(), u"var after = 1;"));
+    EXPECT_EQ(0, RunIn(context.get(), u"if (after !== 1) throw new Error('lost');"));
 }
 
 TEST_F(JavaScriptServices, TheContextHandsTheDocumentOnThroughItsChain)

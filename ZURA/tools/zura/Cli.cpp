@@ -226,8 +226,8 @@ std::vector<int32_t> PageList(const std::string& text, int32_t pageCount, const 
             throw UsageError("not a page range: " + part);
         }
         if (last > pageCount) {
-            throw Failure(file + ": the document has " + std::to_string(pageCount) + " pages, not "
-                + std::to_string(last));
+            throw Failure(file + ": the document has " + std::to_string(pageCount)
+                + (pageCount == 1 ? " page, not " : " pages, not ") + std::to_string(last));
         }
         for (int32_t number = first; number <= last; ++number) {
             pages.push_back(number);

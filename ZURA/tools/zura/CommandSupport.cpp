@@ -51,6 +51,23 @@ void RunVerb(int (*verb)(const std::vector<std::string>&), const std::vector<std
     }
 }
 
+void RunVerbWriting(int (*verb)(const std::vector<std::string>&), const std::vector<std::string>& words,
+    const OutputFile& output)
+{
+    try {
+        RunVerb(verb, words);
+    } catch (const PasswordError&) {
+        throw;
+    } catch (const Failure& error) {
+        std::string text = error.what();
+        for (size_t at = text.find(output.temporary()); at != std::string::npos;
+             at = text.find(output.temporary(), at + output.target().size())) {
+            text.replace(at, output.temporary().size(), output.target());
+        }
+        throw Failure(text);
+    }
+}
+
 void RunVerbInto(int (*verb)(const std::vector<std::string>&), std::vector<std::string> words,
     const std::string& target)
 {
@@ -60,7 +77,7 @@ void RunVerbInto(int (*verb)(const std::vector<std::string>&), std::vector<std::
             word = output.temporary();
         }
     }
-    RunVerb(verb, words);
+    RunVerbWriting(verb, words, output);
     output.Commit();
 }
 

@@ -48,6 +48,10 @@ void RunVerbInto(int (*verb)(const std::vector<std::string>&), std::vector<std::
     const std::string& target);
 // Runs a verb of the checks that writes nothing but standard output.
 void RunVerb(int (*verb)(const std::vector<std::string>&), const std::vector<std::string>& words);
+// RunVerb for a verb that writes `output`'s temporary file: a failure names
+// the user's target, not the temporary file beside it.
+void RunVerbWriting(int (*verb)(const std::vector<std::string>&), const std::vector<std::string>& words,
+    const OutputFile& output);
 
 // Adds the words "--password PW" for a verb when the invocation has one.
 void AddPassword(std::vector<std::string>& words, const Invocation& invocation);

@@ -16,6 +16,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using AppTest::ErrorStream;
 using AppTest::ReadFile;
 using AppTest::RunProgram;
 using AppTest::RunResult;
@@ -93,7 +94,13 @@ protected:
 TEST_F(ShellverbTest, ConvertStartsTheDesktopProgramWithTheFirstFile)
 {
     const std::string file = (root_ / "docs" / "a b.docx").string();
-    ASSERT_EQ(Verb({"convert", file, (root_ / "docs" / "other.txt").string()}).exitCode, 0);
+    // Quiet on success, although no conversion server is configured: the
+    // verb holds the conversion client but never asks it for anything.
+    const RunResult started =
+        RunProgram({(root_ / "bin" / "shellverb").string(), "convert", file, (root_ / "docs" / "other.txt").string()},
+            Environment(), ErrorStream::Collected);
+    ASSERT_EQ(started.exitCode, 0);
+    EXPECT_EQ(started.output, "");
     // The document follows "--", so that no name is read as an option.
     EXPECT_EQ(Calls(), "--|" + file + "|");
     EXPECT_FALSE(fs::exists(root_ / "config" / "ZURA" / "settings.json"));

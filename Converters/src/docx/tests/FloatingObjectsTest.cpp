@@ -121,8 +121,10 @@ TEST(TextFrame, StyleOfABlockAtThreeAndFourCentimetres)
     // y1 the bottom edge, y2 the top.
     WriteTextFrame(out, u"<w:p/>\n", Math::Rectangle(3, 6, 13, 4), 0.0f, -1);
     const std::string text = Text(out);
-    EXPECT_NE(text.find("left:3.00000cm; top:4.00000cm; width:10.05000cm; height:2.05000cm; "), std::string::npos)
+    // Room along the lines for the office's laying out of them.
+    EXPECT_NE(text.find("left:3.00000cm; top:4.00000cm; width:10.35000cm; height:2.05000cm; "), std::string::npos)
         << text;
+    EXPECT_NE(text.find("mso-fit-shape-to-text:t; "), std::string::npos) << text;
     EXPECT_NE(text.find("<v:shape coordsize=\"21600,21600\" o:spt=\"202\" path=\"m,l,21600r21600,l21600,xe\" "
                         "stroked=\"false\" filled=\"false\" style='position:absolute; "),
         std::string::npos)
@@ -132,6 +134,36 @@ TEST(TextFrame, StyleOfABlockAtThreeAndFourCentimetres)
     // No inset: readers of VML would keep a tenth of an inch free at the
     // sides and wrap the frame's lines.
     EXPECT_NE(text.find("<v:textbox inset=\"0,0,0,0\" "), std::string::npos);
+}
+
+TEST(TextFrame, TheRoomForTheLinesLiesWhereTheyDoNotStart)
+{
+    struct Case {
+        const char16_t* content;
+        float angle;
+        const char* geometry;
+    };
+    const Case cases[] = {
+        {u"<w:p><w:pPr><w:jc w:val=\"left\"/></w:pPr></w:p>", 0,
+            "left:3.00000cm; top:4.00000cm; width:10.35000cm; "
+            "height:2.05000cm; "},
+        {u"<w:p><w:pPr><w:jc w:val=\"right\"/></w:pPr></w:p>", 0,
+            "left:2.70000cm; top:4.00000cm; width:10.35000cm; height:2.05000cm; "},
+        {u"<w:p><w:pPr><w:jc w:val=\"center\"/></w:pPr></w:p>", 0,
+            "left:2.85000cm; top:4.00000cm; width:10.35000cm; height:2.05000cm; "},
+        // Lines that start at both sides keep the left edge.
+        {u"<w:p><w:pPr><w:jc w:val=\"right\"/></w:pPr></w:p><w:p><w:pPr><w:jc w:val=\"left\"/></w:pPr></w:p>", 0,
+            "left:3.00000cm; top:4.00000cm; width:10.35000cm; height:2.05000cm; "},
+        // Turned text: along the frame's height, past the end of the lines.
+        {u"<w:p/>", 90, "left:3.00000cm; top:4.00000cm; width:10.05000cm; height:2.35000cm; "},
+        {u"<w:p/>", 270, "left:3.00000cm; top:3.70000cm; width:10.05000cm; height:2.35000cm; "},
+    };
+    for (const Case& c : cases) {
+        Common::Utf16StringStream out;
+        WriteTextFrame(out, c.content, Math::Rectangle(3, 6, 13, 4), c.angle, 0);
+        const std::string text = Text(out);
+        EXPECT_NE(text.find(c.geometry), std::string::npos) << c.geometry << "\n" << text;
+    }
 }
 
 TEST(TextFrame, RightAnglesTurnTheTextBoxFlow)

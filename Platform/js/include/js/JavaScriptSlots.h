@@ -52,5 +52,9 @@ using SetDocumentFn = int32_t(SL_STDCALL*)(ServiceObject* binder, void* reserved
 // keeps every name it has seen until it goes.
 inline constexpr uint32_t kMaxScriptLength = 4u << 20;
 inline constexpr uint64_t kMaxStateMemory = 64ull << 20;
+// The longest one run of a script may take, in milliseconds: a script that
+// loops (or backtracks, or throws for ever) is stopped with an error then,
+// and the viewer goes on.
+inline constexpr uint32_t kMaxRunMilliseconds = 2000;
 
 } // namespace jsapi

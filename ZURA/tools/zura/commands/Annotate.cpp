@@ -5,9 +5,23 @@
 
 #include <map>
 
+#include <pwd.h>
+#include <unistd.h>
+
 namespace zura {
 
 namespace {
+
+std::string AccountName()
+{
+    const struct passwd* account = ::getpwuid(::geteuid());
+    if (account == nullptr) {
+        return "unknown";
+    }
+    const std::string fullName = account->pw_gecos != nullptr ? account->pw_gecos : "";
+    const std::string first = fullName.substr(0, fullName.find(','));
+    return first.empty() ? account->pw_name : first;
+}
 
 // The user's names of the kinds and the core's.
 const std::map<std::string, std::string>& Kinds()
@@ -59,6 +73,11 @@ int Run(const Invocation& invocation)
         if (const std::optional<std::string> value = invocation.Value(name)) {
             words.insert(words.end(), {std::string("--") + name, *value});
         }
+    }
+    if (!invocation.Has("author")) {
+        // As viewers do, the note is the user's own: the full name of the
+        // account, or its login name.
+        words.insert(words.end(), {"--author", AccountName()});
     }
     RunVerbInto(docprobe::RunAddAnnot, words, target);
     return kExitDone;

@@ -5,6 +5,8 @@
 // extension the converters do not write is refused.
 #include "../Commands.h"
 
+#include <office/OfficeProcess.h>
+
 #include <algorithm>
 #include <filesystem>
 
@@ -39,13 +41,23 @@ int Run(const Invocation& invocation)
         throw UsageError(input + ": a PDF converts to .docx, .doc, .xlsx, .xls or .xml");
     }
     CheckReadable(input);
+    // The Excel converter writes XML Spreadsheet 2003 itself and the office
+    // suite saves that as .xlsx or .xls; the Word converter writes .docx
+    // itself and the office suite saves .doc (or .docx with --office).
+    const bool throughOffice =
+        out != ".pdf" && (invocation.Has("office") || out == ".doc" || out == ".xls" || out == ".xlsx");
+    if (throughOffice && office::FindProgram(office::OfficeOptions().program).empty()) {
+        // Told before any work, and no half-made result is left behind.
+        throw Failure(target + ": " + out + " is saved through LibreOffice, which is not installed (no "
+            + office::OfficeOptions().program + " on PATH); .docx and .xml are written without it");
+    }
     docprobe::SetTraceProgress(false);
     OutputFile output(target);
     if (out == ".pdf") {
         if (invocation.Has("pages") || invocation.Has("password") || invocation.Has("office")) {
             throw UsageError("an e-book converts whole: -p, --password and --office are for PDF input");
         }
-        RunVerb(docprobe::RunConvertEbook, {input, output.temporary()});
+        RunVerbWriting(docprobe::RunConvertEbook, {input, output.temporary(), "--app-name", "zura"}, output);
         output.Commit();
         return kExitDone;
     }
@@ -64,13 +76,10 @@ int Run(const Invocation& invocation)
         }
     }
     AddPassword(words, invocation);
-    // The Excel converter writes XML Spreadsheet 2003 itself and the office
-    // suite saves that as .xlsx or .xls; the Word converter writes .docx
-    // itself and the office suite saves .doc (or .docx with --office).
-    if (invocation.Has("office") || out == ".doc" || out == ".xls" || out == ".xlsx") {
+    if (throughOffice) {
         words.push_back(word ? "--word" : "--excel");
     }
-    RunVerb(word ? docprobe::RunConvertWord : docprobe::RunConvertExcel, words);
+    RunVerbWriting(word ? docprobe::RunConvertWord : docprobe::RunConvertExcel, words, output);
     output.Commit();
     return kExitDone;
 }

@@ -57,8 +57,16 @@ mistake "wrong password" 3 "secret.pdf: the password does not open" text secret.
 if [ "$(id -u)" -ne 0 ]; then
   mistake "unwritable output" 1 "readonly/out.txt: .*permission denied" text form.pdf -o readonly/out.txt
 fi
-mistake "a page the file lacks" 1 "form.pdf: the document has 1 pages" text form.pdf -p 2
+mistake "a page the file lacks" 1 "form.pdf: the document has 1 page, not 2$" text form.pdf -p 2
 mistake "an unknown output kind" 2 "out.odt: the converters write" convert form.pdf out.odt
+# Without the office suite, the formats it saves are refused before any
+# work, naming the output (not a work file) and what is missing.
+mkdir nooffice; ln -s /usr/bin/python3 nooffice/python3; cp kept.txt kept.xlsx
+message=$(env PATH="$work/nooffice" "$zura" convert form.pdf kept.xlsx 2>&1 >/dev/null); status=$?
+check "no office: exit 1 (got $status)" '[ $status -eq 1 ]'
+check "no office: one line naming the output and LibreOffice ($message)" \
+  '[ "$(wc -l <<<"$message")" -eq 1 ] && grep -q "^zura convert: kept.xlsx: .*LibreOffice, which is not installed" <<<"$message"'
+check "no office: the existing output untouched" '[ "$(cat kept.xlsx)" = keep ]'
 check "the existing output untouched" '[ "$(cat kept.txt)" = keep ]'
 check "no work file left" '[ -z "$(ls -A | grep -- "\.part")" ]'
 "$zura" text secret.pdf --password user >/dev/null 2>&1; check "the user password opens" '[ $? -eq 0 ]'
@@ -137,8 +145,20 @@ with pikepdf.open(sys.argv[1]) as pdf:
     print(" ".join(sorted(str(a.Subtype) for a in pdf.pages[0].Annots)))
 PY
 check "annotate: a highlight" '/usr/bin/python3 kinds.py marked.pdf | grep -q /Highlight'
+# Without --author the annotation is the user's: the account's full name or
+# login name, as viewers write it.
+account=$(getent passwd "$(id -u)" | cut -d: -f5 | cut -d, -f1); [ -n "$account" ] || account=$(id -un)
+cat >author.py <<'PY'
+import sys, pikepdf
+with pikepdf.open(sys.argv[1]) as pdf:
+    print(" ".join(str(a.T) for a in pdf.pages[0].Annots if a.Subtype == "/Highlight"))
+PY
+check "annotate: the author is the user ($account)" '[ "$(/usr/bin/python3 author.py marked.pdf)" = "$account" ]'
 quiet "pages insert" pages form.pdf -o two.pdf --insert form.pdf
 check "pages: two pages" '[ "$(qpdf --show-npages two.pdf)" = 2 ]'
+pandoc -f markdown -o book.epub --metadata title=Book <<<'Some text of the book.'
+quiet "convert an e-book" convert book.epub book.pdf
+check "convert: the e-book's PDF names zura as its maker" 'pdfinfo book.pdf | grep -Eq "^Creator: +zura$"'
 quiet "convert to Word" convert form.pdf form.docx
 check "convert: python-docx opens it" \
   '/usr/bin/python3 -c "import docx; t=\" \".join(p.text for p in docx.Document(\"form.docx\").paragraphs); assert \"brown fox\" in t, t"'
