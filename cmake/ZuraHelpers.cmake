@@ -220,3 +220,32 @@ function(zura_add_fuzzer name)
     add_dependencies(all-tests ${name})
   endif()
 endfunction()
+
+# A group of the verbs only the checks drive, "zura debug GROUP VERB ...":
+# a library zura loads when the group is named (ZURA/tools/zura/
+# DebugGroup.h), so that the commands users run carry none of the libraries
+# the verbs need. It lives in lib/zura-debug and is never installed. ALIAS
+# is an old driver's name kept while scripts call it: a link to zura in
+# bin/ that runs the group (zura knows the name); the checks' command lines
+# name it as ${CMAKE_BINARY_DIR}/bin/ALIAS.
+function(zura_add_debug_group group)
+  cmake_parse_arguments(G "" "ALIAS" "SOURCES;LIBS;DEPENDS" ${ARGN})
+  set(target zura_debug_${group})
+  add_library(${target} MODULE ${G_SOURCES})
+  target_link_libraries(${target} PRIVATE zura_cli ${G_LIBS})
+  set_target_properties(${target} PROPERTIES PREFIX "" OUTPUT_NAME ${group}
+    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib/zura-debug)
+  if(G_DEPENDS)
+    add_dependencies(${target} ${G_DEPENDS})
+  endif()
+  if(G_ALIAS)
+    set(link ${CMAKE_BINARY_DIR}/bin/${G_ALIAS})
+    add_custom_target(${G_ALIAS} ALL
+      COMMAND ${CMAKE_COMMAND} -E create_symlink zura ${link}
+      BYPRODUCTS ${link})
+    add_dependencies(${G_ALIAS} zura ${target})
+  endif()
+  if(TARGET all-tests)
+    add_dependencies(all-tests ${target})
+  endif()
+endfunction()

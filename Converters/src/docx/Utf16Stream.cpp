@@ -93,9 +93,13 @@ void Utf16FileStream::Put(std::u16string_view text)
 {
     if (m_file == nullptr)
         throw StreamFailure("the file is not open");
+    // Little-endian code units, written into room made once.
+    const size_t at = m_buffer.size();
+    m_buffer.resize(at + 2 * text.size());
+    char* out = m_buffer.data() + at;
     for (const char16_t unit : text) {
-        m_buffer += static_cast<char>(unit & 0xFF);
-        m_buffer += static_cast<char>(unit >> 8);
+        *out++ = static_cast<char>(unit & 0xFF);
+        *out++ = static_cast<char>(unit >> 8);
     }
     if (m_buffer.size() >= kFileBufferBytes)
         Flush();

@@ -5,6 +5,7 @@
 
 #include "charsetkit/Strings.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <ctime>
@@ -13,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
+#include <zlib.h>
 
 namespace Common::ZIP {
 
@@ -52,20 +54,18 @@ void Put32(std::vector<uint8_t>& out, uint32_t value)
     Put16(out, value >> 16);
 }
 
+// The running CRC register (started at all ones, inverted at the end) over
+// more data. zlib's crc32 takes and returns the finished value, hence the
+// inversions; it reads several bytes a step, which counts in documents of
+// hundreds of megabytes.
 uint32_t Crc32Update(uint32_t crc, const uint8_t* data, size_t size)
 {
-    static const auto table = [] {
-        std::vector<uint32_t> entries(256);
-        for (uint32_t n = 0; n < 256; ++n) {
-            uint32_t c = n;
-            for (int k = 0; k < 8; ++k)
-                c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            entries[n] = c;
-        }
-        return entries;
-    }();
-    for (size_t i = 0; i < size; ++i)
-        crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
+    while (size > 0) {
+        const uInt piece = static_cast<uInt>(std::min<size_t>(size, 1u << 30));
+        crc = ~static_cast<uint32_t>(::crc32(~crc & 0xFFFFFFFFu, data, piece));
+        data += piece;
+        size -= piece;
+    }
     return crc;
 }
 

@@ -377,8 +377,7 @@ std::vector<SequenceRange> SplitSequenceIntoRanges(const std::map<std::shared_pt
     const auto positions = WalkTextBlock(*entry.block);
     if (positions.empty() || !positions.front().second)
         return ranges;
-    const auto found = std::find_if(indices.begin(), indices.end(),
-        [&](const auto& item) { return item.first == positions.front().second; });
+    const auto found = indices.find(positions.front().second);
     if (found == indices.end())
         return ranges;
 

@@ -249,14 +249,17 @@ void BuildTextBlocks(StoreList& stores, const Core::TextOrientationKey& key, std
     // Taking lines keeps the runs left in reading order; a run put back is
     // put in its place.
     std::stable_sort(stores.begin(), stores.end(), Core::CompareRunsReadingOrder);
-    while (!stores.empty()) {
+    // The searches take the runs in as far as they look, so that thousands
+    // stacked at one spot are not all scanned for every line.
+    assembler.HoldRuns(stores);
+    while (assembler.RunsLeft(stores)) {
         std::vector<Core::TextExtractionParagraph> lines;
-        lines.emplace_back(assembler.ExtractLine(stores, 0));
-        while (!stores.empty()) {
+        lines.emplace_back(assembler.ExtractFirstLine(stores));
+        while (assembler.RunsLeft(stores)) {
             Core::TextExtractionLine next = assembler.FindNextLine(lines.back().firstLine, stores);
             if (!next.HasWords())
                 break;
-            if (!assembler.BlockContinues(lines, next, stores)) {
+            if (!assembler.BlockContinues(lines, next, assembler.TakeInBeside(lines, next, stores))) {
                 // Something stands beside the line: it starts a block of
                 // its own, read in its turn among the runs left.
                 auto store = std::make_shared<Core::PhrasesStoreWrapper>();
@@ -283,7 +286,8 @@ void BuildTextBlocks(StoreList& stores, const Core::TextOrientationKey& key, std
             block->width = right - left;
         if (block && HasWords(*block))
             output.push_back(std::move(block));
-        Report(progress, base + static_cast<float>(start - stores.size()) * step / static_cast<float>(start));
+        const size_t runsLeft = stores.size() + assembler.RunsWaiting();
+        Report(progress, base + static_cast<float>(start - runsLeft) * step / static_cast<float>(start));
     }
     base += step;
 }

@@ -40,6 +40,46 @@ void SortByTop(std::vector<TextBox>& boxes)
         [](const TextBox& a, const TextBox& b) { return a.rect.y1 < b.rect.y1; });
 }
 
+// Each box, in order, takes in every later box that `merges` says it takes,
+// and the search for the next one starts again right after it as it grows.
+// A box taken in leaves the chain of boxes still standing instead of being
+// erased there and then, which keeps thousands merged into one (text
+// stacked at one spot) linear; the boxes left are compacted at the end.
+template <typename Merges>
+void MergeIntoEarlier(std::vector<TextBox>& boxes, Merges merges)
+{
+    const size_t count = boxes.size();
+    std::vector<size_t> next(count);
+    for (size_t k = 0; k < count; ++k)
+        next[k] = k + 1;
+    std::vector<char> merged(count, 0);
+    for (size_t i = 0; i < count; i = next[i]) {
+        size_t previous = i;
+        size_t j = next[i];
+        while (j < count) {
+            if (merges(boxes[i], boxes[j])) {
+                boxes[i].Merge(boxes[j]);
+                merged[j] = 1;
+                next[previous] = next[j];
+                previous = i;
+                j = next[i];
+                continue;
+            }
+            previous = j;
+            j = next[j];
+        }
+    }
+    size_t kept = 0;
+    for (size_t k = 0; k < count; ++k) {
+        if (merged[k])
+            continue;
+        if (kept != k)
+            boxes[kept] = std::move(boxes[k]);
+        ++kept;
+    }
+    boxes.resize(kept);
+}
+
 // Neighbouring boundaries within the tolerance become the first of them;
 // boxes on the removed value move to the kept one, the primary edge first.
 void MergeAscending(std::vector<float>& v, std::vector<TextBox>& boxes, float tolerance, float GridRect::*primary,
@@ -257,21 +297,12 @@ bool FreeTextGrid::ResolveOverlaps(std::vector<TextBox>& boxes, std::vector<floa
     SortByTop(boxes);
     bool overlap = false;
     GridRect r;
-    for (size_t i = 0; i < boxes.size(); ++i) {
-        size_t j = i + 1;
-        while (j < boxes.size()) {
-            if (strategy.Intersects(boxes[i], boxes[j], r)) {
-                overlap = true;
-                if (strategy.ShouldMerge(boxes[i], boxes[j])) {
-                    boxes[i].Merge(boxes[j]);
-                    boxes.erase(boxes.begin() + static_cast<std::ptrdiff_t>(j));
-                    j = i + 1;
-                    continue;
-                }
-            }
-            ++j;
-        }
-    }
+    MergeIntoEarlier(boxes, [&](const TextBox& earlier, const TextBox& later) {
+        if (!strategy.Intersects(earlier, later, r))
+            return false;
+        overlap = true;
+        return strategy.ShouldMerge(earlier, later);
+    });
     SortByTop(boxes);
     if (!overlap)
         return false;
@@ -297,18 +328,8 @@ void FreeTextGrid::ForceMergeOverlaps(std::vector<TextBox>& boxes, std::vector<f
     std::sort(rows.begin(), rows.end());
     SortByTop(boxes);
     GridRect r;
-    for (size_t i = 0; i < boxes.size(); ++i) {
-        size_t j = i + 1;
-        while (j < boxes.size()) {
-            if (Intersect(boxes[i].rect, boxes[j].rect, r)) {
-                boxes[i].Merge(boxes[j]);
-                boxes.erase(boxes.begin() + static_cast<std::ptrdiff_t>(j));
-                j = i + 1;
-                continue;
-            }
-            ++j;
-        }
-    }
+    MergeIntoEarlier(boxes,
+        [&](const TextBox& earlier, const TextBox& later) { return Intersect(earlier.rect, later.rect, r); });
 }
 
 void FreeTextGrid::RemoveNarrowColumns(std::vector<TextBox>& boxes, std::vector<float>& v) const

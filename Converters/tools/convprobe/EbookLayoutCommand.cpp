@@ -1,4 +1,4 @@
-// convprobe ebook-layout BOOK [--page N] [--text]
+// zura debug converter ebook-layout BOOK [--page N] [--text]
 //
 // Lays an e-book out as the e-book converter does (Letter pages, margins 25
 // and 30, the general style sheet) and prints "load R"; then "font FILE" per
@@ -40,13 +40,6 @@ std::u16string Utf16(const std::string& text)
     std::u16string out;
     charsetkit::Utf8ToUtf16(text, &out);
     return out;
-}
-
-int UsageError(const char* message)
-{
-    std::fprintf(stderr, "convprobe ebook-layout: %s\nusage: convprobe ebook-layout BOOK [--page N] [--text]\n",
-        message);
-    return 2;
 }
 
 void PrintPage(int index, const EBook::EBookPageLayout& layout, bool textOnly)
@@ -92,42 +85,17 @@ void PrintPage(int index, const EBook::EBookPageLayout& layout, bool textOnly)
 
 } // namespace
 
-int EbookLayout(int argc, char** argv)
+int EbookLayout(const std::string& book, std::optional<int> onlyPage, bool textOnly)
 {
-    std::optional<std::string> book;
-    std::optional<int> onlyPage;
-    bool textOnly = false;
-    for (int i = 2; i < argc; ++i) {
-        const std::string word = argv[i];
-        if (word == "--text") {
-            textOnly = true;
-        } else if (word == "--page") {
-            if (i + 1 >= argc)
-                return UsageError("--page needs a value");
-            const std::string value = argv[++i];
-            int page = 0;
-            const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), page);
-            if (error != std::errc() || end != value.data() + value.size() || page < 0)
-                return UsageError("--page takes a page number from 0");
-            onlyPage = page;
-        } else if (!book && word.rfind("--", 0) != 0) {
-            book = word;
-        } else {
-            return UsageError(("unexpected argument " + word).c_str());
-        }
-    }
-    if (!book)
-        return UsageError("no book given");
-
     std::error_code error;
     const std::filesystem::path temp = std::filesystem::temp_directory_path(error);
     const std::u16string folder = Converter::MakeTempFilePath(Utf16(temp.string()), u"ebook");
-    EBook::EBookManager manager(Utf16(*book), kPageWidth, kPageHeight, folder);
+    EBook::EBookManager manager(Utf16(book), kPageWidth, kPageHeight, folder);
     manager.SetPageMargins(kMarginLeft, kMarginTop, kMarginRight, kMarginBottom);
     const int result = manager.Load();
     std::printf("load %d\n", result);
     if (result != 0) {
-        std::fprintf(stderr, "convprobe ebook-layout: %s: %s\n", book->c_str(),
+        std::fprintf(stderr, "zura debug converter ebook-layout: %s: %s\n", book.c_str(),
             manager.LoadMessage().empty() ? "the book does not load" : manager.LoadMessage().c_str());
         return 1;
     }
@@ -140,7 +108,8 @@ int EbookLayout(int argc, char** argv)
     // A layout that failed (the book needed more memory than there is)
     // leaves no pages and says why.
     if (!manager.LoadMessage().empty()) {
-        std::fprintf(stderr, "convprobe ebook-layout: %s: %s\n", book->c_str(), manager.LoadMessage().c_str());
+        std::fprintf(stderr, "zura debug converter ebook-layout: %s: %s\n", book.c_str(),
+            manager.LoadMessage().c_str());
         return 1;
     }
     std::printf("pages %d\n", pages);

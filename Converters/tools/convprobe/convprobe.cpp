@@ -13,7 +13,7 @@
 //       the origin in page space, FLAGS of b(old) i(talic) s(troked)
 //       f(illed) or "-", a leading "+" when the phrase has the format of the
 //       one before.
-//   convprobe vectors FILE PAGE|FIRST-LAST|all [--password PW]
+//   convprobe vectors FILE PAGES [--password PW]
 //       each drawing of the page (of each page of a range or all, after a
 //       "page P" line) in content order after its clipping is applied:
 //       drawing N CLASS (N from 0; CLASS 0 when the clip could not be
@@ -22,7 +22,7 @@
 //       (classes 2, 4, 5, 6) and the primitives of the straight ones:
 //       segment X0 Y0 X1 Y1, rect X0 Y0 X1 Y1, dot X Y, wide X0 Y0 X1 Y1,
 //       page space, y up.
-//   convprobe tables FILE PAGE|FIRST-LAST|all [--password PW]
+//   convprobe tables FILE PAGES [--password PW]
 //       per page "page P rulings R objects O" (the drawings that may be
 //       rulings and all objects collected for table detection), per table
 //       "table P K layer L anchor A bbox X0 Y0 X1 Y1" (K its place, a nested
@@ -87,6 +87,8 @@
 
 #include <graphics/Bitmap.h>
 
+#include <cli/DebugGroup.h>
+
 #include <cairo.h>
 
 #include <algorithm>
@@ -104,14 +106,13 @@
 #include <string>
 #include <vector>
 
-// The e-book command parses its own arguments.
-int EbookLayout(int argc, char** argv);
+// The e-book laid out into Letter pages: every page, or the page `onlyPage`
+// (from 0); with `textOnly` the lines' text alone.
+int EbookLayout(const std::string& book, std::optional<int> onlyPage, bool textOnly);
 
 namespace {
 
-struct UsageError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
+using zura::UsageError;
 
 struct Options {
     std::vector<std::string> positional;
@@ -134,40 +135,29 @@ uint32_t ParseNumber(const std::string& text, const char* option)
     return value;
 }
 
-Options ParseOptions(int argc, char** argv)
+// What the verbs read of zura's parse of their words.
+Options FromInvocation(const zura::Invocation& invocation)
 {
     Options options;
-    for (int i = 2; i < argc; ++i) {
-        const std::string word = argv[i];
-        const auto value = [&]() -> std::string {
-            if (i + 1 >= argc)
-                throw UsageError(word + " needs a value");
-            return argv[++i];
-        };
-        if (word == "--first")
-            options.first = ParseNumber(value(), "--first");
-        else if (word == "--last")
-            options.last = ParseNumber(value(), "--last");
-        else if (word == "--password")
-            options.password = value();
-        else if (word == "--cancel-after")
-            options.cancelAfter = ParseNumber(value(), "--cancel-after");
-        else if (word == "--partial") {
-            const std::string answer = value();
-            if (answer != "yes" && answer != "no")
-                throw UsageError("--partial takes yes or no");
-            options.partial = answer == "yes";
-        } else if (word == "--serif")
-            options.serif = true;
-        else if (word == "--symbolic")
-            options.symbolic = true;
-        else if (word == "--area")
-            options.area = true;
-        else if (word.rfind("--", 0) == 0)
-            throw UsageError("unknown option " + word);
-        else
-            options.positional.push_back(word);
+    options.positional = invocation.arguments;
+    const auto number = [&](const char* name) -> std::optional<uint32_t> {
+        const std::optional<std::string> text = invocation.Value(name);
+        if (!text)
+            return std::nullopt;
+        return ParseNumber(*text, (std::string("--") + name).c_str());
+    };
+    options.first = number("first");
+    options.last = number("last");
+    options.cancelAfter = number("cancel-after");
+    options.password = invocation.Password();
+    if (const std::optional<std::string> answer = invocation.Value("partial")) {
+        if (*answer != "yes" && *answer != "no")
+            throw UsageError("--partial takes yes or no");
+        options.partial = *answer == "yes";
     }
+    options.serif = invocation.Has("serif");
+    options.symbolic = invocation.Has("symbolic");
+    options.area = invocation.Has("area");
     return options;
 }
 
@@ -509,46 +499,33 @@ private:
     int m_count = 0;
 };
 
-// FILE PAGE|FIRST-LAST|all of the drawing commands: the pages (from 1) to
-// walk of the document opened with the core set up for drawings; several
-// pages (a range, or all) take one start where a run per page would pay
-// the start-up for each.
+// FILE PAGES of the drawing commands: the pages (from 1) to walk of the
+// document opened with the core set up for drawings; several pages (a
+// list, a range, or all) take one start where a run per page would pay the
+// start-up for each.
 struct PageSpan {
-    bool several = false; // a range or all: each page's lines after a "page P" line
-    uint32_t first = 0;
-    uint32_t last = 0;
+    bool several = false; // each page's lines after a "page P" line
+    std::vector<int32_t> pages;
 };
 
 PageSpan OpenPages(const Options& options, Converter::ConvDocument& document)
 {
     if (options.positional.size() != 2)
-        throw UsageError("expected FILE PAGE|FIRST-LAST|all");
+        throw UsageError("expected FILE PAGES");
     const std::string& pages = options.positional[1];
-    const bool all = pages == "all";
-    const size_t dash = pages.find('-');
-    uint32_t first = 1;
-    uint32_t last = 0;
-    if (!all) {
-        first = ParseNumber(pages.substr(0, dash), "PAGE");
-        last = dash == std::string::npos ? first : ParseNumber(pages.substr(dash + 1), "LAST");
-        if (first == 0)
-            throw UsageError("PAGE counts from 1");
-        if (last < first)
-            throw UsageError("LAST comes before FIRST");
-    }
     SetUpCoreForDrawings();
     if (!document.Load(Wide(options.positional[0]), {}, nullptr))
         throw std::runtime_error("the password does not open the file");
-    if (all)
-        last = static_cast<uint32_t>(document.GetPageCount());
-    return {all || dash != std::string::npos, first, last};
+    const bool one = pages.find_first_not_of("0123456789") == std::string::npos;
+    return {!one, zura::PageList(pages, document.GetPageCount(), options.positional[0])};
 }
 
 int Vectors(const Options& options)
 {
     Converter::ConvDocument document(Wide(options.password.value_or(std::string())));
-    const auto [several, first, last] = OpenPages(options, document);
-    for (uint32_t p = first; p <= last; ++p) {
+    const auto [several, pages] = OpenPages(options, document);
+    for (const int32_t listed : pages) {
+        const auto p = static_cast<uint32_t>(listed);
         if (several)
             std::printf("page %u\n", p);
         if (const auto content = ReadContent(document, p)) {
@@ -675,8 +652,9 @@ void PrintNested(uint32_t page, const std::string& place, const Converter::Table
 int Tables(const Options& options)
 {
     Converter::ConvDocument document(Wide(options.password.value_or(std::string())));
-    const auto [several, first, last] = OpenPages(options, document);
-    for (uint32_t p = first; p <= last; ++p) {
+    const auto [several, pages] = OpenPages(options, document);
+    for (const int32_t listed : pages) {
+        const auto p = static_cast<uint32_t>(listed);
         Converter::PageContext context;
         context.pageIndex = p - 1;
         context.page = LoadPage(document, p);
@@ -928,53 +906,50 @@ int Bitmap(const Options& options)
     return 0;
 }
 
-int Usage()
+// The words' --page of ebook-layout: a page from 0.
+int EbookLayoutVerb(const zura::Invocation& invocation)
 {
-    std::fprintf(stderr,
-        "usage: convprobe run FILE [--first N] [--last N] [--password PW] [--cancel-after K] [--partial yes|no]\n"
-        "       convprobe font NAME... [--serif] [--symbolic]\n"
-        "       convprobe phrases FILE PAGE [--password PW]\n"
-        "       convprobe vectors FILE PAGE|FIRST-LAST|all [--password PW]\n"
-        "       convprobe tables FILE PAGE|FIRST-LAST|all [--password PW]\n"
-        "       convprobe glyphs FILE PAGE [--password PW] [--area]\n"
-        "       convprobe elements FILE PAGE [--password PW]\n"
-        "       convprobe bitmap FILE PAGE N OUT.png [--password PW]\n");
-    return 2;
+    std::optional<int> onlyPage;
+    if (invocation.Has("page"))
+        onlyPage = invocation.Number("page", 0, 0, 1 << 30);
+    return EbookLayout(invocation.arguments[0], onlyPage, invocation.Has("text"));
 }
+
+template <int (*verb)(const Options&)>
+int WithOptions(const zura::Invocation& invocation)
+{
+    return verb(FromInvocation(invocation));
+}
+
+const zura::DebugGroup kConverterGroup{"converter",
+    "The converter framework's page loop and analysis, printed as plain text without an output format.",
+    {
+        {"run", "FILE [--first N] [--last N] [--cancel-after K] [--partial yes|no]",
+            "the page loop's reports: begin, range, percent, page I CAPTION, finish, end, result",
+            {{"first", 0, "N", "the first page, from 0"}, {"last", 0, "N", "the last page, from 0"},
+                {"cancel-after", 0, "K", "cancel after K pages"},
+                {"partial", 0, "yes|no", "the answer to keeping a partial result"}},
+            0, 100000, WithOptions<Run>},
+        {"font", "NAME... [--serif] [--symbolic]", "the installed font each PDF font name maps to",
+            {{"serif", 0, nullptr, "the font is serif"}, {"symbolic", 0, nullptr, "the font is symbolic"}}, 0, 100000,
+            WithOptions<Font>},
+        {"phrases", "FILE PAGE", "the phrases of a page: origin, size, colour, flags, family and text", {}, 0, 100000,
+            WithOptions<Phrases>},
+        {"vectors", "FILE PAGES", "the drawings of the pages after clipping, with table detection's parts", {}, 0,
+            100000, WithOptions<Vectors>},
+        {"tables", "FILE PAGES", "the tables the table detection finds, their cells and the page text", {}, 0, 100000,
+            WithOptions<Tables>},
+        {"glyphs", "FILE PAGE [--area]", "the box of each phrase's glyph outlines",
+            {{"area", 0, nullptr, "also the area the outlines fill"}}, 0, 100000, WithOptions<Glyphs>},
+        {"elements", "FILE PAGE", "the page-element extraction with the Word driver's choices", {}, 0, 100000,
+            WithOptions<Elements>},
+        {"bitmap", "FILE PAGE N OUT.png", "the page's N-th image as the converter's bitmap, written as PNG", {}, 0,
+            100000, WithOptions<Bitmap>},
+        {"ebook-layout", "BOOK [--page N] [--text]", "the e-book laid out into Letter pages",
+            {{"page", 0, "N", "only page N, from 0"}, {"text", 0, nullptr, "the lines' text alone"}}, 1, 1,
+            EbookLayoutVerb},
+    }};
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    if (argc < 2)
-        return Usage();
-    const std::string command = argv[1];
-    if (command == "ebook-layout")
-        return EbookLayout(argc, argv);
-    try {
-        const Options options = ParseOptions(argc, argv);
-        if (command == "run")
-            return Run(options);
-        if (command == "font")
-            return Font(options);
-        if (command == "phrases")
-            return Phrases(options);
-        if (command == "vectors")
-            return Vectors(options);
-        if (command == "tables")
-            return Tables(options);
-        if (command == "glyphs")
-            return Glyphs(options);
-        if (command == "elements")
-            return Elements(options);
-        if (command == "bitmap")
-            return Bitmap(options);
-        return Usage();
-    } catch (const UsageError& e) {
-        std::fprintf(stderr, "convprobe: %s\n", e.what());
-        return Usage();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "convprobe: %s\n", e.what());
-        return 1;
-    }
-}
+ZURA_DEBUG_GROUP(kConverterGroup)

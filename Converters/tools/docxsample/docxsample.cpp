@@ -1,17 +1,16 @@
-// docxsample: a test driver of the Word writer.
-//   docxsample write OUT --dialect docx|2003   a fixed two-section document
-//   docxsample objects OUT --dialect docx|2003 one page of floating objects:
-//                                              a text frame, a table, WordArt,
-//                                              a JPEG, a PNG and a drawing
-//   docxsample zip OUT.zip NAME=FILE...        zips files
-//   docxsample links RUN...                    hyperlink detection over one
-//                                              paragraph of runs ("{eol}" is
-//                                              a line-end space); prints
-//                                              "RUN FIRST COUNT TARGET" per
-//                                              part, TARGET "-" when plain
-//   docxsample show-result PATH [--word]       opens a finished document
-//                                              for the user; prints the
-//                                              result (0)
+// zura debug docx: the checks' verbs of the Word writer (its old name
+// docxsample is a link to zura).
+//   write OUT --dialect docx|2003   a fixed two-section document
+//   objects OUT --dialect docx|2003 one page of floating objects: a text
+//                                   frame, a table, WordArt, a JPEG, a PNG
+//                                   and a drawing
+//   zip OUT.zip NAME=FILE...        zips files
+//   links RUN...                    hyperlink detection over one paragraph of
+//                                   runs ("{eol}" is a line-end space); prints
+//                                   "RUN FIRST COUNT TARGET" per part, TARGET
+//                                   "-" when plain
+//   show-result PATH [--word]       opens a finished document for the user;
+//                                   prints the result (0)
 // Exit 0 on success, 1 when the work fails (message on stderr), 2 on a
 // usage error.
 #include "docx/GlobalContext.h"
@@ -30,6 +29,8 @@
 #include "converter/PathSegments.h"
 
 #include "charsetkit/Strings.h"
+
+#include <cli/DebugGroup.h>
 
 #include <cstdio>
 #include <cstring>
@@ -55,17 +56,6 @@ std::string Narrow(const std::u16string& text)
     std::string narrow;
     charsetkit::Utf16ToUtf8(text, &narrow);
     return narrow;
-}
-
-int Usage()
-{
-    std::fprintf(stderr,
-        "usage: docxsample write OUT --dialect docx|2003\n"
-        "       docxsample objects OUT --dialect docx|2003\n"
-        "       docxsample zip OUT.zip NAME=FILE...\n"
-        "       docxsample links RUN...\n"
-        "       docxsample show-result PATH [--word]\n");
-    return 2;
 }
 
 // Runs of the sample with their formatting.
@@ -1118,16 +1108,39 @@ int WriteObjects(const std::u16string& output, bool docx)
     }
 }
 
-int Zip(int argc, char** argv)
+// The --dialect option's choice: true for DOCX, false for Word 2003 XML.
+bool IsDocx(const zura::Invocation& invocation)
 {
+    const std::string dialect = invocation.ValueOr("dialect", "");
+    if (dialect != "docx" && dialect != "2003") {
+        throw zura::UsageError("--dialect takes docx or 2003");
+    }
+    return dialect == "docx";
+}
+
+int WriteVerb(const zura::Invocation& invocation)
+{
+    return Write(Wide(invocation.arguments[0].c_str()), IsDocx(invocation));
+}
+
+int ObjectsVerb(const zura::Invocation& invocation)
+{
+    return WriteObjects(Wide(invocation.arguments[0].c_str()), IsDocx(invocation));
+}
+
+int Zip(const zura::Invocation& invocation)
+{
+    const std::vector<std::string>& words = invocation.arguments;
+    for (size_t i = 1; i < words.size(); ++i) {
+        if (words[i].find('=') == std::string::npos) {
+            throw zura::UsageError("a zip entry is NAME=FILE: " + words[i]);
+        }
+    }
     try {
-        Common::ZIP::ZipArchive archive(Wide(argv[2]));
-        for (int i = 3; i < argc; ++i) {
-            const char* equals = std::strchr(argv[i], '=');
-            const std::string name(static_cast<const char*>(argv[i]), equals == nullptr ? argv[i] : equals);
-            if (equals == nullptr)
-                return Usage();
-            archive.Add(Wide(name.c_str()), Wide(equals + 1));
+        Common::ZIP::ZipArchive archive(Wide(words[0].c_str()));
+        for (size_t i = 1; i < words.size(); ++i) {
+            const size_t equals = words[i].find('=');
+            archive.Add(Wide(words[i].substr(0, equals).c_str()), Wide(words[i].c_str() + equals + 1));
         }
         archive.Close();
     } catch (const Common::ZIP::CompressError& failure) {
@@ -1137,14 +1150,14 @@ int Zip(int argc, char** argv)
     return 0;
 }
 
-int Links(int argc, char** argv)
+int Links(const zura::Invocation& invocation)
 {
     std::vector<Pre::LinkRun> runs;
-    for (int i = 2; i < argc; ++i) {
-        if (std::strcmp(argv[i], "{eol}") == 0)
+    for (const std::string& word : invocation.arguments) {
+        if (word == "{eol}")
             runs.push_back({u" ", true, {}});
         else
-            runs.push_back({Wide(argv[i]), false, {}});
+            runs.push_back({Wide(word.c_str()), false, {}});
     }
     Pre::DetectParagraphLinks(runs.begin(), runs.end());
     for (size_t i = 0; i < runs.size(); ++i) {
@@ -1156,38 +1169,30 @@ int Links(int argc, char** argv)
     return 0;
 }
 
+int ShowResult(const zura::Invocation& invocation)
+{
+    std::printf("%d\n", ShowResultDocument(Wide(invocation.arguments[0].c_str()), invocation.Has("word")));
+    return 0;
+}
+
+const std::vector<zura::OptionSpec> kDialect = {{"dialect", 0, "docx|2003", "the document's format"}};
+
+const zura::DebugGroup kDocxGroup{"docx",
+    "The Word writer: fixed sample documents in either format, its zip archive, hyperlink detection.",
+    {
+        {"write", "OUT --dialect docx|2003", "write a fixed two-section document", kDialect, 1, 1, WriteVerb},
+        {"objects", "OUT --dialect docx|2003",
+            "write one page of floating objects (a text frame, a table, WordArt, a JPEG, a PNG, a drawing)", kDialect,
+            1, 1, ObjectsVerb},
+        {"zip", "OUT.zip NAME=FILE...", "zip the files under the names given", {}, 1, 100000, Zip},
+        {"links", "RUN...",
+            "detect hyperlinks over one paragraph of runs ({eol} is a line-end space); prints RUN FIRST COUNT "
+            "TARGET per part",
+            {}, 0, 100000, Links},
+        {"show-result", "PATH [--word]", "open a finished document for the user; prints the result",
+            {{"word", 0, nullptr, "open it with the office suite's word processor"}}, 1, 1, ShowResult},
+    }};
+
 } // namespace
 
-int main(int argc, char** argv)
-{
-    if (argc < 2)
-        return Usage();
-    const std::string command = argv[1];
-    if (command == "write") {
-        if (argc != 5 || std::strcmp(argv[3], "--dialect") != 0)
-            return Usage();
-        const std::string dialect = argv[4];
-        if (dialect != "docx" && dialect != "2003")
-            return Usage();
-        return Write(Wide(argv[2]), dialect == "docx");
-    }
-    if (command == "objects") {
-        if (argc != 5 || std::strcmp(argv[3], "--dialect") != 0)
-            return Usage();
-        const std::string dialect = argv[4];
-        if (dialect != "docx" && dialect != "2003")
-            return Usage();
-        return WriteObjects(Wide(argv[2]), dialect == "docx");
-    }
-    if (command == "zip")
-        return argc >= 3 ? Zip(argc, argv) : Usage();
-    if (command == "links")
-        return Links(argc, argv);
-    if (command == "show-result") {
-        if (argc < 3 || argc > 4 || (argc == 4 && std::strcmp(argv[3], "--word") != 0))
-            return Usage();
-        std::printf("%d\n", ShowResultDocument(Wide(argv[2]), argc == 4));
-        return 0;
-    }
-    return Usage();
-}
+ZURA_DEBUG_GROUP(kDocxGroup)

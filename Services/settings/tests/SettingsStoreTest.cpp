@@ -286,6 +286,35 @@ TEST(SettingsStore, UnreadableFilesAreKeptAsTheyAre)
     EXPECT_TRUE(store.ChildNodes(kUser, u"Product").empty());
 }
 
+// Each value is in the file as soon as it is set, for every other reader,
+// though the store syncs the disk only when it ends; a removed file stays
+// removed when the store that removed it ends.
+TEST(SettingsStore, ValuesAreInPlaceBeforeTheStoreEnds)
+{
+    ScratchConfig config;
+    {
+        SettingsStore mine;
+        SettingsStore theirs; // as another process would
+        mine.SetInteger(kUser, u"Product\\Options", u"Mine", 1);
+        EXPECT_EQ(theirs.GetInteger(kUser, u"Product\\Options", u"Mine"), 1);
+        theirs.SetText(kUser, u"Product\\Options", u"Theirs", u"t");
+        mine.SetInteger(kUser, u"Product\\Options", u"Mine", 2);
+        const Json file = ParseFile(config.UserFile());
+        EXPECT_EQ(file["Options"]["Mine"], 2);
+        EXPECT_EQ(file["Options"]["Theirs"], "t");
+    }
+    const Json file = ParseFile(config.UserFile());
+    EXPECT_EQ(file["Options"]["Mine"], 2);
+    EXPECT_EQ(file["Options"]["Theirs"], "t");
+    EXPECT_EQ(std::distance(fs::directory_iterator(config.UserFolder()), fs::directory_iterator()), 1);
+    {
+        SettingsStore store;
+        store.DeleteNode(kUser, u"Product");
+        EXPECT_FALSE(fs::exists(config.UserFile()));
+    }
+    EXPECT_FALSE(fs::exists(config.UserFile()));
+}
+
 // Threads of one process writing different values all land in the file.
 TEST(SettingsStoreConcurrency, ThreadsWritingDifferentValuesAllLand)
 {

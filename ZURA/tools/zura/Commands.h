@@ -3,7 +3,7 @@
 // beside its target, calling a verb of the checks.
 #pragma once
 
-#include "Cli.h"
+#include <cli/Cli.h>
 #include "docprobe.h"
 
 #include <string>
@@ -28,6 +28,10 @@ extern const CommandSpec kDecryptCommand;
 extern const CommandSpec kEditTextCommand;
 extern const CommandSpec kConvertCommand;
 extern const CommandSpec kDebugCommand;
+
+// The words "GROUP [VERB]" of zura debug that an old driver's name (a link
+// to zura) stands for; none for another name.
+std::vector<std::string> DebugWordsOfAlias(const std::string& program);
 
 // The document at the invocation's argument `index`, opened with its
 // --password; a Failure naming the file and the cause when it cannot be.

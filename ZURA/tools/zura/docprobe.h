@@ -6,7 +6,7 @@
 #include <ZURA/DocgraphHFT.h>
 #include <ZURA/HFTSlots.h>
 
-#include "Cli.h"
+#include <cli/Cli.h>
 
 #include <functional>
 #include <optional>
@@ -154,6 +154,13 @@ int RunSave(const std::vector<std::string>& args);
 int RunWalk(const std::vector<std::string>& args);
 int RunFonts(const std::vector<std::string>& args);
 int RunRender(const std::vector<std::string>& args);
+// Sends the renderer's diagnostics to the console's logger (stderr); called
+// before the document is opened, so that its repairs are shown too.
+void UseConsoleLogger();
+// Draws pages first to last (from 1, checked by the caller) of an open
+// document as DIR/page-N.png, each as it is drawn; the layers as the
+// document's default configuration shows them.
+void RenderPages(PDDoc doc, int32_t first, int32_t last, int32_t dpi, const std::string& out, bool annots);
 // Whether page `number` (from 1) is in the document; true for numbers below
 // 1, which the callers reject themselves. Reads the page tree only as far as
 // that page, where the count reads all of it.

@@ -276,14 +276,6 @@ void WritePng(const std::string& path, const uint8_t* pixels, int32_t stride, in
     }
 }
 
-std::u16string g_renderPassword;
-
-int32_t ZURA_STDCALL GiveRenderPassword(void*, const char16_t** password)
-{
-    *password = g_renderPassword.c_str();
-    return 0;
-}
-
 int32_t Number(const std::string& text, const char* what)
 {
     int32_t value = 0;
@@ -312,6 +304,14 @@ graphics::GMatrix PageMatrix(const SLRectF& crop, int32_t rotate, float scale)
 }
 
 } // namespace
+
+void UseConsoleLogger()
+{
+    InitLibrary();
+    // The renderer's diagnostics (elements left out, a drawing stopped at
+    // its work bound) go to the logger: here the console's, on stderr.
+    ServiceProviderRegService("Logger", "ConsoleLogger", "logger.dll", "single", 0);
+}
 
 bool HasPage(PDDoc doc, int32_t number)
 {
@@ -365,43 +365,9 @@ int RunRender(const std::vector<std::string>& args)
         throw UsageError("the resolution is at most 2400");
     }
 
-    InitLibrary();
-    // The renderer's diagnostics (elements left out, a drawing stopped at
-    // its work bound) go to the logger: here the console's, on stderr.
-    ServiceProviderRegService("Logger", "ConsoleLogger", "logger.dll", "single", 0);
-    const std::u16string path = Utf16(positional[0]);
-    if (password) {
-        g_renderPassword = Utf16(*password);
-    }
-    const _PDDocOpenParamsRec params{sizeof(_PDDocOpenParamsRec), nullptr, path.c_str(),
-        password ? &GiveRenderPassword : nullptr, nullptr, nullptr, nullptr};
-    PDDoc doc = nullptr;
-    const int32_t opened = HFT_DOCGRAPH(Docgraph(), PDDocOpen)(&params, &doc);
-    if (opened == PD_NOT_AUTHORIZED || (opened == PD_STOPPED && password)) {
-        throw PasswordError(positional[0] + ": the password does not open the file");
-    }
-    if (opened == PD_STOPPED) {
-        throw PasswordError(positional[0] + ": the file is encrypted: give its password with --password");
-    }
-    CheckOpen(opened, positional[0]);
-    struct Closer {
-        PDDoc doc;
-        ~Closer() { HFT_DOCGRAPH(Docgraph(), PDDocClose)(doc); }
-    } closer{doc};
-
-    // Layers show as the document's default configuration sets them (none
-    // when the document has no optional content).
-    PDOCConfig layers = nullptr;
-    Check(HFT_DOCGRAPH(Docgraph(), PDDocGetOCConfig)(doc, &layers), "PDDocGetOCConfig");
-    struct ConfigRelease {
-        PDOCConfig config;
-        ~ConfigRelease()
-        {
-            if (config != nullptr) {
-                HFT_DOCGRAPH(Docgraph(), HFTHandleRelease)(config);
-            }
-        }
-    } configRelease{layers};
+    UseConsoleLogger();
+    const Document document(positional[0], password);
+    PDDoc doc = document.get();
 
     // The count needs the whole page tree: a range is checked by its last
     // page instead, which reads the tree only as far as the pages drawn.
@@ -426,6 +392,26 @@ int RunRender(const std::vector<std::string>& args)
             throw ProbeError("the document has " + std::to_string(pageCount()) + " pages");
         }
     }
+    RenderPages(doc, first, last, dpi, out, annots);
+    return 0;
+}
+
+void RenderPages(PDDoc doc, int32_t first, int32_t last, int32_t dpi, const std::string& out, bool annots)
+{
+    // Layers show as the document's default configuration sets them (none
+    // when the document has no optional content).
+    PDOCConfig layers = nullptr;
+    Check(HFT_DOCGRAPH(Docgraph(), PDDocGetOCConfig)(doc, &layers), "PDDocGetOCConfig");
+    struct ConfigRelease {
+        PDOCConfig config;
+        ~ConfigRelease()
+        {
+            if (config != nullptr) {
+                HFT_DOCGRAPH(Docgraph(), HFTHandleRelease)(config);
+            }
+        }
+    } configRelease{layers};
+
     std::filesystem::create_directories(out);
 
     const HFTTable read = BindTable(ZURA::kPDEReadServiceName);
@@ -493,7 +479,6 @@ int RunRender(const std::vector<std::string>& args)
     } else if (terminal) {
         std::cerr << "\r\033[K" << std::flush; // the user's commands end silent
     }
-    return 0;
 }
 
 } // namespace docprobe

@@ -86,18 +86,39 @@ struct Box {
     }
 };
 
+// Lets the document release the content and text of a page the walk has
+// left: the content goes with a page's last handle, and the iterators hold
+// none, so that a walk over a long document would otherwise keep every page
+// it read. A page the walk comes back to is read again.
+void ReleasePageContent(PDDoc doc, int32_t index)
+{
+    PDPage page = nullptr;
+    if (HFT_DOCGRAPH(Docgraph(), PDDocGetPage)(doc, index, &page) == PD_OK && page != nullptr) {
+        HFT_DOCGRAPH(Docgraph(), HFTHandleRelease)(page);
+    }
+}
+
 // Hands each word from the word start `at` on to `visit`, while they lie on
 // a page in [first, last]; stops at the end iterator.
-void WalkWords(Iter at, const Iter& end, int32_t first, int32_t last, const std::function<void(const Word&)>& visit)
+void WalkWords(PDDoc doc, Iter at, const Iter& end, int32_t first, int32_t last,
+    const std::function<void(const Word&)>& visit)
 {
     const HFTTable read = Read();
     int32_t page = -1;
+    // The page the walk is on, words before `first` included.
+    int32_t seen = -1;
     int block = -1;
     int line = 0;
     Iter blockStart;
     Iter lineStart;
     while (!Same(at, end)) {
         const int32_t here = PageOf(at);
+        if (here != seen) {
+            if (seen >= 0) {
+                ReleasePageContent(doc, seen);
+            }
+            seen = here;
+        }
         if (here > last) {
             break;
         }
@@ -167,7 +188,7 @@ void ForEachWord(const Document& document, int32_t first, int32_t last, const st
     Iter end;
     Check(HFT_PDE_READ(read, PDPageGetCharIteratorAtEndDoc)(document.get(), end.out()),
         "PDPageGetCharIteratorAtEndDoc");
-    WalkWords(std::move(begin), end, first, last, visit);
+    WalkWords(document.get(), std::move(begin), end, first, last, visit);
 }
 
 int RunWords(const std::vector<std::string>& args)

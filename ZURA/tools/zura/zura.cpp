@@ -1,6 +1,6 @@
 // zura: the command-line program over the suite's own roads (the document
 // manager and function tables, the converter and render services). A
-// command a file under commands/; they share one parser (Cli.h).
+// command a file under commands/; they share one parser (cli/Cli.h).
 #include "Commands.h"
 
 #include <cstring>
@@ -48,30 +48,25 @@ void PrintProgramHelp(std::ostream& out)
 template <class Body>
 int Guarded(const char* name, const CommandSpec* command, Body&& body)
 {
-    try {
-        return body();
-    } catch (const UsageError& error) {
-        std::cerr << name << ": " << error.what() << '\n';
-        if (command != nullptr) {
-            std::cerr << "usage: zura " << command->name << ' ' << command->synopsis << "\n(zura " << command->name
-                      << " --help tells more)\n";
-        }
-        return kExitUsage;
-    } catch (const PasswordError& error) {
-        std::cerr << name << ": " << error.what() << '\n';
-        return kExitPassword;
-    } catch (const std::exception& error) {
-        std::cerr << name << ": " << error.what() << '\n';
-        return kExitFailed;
-    }
+    const std::string usage = command == nullptr ? std::string()
+                                                 : std::string("usage: zura ") + command->name + ' ' + command->synopsis
+            + "\n(zura " + command->name + " --help tells more)\n";
+    return RunReporting(name, usage, body);
 }
 
 int Main(int argc, char** argv)
 {
     const std::vector<std::string> words(argv + 1, argv + argc);
-    // The drivers' old name runs the table verbs while scripts still call it.
-    if (std::filesystem::path(argv[0]).filename() == "docprobe") {
-        return Guarded("docprobe", nullptr, [&] { return docprobe::RunDebugTables(words); });
+    // An old driver's name runs its debug group while scripts still call it.
+    const std::string program = std::filesystem::path(argv[0]).filename().string();
+    if (std::vector<std::string> debug = DebugWordsOfAlias(program); !debug.empty()) {
+        return Guarded(program.c_str(), nullptr, [&] {
+            Invocation invocation;
+            invocation.command = &kDebugCommand;
+            invocation.arguments = std::move(debug);
+            invocation.arguments.insert(invocation.arguments.end(), words.begin(), words.end());
+            return kDebugCommand.run(invocation);
+        });
     }
     if (words.empty()) {
         PrintProgramHelp(std::cerr);

@@ -15,6 +15,7 @@
 #include <service-common/ServiceProvider.h>
 #include <support-proxy/LoggerClient.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -23,6 +24,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -445,7 +447,7 @@ private:
     void PageLoop()
     {
         for (;;) {
-            uint32_t index = 0;
+            std::vector<uint32_t> batch;
             std::shared_ptr<const Parameters> parameters;
             {
                 std::unique_lock<std::mutex> lock(mutex_);
@@ -467,25 +469,129 @@ private:
                         work_.wait(lock);
                     }
                 }
-                index = queue_.front();
-                queue_.pop_front();
+                // The pages stay queued until their events are sent, so that
+                // a cancel leaves them queued and a rebuild of one of them
+                // finds it there, as when one page at a time is taken.
+                const size_t take = std::min(queue_.size(), BatchSize());
+                batch.assign(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(take));
                 parameters = parameters_;
             }
-            try {
-                // A page without text completes without a match: it is not
-                // searched as the next page that has text, which the queue
-                // holds on its own.
-                if (HasText(index)) {
-                    SearchAtPage(index, *parameters);
+            // Each page's text is independent of the others': the pages of
+            // the batch are searched at once, and their events sent here
+            // afterwards, page by page in the queue's order, as one thread
+            // searching them in turn would send them.
+            std::vector<PageMatches> found = SearchPages(batch, *parameters);
+            for (PageMatches& page : found) {
+                {
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    if (cancel_) {
+                        return;
+                    }
+                    // A subscriber that queued all pages again (or emptied
+                    // the queue) leaves the rest of the batch unsent: the
+                    // loop takes the queue as it is now.
+                    if (queue_.empty() || queue_.front() != page.index) {
+                        break;
+                    }
+                    queue_.pop_front();
                 }
-                PageComplete(index);
+                if (page.failure) {
+                    std::rethrow_exception(page.failure);
+                }
+                if (!page.matches.empty()) {
+                    // Sent under the page's read lock, as while the page is
+                    // searched, so that a subscriber reads the matched text
+                    // of content no writer is changing.
+                    const ZURA::ContentWrapper content = page.page.GetReadContent();
+                    for (Match& match : page.matches) {
+                        MatchFound(std::move(match.begin), std::move(match.end), page.index);
+                        // A cancel seen with text of the page left to look
+                        // through ends the pass with its event.
+                        if (cancel_ && !match.endsPage) {
+                            SendCancelled();
+                            return;
+                        }
+                    }
+                }
+                PageComplete(page.index);
+                // The page's content goes with its last handle.
+                page = PageMatches{};
                 ReleaseLoadedPages();
-            } catch (const CancelMessage&) {
-                platform::IgnoreError("the cancel flag ends the page's search; the pass ends with its event");
-                SendCancelled();
-                return;
             }
         }
+    }
+
+    struct Match {
+        ZURA::CharIterator begin;
+        ZURA::CharIterator end;
+        // Whether the match ends where the page's text does.
+        bool endsPage = false;
+    };
+
+    // The matches of one page, or what failed there; a page without text
+    // has none: it is not searched as the next page that has text, which
+    // the queue holds on its own. The page's handle keeps its content and
+    // text, read once, until its events are sent.
+    struct PageMatches {
+        uint32_t index = 0;
+        ZURA::Page page;
+        std::vector<Match> matches;
+        std::exception_ptr failure;
+    };
+
+    // Up to this many pages are searched at once; one page (a rebuild of it)
+    // is searched on the search thread itself.
+    static size_t SearchThreads()
+    {
+        const unsigned hardware = std::thread::hardware_concurrency();
+        return std::clamp<size_t>(hardware, 1, kMaxSearchThreads);
+    }
+    static size_t BatchSize() { return SearchThreads() * kPagesPerThread; }
+
+    std::vector<PageMatches> SearchPages(const std::vector<uint32_t>& batch, const Parameters& parameters)
+    {
+        std::vector<PageMatches> found(batch.size());
+        std::atomic<size_t> next{0};
+        const auto work = [&] {
+            for (size_t i = next++; i < batch.size(); i = next++) {
+                PageMatches& page = found[i];
+                page.index = batch[i];
+                if (cancel_) {
+                    continue;
+                }
+                try {
+                    page.page = GetPage(page.index);
+                    if (HasText(page.page)) {
+                        SearchAtPage(page.page, page.index, parameters, page.matches);
+                    }
+                    if (page.matches.empty()) {
+                        // Nothing to send from the page: its content goes now.
+                        page.page = ZURA::Page();
+                    }
+                } catch (const CancelMessage&) {
+                    platform::IgnoreError("the cancel flag ends the page's search; the pass ends with its event");
+                } catch (...) {
+                    page.failure = std::current_exception();
+                }
+            }
+        };
+        const size_t helpers = std::min(SearchThreads(), batch.size()) - 1;
+        std::vector<std::thread> threads;
+        threads.reserve(helpers);
+        for (size_t i = 0; i < helpers; ++i) {
+            try {
+                threads.emplace_back(work);
+            } catch (const std::system_error&) {
+                // The threads made so far and this one share the pages.
+                platform::IgnoreError("without another thread the pages are searched by fewer");
+                break;
+            }
+        }
+        work();
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+        return found;
     }
 
     // A pass loads every page's content and text; the model keeps what it
@@ -500,9 +606,8 @@ private:
         (void)ZP_DOCGRAPH(PDDocPurgeCaches)(document_);
     }
 
-    bool HasText(uint32_t index)
+    static bool HasText(const ZURA::Page& page)
     {
-        ZURA::Page page = GetPage(index);
         const ZURA::ContentWrapper content = page.GetReadContent();
         int32_t blocks = 0;
         const int32_t result = ZP_READ(PDPageGetNumTextBlocks)(page.Get(), &blocks);
@@ -512,9 +617,10 @@ private:
         return blocks > 0;
     }
 
-    void SearchAtPage(uint32_t index, const Parameters& parameters)
+    // Collects the page's matches in order; runs on any of the search's
+    // threads, under the page's read lock.
+    void SearchAtPage(const ZURA::Page& page, uint32_t index, const Parameters& parameters, std::vector<Match>& matches)
     {
-        ZURA::Page page = GetPage(index);
         const ZURA::ContentWrapper content = page.GetReadContent();
         ZURA::CharIterator current = ZURA::CharIteratorFactory::CreateBeginOrEndPageDescriptor(page.Get(),
             ZP_READ(PDPageGetCharIteratorAtBeginPage));
@@ -523,10 +629,11 @@ private:
         const Comparer comparer(parameters);
         ZURA::CharIterator matchEnd;
         while (FindNextMatch(current, end, comparer, matchEnd)) {
-            MatchFound(ZURA::CharIterator(current), ZURA::CharIterator(matchEnd), index);
+            const bool endsPage = matchEnd == end;
+            matches.push_back(Match{ZURA::CharIterator(current), ZURA::CharIterator(matchEnd), endsPage});
             // Matches do not overlap: the next one starts after this one.
             current = std::move(matchEnd);
-            if (current == end) {
+            if (endsPage) {
                 break;
             }
         }
@@ -644,6 +751,8 @@ private:
     }
 
     static constexpr uint32_t kPagesPerPurge = 16;
+    static constexpr size_t kMaxSearchThreads = 8;
+    static constexpr size_t kPagesPerThread = 4;
 
     const PDDoc document_;
     // Pages searched since the last purge; the search thread's own.

@@ -6,7 +6,7 @@
 # while it is missing, a script's failure names it.
 #   script-checks.sh VIEWPROBE [RUNNER]
 set -uo pipefail
-probe=$(realpath "$1")
+probe=$(realpath -s "$1") # the link itself: its name chooses what zura runs
 runner=${2:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -7,7 +7,7 @@
 # menus, and the X11 clipboard under xvfb-run when xvfb and xclip are there.
 #   text-checks.sh VIEWPROBE
 set -euo pipefail
-probe=$(realpath "$1")
+probe=$(realpath -s "$1") # the link itself: its name chooses what zura runs
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export XDG_CONFIG_HOME=$work/config

@@ -5,7 +5,7 @@
 # against pdftoppm.
 #   view-checks.sh VIEWPROBE MODLIST MODULES_DIR
 set -euo pipefail
-probe=$(realpath "$1")
+probe=$(realpath -s "$1") # the link itself: its name chooses what zura runs
 modlist=$(realpath "$2")
 modules=$(realpath "$3")
 here=$(cd "$(dirname "$0")" && pwd)

@@ -1,9 +1,14 @@
 // bridgeprobe: drives the background service's kernel bridge from the
-// command line, for tests and by hand (not installed).
+// command line, for tests and by hand (not installed). Its verbs are a
+// group parsed by zura's command line; it stays a program of its own in
+// the modules folder because the bridge's client starts the service program
+// found beside the binary that holds the client, as the modules do.
 //   map NAME SIZE [--write TEXT] [--read N [--hex]] [--hold S] [--pid P]
 //   reg HWND PATH [--hold S] | unreg HWND | find PATH
 //   switch-raw FILE | previewer on|off | bench N
 #include <hostwatch/KernelBridge.h>
+
+#include <cli/DebugGroup.h>
 
 #include <hubloader/hubloader.h>
 #include <service-common/EntryCall.h>
@@ -31,29 +36,11 @@ namespace {
 
 using Hostwatch::KernelBridgeClient;
 
-std::string Option(int argc, char** argv, const char* name, const std::string& fallback = {})
-{
-    for (int index = 1; index + 1 < argc; ++index) {
-        if (std::strcmp(argv[index], name) == 0) {
-            return argv[index + 1];
-        }
-    }
-    return fallback;
-}
+using zura::Invocation;
 
-bool Flag(int argc, char** argv, const char* name)
+void Hold(const Invocation& invocation)
 {
-    for (int index = 1; index < argc; ++index) {
-        if (std::strcmp(argv[index], name) == 0) {
-            return true;
-        }
-    }
-    return false;
-}
-
-void Hold(int argc, char** argv)
-{
-    const std::string seconds = Option(argc, argv, "--hold");
+    const std::string seconds = invocation.ValueOr("hold", "");
     if (!seconds.empty()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<long>(std::atof(seconds.c_str()) * 1000)));
     }
@@ -64,11 +51,11 @@ void PrintResult(int32_t hr)
     std::printf("hr 0x%08X", static_cast<unsigned>(hr));
 }
 
-int Map(int argc, char** argv)
+int Map(const Invocation& invocation)
 {
-    const std::u16string name = Charsetkit::Utf8ToUtf16(argv[2]);
-    const auto size = static_cast<uint32_t>(std::strtoul(argv[3], nullptr, 0));
-    const std::string pid = Option(argc, argv, "--pid");
+    const std::u16string name = Charsetkit::Utf8ToUtf16(invocation.arguments[0]);
+    const auto size = static_cast<uint32_t>(std::strtoul(invocation.arguments[1].c_str(), nullptr, 0));
+    const std::string pid = invocation.ValueOr("pid", "");
     const uint32_t process =
         pid.empty() ? static_cast<uint32_t>(::getpid()) : static_cast<uint32_t>(std::strtoul(pid.c_str(), nullptr, 0));
     KernelBridgeClient bridge;
@@ -83,17 +70,17 @@ int Map(int argc, char** argv)
     if (section.fd >= 0 && actual > 0) {
         void* base = ::mmap(nullptr, static_cast<size_t>(actual), PROT_READ | PROT_WRITE, MAP_SHARED, section.fd, 0);
         if (base != MAP_FAILED) {
-            const std::string text = Option(argc, argv, "--write");
+            const std::string text = invocation.ValueOr("write", "");
             if (!text.empty()) {
                 std::memcpy(base, text.c_str(), std::min<size_t>(text.size() + 1, static_cast<size_t>(actual)));
             }
-            const std::string count = Option(argc, argv, "--read");
+            const std::string count = invocation.ValueOr("read", "");
             if (!count.empty()) {
                 const size_t wanted =
                     std::min<size_t>(std::strtoul(count.c_str(), nullptr, 0), static_cast<size_t>(actual));
                 const auto* bytes = static_cast<const unsigned char*>(base);
                 std::printf("read ");
-                if (Flag(argc, argv, "--hex")) {
+                if (invocation.Has("hex")) {
                     for (size_t index = 0; index < wanted; ++index) {
                         std::printf("%02x", bytes[index]);
                     }
@@ -107,7 +94,7 @@ int Map(int argc, char** argv)
                 std::printf("\n");
             }
             std::fflush(stdout);
-            Hold(argc, argv);
+            Hold(invocation);
             ::munmap(base, static_cast<size_t>(actual));
         }
     }
@@ -117,20 +104,20 @@ int Map(int argc, char** argv)
     return 0;
 }
 
-int Register(int argc, char** argv)
+int Register(const Invocation& invocation)
 {
-    const std::u16string path = Charsetkit::Utf8ToUtf16(argv[3]);
+    const std::u16string path = Charsetkit::Utf8ToUtf16(invocation.arguments[1]);
     KernelBridgeClient bridge;
-    PrintResult(bridge.RegSdiAppDoc(std::strtoull(argv[2], nullptr, 0), &path));
+    PrintResult(bridge.RegSdiAppDoc(std::strtoull(invocation.arguments[0].c_str(), nullptr, 0), &path));
     std::printf("\n");
     std::fflush(stdout);
-    Hold(argc, argv);
+    Hold(invocation);
     return 0;
 }
 
-int Find(const char* text)
+int Find(const Invocation& invocation)
 {
-    const std::u16string path = Charsetkit::Utf8ToUtf16(text);
+    const std::u16string path = Charsetkit::Utf8ToUtf16(invocation.arguments[0]);
     KernelBridgeClient bridge;
     uint64_t window = 0;
     PrintResult(bridge.FindSdiWindow(&path, window));
@@ -138,9 +125,9 @@ int Find(const char* text)
     return 0;
 }
 
-int SwitchRaw(const char* file)
+int SwitchRaw(const Invocation& invocation)
 {
-    std::ifstream input(file, std::ios::binary);
+    std::ifstream input(invocation.arguments[0], std::ios::binary);
     std::ostringstream text;
     text << input.rdbuf();
     KernelBridgeClient bridge;
@@ -149,8 +136,13 @@ int SwitchRaw(const char* file)
     return 0;
 }
 
-int Previewer(bool enable)
+int Previewer(const Invocation& invocation)
 {
+    const std::string& state = invocation.arguments[0];
+    if (state != "on" && state != "off") {
+        throw zura::UsageError("previewer takes on or off, not " + state);
+    }
+    const bool enable = state == "on";
     // The probe's folder is the modules folder: lensgate is found there.
     char path[4096] = {};
     const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
@@ -206,8 +198,9 @@ bool ReadFrame(int fd, std::vector<uint8_t>& frame)
     return fill(4 + length);
 }
 
-int Bench(long count)
+int Bench(const Invocation& invocation)
 {
+    const long count = std::strtol(invocation.arguments[0].c_str(), nullptr, 10);
     const std::u16string path = u"/bench/never-registered.pdf";
     Hostwatch::FrameWriter request(Hostwatch::kFindSdiWindow);
     request.String(path);
@@ -259,51 +252,47 @@ int Bench(long count)
     return 0;
 }
 
-int Usage()
+int Unregister(const Invocation& invocation)
 {
-    std::fprintf(stderr,
-        "usage: bridgeprobe map NAME SIZE [--write TEXT] [--read N [--hex]] [--hold S] [--pid P]\n"
-        "       bridgeprobe reg HWND PATH [--hold S] | unreg HWND | find PATH\n"
-        "       bridgeprobe switch-raw FILE | previewer on|off | bench N\n");
-    return 2;
+    KernelBridgeClient bridge;
+    PrintResult(bridge.UnregSdiAppDoc(std::strtoull(invocation.arguments[0].c_str(), nullptr, 0)));
+    std::printf("\n");
+    return 0;
 }
+
+// The bridge's failures end the verb with exit 1 and their message.
+template <int (*verb)(const Invocation&)>
+int Guarded(const Invocation& invocation)
+{
+    try {
+        return verb(invocation);
+    } catch (const WinCommon::Exception& error) {
+        throw std::runtime_error(error.what());
+    }
+}
+
+const std::vector<zura::OptionSpec> kHold = {{"hold", 0, "S", "keep the result S seconds before ending"}};
+
+const zura::DebugGroup kBridgeGroup{"bridge", "The background service's kernel bridge, driven as its clients do.",
+    {
+        {"map", "NAME SIZE [--write TEXT] [--read N [--hex]] [--hold S] [--pid P]",
+            "make a named shared section; write into it, read it back",
+            {{"write", 0, "TEXT", "write TEXT at its start"}, {"read", 0, "N", "print its first N bytes"},
+                {"hex", 0, nullptr, "print them in hexadecimal"}, kHold[0], {"pid", 0, "P", "on behalf of process P"}},
+            2, 2, Guarded<Map>},
+        {"reg", "HWND PATH [--hold S]", "register the document PATH of window HWND", kHold, 2, 2, Guarded<Register>},
+        {"unreg", "HWND", "unregister window HWND's document", {}, 1, 1, Guarded<Unregister>},
+        {"find", "PATH", "the window registered for PATH", {}, 1, 1, Guarded<Find>},
+        {"switch-raw", "FILE", "hand the previewer switch the file's bytes as they stand", {}, 1, 1,
+            Guarded<SwitchRaw>},
+        {"previewer", "on|off", "switch the previewers through the PreviewerSwitch service", {}, 1, 1,
+            Guarded<Previewer>},
+        {"bench", "N", "time N requests through the service against a bare socket", {}, 1, 1, Guarded<Bench>},
+    }};
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc < 2) {
-        return Usage();
-    }
-    const std::string command = argv[1];
-    try {
-        if (command == "map" && argc >= 4) {
-            return Map(argc, argv);
-        }
-        if (command == "reg" && argc >= 4) {
-            return Register(argc, argv);
-        }
-        if (command == "unreg" && argc >= 3) {
-            KernelBridgeClient bridge;
-            PrintResult(bridge.UnregSdiAppDoc(std::strtoull(argv[2], nullptr, 0)));
-            std::printf("\n");
-            return 0;
-        }
-        if (command == "find" && argc >= 3) {
-            return Find(argv[2]);
-        }
-        if (command == "switch-raw" && argc >= 3) {
-            return SwitchRaw(argv[2]);
-        }
-        if (command == "previewer" && argc >= 3) {
-            return Previewer(std::strcmp(argv[2], "on") == 0);
-        }
-        if (command == "bench" && argc >= 3) {
-            return Bench(std::strtol(argv[2], nullptr, 10));
-        }
-    } catch (const WinCommon::Exception& error) {
-        std::fprintf(stderr, "bridgeprobe: %s\n", error.what());
-        return 1;
-    }
-    return Usage();
+    return zura::RunDebugGroup(kBridgeGroup, std::vector<std::string>(argv + 1, argv + argc), "bridgeprobe");
 }

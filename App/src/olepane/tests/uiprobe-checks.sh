@@ -149,6 +149,8 @@ root=$work/viewer/modules
 mkdir -p "$root"
 ln -sfn "$build/lib" "$work/viewer/lib"
 for module in "$modules"/*.so; do ln -s "$module" "$root/"; done
+# The script engine runs document scripts in its runner, found beside it.
+ln -s "$modules/zura-js-runner" "$root/"
 ln -s "$modules/resources" "$root/resources"
 ln -s "$stubs/uistub.so" "$root/"
 # The provider unloads nothing while the viewer lives; what the libraries

@@ -1,10 +1,10 @@
-// uiprobe: drives the start page and the embedded viewer over the headless
-// UI engine (not installed).
-//   uiprobe startpage [--position "L;T;R;B"] [--workarea WxH] [--locale L]
+// zura debug ui: drives the start page and the embedded viewer over the
+// headless UI engine (its old name uiprobe is a link to zura; not installed).
+//   startpage [--position "L;T;R;B"] [--workarea WxH] [--locale L]
 //       [--click SEL]... [--expand PANEL] [--initialize-twice] [--no-brand]
 //       [--hold S]
-//   uiprobe archive OUT.zip
-//   uiprobe viewer [--controls N] [--open PATH] [--open-early PATH]
+//   archive OUT.zip
+//   viewer [--controls N] [--open PATH] [--open-early PATH]
 //       [--fail-startup] [--unload] [--module PATH]
 // The viewer loads olepane.so (by default from the modules folder) by path;
 // its folder must also offer a "UIService".
@@ -12,6 +12,8 @@
 #include "GettingStartedFrame.h"
 
 #include <olepane/ViewerControl.h>
+
+#include <cli/DebugGroup.h>
 
 #include <atom/atom.h>
 #include <bl/detail/DocManagerNotification.h>
@@ -92,20 +94,11 @@ void SetModulesRoot()
     ServiceProviderSetModulesRootDirectory(modules.c_str(), 0, 0, 0);
 }
 
-struct Usage : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-const std::string& Value(const std::vector<std::string>& args, size_t& i)
-{
-    if (i + 1 >= args.size())
-        throw Usage(args[i] + " needs a value");
-    return args[++i];
-}
+using Usage = zura::UsageError;
 
 // ---- start page ----
 
-int RunStartPage(const std::vector<std::string>& args)
+int RunStartPage(const zura::Invocation& invocation)
 {
     std::optional<std::u16string> position;
     std::optional<std::pair<int32_t, int32_t>> workArea;
@@ -115,29 +108,26 @@ int RunStartPage(const std::vector<std::string>& args)
     std::vector<std::pair<bool, std::string>> actions;
     bool twice = false, noBrand = false;
     double hold = 0;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "--position")
-            position = Utf16(Value(args, i));
-        else if (a == "--workarea") {
+    for (const auto& [a, value] : invocation.sequence) {
+        if (a == "position")
+            position = Utf16(value);
+        else if (a == "workarea") {
             int w = 0, h = 0;
-            if (std::sscanf(Value(args, i).c_str(), "%dx%d", &w, &h) != 2 || w <= 0 || h <= 0)
+            if (std::sscanf(value.c_str(), "%dx%d", &w, &h) != 2 || w <= 0 || h <= 0)
                 throw Usage("--workarea takes WxH");
             workArea = {w, h};
-        } else if (a == "--locale")
-            locale = Value(args, i);
-        else if (a == "--click")
-            actions.emplace_back(true, Value(args, i));
-        else if (a == "--expand")
-            actions.emplace_back(false, Value(args, i));
-        else if (a == "--initialize-twice")
+        } else if (a == "locale")
+            locale = value;
+        else if (a == "click")
+            actions.emplace_back(true, value);
+        else if (a == "expand")
+            actions.emplace_back(false, value);
+        else if (a == "initialize-twice")
             twice = true;
-        else if (a == "--no-brand")
+        else if (a == "no-brand")
             noBrand = true;
-        else if (a == "--hold")
-            hold = std::atof(Value(args, i).c_str());
-        else
-            throw Usage("unknown option " + a);
+        else if (a == "hold")
+            hold = std::atof(value.c_str());
     }
     SetModulesRoot();
     // Without a brand, "Brand" names an implementation no module offers.
@@ -283,11 +273,9 @@ int RunStartPage(const std::vector<std::string>& args)
     return 0;
 }
 
-int RunArchive(const std::vector<std::string>& args)
+int RunArchive(const zura::Invocation& invocation)
 {
-    if (args.size() != 1)
-        throw Usage("archive takes OUT.zip");
-    std::ofstream out(args[0], std::ios::binary);
+    std::ofstream out(invocation.arguments[0], std::ios::binary);
     out.write(reinterpret_cast<const char*>(Welcomepane::kResourceArchive),
         static_cast<std::streamsize>(Welcomepane::kResourceArchiveSize));
     return out ? 0 : 1;
@@ -433,30 +421,18 @@ ControlPtr MakeControl(const ViewerModule& viewer, const std::optional<std::stri
     return control;
 }
 
-int RunViewer(const std::vector<std::string>& args)
+int RunViewer(const zura::Invocation& invocation)
 {
-    int controls = 1;
     std::optional<std::string> open, early;
     bool failStartup = false, unload = false;
     const char* env = std::getenv("ZURA_MODULES_DIR");
     std::string module = std::string(env != nullptr && *env ? env : ZURA_MODULES_DIR) + "/olepane.so";
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "--controls")
-            controls = std::max(1, std::min(64, std::atoi(Value(args, i).c_str())));
-        else if (a == "--open")
-            open = Value(args, i);
-        else if (a == "--open-early")
-            early = Value(args, i);
-        else if (a == "--fail-startup")
-            failStartup = true;
-        else if (a == "--unload")
-            unload = true;
-        else if (a == "--module")
-            module = Value(args, i);
-        else
-            throw Usage("unknown option " + a);
-    }
+    const int controls = invocation.Number("controls", 1, 1, 64);
+    open = invocation.Value("open");
+    early = invocation.Value("open-early");
+    failStartup = invocation.Has("fail-startup");
+    unload = invocation.Has("unload");
+    module = invocation.ValueOr("module", module);
     EventLog events;
     const ViewerModule viewer(module);
     // The probe watches the document manager from the folder the module
@@ -507,32 +483,31 @@ int RunViewer(const std::vector<std::string>& args)
     return 0;
 }
 
+const zura::DebugGroup kUiGroup{"ui", "The start page and the embedded viewer over the headless UI engine.",
+    {
+        {"startpage",
+            "[--position L;T;R;B] [--workarea WxH] [--locale L] [--click SEL]... [--expand PANEL]... "
+            "[--initialize-twice] [--no-brand] [--hold S]",
+            "run the start page; the clicks and expansions act in the order given",
+            {{"position", 0, "L;T;R;B", "the main window's saved rectangle"},
+                {"workarea", 0, "WxH", "the screen's work area"}, {"locale", 0, "L", "the page's language"},
+                {"click", 0, "SEL", "click the element SEL", true}, {"expand", 0, "PANEL", "expand PANEL", true},
+                {"initialize-twice", 0, nullptr, "initialize the page twice"},
+                {"no-brand", 0, nullptr, "run without a brand service"},
+                {"hold", 0, "S", "keep the page open S seconds"}},
+            0, 0, RunStartPage},
+        {"archive", "OUT.zip", "write the start page's resource archive", {}, 1, 1, RunArchive},
+        {"viewer", "[--controls N] [--open PATH] [--open-early PATH] [--fail-startup] [--unload] [--module PATH]",
+            "load the embedded viewer and drive its controls",
+            {{"controls", 0, "N", "the number of viewer controls, 1 to 64"},
+                {"open", 0, "PATH", "open PATH once the viewer runs"},
+                {"open-early", 0, "PATH", "open PATH before the viewer starts"},
+                {"fail-startup", 0, nullptr, "start without a UI service"},
+                {"unload", 0, nullptr, "unload the module at the end"},
+                {"module", 0, "PATH", "the viewer module (olepane.so of the modules folder)"}},
+            0, 0, RunViewer},
+    }};
+
 } // namespace
 
-int main(int argc, char** argv)
-{
-    std::vector<std::string> args(argv + 1, argv + argc);
-    const char* usage = "usage: uiprobe startpage [options] | archive OUT.zip | viewer [options]\n";
-    if (args.empty()) {
-        std::cerr << usage;
-        return 2;
-    }
-    const std::string command = args.front();
-    args.erase(args.begin());
-    try {
-        if (command == "startpage")
-            return RunStartPage(args);
-        if (command == "archive")
-            return RunArchive(args);
-        if (command == "viewer")
-            return RunViewer(args);
-        std::cerr << usage;
-        return 2;
-    } catch (const Usage& e) {
-        std::cerr << "uiprobe: " << e.what() << '\n' << usage;
-        return 2;
-    } catch (const std::exception& e) {
-        std::cerr << "uiprobe: " << e.what() << '\n';
-        return 1;
-    }
-}
+ZURA_DEBUG_GROUP(kUiGroup)

@@ -198,3 +198,39 @@ TEST(FreeTextGridTest, SnapColumnsJoinsNearBoundaries)
     EXPECT_EQ(columns, (std::vector<float>{100, 200, 250, 400}));
     EXPECT_EQ(boxes[3].rect.x0, 100.0f);
 }
+
+TEST(FreeTextGridTest, MergedBoxesTakeInWhatTheyReachOnceGrownAndStacksBecomeOneBox)
+{
+    struct Case {
+        const char* name;
+        std::vector<TextBox> boxes;
+        std::vector<size_t> blocks;
+    };
+    // On one baseline: the third box grows the first over the second, which
+    // the grown box then takes in.
+    std::vector<TextBox> chain{
+        GridBox(10, 700, 60, 710, 0), GridBox(65, 700, 100, 710, 1), GridBox(10, 700, 70, 710, 2)};
+    for (TextBox& box : chain)
+        box.baselines = {702};
+    // Words stacked at one spot, in the order drawn.
+    std::vector<TextBox> stack;
+    std::vector<size_t> order;
+    for (size_t i = 0; i < 2000; ++i) {
+        stack.push_back(GridBox(10, 700, 60, 710, i));
+        order.push_back(i);
+    }
+    const Case cases[] = {
+        {"grown box", chain, {0, 2, 1}},
+        {"stack", stack, order},
+    };
+    for (const Case& c : cases) {
+        std::vector<float> columns;
+        std::vector<float> rows;
+        const auto grid = FreeTextGrid(0.8f, 0.4f).Build(c.boxes, columns, rows);
+        std::vector<std::vector<size_t>> found;
+        for (const GridRow& row : grid)
+            for (const TextBox& box : row)
+                found.push_back(box.blocks);
+        EXPECT_EQ(found, std::vector<std::vector<size_t>>{c.blocks}) << c.name;
+    }
+}

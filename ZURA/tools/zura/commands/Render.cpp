@@ -76,11 +76,10 @@ int Run(const Invocation& invocation)
 {
     const std::string& input = invocation.arguments[0];
     const std::string spec = invocation.ValueOr("pages", "1-N");
-    int32_t count = 0;
-    {
-        const docprobe::Document document = OpenInput(invocation);
-        count = CountFor(spec, document);
-    }
+    // One open serves the count and the drawing.
+    docprobe::UseConsoleLogger();
+    const docprobe::Document document = OpenInput(invocation);
+    const int32_t count = CountFor(spec, document);
     const std::vector<int32_t> pages = PageList(spec, count, input);
     const int32_t dpi = invocation.Number("resolution", 72, 1, 2400);
     const std::string pattern = invocation.ValueOr("output", std::filesystem::path(input).stem().string() + "-%d.png");
@@ -94,13 +93,7 @@ int Run(const Invocation& invocation)
     const std::filesystem::path folder = std::filesystem::path(targets[0]).parent_path();
     const WorkFolder work(folder.empty() ? "." : folder);
     for (const auto& [first, last] : PageRuns(pages)) {
-        std::vector<std::string> words = {input, std::to_string(first) + "-" + std::to_string(last), "--dpi",
-            std::to_string(dpi), "--out", work.path()};
-        AddPassword(words, invocation);
-        if (invocation.Has("annots")) {
-            words.push_back("--annots");
-        }
-        RunVerb(docprobe::RunRender, words);
+        docprobe::RenderPages(document.get(), first, last, dpi, work.path(), invocation.Has("annots"));
     }
     for (size_t i = 0; i < pages.size(); ++i) {
         const std::string drawn = work.path() + "/page-" + std::to_string(pages[i]) + ".png";

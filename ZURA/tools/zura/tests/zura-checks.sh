@@ -18,6 +18,11 @@ for command in info text render search fields fill edit-text sign verify annotat
 done
 check "--version" '"$zura" --version | grep -Eq "^zura [0-9]+\.[0-9]+"'
 "$zura" >/dev/null 2>&1; check "no command: exit 2" '[ $? -eq 2 ]'
+# The test suite's verbs stay out of the users' list but for one line, and
+# a group zura does not know is a usage error.
+check "debug: one line in the help" '[ "$("$zura" --help | grep -c "debug")" -eq 1 ]'
+check "debug --help lists the groups" '"$zura" debug --help | grep -q "^  tables "'
+"$zura" debug nosuch verb >/dev/null 2>&1; check "an unknown debug group: exit 2" '[ $? -eq 2 ]'
 
 # A one-page form made here: a text field, a check box and some text.
 /usr/bin/python3 - form.pdf <<'PY'
@@ -90,6 +95,11 @@ pdftocairo -png -r 72 -singlefile form.pdf theirs
 check "render: within 1% of pdftocairo's pixels" \
   '[ "$(compare -metric AE -fuzz 10% page.png theirs.png null: 2>&1 | cut -d" " -f1)" -lt \
      "$(($(identify -format "%w*%h/100" page.png)))" ]'
+# The encrypted copy draws as the plain file does, opened once with the
+# password; without it, the cause in words.
+quiet "render with the password" render secret.pdf --password user -p 1 -o secret.png
+check "render with the password: the plain file's pixels" 'cmp -s page.png secret.png'
+mistake "render: no password" 3 "secret.pdf: .*encrypted.*--password" render secret.pdf -o kept.png
 quiet "info --json" info form.pdf --json
 check "info --json reads as JSON" \
   '"$zura" info form.pdf --json | /usr/bin/python3 -c "import json,sys; d=json.load(sys.stdin); assert d[\"pages\"] == 1 and d[\"fields\"] == 2"'

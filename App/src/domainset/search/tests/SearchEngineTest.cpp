@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <locale>
 #include <thread>
 
@@ -119,6 +120,77 @@ TEST_F(SearchEngineTest, APassSendsItsEventsInOrder)
         engine_.Reset();
         document_.Reset();
     }
+}
+
+// The events a search of the pages in turn sends: from the start page to
+// the last, then from the first, each page's matches (found left to right,
+// not overlapping, the text folded to small letters) before its "page".
+Lines EventsOfOnePageAtATime(const std::vector<std::string>& pages, const std::string& text, uint32_t startPage)
+{
+    Lines lines = {"start"};
+    const auto lower = [](std::string value) {
+        for (char& c : value)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return value;
+    };
+    const std::string wanted = lower(text);
+    for (size_t n = 0; n < pages.size(); ++n) {
+        const size_t index = (startPage + n) % pages.size();
+        const std::string page = lower(pages[index]);
+        for (size_t at = page.find(wanted); at != std::string::npos; at = page.find(wanted, at + wanted.size()))
+            lines.push_back("match " + std::to_string(index) + " " + std::to_string(at) + " "
+                + std::to_string(at + wanted.size()));
+        lines.push_back("page " + std::to_string(index));
+    }
+    lines.push_back("complete");
+    return lines;
+}
+
+// Pages are searched several at a time; the events still come as one
+// thread searching the pages in turn sends them, over more pages than are
+// searched at once, with pages without text and a page of many matches
+// among them, from the first page and from one in the middle.
+TEST_F(SearchEngineTest, PagesSearchedAtOnceSendTheEventsOfOnePageAtATime)
+{
+    std::vector<std::string> pages;
+    for (int i = 0; i < 45; ++i) {
+        std::string page;
+        if (i % 7 == 3)
+            page = "";
+        else if (i == 20)
+            for (int k = 0; k < 15; ++k)
+                page += "aB";
+        else
+            for (int k = 0; k < i % 5; ++k)
+                page += std::string(static_cast<size_t>(k + 1), 'x') + (k % 2 ? "AB" : "ab");
+        pages.push_back(page);
+    }
+    Open(pages);
+    for (const uint32_t startPage : {0u, 17u}) {
+        SCOPED_TRACE(startPage);
+        auto recorder = Record(2);
+        ASSERT_EQ(0, Start(u"ab", startPage));
+        ASSERT_TRUE(recorder->WaitFor("complete"));
+        EXPECT_EQ(0, BLSearchEngineApi::SearchStop(engine_.get()));
+        EXPECT_EQ(EventsOfOnePageAtATime(pages, "ab", startPage), recorder->Lines());
+    }
+
+    // Cancelled at the match that ends page 1, the pass ends after that
+    // page without an event, the pages searched meanwhile still queued: a
+    // rebuild of the last one (queued, so without a rebuild event) takes
+    // them up, and the events are those of the uninterrupted pass.
+    ServiceObject* engine = engine_.get();
+    auto recorder = Record(2, [&](const std::string& line, ServiceObject*) {
+        if (line == "match 1 1 3")
+            BLSearchEngineApi::SearchCancel(engine);
+    });
+    ASSERT_EQ(0, Start(u"ab"));
+    ASSERT_TRUE(recorder->WaitFor("page 1"));
+    EXPECT_EQ(0, BLSearchEngineApi::SearchStop(engine));
+    ASSERT_EQ(0, BLSearchEngineApi::NeedResearch(engine, static_cast<uint32_t>(pages.size() - 1)));
+    ASSERT_TRUE(recorder->WaitFor("complete"));
+    EXPECT_EQ(0, BLSearchEngineApi::SearchStop(engine));
+    EXPECT_EQ(EventsOfOnePageAtATime(pages, "ab", 0), recorder->Lines());
 }
 
 TEST_F(SearchEngineTest, BadParametersStartNothingAndKeepTheSearch)

@@ -31,10 +31,6 @@ namespace {
 
 using SODetails::BasicServiceObjectPtr;
 
-struct QueryUsage : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
 constexpr auto kWatchdog = std::chrono::minutes(10);
 
 int32_t AtomOf(const char* name)
@@ -87,41 +83,23 @@ struct SearchOptions {
     bool count = false;
 };
 
-uint32_t Number(const std::vector<std::string>& args, size_t& i)
-{
-    if (i + 1 >= args.size()) {
-        throw QueryUsage(args[i] + " needs a value");
-    }
-    return static_cast<uint32_t>(std::stoul(args[++i]));
-}
-
-SearchOptions ParseSearch(const std::vector<std::string>& args)
+SearchOptions ParseSearch(const zura::Invocation& invocation)
 {
     SearchOptions options;
-    std::vector<std::string> positional;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg == "--case") {
-            options.caseSensitive = true;
-        } else if (arg == "--count") {
-            options.count = true;
-        } else if (arg == "--start") {
-            options.start = Number(args, i);
-        } else if (arg == "--cancel-after") {
-            options.cancelAfter = Number(args, i);
-        } else if (arg == "--research") {
-            options.research = Number(args, i);
-        } else if (arg.rfind("--", 0) == 0) {
-            throw QueryUsage("unknown option " + arg);
-        } else {
-            positional.push_back(arg);
+    const auto number = [&](const char* name) -> std::optional<uint32_t> {
+        const std::optional<std::string> text = invocation.Value(name);
+        if (!text) {
+            return std::nullopt;
         }
-    }
-    if (positional.size() != 2) {
-        throw QueryUsage("search FILE TEXT [--case] [--start N] [--cancel-after K] [--research P] [--count]");
-    }
-    options.file = positional[0];
-    options.text = positional[1];
+        return static_cast<uint32_t>(std::stoul(*text));
+    };
+    options.caseSensitive = invocation.Has("case");
+    options.count = invocation.Has("count");
+    options.start = number("start").value_or(0);
+    options.cancelAfter = number("cancel-after");
+    options.research = number("research");
+    options.file = invocation.arguments[0];
+    options.text = invocation.arguments[1];
     return options;
 }
 
@@ -289,9 +267,11 @@ private:
     std::map<uint32_t, uint32_t> counts_;
 };
 
-int RunSearch(const std::vector<std::string>& args, const OpenFunction& open)
+} // namespace
+
+int RunSearch(const zura::Invocation& invocation, const OpenFunction& open)
 {
-    const SearchOptions options = ParseSearch(args);
+    const SearchOptions options = ParseSearch(invocation);
     UseUserLocale();
     BasicServiceObjectPtr document = open(options.file);
     PDDoc doc = nullptr;
@@ -350,6 +330,8 @@ int RunSearch(const std::vector<std::string>& args, const OpenFunction& open)
     return status == 0 ? 0 : 1;
 }
 
+namespace {
+
 std::u16string FieldName(AFPDField field)
 {
     uint32_t length = 0;
@@ -386,25 +368,14 @@ int32_t PrintTrust(ServiceObject* document, AFPDField field, const std::u16strin
     return 0;
 }
 
+} // namespace
+
 // verify FILE [--field NAME]: every signature field, or the named field
 // whatever its kind.
-int RunVerify(const std::vector<std::string>& args, const OpenFunction& open)
+int RunVerify(const zura::Invocation& invocation, const OpenFunction& open)
 {
-    std::optional<std::string> wanted;
-    std::vector<std::string> positional;
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--field" && i + 1 < args.size()) {
-            wanted = args[++i];
-        } else if (args[i].rfind("--", 0) == 0) {
-            throw QueryUsage("unknown option " + args[i]);
-        } else {
-            positional.push_back(args[i]);
-        }
-    }
-    if (positional.size() != 1) {
-        throw QueryUsage("verify FILE [--field NAME]");
-    }
-    BasicServiceObjectPtr document = open(positional[0]);
+    const std::optional<std::string> wanted = invocation.Value("field");
+    BasicServiceObjectPtr document = open(invocation.arguments[0]);
     PDDoc doc = nullptr;
     BLDocumentApi::GetPDDoc(document.get(), &doc);
     static const int32_t signature = AtomOf("Sig");
@@ -439,28 +410,6 @@ int RunVerify(const std::vector<std::string>& args, const OpenFunction& open)
         return 1;
     }
     return status == 0 ? 0 : 1;
-}
-
-} // namespace
-
-bool IsDocumentQuery(const std::string& command)
-{
-    return command == "search" || command == "verify";
-}
-
-int RunDocumentQuery(const std::string& command, const std::vector<std::string>& args, const OpenFunction& open)
-{
-    try {
-        return command == "search" ? RunSearch(args, open) : RunVerify(args, open);
-    } catch (const QueryUsage& error) {
-        std::cerr << "blprobe: " << error.what() << "\nusage:\n"
-                  << "  blprobe search FILE TEXT [--case] [--start N] [--cancel-after K] [--research P] [--count]\n"
-                  << "  blprobe verify FILE [--field NAME]\n";
-        return 2;
-    } catch (const ServiceObjectException& error) {
-        std::cerr << "blprobe: " << Utf8(error.Message()) << '\n';
-        return 1;
-    }
 }
 
 } // namespace blprobe

@@ -53,47 +53,30 @@ struct ManagerOptions {
     std::optional<std::string> thumbs;
 };
 
-ManagerOptions ParseManager(const std::vector<std::string>& args)
+ManagerOptions ParseManager(const zura::Invocation& invocation)
 {
     ManagerOptions options;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        const auto value = [&]() -> const std::string& {
-            if (i + 1 >= args.size()) {
-                throw std::invalid_argument(arg + " needs a value");
-            }
-            return args[++i];
-        };
-        if (arg == "--async") {
-            options.async = true;
-        } else if (arg == "--twice") {
-            options.twice = true;
-        } else if (arg == "--numbered") {
-            options.numbered = true;
-        } else if (arg == "--no-answer") {
-            // Password requests are answered only with --password.
-        } else if (arg == "--with-page") {
-            options.withPage = true;
-        } else if (arg == "--password") {
-            options.password = value();
-        } else if (arg == "--flags") {
-            options.flags = static_cast<int32_t>(std::stoul(value(), nullptr, 16));
-        } else if (arg == "--close") {
-            options.close = std::stoi(value());
-        } else if (arg == "--page-size") {
-            options.pageSize = std::stoi(value());
-        } else if (arg == "--capacity") {
-            options.capacity = static_cast<uint32_t>(std::stoul(value()));
-        } else if (arg == "--thumbs") {
-            options.thumbs = value();
-        } else if (arg == "--factory") {
-            options.factories.push_back(value());
-        } else if (arg.rfind("--", 0) == 0) {
-            throw std::invalid_argument("unknown option " + arg);
-        } else {
-            options.positional.push_back(arg);
-        }
+    options.positional = invocation.arguments;
+    options.async = invocation.Has("async");
+    options.twice = invocation.Has("twice");
+    options.numbered = invocation.Has("numbered");
+    // Password requests are answered only with --password (--no-answer says so).
+    options.withPage = invocation.Has("with-page");
+    options.password = invocation.Password();
+    if (const std::optional<std::string> flags = invocation.Value("flags")) {
+        options.flags = static_cast<int32_t>(std::stoul(*flags, nullptr, 16));
     }
+    if (const std::optional<std::string> close = invocation.Value("close")) {
+        options.close = std::stoi(*close);
+    }
+    if (const std::optional<std::string> size = invocation.Value("page-size")) {
+        options.pageSize = std::stoi(*size);
+    }
+    if (const std::optional<std::string> capacity = invocation.Value("capacity")) {
+        options.capacity = static_cast<uint32_t>(std::stoul(*capacity));
+    }
+    options.thumbs = invocation.Value("thumbs");
+    options.factories = invocation.All("factory");
     return options;
 }
 
@@ -573,14 +556,9 @@ BasicServiceObjectPtr OpenThroughManager(const std::string& file)
     return document;
 }
 
-bool IsManagerCommand(const std::string& command)
+int RunManagerCommand(const std::string& command, const zura::Invocation& invocation)
 {
-    return command == "open" || command == "new" || command == "filters" || command == "formats" || command == "recent";
-}
-
-int RunManagerCommand(const std::string& command, const std::vector<std::string>& args)
-{
-    const ManagerOptions options = ParseManager(args);
+    const ManagerOptions options = ParseManager(invocation);
     if (command == "open") {
         return RunOpen(options);
     }

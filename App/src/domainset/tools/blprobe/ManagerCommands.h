@@ -1,7 +1,9 @@
-// blprobe's commands over "DocManager": open, new, filters and formats, and
+// The verbs of zura debug document over "DocManager": open, new, filters and formats, and
 // the one way the other commands reach a document.
 #pragma once
 #include <service-common/BasicServiceObjectPtr.h>
+
+#include <cli/Cli.h>
 
 #include <string>
 #include <vector>
@@ -26,8 +28,8 @@ void SetLocaleFromEnvironment();
 // manager's error.
 SODetails::BasicServiceObjectPtr OpenThroughManager(const std::string& file);
 
-// Whether the command is one of these; its exit code after running it.
-bool IsManagerCommand(const std::string& command);
-int RunManagerCommand(const std::string& command, const std::vector<std::string>& args);
+// Runs open, new, filters, formats or recent with zura's parse of its
+// words; its exit code.
+int RunManagerCommand(const std::string& command, const zura::Invocation& invocation);
 
 } // namespace blprobe

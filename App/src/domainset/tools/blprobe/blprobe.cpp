@@ -1,4 +1,5 @@
-// blprobe: drives the document models as the user interface would. It loads
+// zura debug document (its old name blprobe is a link to zura): drives the
+// document models as the user interface would. It loads
 // the modules through the service provider, reaches documents only through
 // "DocManager" (ManagerCommands.cpp), answers the password requests
 // ("ShowPasswordDialog_Event") with --password, or not at all, and prints
@@ -27,6 +28,8 @@
 #include <png.h>
 #include <hubloader/hubloader.h>
 
+#include <cli/DebugGroup.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -38,64 +41,33 @@
 
 namespace {
 
-struct UsageError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
+using zura::UsageError;
 
 using SODetails::BasicServiceObjectPtr;
 
 struct Options {
     std::vector<std::string> positional;
     std::optional<std::string> password;
-    bool noAnswer = false;
-    bool numbered = false;
-    bool cleanAllowed = false;
     bool saveAs = false;
     bool copy = false;
-    bool addPage = false;
     std::string image;
     float dpi = 72;
     int32_t page = 1;
 };
 
-Options Parse(const std::vector<std::string>& args)
+Options FromInvocation(const zura::Invocation& invocation)
 {
     Options options;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg == "--password") {
-            if (i + 1 >= args.size()) {
-                throw UsageError("--password needs a value");
-            }
-            options.password = args[++i];
-        } else if (arg == "--no-answer") {
-            options.noAnswer = true;
-        } else if (arg == "--numbered") {
-            options.numbered = true;
-        } else if (arg == "--clean-allowed") {
-            options.cleanAllowed = true;
-        } else if (arg == "--as") {
-            options.saveAs = true;
-        } else if (arg == "--copy") {
-            options.copy = true;
-        } else if (arg == "--with-page") {
-            options.addPage = true;
-        } else if (arg == "--image" || arg == "--dpi" || arg == "--page") {
-            if (i + 1 >= args.size()) {
-                throw UsageError(arg + " needs a value");
-            }
-            if (arg == "--image") {
-                options.image = args[++i];
-            } else if (arg == "--page") {
-                options.page = std::stoi(args[++i]);
-            } else {
-                options.dpi = std::stof(args[++i]);
-            }
-        } else if (arg.rfind("--", 0) == 0) {
-            throw UsageError("unknown option " + arg);
-        } else {
-            options.positional.push_back(arg);
-        }
+    options.positional = invocation.arguments;
+    options.password = invocation.Password();
+    options.saveAs = invocation.Has("as");
+    options.copy = invocation.Has("copy");
+    options.image = invocation.ValueOr("image", "");
+    if (const std::optional<std::string> page = invocation.Value("page")) {
+        options.page = std::stoi(*page);
+    }
+    if (const std::optional<std::string> dpi = invocation.Value("dpi")) {
+        options.dpi = std::stof(*dpi);
     }
     return options;
 }
@@ -384,62 +356,103 @@ int Run(const std::string& command, const Options& options)
     return Finish(status);
 }
 
-int Usage()
+// Runs a verb between the services' start and stop, with the driver's
+// exit codes: numbers that do not read are a usage error, a service
+// object's failure exit 1 with its message.
+template <class Body>
+int WithServices(Body&& body)
 {
-    std::cerr << "usage:\n"
-                 "  blprobe new OUT [--numbered] [--page-size ID] [--with-page]\n"
-                 "  blprobe open FILE... [--async] [--password P] [--flags HEX] [--twice] [--close N]\n"
-                 "  blprobe recent FILE... [--capacity N] [--thumbs DIR]\n"
-                 "      [--factory NAME]...\n"
-                 "  blprobe filters FLAGS [--factory NAME]...\n"
-                 "  blprobe formats FLAGS [--factory NAME]...\n"
-                 "  blprobe save FILE OUT [--as] [--copy] [--password P]\n"
-                 "  blprobe permissions FILE [--password P]\n"
-                 "  blprobe place FILE OUT --image PNG --dpi D --page N\n"
-                 "  blprobe search FILE TEXT [--case] [--start N] [--cancel-after K] [--research P] [--count]\n"
-                 "  blprobe verify FILE [--field NAME]\n";
-    return 2;
+    try {
+        StartServices();
+        const int exit = body();
+        StopServices();
+        return exit;
+    } catch (const std::invalid_argument& error) {
+        throw UsageError(std::string("a number does not read: ") + error.what());
+    } catch (const std::out_of_range& error) {
+        throw UsageError(std::string("a number is out of range: ") + error.what());
+    } catch (const ServiceObjectException& error) {
+        throw std::runtime_error(Charsetkit::Utf16ToUtf8(error.Message()));
+    }
 }
+
+template <const char* name>
+int ManagerVerb(const zura::Invocation& invocation)
+{
+    return WithServices([&] { return blprobe::RunManagerCommand(name, invocation); });
+}
+
+template <const char* name>
+int DocumentVerb(const zura::Invocation& invocation)
+{
+    return WithServices([&] { return Run(name, FromInvocation(invocation)); });
+}
+
+int SearchVerb(const zura::Invocation& invocation)
+{
+    return WithServices([&] { return blprobe::RunSearch(invocation, Open); });
+}
+
+int VerifyVerb(const zura::Invocation& invocation)
+{
+    return WithServices([&] { return blprobe::RunVerify(invocation, Open); });
+}
+
+constexpr char kOpen[] = "open";
+constexpr char kNew[] = "new";
+constexpr char kRecent[] = "recent";
+constexpr char kFilters[] = "filters";
+constexpr char kFormats[] = "formats";
+constexpr char kSave[] = "save";
+constexpr char kPermissions[] = "permissions";
+constexpr char kPlace[] = "place";
+
+// The document manager's verbs share one set of options, each read by the
+// verbs it concerns.
+const std::vector<zura::OptionSpec> kManagerOptions = {
+    {"async", 0, nullptr, "open asynchronously (open)"},
+    {"no-answer", 0, nullptr, "answer password requests only with --password (open)"},
+    {"flags", 0, "HEX", "the open flags (open)"},
+    {"twice", 0, nullptr, "open each file twice (open)"},
+    {"close", 0, "N", "close N documents (open)"},
+    {"numbered", 0, nullptr, "a numbered title (new)"},
+    {"page-size", 0, "ID", "the page size (new)"},
+    {"with-page", 0, nullptr, "with a first page (new)"},
+    {"capacity", 0, "N", "the list's capacity (recent)"},
+    {"thumbs", 0, "DIR", "write the thumbnails to DIR (recent)"},
+    {"factory", 0, "NAME", "register the converter factory NAME", true},
+};
+
+const zura::DebugGroup kDocumentGroup{"document",
+    "The document object driven as the user interface would, through the document manager.",
+    {
+        {"new", "OUT [--numbered] [--page-size ID] [--with-page]", "make a new document", kManagerOptions, 1, 1,
+            ManagerVerb<kNew>},
+        {"open", "FILE... [--async] [--no-answer] [--flags HEX] [--twice] [--close N]",
+            "open the files through the document manager; prints its events and the documents' state", kManagerOptions,
+            1, 100000, ManagerVerb<kOpen>},
+        {"recent", "FILE... [--capacity N] [--thumbs DIR] [--factory NAME]...",
+            "open the files and print the recent-documents list", kManagerOptions, 0, 100000, ManagerVerb<kRecent>},
+        {"filters", "FLAGS [--factory NAME]...", "the open dialog's filters", kManagerOptions, 1, 1,
+            ManagerVerb<kFilters>},
+        {"formats", "FLAGS [--factory NAME]...", "the formats the manager opens", kManagerOptions, 1, 1,
+            ManagerVerb<kFormats>},
+        {"save", "FILE OUT [--as] [--copy]", "save the document to OUT; prints its events and state",
+            {{"as", 0, nullptr, "save as"}, {"copy", 0, nullptr, "save a copy"}}, 2, 2, DocumentVerb<kSave>},
+        {"permissions", "FILE", "the permission of each operation of each type", {}, 1, 1, DocumentVerb<kPermissions>},
+        {"place", "FILE OUT --image PNG [--dpi D] [--page N]", "place the PNG on the page and save to OUT",
+            {{"image", 0, "PNG", "the image"}, {"dpi", 0, "D", "its resolution"}, {"page", 0, "N", "the page, from 1"}},
+            2, 2, DocumentVerb<kPlace>},
+        {"search", "FILE TEXT [--case] [--start N] [--cancel-after K] [--research P] [--count]",
+            "what the document's search engine finds",
+            {{"case", 0, nullptr, "match case"}, {"start", 0, "N", "start at page N"},
+                {"cancel-after", 0, "K", "cancel after K matches"}, {"research", 0, "P", "search page P again"},
+                {"count", 0, nullptr, "the count alone"}},
+            2, 2, SearchVerb},
+        {"verify", "FILE [--field NAME]", "the trust of each signature field, or of the named field",
+            {{"field", 0, "NAME", "the field"}}, 1, 1, VerifyVerb},
+    }};
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    if (argc < 2) {
-        return Usage();
-    }
-    const std::string command = argv[1];
-    try {
-        const std::vector<std::string> args(argv + 2, argv + argc);
-        if (blprobe::IsManagerCommand(command)) {
-            StartServices();
-            const int exit = blprobe::RunManagerCommand(command, args);
-            StopServices();
-            return exit;
-        }
-        if (blprobe::IsDocumentQuery(command)) {
-            StartServices();
-            const int exit =
-                blprobe::RunDocumentQuery(command, args, [](const std::string& file) { return Open(file); });
-            StopServices();
-            return exit;
-        }
-        const Options options = Parse(args);
-        StartServices();
-        const int exit = Run(command, options);
-        StopServices();
-        return exit;
-    } catch (const UsageError& error) {
-        std::cerr << "blprobe: " << error.what() << '\n';
-        return Usage();
-    } catch (const std::invalid_argument& error) {
-        std::cerr << "blprobe: " << error.what() << '\n';
-        return Usage();
-    } catch (const ServiceObjectException& error) {
-        std::cerr << "blprobe: " << Charsetkit::Utf16ToUtf8(error.Message()) << '\n';
-        return 1;
-    } catch (const std::exception& error) {
-        std::cerr << "blprobe: " << error.what() << '\n';
-        return 1;
-    }
-}
+ZURA_DEBUG_GROUP(kDocumentGroup)

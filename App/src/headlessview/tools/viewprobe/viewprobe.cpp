@@ -1,4 +1,6 @@
-// viewprobe FILE [--password PW] [--zoom Z] [--answer yes|no] [--clipboard memory|x11] < SCRIPT
+// zura debug view script FILE [--password PW] [--zoom Z] [--answer yes|no]
+//     [--clipboard memory|x11] < SCRIPT
+// (its old name viewprobe, a link to zura, runs the script verb).
 // Opens FILE through "DocManager" on a headless document view with the
 // "Hand" tool and runs the script's commands, one a line:
 //   tool NAME | move|down|up|click POS [right] | key CODE [shift] | cancel |
@@ -26,6 +28,7 @@
 #include <support-proxy/Charsetkit.h>
 #include <support-proxy/GraphicsCalls.h>
 
+#include <cli/DebugGroup.h>
 #include <atom/atom.h>
 #include <png.h>
 
@@ -34,6 +37,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -42,9 +46,7 @@ namespace {
 
 using SODetails::BasicServiceObjectPtr;
 
-struct UsageError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
+using zura::UsageError;
 
 struct Options {
     std::string file;
@@ -79,43 +81,31 @@ std::string Folder(const char* variable, const char* fallback)
     return value != nullptr && *value != '\0' ? value : fallback;
 }
 
-Options Parse(int argc, char** argv)
+Options FromInvocation(const zura::Invocation& invocation)
 {
     Options options;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        const auto next = [&]() -> std::string {
-            if (i + 1 >= argc) {
-                throw UsageError(arg + " needs a value");
-            }
-            return argv[++i];
-        };
-        if (arg == "--password") {
-            options.password = next();
-            options.hasPassword = true;
-        } else if (arg == "--zoom") {
-            options.zoom = std::stof(next());
-        } else if (arg == "--answer") {
-            const std::string value = next();
-            if (value != "yes" && value != "no") {
-                throw UsageError("--answer takes yes or no");
-            }
-            options.answer = value == "yes";
-        } else if (arg == "--clipboard") {
-            const std::string value = next();
-            if (value != "memory" && value != "x11") {
-                throw UsageError("--clipboard takes memory or x11");
-            }
-            options.x11Clipboard = value == "x11";
-        } else if (arg.rfind("--", 0) == 0 || !options.file.empty()) {
-            throw UsageError("unexpected argument " + arg);
-        } else {
-            options.file = arg;
+    options.file = invocation.arguments[0];
+    if (const std::optional<std::string> password = invocation.Password()) {
+        options.password = *password;
+        options.hasPassword = true;
+    }
+    if (const std::optional<std::string> zoom = invocation.Value("zoom")) {
+        try {
+            options.zoom = std::stof(*zoom);
+        } catch (const std::exception&) {
+            throw UsageError("--zoom takes a number: " + *zoom);
         }
     }
-    if (options.file.empty()) {
-        throw UsageError("expected FILE");
+    const std::string answer = invocation.ValueOr("answer", "no");
+    if (answer != "yes" && answer != "no") {
+        throw UsageError("--answer takes yes or no");
     }
+    options.answer = answer == "yes";
+    const std::string clipboard = invocation.ValueOr("clipboard", "memory");
+    if (clipboard != "memory" && clipboard != "x11") {
+        throw UsageError("--clipboard takes memory or x11");
+    }
+    options.x11Clipboard = clipboard == "x11";
     if (!(options.zoom > 0) || options.zoom > 64) {
         throw UsageError("the zoom lies between 0 and 64");
     }
@@ -578,21 +568,12 @@ private:
     int32_t shownCursor_ = 1;
 };
 
-int Usage()
-{
-    std::cerr
-        << "usage: viewprobe FILE [--password PW] [--zoom Z] [--answer yes|no] [--clipboard memory|x11] < SCRIPT\n";
-    return 2;
-}
-
-} // namespace
-
-int main(int argc, char** argv)
+int Script(const zura::Invocation& invocation)
 {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     int exit = 0;
     try {
-        const Options options = Parse(argc, argv);
+        const Options options = FromInvocation(invocation);
         StartServices();
         {
             BasicServiceObjectPtr host = SP::QueryServiceObject("UIHost");
@@ -621,14 +602,22 @@ int main(int argc, char** argv)
         }
         ns::GlobalSignaler().Release();
         return exit;
-    } catch (const UsageError& error) {
-        std::cerr << "viewprobe: " << error.what() << '\n';
-        return Usage();
     } catch (const ServiceObjectException& error) {
         std::cerr << "viewprobe: " << Charsetkit::Utf16ToUtf8(error.Message()) << '\n';
         return 1;
-    } catch (const std::exception& error) {
-        std::cerr << "viewprobe: " << error.what() << '\n';
-        return 1;
     }
 }
+
+const zura::DebugGroup kViewGroup{"view", "A document opened through the document manager on a headless view.",
+    {
+        {"script", "FILE [--zoom Z] [--answer yes|no] [--clipboard memory|x11] < SCRIPT",
+            "run the script's pointer, key, note and copy commands on the view; prints its journal",
+            {{"zoom", 0, "Z", "the view's zoom, above 0 and at most 64"},
+                {"answer", 0, "yes|no", "what the user answers to the view's questions"},
+                {"clipboard", 0, "memory|x11", "also hand what is copied to the X11 clipboard"}},
+            1, 1, Script},
+    }};
+
+} // namespace
+
+ZURA_DEBUG_GROUP(kViewGroup)

@@ -197,4 +197,15 @@ inline constexpr int32_t kMaxMeshComponents = 32;
 // beyond this is no signature to read into memory.
 inline constexpr int64_t kMaxSignatureGapBytes = int64_t(1) << 22;
 
+// Text
+
+// Text runs the line, paragraph and block searches look at within one line
+// height of one another, and among them those over one another's place:
+// a line of text holds some hundreds of runs side by side at most, and a
+// few drawn over one another (bold made by drawing twice); past these
+// (thousands of words shown at one spot, or along one line) the rest wait
+// until those are taken, so that every step looks at a bounded number.
+inline constexpr size_t kMaxNearTextRuns = 1024;
+inline constexpr size_t kMaxStackedTextRuns = 64;
+
 } // namespace Core::Limits

@@ -60,6 +60,48 @@ uint32_t IccFormatWord(const IccFormat& format)
     return static_cast<uint32_t>((format.extra * 16 + format.channels) * 8 + 1) | (format.swap ? (1u << 10) : 0u);
 }
 
+namespace {
+
+// Black point compensation maps the darkest colour of one profile onto the
+// darkest of the other, as colour-managed viewers convert by default:
+// without it full black ink (0 0 0 1 k) through the press profile comes out
+// as the grey (49, 49, 49) and every dark CMYK colour looks washed out.
+// Profiles whose black is already zero (sRGB, the calibrated and Lab spaces)
+// convert as before.
+void* CreateHandle(void* in, const IccFormat& input, void* out, const IccFormat& output, int32_t intent, bool grid)
+{
+    // Each side's word names its profile's colour space: Little CMS builds its
+    // optimised 8-bit pipelines only for words that say what they hold, and
+    // converts several times slower without them.
+    const cmsUInt32Number inWord = IccFormatWord(input) | COLORSPACE_SH(_cmsLCMScolorSpace(cmsGetColorSpace(in)));
+    const cmsUInt32Number outWord = IccFormatWord(output) | COLORSPACE_SH(_cmsLCMScolorSpace(cmsGetColorSpace(out)));
+    const cmsUInt32Number flags = cmsFLAGS_BLACKPOINTCOMPENSATION | (grid ? 0u : cmsFLAGS_NOOPTIMIZE);
+    return cmsCreateTransformTHR(cmsGetProfileContextID(in), in, inWord, out, outWord,
+        static_cast<cmsUInt32Number>(intent), flags);
+}
+
+// Four or more input channels: the grid is a 4-D (or larger) table whose
+// build dwarfs converting a page's colours exactly.
+bool ExactSingles(const IccFormat& input)
+{
+    return input.channels >= 4;
+}
+
+void ConvertRuns(void* handle, const IccFormat& input, const IccFormat& output, const uint8_t* in, uint8_t* out,
+    size_t count)
+{
+    // Little CMS counts pixels in 32 bits.
+    while (count > 0) {
+        const size_t chunk = count > (1u << 30) ? (1u << 30) : count;
+        cmsDoTransform(static_cast<cmsHTRANSFORM>(handle), in, out, static_cast<cmsUInt32Number>(chunk));
+        in += chunk * static_cast<size_t>(input.channels + input.extra);
+        out += chunk * static_cast<size_t>(output.channels + output.extra);
+        count -= chunk;
+    }
+}
+
+} // namespace
+
 IccTransform::IccTransform(const IccFormat& input, const IccFormat& output, int32_t intent,
     std::shared_ptr<IccProfile> inputProfile, std::shared_ptr<IccProfile> outputProfile)
     : m_input(input), m_output(output)
@@ -72,40 +114,49 @@ IccTransform::IccTransform(const IccFormat& input, const IccFormat& output, int3
         return;
     if (intent < 0 || intent > 3)
         intent = INTENT_RELATIVE_COLORIMETRIC;
+    m_intent = intent;
     std::lock_guard<std::mutex> guard(TransformLock());
-    // Each side's word names its profile's colour space: Little CMS builds its
-    // optimised 8-bit pipelines only for words that say what they hold, and
-    // converts several times slower without them.
-    const cmsUInt32Number inWord = IccFormatWord(input) | COLORSPACE_SH(_cmsLCMScolorSpace(cmsGetColorSpace(in)));
-    const cmsUInt32Number outWord = IccFormatWord(output) | COLORSPACE_SH(_cmsLCMScolorSpace(cmsGetColorSpace(out)));
-    // Black point compensation maps the darkest colour of one profile onto
-    // the darkest of the other, as colour-managed viewers convert by
-    // default: without it full black ink (0 0 0 1 k) through the press
-    // profile comes out as the grey (49, 49, 49) and every dark CMYK
-    // colour looks washed out. Profiles whose black is already zero (sRGB,
-    // the calibrated and Lab spaces) convert as before.
-    m_handle = cmsCreateTransformTHR(cmsGetProfileContextID(in), in, inWord, out, outWord,
-        static_cast<cmsUInt32Number>(intent), cmsFLAGS_BLACKPOINTCOMPENSATION);
+    if (!ExactSingles(input)) {
+        m_handle = CreateHandle(in, input, out, output, intent, true);
+        m_runHandle.store(m_handle);
+        return;
+    }
+    m_handle = CreateHandle(in, input, out, output, intent, false);
+    m_inputProfile = std::move(inputProfile);
+    m_outputProfile = std::move(outputProfile);
 }
 
 IccTransform::~IccTransform()
 {
+    void* runs = m_runHandle.load();
+    if (runs && runs != m_handle)
+        cmsDeleteTransform(static_cast<cmsHTRANSFORM>(runs));
     if (m_handle)
         cmsDeleteTransform(static_cast<cmsHTRANSFORM>(m_handle));
 }
 
+void* IccTransform::RunHandle() const
+{
+    if (void* runs = m_runHandle.load(std::memory_order_acquire))
+        return runs;
+    std::lock_guard<std::mutex> guard(TransformLock());
+    if (void* runs = m_runHandle.load(std::memory_order_acquire))
+        return runs;
+    void* runs =
+        CreateHandle(m_inputProfile->GetHandle(), m_input, m_outputProfile->GetHandle(), m_output, m_intent, true);
+    // Should the grid be refused where the exact pipeline was not, runs
+    // convert exactly too.
+    if (!runs)
+        runs = m_handle;
+    m_runHandle.store(runs, std::memory_order_release);
+    return runs;
+}
+
 void IccTransform::Apply(const uint8_t* in, uint8_t* out, size_t count) const
 {
-    if (!m_handle || !in || !out)
+    if (!m_handle || !in || !out || count == 0)
         return;
-    // Little CMS counts pixels in 32 bits.
-    while (count > 0) {
-        const size_t chunk = count > (1u << 30) ? (1u << 30) : count;
-        cmsDoTransform(static_cast<cmsHTRANSFORM>(m_handle), in, out, static_cast<cmsUInt32Number>(chunk));
-        in += chunk * static_cast<size_t>(m_input.channels + m_input.extra);
-        out += chunk * static_cast<size_t>(m_output.channels + m_output.extra);
-        count -= chunk;
-    }
+    ConvertRuns(count == 1 ? m_handle : RunHandle(), m_input, m_output, in, out, count);
 }
 
 std::shared_ptr<IccProfile> CreateCalGrayProfile(const float whitePoint[3], float gamma)

@@ -4,6 +4,7 @@
 // are opaque.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -40,11 +41,20 @@ struct IccFormat {
 // channel and extra counts in their fields, the colour-space field left 0.
 uint32_t IccFormatWord(const IccFormat& format);
 
+// Converts 8-bit pixels between two profiles. From a space of four or more
+// channels (CMYK, n-colour ICC spaces) a single colour goes through the
+// profiles' own pipeline, evaluated exactly: Little CMS's precomputed grid
+// for such a space has 17^4 nodes and costs tens of milliseconds to build,
+// far more than a page's fill colours cost to convert one by one. Runs of
+// more than one pixel (image rows, colour tables) go through the grid,
+// built on the first run. Other spaces use the grid for everything, as
+// its build is cheap there.
 class IccTransform {
 public:
     // Creates the transform under the process-wide transform lock; a null
     // handle when Little CMS refuses (a null profile, profiles that do not
-    // fit the formats). The profiles are not kept.
+    // fit the formats). The profiles are kept when the grid for runs of
+    // pixels is built later.
     IccTransform(const IccFormat& input, const IccFormat& output, int32_t intent,
         std::shared_ptr<IccProfile> inputProfile, std::shared_ptr<IccProfile> outputProfile);
     ~IccTransform();
@@ -58,9 +68,18 @@ public:
     void Apply(const uint8_t* in, uint8_t* out, size_t count) const;
 
 private:
+    // The transform runs of pixels go through: the grid, built on first use
+    // when single colours have a transform of their own.
+    void* RunHandle() const;
+
     IccFormat m_input;
     IccFormat m_output;
+    int32_t m_intent = 0;
     void* m_handle = nullptr;
+    // Kept for the grid of runs when single colours convert exactly.
+    std::shared_ptr<IccProfile> m_inputProfile;
+    std::shared_ptr<IccProfile> m_outputProfile;
+    mutable std::atomic<void*> m_runHandle{nullptr};
 };
 
 std::shared_ptr<IccProfile> CreateCalGrayProfile(const float whitePoint[3], float gamma);

@@ -92,7 +92,11 @@ GlyphList CharacterEncodings::ParseGlyphList(const std::string& bytes)
             break;
         const auto high = static_cast<unsigned char>(bytes[equals + 1]);
         const auto low = static_cast<unsigned char>(bytes[equals + 2]);
-        list[bytes.substr(at, equals - at)] = static_cast<std::uint16_t>((high << 8) | low);
+        // The list is sorted by name: inserting at the end costs no search,
+        // and an out-of-order name still lands in its place. A later record
+        // for a name wins.
+        const auto entry = list.emplace_hint(list.end(), bytes.substr(at, equals - at), 0);
+        entry->second = static_cast<std::uint16_t>((high << 8) | low);
         at = equals + 4;
     }
     return list;

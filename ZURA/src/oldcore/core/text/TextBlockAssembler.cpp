@@ -1,5 +1,6 @@
 #include "text/TextBlockAssembler.h"
 
+#include "base/Limits.h"
 #include "base/Matrix.h"
 #include "content/Phrase.h"
 #include "text/PhraseOrigin.h"
@@ -825,6 +826,12 @@ TextExtractionLine TextBlockAssembler::ExtractLine(TextRunList& runs, std::size_
     // their order in front of the rest. One pass, the runs moved rather than
     // copied: a page may hold thousands of runs, and a copy counts each
     // reference up and down.
+    const float baseline = line.baseline;
+    const auto onBaseline = [baseline](const PhrasesStoreWrapper& run) {
+        const float h = run.GetBox().y2 - run.GetBox().y1;
+        return !(baseline - kLoweredReach * h > run.GetMinBaseline());
+    };
+    TakeInWhile(runs, onBaseline);
     TextRunList candidates;
     TextRunList kept;
     // Runs in reading order on one baseline are mostly in left-edge order
@@ -834,7 +841,7 @@ TextExtractionLine TextBlockAssembler::ExtractLine(TextRunList& runs, std::size_
     for (; scanned < runs.size(); ++scanned) {
         std::shared_ptr<PhrasesStoreWrapper>& run = runs[scanned];
         const float h = run->GetBox().y2 - run->GetBox().y1;
-        if (line.baseline - kLoweredReach * h > run->GetMinBaseline())
+        if (!onBaseline(*run))
             break;
         if (run->GetMaxBaseline() > line.baseline + 0.2f * h) {
             kept.push_back(std::move(run));
@@ -915,6 +922,7 @@ int TextBlockAssembler::FindNextLineSeed(const Math::Rectangle& box, const TextR
 
 TextExtractionLine TextBlockAssembler::FindNextLine(const TextExtractionLine& line, TextRunList& runs)
 {
+    TakeInDownTo(runs, line.box.y1 - kNextLineReach * std::fabs(line.box.y2 - line.box.y1));
     const int seed = FindNextLineSeed(line.box, runs);
     if (seed < 0)
         return {};
@@ -925,24 +933,27 @@ TextExtractionParagraph TextBlockAssembler::BuildParagraph(TextExtractionLine fi
     TextExtractionLine& next)
 {
     TextExtractionParagraph paragraph(std::move(first));
-    next = runs.empty() ? TextExtractionLine{} : FindNextLine(paragraph.firstLine, runs);
+    next = !RunsLeft(runs) ? TextExtractionLine{} : FindNextLine(paragraph.firstLine, runs);
     if (!next.HasWords())
         return paragraph;
+    const auto intersects = [&](const Math::Rectangle& rectangle) {
+        TakeInDownTo(runs, rectangle.y1);
+        return AnyRunIntersects(runs, rectangle);
+    };
     const Math::Rectangle& f = paragraph.firstLine.box;
     const Math::Rectangle& n = next.box;
-    if ((n.x1 < f.x1 && AnyRunIntersects(runs, StripOverTop(n.x1, f.x1, f)))
-        || (f.x2 < n.x2 && AnyRunIntersects(runs, StripOverTop(f.x2, n.x2, f)))
-        || (f.x1 < n.x1 && AnyRunIntersects(runs, StripOverTop(f.x1, n.x1, n)))
-        || (n.x2 < f.x2 && AnyRunIntersects(runs, StripOverTop(n.x2, f.x2, n))))
+    if ((n.x1 < f.x1 && intersects(StripOverTop(n.x1, f.x1, f)))
+        || (f.x2 < n.x2 && intersects(StripOverTop(f.x2, n.x2, f)))
+        || (f.x1 < n.x1 && intersects(StripOverTop(f.x1, n.x1, n)))
+        || (n.x2 < f.x2 && intersects(StripOverTop(n.x2, f.x2, n))))
         return paragraph;
     while (TryAppendLine(next, paragraph)) {
-        next = runs.empty() ? TextExtractionLine{} : FindNextLine(paragraph.lines.back(), runs);
+        next = !RunsLeft(runs) ? TextExtractionLine{} : FindNextLine(paragraph.lines.back(), runs);
         if (!next.HasWords())
             return paragraph;
         const Math::Rectangle& box = next.box;
-        if ((box.x1 > paragraph.minLeft && AnyRunIntersects(runs, StripOverTop(paragraph.minLeft, box.x1, box)))
-            || (next.right < paragraph.maxRight
-                && AnyRunIntersects(runs, StripOverTop(next.right, paragraph.maxRight, box))))
+        if ((box.x1 > paragraph.minLeft && intersects(StripOverTop(paragraph.minLeft, box.x1, box)))
+            || (next.right < paragraph.maxRight && intersects(StripOverTop(next.right, paragraph.maxRight, box))))
             return paragraph;
     }
     return paragraph;
@@ -990,24 +1001,92 @@ void TextBlockAssembler::AssembleOrientationGroup(float share, std::vector<std::
     const std::size_t count = runs.size();
     const float step = share / static_cast<float>(count);
     std::stable_sort(runs.begin(), runs.end(), CompareRunsReadingOrder);
+    HoldRuns(runs);
     TextExtractionLine pending;
     float done = 0;
-    while (!runs.empty() || pending.HasWords()) {
-        TextExtractionLine current = pending.HasWords() ? std::move(pending) : ExtractLine(runs, 0);
+    while (RunsLeft(runs) || pending.HasWords()) {
+        TextExtractionLine current = pending.HasWords() ? std::move(pending) : ExtractFirstLine(runs);
         pending = {};
         std::vector<TextExtractionParagraph> block;
         block.push_back(BuildParagraph(std::move(current), runs, pending));
-        while (pending.HasWords() && BlockContinues(block, pending, runs)) {
+        while (pending.HasWords() && BlockContinues(block, pending, TakeInBeside(block, pending, runs))) {
             TextExtractionLine next;
             block.push_back(BuildParagraph(std::move(pending), runs, next));
             pending = std::move(next);
         }
         destination.push_back(BuildBlockInPlace(std::move(block), key));
-        done = static_cast<float>(count - runs.size()) * step;
+        done = static_cast<float>(count - runs.size() - RunsWaiting()) * step;
         if (progress && *progress)
             (*progress)(accumulated + done);
     }
+    m_waiting.clear();
+    m_nextWaiting = 0;
     accumulated += done;
+}
+
+void TextBlockAssembler::HoldRuns(TextRunList& runs)
+{
+    m_waiting = std::move(runs);
+    m_nextWaiting = 0;
+    runs.clear();
+}
+
+TextExtractionLine TextBlockAssembler::ExtractFirstLine(TextRunList& runs)
+{
+    if (runs.empty())
+        TakeInNext(runs);
+    return ExtractLine(runs, 0);
+}
+
+bool TextBlockAssembler::RunsLeft(const TextRunList& runs) const
+{
+    return !runs.empty() || m_nextWaiting < m_waiting.size();
+}
+
+bool TextBlockAssembler::TakeInNext(TextRunList& runs)
+{
+    if (m_nextWaiting >= m_waiting.size())
+        return false;
+    // The runs taken in are in reading order, highest top first: those
+    // within one height above the next run's top end the list.
+    const Math::Rectangle& box = m_waiting[m_nextWaiting]->GetBox();
+    const float reach = box.y2 + std::fabs(box.y2 - box.y1);
+    const auto near = std::partition_point(runs.begin(), runs.end(),
+        [reach](const std::shared_ptr<PhrasesStoreWrapper>& run) { return run->GetBox().y2 > reach; });
+    if (static_cast<std::size_t>(runs.end() - near) >= Limits::kMaxNearTextRuns)
+        return false;
+    std::size_t stacked = 0;
+    for (auto run = near; run != runs.end(); ++run) {
+        const Math::Rectangle& other = (*run)->GetBox();
+        if (other.x1 <= box.x2 && box.x1 <= other.x2 && ++stacked >= Limits::kMaxStackedTextRuns)
+            return false;
+    }
+    runs.push_back(std::move(m_waiting[m_nextWaiting]));
+    ++m_nextWaiting;
+    return true;
+}
+
+void TextBlockAssembler::TakeInWhile(TextRunList& runs, const std::function<bool(const PhrasesStoreWrapper&)>& before)
+{
+    while (m_nextWaiting < m_waiting.size() && before(*m_waiting[m_nextWaiting]) && TakeInNext(runs)) {
+    }
+}
+
+void TextBlockAssembler::TakeInDownTo(TextRunList& runs, float y)
+{
+    TakeInWhile(runs, [y](const PhrasesStoreWrapper& run) { return run.GetBox().y2 >= y; });
+}
+
+const TextRunList& TextBlockAssembler::TakeInBeside(const std::vector<TextExtractionParagraph>& block,
+    const TextExtractionLine& pending, TextRunList& runs)
+{
+    // The continuation looks at the runs beside the block down to its last
+    // paragraph's bottom and beside the pending line.
+    const TextExtractionParagraph& last = block.back();
+    const Math::Rectangle& n = pending.box;
+    const float bottom = last.y - (last.height - 0.2f * pending.Height());
+    TakeInDownTo(runs, std::min({bottom, block.front().y, n.y1, n.y2}));
+    return runs;
 }
 
 std::shared_ptr<TextBlock> BuildTextBlockInPlace(std::vector<TextExtractionParagraph> paragraphs,

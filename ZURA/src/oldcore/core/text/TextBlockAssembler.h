@@ -108,10 +108,37 @@ public:
     // ended it (empty when the runs ran out).
     TextExtractionParagraph BuildParagraph(TextExtractionLine first, TextRunList& runs, TextExtractionLine& next);
 
+    // Runs stacked at one spot by the thousand would make every step scan
+    // them all. The sorted runs of a group can instead be handed over to
+    // wait: each step first takes into `runs` those that come before the
+    // point where its scan stops, and no more than a bound within one line
+    // height at a time, so that a step looks at a bounded number of runs.
+    // Without it the steps see the runs they are given and nothing else.
+    void HoldRuns(TextRunList& runs);
+    bool RunsLeft(const TextRunList& runs) const;
+    std::size_t RunsWaiting() const { return m_waiting.size() - m_nextWaiting; }
+    // The line of the first run, taking one in when none is left.
+    TextExtractionLine ExtractFirstLine(TextRunList& runs);
+    // Takes in what `BlockContinues` looks at; returns the runs.
+    const TextRunList& TakeInBeside(const std::vector<TextExtractionParagraph>& block,
+        const TextExtractionLine& pending, TextRunList& runs);
+
 private:
     void AssembleOrientationGroup(float share, std::vector<std::shared_ptr<TextBlock>>& destination,
         const TextOrientationKey& key, TextRunList& runs, float& accumulated, const TextProgressCallback* progress);
     int FindNextLineSeed(const Math::Rectangle& box, const TextRunList& runs) const;
+
+    // Takes in the next waiting run unless those taken in within its height
+    // above it, or those of them over its place, are past their bounds;
+    // false when none came.
+    bool TakeInNext(TextRunList& runs);
+    // Takes in the waiting runs while `before` holds for the next one.
+    void TakeInWhile(TextRunList& runs, const std::function<bool(const PhrasesStoreWrapper&)>& before);
+    // Takes in the waiting runs whose top is at or above `y`.
+    void TakeInDownTo(TextRunList& runs, float y);
+
+    TextRunList m_waiting;
+    std::size_t m_nextWaiting = 0;
 
     // Only while the fonts of the content being assembled are alive: the
     // assembler lives for one build.

@@ -70,13 +70,19 @@ TEST(CharacterEncodings, FilesAreReadAsRecords)
     EXPECT_EQ(converter.Convert(0xA440), 0x4E00);
     EXPECT_EQ(converter.Convert(0x10041), 0x0041);
 
+    // Out of order, a name given twice (the later record wins), a short
+    // last record.
     const std::string list("Aacute=\x00\xC1\n"
                            "A=\x00\x41\n"
+                           "Aacute=\x00\xC2\n"
+                           "B=\x00\x42\n"
                            "broken=\x01",
-        23);
+        38);
     const GlyphList glyphs = CharacterEncodings::ParseGlyphList(list);
-    ASSERT_EQ(glyphs.size(), 2u);
-    EXPECT_EQ(glyphs.at("Aacute"), 0xC1);
+    ASSERT_EQ(glyphs.size(), 3u);
+    EXPECT_EQ(glyphs.at("Aacute"), 0xC2);
+    EXPECT_EQ(glyphs.at("A"), 0x41);
+    EXPECT_EQ(glyphs.at("B"), 0x42);
 }
 
 TEST(CharacterEncodings, ConvertersByEncodingTag)

@@ -85,6 +85,12 @@ TEST(ColorOracle, PdfprobeColorsMatchTransicc)
         {"0 0.8 1 0.2 K", "DeviceCMYK", kSwop, "0 80 100 20"},
         {"1 1 1 1 k", "DeviceCMYK", kSwop, "100 100 100 100"},
         {"0.6 0 0.2 0.4 k", "DeviceCMYK", kSwop, "60 0 20 40"},
+        // Colours that Little CMS's precomputed 17^4 grid misses by 8 to
+        // 10 levels (where the press gamut meets sRGB's edge): single
+        // colours follow the profiles exactly.
+        {"0.8 0.2 0.2 0 k", "DeviceCMYK", kSwop, "80 20 20 0"},
+        {"0.8 0.2 0.4 0 k", "DeviceCMYK", kSwop, "80 20 40 0"},
+        {"0.8 0 0.8 0 k", "DeviceCMYK", kSwop, "80 0 80 0"},
         {"/Cal cs 0.2 0.6 0.8 sc", "CalRGB", calRgb, "51 153 204"},
         {"/Cal cs 1 0.4 0 sc", "CalRGB", calRgb, "255 102 0"},
         {"/Lab cs 40 20 -30 sc", "Lab", lab, "40 20 -30"},

@@ -729,3 +729,80 @@ TEST(TextExtraction, ALineTheLayoutWouldFlowUpIsNoWrappedText)
 }
 
 } // namespace
+
+// Text above and below thousands of words shown at one spot: the stacked
+// words are taken into the line search a bounded number at a time, every
+// one of them still read once as a line of its own, and the paragraphs
+// around them keep their lines and their place in the reading order.
+TEST(TextExtraction, WordsStackedAtOneSpotAreEachReadOnceBetweenTheirNeighbours)
+{
+    constexpr int kStacked = 3000;
+    std::string content;
+    for (int line = 0; line < 3; ++line)
+        content += "BT /F1 11 Tf 72 " + std::to_string(700 - 14 * line) + " Td (the text above them) Tj ET\n";
+    for (int i = 0; i < kStacked; ++i)
+        content += "BT /F1 10 Tf 100 400 Td (word" + std::to_string(i) + ") Tj ET\n";
+    for (int line = 0; line < 3; ++line)
+        content += "BT /F1 11 Tf 72 " + std::to_string(200 - 14 * line) + " Td (the text below them) Tj ET\n";
+    TextDocument document({content});
+    ASSERT_TRUE(document.Opened());
+    const auto blocks = document.Blocks(0);
+    ASSERT_GE(blocks.size(), 2u);
+    EXPECT_EQ(texttest::BlockLines(*blocks.front()), std::vector<std::string>(3, "the text above them"));
+    EXPECT_EQ(texttest::BlockLines(*blocks.back()), std::vector<std::string>(3, "the text below them"));
+    std::vector<int> seen(kStacked, 0);
+    std::vector<std::string> others;
+    for (std::size_t b = 1; b + 1 < blocks.size(); ++b) {
+        for (const std::string& line : texttest::BlockLines(*blocks[b])) {
+            const bool word = line.rfind("word", 0) == 0 && line.size() > 4
+                && line.find_first_not_of("0123456789", 4) == std::string::npos;
+            const int index = word ? std::stoi(line.substr(4)) : -1;
+            if (index >= 0 && index < kStacked)
+                ++seen[static_cast<std::size_t>(index)];
+            else
+                others.push_back(line);
+        }
+    }
+    EXPECT_TRUE(others.empty()) << ::testing::PrintToString(others);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), kStacked);
+}
+
+// Two columns whose every glyph is a text object of its own, drawn in a
+// shuffled order: more runs than the line search takes in at a time, and
+// every line of both columns read whole, in order, in its column's block.
+TEST(TextExtraction, GlyphsDrawnOneByOneInTwoColumnsReadAsTheirLines)
+{
+    constexpr int kLines = 40;
+    const std::string left = "glyphs set one by one";
+    const std::string right = "in the second column";
+    std::vector<std::string> runs;
+    const auto draw = [&](const std::string& text, int x, int y) {
+        // Courier: every glyph six tenths of an em wide.
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == ' ')
+                continue;
+            runs.push_back("BT /F5 10 Tf " + std::to_string(x + 6 * static_cast<int>(i)) + ' ' + std::to_string(y)
+                + " Td (" + text[i] + ") Tj ET\n");
+        }
+    };
+    for (int line = 0; line < kLines; ++line) {
+        draw(left, 72, 720 - 12 * line);
+        draw(right, 330, 720 - 12 * line);
+    }
+    ASSERT_GT(runs.size(), 1024u);
+    // A fixed shuffle: the content order says nothing about reading order.
+    std::uint32_t state = 12345;
+    for (std::size_t i = runs.size() - 1; i > 0; --i) {
+        state = state * 1664525u + 1013904223u;
+        std::swap(runs[i], runs[state % (i + 1)]);
+    }
+    std::string content;
+    for (const std::string& run : runs)
+        content += run;
+    TextDocument document({content});
+    ASSERT_TRUE(document.Opened());
+    const auto blocks = document.Blocks(0);
+    ASSERT_EQ(blocks.size(), 2u);
+    EXPECT_EQ(texttest::BlockLines(*blocks[0]), std::vector<std::string>(kLines, left));
+    EXPECT_EQ(texttest::BlockLines(*blocks[1]), std::vector<std::string>(kLines, right));
+}

@@ -1,4 +1,4 @@
-#include "Cli.h"
+#include <cli/Cli.h>
 
 #include <unistd.h>
 
@@ -86,6 +86,22 @@ int32_t Invocation::Number(const std::string& name, int32_t fallback, int32_t lo
     return value;
 }
 
+int RunReporting(const std::string& name, const std::string& usage, const std::function<int()>& body)
+{
+    try {
+        return body();
+    } catch (const UsageError& error) {
+        std::cerr << name << ": " << error.what() << '\n' << usage;
+        return kExitUsage;
+    } catch (const PasswordError& error) {
+        std::cerr << name << ": " << error.what() << '\n';
+        return kExitPassword;
+    } catch (const std::exception& error) {
+        std::cerr << name << ": " << error.what() << '\n';
+        return kExitFailed;
+    }
+}
+
 bool AsksForHelp(const std::vector<std::string>& words)
 {
     for (const std::string& word : words) {
@@ -141,6 +157,7 @@ Invocation Parse(const CommandSpec& command, const std::vector<std::string>& wor
         if (slot.size() > 1 && !option->repeated && option->value != nullptr) {
             throw UsageError(name + " is given twice");
         }
+        parsed.sequence.emplace_back(option->name, slot.back());
     }
     if (parsed.Has("quiet")) {
         parsed.verbosity = -1;
@@ -153,9 +170,9 @@ Invocation Parse(const CommandSpec& command, const std::vector<std::string>& wor
     return parsed;
 }
 
-void PrintCommandHelp(const CommandSpec& command)
+void PrintCommandHelp(const CommandSpec& command, const std::string& program)
 {
-    std::cout << "usage: zura " << command.name << ' ' << command.synopsis << "\n\n"
+    std::cout << "usage: " << program << ' ' << command.name << ' ' << command.synopsis << "\n\n"
               << command.summary << "\n\noptions:\n";
     for (const std::vector<OptionSpec>* list : {&command.options, &CommonOptions()}) {
         for (const OptionSpec& option : *list) {

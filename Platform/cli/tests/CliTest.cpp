@@ -1,6 +1,7 @@
 // The command line every zura command shares: the parser, the page ranges,
 // the comma lists and the outputs written beside their target.
-#include "../Cli.h"
+#include <cli/Cli.h>
+#include <cli/DebugGroup.h>
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 
 namespace {
 
@@ -39,6 +41,10 @@ TEST(ZuraCli, ParsesOptionsInEveryForm)
     EXPECT_EQ(parsed.All("field"), std::vector<std::string>({"a", "b"}));
     EXPECT_EQ(parsed.Password(), "pw");
     EXPECT_EQ(parsed.verbosity, -1);
+    // The options in the order given, for commands whose options act in turn.
+    const std::vector<std::pair<std::string, std::string>> order = {{"pages", "1-3"}, {"output", "out.txt"},
+        {"json", ""}, {"field", "a"}, {"field", "b"}, {"password", "pw"}, {"quiet", ""}};
+    EXPECT_EQ(parsed.sequence, order);
     // After "--" a word that looks like an option is an argument.
     EXPECT_EQ(zura::Parse(kSample, {"--", "-odd.pdf"}).arguments, std::vector<std::string>({"-odd.pdf"}));
     // A lone "-" (standard output) is an argument.
@@ -132,6 +138,64 @@ TEST(ZuraCli, AnOutputReplacesItsTargetOnlyWhenCommitted)
     EXPECT_THROW(zura::CheckReadable((folder / "none.pdf").string()), Failure);
     EXPECT_THROW(zura::CheckReadable(folder.string()), Failure);
     std::filesystem::remove_all(folder);
+}
+
+// A debug group's verbs go through the same parser; the group turns what a
+// verb raises into the documented exit codes, and a verb's own code passes
+// through.
+int Echo(const Invocation& invocation)
+{
+    std::cout << "pages=" << invocation.ValueOr("pages", "none") << " args=" << invocation.arguments.size() << '\n';
+    return invocation.Has("json") ? 5 : 0;
+}
+int Fails(const Invocation&)
+{
+    throw Failure("in.pdf: not a PDF");
+}
+int NeedsPassword(const Invocation&)
+{
+    throw zura::PasswordError("in.pdf: needs a password");
+}
+int Refuses(const Invocation&)
+{
+    throw UsageError("no such mode");
+}
+
+TEST(ZuraCli, DebugGroupsMapEveryOutcomeToItsExitCode)
+{
+    const zura::DebugGroup group{"sample", "A group for the dispatch's cases.",
+        {{"echo", "FILE", "echo", {{"pages", 'p', "PAGES", "pages"}, {"json", 0, nullptr, "json"}}, 1, 1, Echo},
+            {"fails", "", "fails", {}, 0, 0, Fails}, {"locked", "", "locked", {}, 0, 0, NeedsPassword},
+            {"refuses", "", "refuses", {}, 0, 0, Refuses}}};
+    struct Case {
+        std::vector<std::string> words;
+        int exitCode;
+        const char* output; // what standard output holds, or nullptr for anything
+    };
+    const Case cases[] = {
+        {{"echo", "in.pdf", "-p", "1-3"}, 0, "pages=1-3 args=1\n"},
+        {{"echo", "in.pdf", "--json"}, 5, "pages=none args=1\n"}, // the verb's own code
+        {{"echo"}, zura::kExitUsage, ""},                         // too few arguments
+        {{"echo", "in.pdf", "--bogus"}, zura::kExitUsage, ""},    // unknown option
+        {{"echo", "in.pdf", "--help"}, zura::kExitDone, nullptr}, // the verb's help, nothing run
+        {{"fails"}, zura::kExitFailed, ""},
+        {{"locked"}, zura::kExitPassword, ""},
+        {{"refuses"}, zura::kExitUsage, ""},
+        {{"nothing"}, zura::kExitUsage, ""}, // no such verb
+        {{}, zura::kExitUsage, ""},
+        {{"--help"}, zura::kExitDone, nullptr},
+    };
+    for (const Case& entry : cases) {
+        testing::internal::CaptureStdout();
+        const int code = zura::RunDebugGroup(group, entry.words);
+        const std::string output = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(code, entry.exitCode) << testing::PrintToString(entry.words);
+        if (entry.output != nullptr) {
+            EXPECT_EQ(output, entry.output) << testing::PrintToString(entry.words);
+        } else {
+            EXPECT_NE(output.find("usage: zura debug sample"), std::string::npos) << output;
+        }
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -60,6 +61,9 @@ struct Invocation {
     const CommandSpec* command = nullptr;
     std::vector<std::string> arguments;
     std::map<std::string, std::vector<std::string>> values;
+    // Every option with its value (empty for a flag) in the order given, for
+    // a command whose options act in turn.
+    std::vector<std::pair<std::string, std::string>> sequence;
     int verbosity = 0; // -1 with -q, 1 with -v
 
     bool Has(const std::string& name) const { return values.count(name) != 0; }
@@ -78,9 +82,16 @@ const std::vector<OptionSpec>& CommonOptions();
 // unknown option, a missing value or a wrong number of arguments.
 Invocation Parse(const CommandSpec& command, const std::vector<std::string>& words);
 
+// Runs `body` and gives its exit code; what it raises becomes a message on
+// standard error after `name` and the documented exit code: a usage error
+// (then `usage`, when not empty), a missing or wrong password, any other
+// failure.
+int RunReporting(const std::string& name, const std::string& usage, const std::function<int()>& body);
+
 // Whether the words ask for the command's help.
 bool AsksForHelp(const std::vector<std::string>& words);
-void PrintCommandHelp(const CommandSpec& command);
+// The command's help; `program` is what its usage line starts with.
+void PrintCommandHelp(const CommandSpec& command, const std::string& program = "zura");
 
 // The `count` parts of a comma-separated list such as "X0,Y0,X1,Y1"; a
 // usage error naming the option otherwise.
