@@ -178,6 +178,8 @@ function(zura_typed_slots_probe name)
       add_library(${target} OBJECT EXCLUDE_FROM_ALL ${P_SOURCE})
       target_link_libraries(${target} PRIVATE ${P_LIBS})
       target_compile_definitions(${target} PRIVATE ${definitions})
+      # Only the compiler's refusal is wanted: no code is generated.
+      target_compile_options(${target} PRIVATE -fsyntax-only)
       add_test(NAME ${test} COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target ${target})
       set_tests_properties(${test} PROPERTIES PASS_REGULAR_EXPRESSION "${refusal}" RESOURCE_LOCK build_tree)
     endforeach()
