@@ -136,6 +136,56 @@ function(zura_add_test name)
   endforeach()
 endfunction()
 
+# zura_typed_slots_probe(<name> SOURCE <file> LIBS ... [INTERFACES ...])
+# A source written against interfaces' slot lists: it is built with the
+# tests as it is, and once per planted fault (PLANT_WRONG_ARGUMENT,
+# PLANT_MISSING_ARGUMENT, PLANT_WRONG_SERVER_MEMBER) by the tests
+# typed_slots_<name>_reject_<fault>, which pass when the compiler refuses it
+# for that reason. With INTERFACES the source covers several interfaces and
+# each fault is planted in one of them at a time (PLANT_IN_<INTERFACE> beside
+# the fault; tests typed_slots_<name>_<interface>_reject_<fault>). The tests
+# run the build tool on this build tree, one at a time.
+function(zura_typed_slots_probe name)
+  cmake_parse_arguments(P "" "SOURCE" "LIBS;INTERFACES" ${ARGN})
+  if(NOT ZURA_BUILD_TESTS OR ZURA_TSAN_ONLY)
+    return()
+  endif()
+  add_library(typed_slots_${name} OBJECT ${P_SOURCE})
+  target_link_libraries(typed_slots_${name} PRIVATE ${P_LIBS})
+  add_dependencies(all-tests typed_slots_${name})
+  set(places "${P_INTERFACES}")
+  if(NOT places)
+    set(places "-")
+  endif()
+  foreach(place ${places})
+    foreach(pair "WRONG_ARGUMENT|cannot convert|could not convert|invalid conversion|cannot initialize a parameter|no matching function"
+        "MISSING_ARGUMENT|too few arguments|no matching function"
+        "WRONG_SERVER_MEMBER|does not take the parameters its slot declares|does not carry the parameters its event declares")
+      string(FIND "${pair}" "|" bar)
+      string(SUBSTRING "${pair}" 0 ${bar} fault)
+      math(EXPR rest "${bar} + 1")
+      string(SUBSTRING "${pair}" ${rest} -1 refusal)
+      string(TOLOWER ${fault} lower)
+      set(test typed_slots_${name}_reject_${lower})
+      set(definitions PLANT_${fault})
+      if(NOT place STREQUAL "-")
+        string(TOLOWER ${place} where)
+        string(TOUPPER ${place} upper)
+        set(test typed_slots_${name}_${where}_reject_${lower})
+        list(APPEND definitions PLANT_IN_${upper})
+      endif()
+      set(target ${test}_probe)
+      add_library(${target} OBJECT EXCLUDE_FROM_ALL ${P_SOURCE})
+      target_link_libraries(${target} PRIVATE ${P_LIBS})
+      target_compile_definitions(${target} PRIVATE ${definitions})
+      # Only the compiler's refusal is wanted: no code is generated.
+      target_compile_options(${target} PRIVATE -fsyntax-only)
+      add_test(NAME ${test} COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target ${target})
+      set_tests_properties(${test} PROPERTIES PASS_REGULAR_EXPRESSION "${refusal}" RESOURCE_LOCK build_tree)
+    endforeach()
+  endforeach()
+endfunction()
+
 # zura_add_fuzzer(<name> SOURCES ... [LIBS ...] CORPUS <dir>)
 # A fuzz target written against LLVMFuzzerTestOneInput. Under the normal
 # build it links a replay driver and CTest replays every file of the corpus;

@@ -36,6 +36,9 @@ step /usr/bin/python3 scripts/include-graph.py
 # Every caught error is raised, returned, recorded or dropped with a reason
 # (also the tests catch_blocks and catch_blocks_planted_faults).
 step /usr/bin/python3 scripts/check-catch-blocks.py
+# No service-object entry is reached by a bare number outside the slot lists
+# (also the tests slot_literals and slot_literals_planted_faults).
+step /usr/bin/python3 scripts/check-slot-literals.py
 
 step bash scripts/build.sh asan
 # The tests labelled "long" (waits of tens of seconds) run by hand: ctest -L long.

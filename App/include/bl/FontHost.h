@@ -8,8 +8,24 @@
 #include <service-common/EntryCall.h>
 #include <service-common/SOEvent.h>
 #include <service-common/ServiceObjectImpl.h>
+#include <service-common/SlotLists.h>
 
 #include <cstdint>
+
+// The entries and events. Subscribers of OnSelectedFontChanged get a copy
+// of the selection taken after the change (valid during the call) and the
+// change's bit.
+#define BL_FONT_HOST_SLOTS(X)                                                                                          \
+    X(0, EnumDocumentFonts, ENTRY, (PDFontEnumCallback callback, void* context))                                       \
+    X(1, EnumSystemFonts, ENTRY, (PDFontEnumCallback callback, void* context))                                         \
+    X(2, UpdateFonts, ENTRY, ())                                                                                       \
+    X(3, OnFontsUpdated, EVENT, ())                                                                                    \
+    X(6, SetFontFamily, ENTRY, (FontFamily family))                                                                    \
+    X(7, SetFontSize, ENTRY, (int32_t size))                                                                           \
+    X(8, SetFontStyle, ENTRY, (int32_t style))                                                                         \
+    X(9, SetTextColor, ENTRY, (uint32_t color))                                                                        \
+    X(10, GetSelectedFont, ENTRY, (SelectedFont * font))                                                               \
+    X(11, OnSelectedFontChanged, EVENT, (const SelectedFont* font, uint32_t change))
 
 namespace BLFontHostApi {
 
@@ -36,51 +52,6 @@ enum SelectedFontChange : uint32_t {
     kColorChanged = 8,
 };
 
-// Subscribers of OnSelectedFontChanged get a copy of the selection taken
-// after the change (valid during the call) and the change's bit.
-using OnFontsUpdatedList = SOEvent::SubscriberList<>;
-using OnSelectedFontChangedList = SOEvent::SubscriberList<const SelectedFont* /*font*/, uint32_t /*change*/>;
-
-enum Entry : uint32_t {
-    kEnumDocumentFonts = 0,
-    kEnumSystemFonts = 1,
-    kUpdateFonts = 2,
-    kOnFontsUpdated = 3, // an event: three slots
-    kSetFontFamily = 6,
-    kSetFontSize = 7,
-    kSetFontStyle = 8,
-    kSetTextColor = 9,
-    kGetSelectedFont = 10,
-    kOnSelectedFontChanged = 11, // an event: three slots
-};
-
-// Three methods, an event, five methods, an event.
-constexpr uint32_t kTableSize = 56;
-
-template <class Impl>
-using Interface = SOImpl::Interface<"BLFontHost", SOImpl::Method<"EnumDocumentFonts", &Impl::EnumDocumentFonts>,
-    SOImpl::Method<"EnumSystemFonts", &Impl::EnumSystemFonts>, SOImpl::Method<"UpdateFonts", &Impl::UpdateFonts>,
-    SOImpl::Event<"OnFontsUpdated", &Impl::onFontsUpdated>, SOImpl::Method<"SetFontFamily", &Impl::SetFontFamily>,
-    SOImpl::Method<"SetFontSize", &Impl::SetFontSize>, SOImpl::Method<"SetFontStyle", &Impl::SetFontStyle>,
-    SOImpl::Method<"SetTextColor", &Impl::SetTextColor>, SOImpl::Method<"GetSelectedFont", &Impl::GetSelectedFont>,
-    SOImpl::Event<"OnSelectedFontChanged", &Impl::onSelectedFontChanged>>;
-
-using EnumDocumentFontsFn = int32_t(SL_STDCALL*)(ServiceObject* host, PDFontEnumCallback callback, void* context);
-using EnumSystemFontsFn = int32_t(SL_STDCALL*)(ServiceObject* host, PDFontEnumCallback callback, void* context);
-using UpdateFontsFn = int32_t(SL_STDCALL*)(ServiceObject* host);
-using SetFontFamilyFn = int32_t(SL_STDCALL*)(ServiceObject* host, FontFamily family);
-using SetFontSizeFn = int32_t(SL_STDCALL*)(ServiceObject* host, int32_t size);
-using SetFontStyleFn = int32_t(SL_STDCALL*)(ServiceObject* host, int32_t style);
-using SetTextColorFn = int32_t(SL_STDCALL*)(ServiceObject* host, uint32_t color);
-using GetSelectedFontFn = int32_t(SL_STDCALL*)(ServiceObject* host, SelectedFont* font);
-
-inline constexpr auto& EnumDocumentFonts = SODetails::EntryProxy<EnumDocumentFontsFn, kEnumDocumentFonts>::Call;
-inline constexpr auto& EnumSystemFonts = SODetails::EntryProxy<EnumSystemFontsFn, kEnumSystemFonts>::Call;
-inline constexpr auto& UpdateFonts = SODetails::EntryProxy<UpdateFontsFn, kUpdateFonts>::Call;
-inline constexpr auto& SetFontFamily = SODetails::EntryProxy<SetFontFamilyFn, kSetFontFamily>::Call;
-inline constexpr auto& SetFontSize = SODetails::EntryProxy<SetFontSizeFn, kSetFontSize>::Call;
-inline constexpr auto& SetFontStyle = SODetails::EntryProxy<SetFontStyleFn, kSetFontStyle>::Call;
-inline constexpr auto& SetTextColor = SODetails::EntryProxy<SetTextColorFn, kSetTextColor>::Call;
-inline constexpr auto& GetSelectedFont = SODetails::EntryProxy<GetSelectedFontFn, kGetSelectedFont>::Call;
+SO_DECLARE_SLOTS("BLFontHost", BL_FONT_HOST_SLOTS)
 
 } // namespace BLFontHostApi

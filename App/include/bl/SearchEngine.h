@@ -4,14 +4,26 @@
 #pragma once
 #include <service-common/EntryCall.h>
 #include <service-common/ServiceObject.h>
+#include <service-common/SlotLists.h>
 
 #include <cstdint>
+
+// The entries: SearchStart begins a pass (status 3 for parameters it
+// refuses); SearchCancel cancels the running pass; SearchStop ends it and
+// waits for the thread, SearchReset too and forgets what the pass found;
+// NeedResearch asks for a page's text to be searched again; and
+// GetRespondersStorage hands out a new responder of the engine's signaler.
+#define BL_SEARCH_ENGINE_SLOTS(X)                                                                                      \
+    X(0, SearchStart, ENTRY, (const SearchParameters* parameters))                                                     \
+    X(1, SearchCancel, ENTRY, ())                                                                                      \
+    X(2, SearchStop, ENTRY, ())                                                                                        \
+    X(3, NeedResearch, ENTRY, (uint32_t page))                                                                         \
+    X(4, SearchReset, ENTRY, ())                                                                                       \
+    X(5, GetRespondersStorage, ENTRY, (ServiceObject * *responder))
 
 namespace BLSearchEngineApi {
 
 constexpr const char* kInterfaceName = "BLSearchEngine";
-// Six entries.
-constexpr uint32_t kTableSize = 24;
 
 constexpr uint32_t kNoPage = 0xFFFFFFFFu;
 
@@ -21,15 +33,6 @@ struct SearchParameters {
     const uint32_t* text;  // one UTF-16 code unit in the low 16 bits of each
     uint32_t length;       // number of codes, at least 1
     uint8_t caseSensitive; // 0: both sides are lower-cased before comparing
-};
-
-enum Entry : uint32_t {
-    kSearchStart = 0,
-    kSearchCancel = 1,
-    kSearchStop = 2,
-    kNeedResearch = 3,
-    kSearchReset = 4,
-    kGetRespondersStorage = 5,
 };
 
 // Names of the events sent on the engine's signaler. PageComplete carries
@@ -43,17 +46,6 @@ constexpr const char* kSearchBuildCompleteEvent = "SearchEngine_SearchBuildCompl
 constexpr const char* kSearchCancelledEvent = "SearchEngine_SearchCancelled";
 constexpr const char* kSearchRebuildEvent = "SearchEngine_SearchRebuild";
 
-using SearchStartFn = int32_t(SL_STDCALL*)(ServiceObject*, const SearchParameters* parameters);
-using NoArgumentFn = int32_t(SL_STDCALL*)(ServiceObject*);
-using NeedResearchFn = int32_t(SL_STDCALL*)(ServiceObject*, uint32_t page);
-using GetRespondersStorageFn = int32_t(SL_STDCALL*)(ServiceObject*, ServiceObject** responder);
-
-inline constexpr auto& SearchStart = SODetails::EntryProxy<SearchStartFn, kSearchStart>::Call;
-inline constexpr auto& SearchCancel = SODetails::EntryProxy<NoArgumentFn, kSearchCancel>::Call;
-inline constexpr auto& SearchStop = SODetails::EntryProxy<NoArgumentFn, kSearchStop>::Call;
-inline constexpr auto& NeedResearch = SODetails::EntryProxy<NeedResearchFn, kNeedResearch>::Call;
-inline constexpr auto& SearchReset = SODetails::EntryProxy<NoArgumentFn, kSearchReset>::Call;
-inline constexpr auto& GetRespondersStorage =
-    SODetails::EntryProxy<GetRespondersStorageFn, kGetRespondersStorage>::Call;
+SO_DECLARE_SLOTS("BLSearchEngine", BL_SEARCH_ENGINE_SLOTS)
 
 } // namespace BLSearchEngineApi

@@ -19,6 +19,7 @@
 #include <support-proxy/Brand.h>
 #include <support-proxy/Charsetkit.h>
 #include <support-proxy/LocaleManagerHolder.h>
+#include <support-proxy/LocaleManagerSlots.h>
 #include <support-proxy/LoggerClient.h>
 #include <support-proxy/ModulesRoot.h>
 #include <support-proxy/Options.h>
@@ -64,10 +65,10 @@ std::u16string Wide(const std::string& utf8)
 // is logged and counts as no.
 bool Confirms(ServiceObject* manager, const std::string& name)
 {
-    using IsAvailableFn = int32_t(SL_STDCALL*)(ServiceObject*, const char*, const void**);
     try {
         const void* locale = nullptr;
-        SODetails::CallEntryIfPresent<IsAvailableFn>(manager, 0, name.c_str(), &locale);
+        SODetails::CallEntryIfPresent<locale_manager::IsLocaleAvailableFn>(manager, locale_manager::kIsLocaleAvailable,
+            name.c_str(), &locale);
         return locale != nullptr;
     } catch (const ServiceObjectException& error) {
         LoggerClient::Instance().LogServiceObjectException(error, LoggerClient::kError);
@@ -77,15 +78,15 @@ bool Confirms(ServiceObject* manager, const std::string& name)
 
 std::string DefaultLocaleName(ServiceObject* manager)
 {
-    using DefaultNameFn = int32_t(SL_STDCALL*)(ServiceObject*, char16_t*, uint32_t*);
     constexpr uint32_t kCapacity = 32;
-    if (SODetails::EntryAt<DefaultNameFn>(manager, 12) == nullptr) {
+    if (SODetails::EntryAt<locale_manager::GetDefaultLocaleNameFn>(manager, locale_manager::kGetDefaultLocaleName)
+        == nullptr) {
         return {};
     }
     try {
         char16_t buffer[kCapacity] = {};
         uint32_t length = kCapacity;
-        SODetails::CallEntry<DefaultNameFn>(manager, 12, buffer, &length);
+        locale_manager::GetDefaultLocaleName(manager, buffer, &length);
         const std::string name = Charsetkit::WideToAcp(std::u16string(buffer, std::min(length, kCapacity - 1)));
         return Confirms(manager, name) ? name : std::string();
     } catch (const ServiceObjectException& error) {
@@ -299,7 +300,6 @@ uint32_t LoginSessionId()
 
 bool SetupLocale(const std::optional<std::string>& requested)
 {
-    using SetLocaleFn = int32_t(SL_STDCALL*)(ServiceObject*, const char*, int32_t);
     try {
         SODetails::BasicServiceObjectPtr manager = SP::QueryServiceObject("LocaleManager");
         if (!manager) {
@@ -315,7 +315,7 @@ bool SetupLocale(const std::optional<std::string>& requested)
         if (candidate.empty()) {
             candidate = "en";
         }
-        SODetails::CallEntry<SetLocaleFn>(manager.get(), 3, candidate.c_str(), 0);
+        locale_manager::SetLocale(manager.get(), candidate.c_str(), 0);
         return true;
     } catch (const ServiceObjectException& error) {
         LogLine(SODetails::FormatPositional(u"Fail to set global locale. %1%", {error.Message()}), LoggerClient::kError,

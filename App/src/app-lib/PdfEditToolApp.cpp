@@ -4,6 +4,7 @@
 #include <ZURA/DocgraphNavigationHFT.h>
 #include <ZURA/HFTSlots.h>
 #include <atom/atom.h>
+#include <bl/BLServiceSlots.h>
 #include <bl/detail/DocManager.h>
 #include <bl/detail/Document.h>
 #include <brand/brand.h>
@@ -45,8 +46,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kSaveTaskName = "SaveDocument";
-// "BLService" entry 1 gives the document manager.
-constexpr uint32_t kDocManagerEntry = 1;
 // The flags of the source's open: as a task on the executer, announced,
 // registered with the manager, not added to the recent documents.
 constexpr int32_t kOpenFlags = BLDocManagerApi::kOpenAsync | BLDocManagerApi::kOpenSendEvents
@@ -165,7 +164,8 @@ SODetails::BasicServiceObjectPtr DocManager(const char* function)
     SODetails::BasicServiceObjectPtr service = SP::GetServiceObject(kAtoms.blService);
     SODetails::BasicServiceObjectPtr manager;
     if (service) {
-        SODetails::CallEntryIfPresent<ObjectOutFn>(service.get(), kDocManagerEntry, manager.Receive());
+        SODetails::CallEntryIfPresent<BLServiceApi::DocManagerFn>(service.get(), BLServiceApi::kDocManager,
+            manager.Receive());
     }
     if (!manager) {
         throw ServiceObjectException(SO_NOT_INITIALIZED, u"Not initialized", function, __FILE__, __LINE__);

@@ -7,7 +7,9 @@
 
 #include <atom/atom.h>
 #include <service-common/BasicServiceObjectPtr.h>
+#include <bl/BLServiceSlots.h>
 #include <service-common/EntryCall.h>
+#include <service-common/FileSystemSlots.h>
 #include <service-common/ServiceObjectException.h>
 #include <service-common/ServiceProvider.h>
 #include <support-proxy/Brand.h>
@@ -27,11 +29,6 @@ std::atomic<HFTTable> gDocgraphTable{nullptr};
 SODetails::BasicServiceObjectPtr gDocgraphService;
 
 constexpr int32_t kCoreInitFailed = 0x20002;
-// "BLService" entry 19 gives the JavaScript subsystem object.
-constexpr uint32_t kJavaScriptSubsystemEntry = 19;
-
-using GetObjectFn = int32_t(SL_STDCALL*)(ServiceObject* self, ServiceObject** object);
-using StartFn = int32_t(SL_STDCALL*)(ServiceObject* self);
 
 // The atoms of the services the initialiser requests, resolved once.
 struct ServiceAtoms {
@@ -114,7 +111,7 @@ void ZURAInitializer::InitZURA()
     SODetails::BasicServiceObjectPtr fileSystemService = SP::GetServiceObject(kAtoms.fileSystem);
     SODetails::BasicServiceObjectPtr fileSystem;
     if (fileSystemService) {
-        SODetails::CallEntry<GetObjectFn>(fileSystemService.get(), 0, fileSystem.Receive());
+        file_system_slots::service::GetDefaultFileSystem(fileSystemService.get(), fileSystem.Receive());
     }
     if (!fileSystem) {
         throw ServiceObjectException(kCoreInitFailed, Translate(u"Fail to get default FileSystem"),
@@ -145,11 +142,12 @@ void ZURAInitializer::InitJavaScript()
             __FILE__, __LINE__);
     }
     SODetails::BasicServiceObjectPtr subsystem;
-    SODetails::CallEntryIfPresent<GetObjectFn>(service.get(), kJavaScriptSubsystemEntry, subsystem.Receive());
+    SODetails::CallEntryIfPresent<BLServiceApi::GetJavaScriptSubsystemFn>(service.get(),
+        BLServiceApi::kGetJavaScriptSubsystem, subsystem.Receive());
     if (!subsystem) {
         throw ServiceObjectException(SO_NOT_INITIALIZED, u"Not initialized", "ZURAInitializer::InitJavaScript",
             __FILE__, __LINE__);
     }
-    SODetails::CallEntry<StartFn>(subsystem.get(), 0);
+    BLJavaScriptSubsystemApi::Start(subsystem.get());
     APP_LOG(u"JavaScript subsystem initialized successfully", LoggerClient::kInformation);
 }

@@ -1,5 +1,7 @@
 #include "Cursor.h"
 
+#include <bl/detail/ApplicationCursor.h>
+
 #include <service-common/ServiceObjectImpl.h>
 
 #include <algorithm>
@@ -55,10 +57,8 @@ private:
     std::vector<int32_t> shapes_;
 };
 
-using CursorObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"BLApplicationCursor", SOImpl::Method<"SetCursor", &CursorImpl::SetCursor>,
-        SOImpl::Method<"GetCursor", &CursorImpl::GetCursor>, SOImpl::Method<"TakeShapes", &CursorImpl::TakeShapes>>,
-    CursorImpl>;
+using CursorObject = SODetails::ServiceObjectCppTheConcrete<BLApplicationCursorApi::Interface<CursorImpl>, CursorImpl>;
+static_assert(CursorObject::Interface::tableSize == BLApplicationCursorApi::kTableSize);
 
 } // namespace
 

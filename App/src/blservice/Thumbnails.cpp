@@ -1,5 +1,6 @@
 #include "Thumbnails.h"
 
+#include <bl/BLServiceSlots.h>
 #include <docgraph-proxy/Page.h>
 #include <docgraph-proxy/ProxyTables.h>
 
@@ -39,10 +40,7 @@ constexpr uint32_t kPaintkitDrawPageContent = 7;
 // "BLDocument"'s GetPage.
 constexpr uint32_t kDocumentGetPage = 4;
 
-struct ThumbnailSize {
-    int32_t width;
-    int32_t height;
-};
+using BLThumbnailApi::ThumbnailSize;
 
 // The device matrix of a page: its crop box at `sx` x `sy` pixels per
 // point, turned by its rotation, with y down.
@@ -62,7 +60,7 @@ graphics::GMatrix PageMatrix(const SLRectF& crop, int32_t rotate, float sx, floa
 
 class ThumbnailImageImpl {
 public:
-    int32_t Unused() { return kNotImplemented; }
+    int32_t Reserved() { return kNotImplemented; }
 
     int32_t GetSize(int32_t* size)
     {
@@ -96,21 +94,16 @@ private:
     int32_t height_ = 0;
 };
 
-#define IMAGE_UNUSED(N) SOImpl::Method<"Reserved" #N, &ThumbnailImageImpl::Unused>
-using ThumbnailImageObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"BLThumbnailImage", IMAGE_UNUSED(0), SOImpl::Method<"GetSize", &ThumbnailImageImpl::GetSize>,
-        IMAGE_UNUSED(2), IMAGE_UNUSED(3), IMAGE_UNUSED(4), IMAGE_UNUSED(5), IMAGE_UNUSED(6), IMAGE_UNUSED(7),
-        IMAGE_UNUSED(8), IMAGE_UNUSED(9), IMAGE_UNUSED(10), IMAGE_UNUSED(11),
-        SOImpl::Method<"WritePng", &ThumbnailImageImpl::WritePng>>,
-    ThumbnailImageImpl>;
-#undef IMAGE_UNUSED
+using ThumbnailImageObject =
+    SODetails::ServiceObjectCppTheConcrete<BLThumbnailApi::image::Interface<ThumbnailImageImpl>, ThumbnailImageImpl>;
+static_assert(ThumbnailImageObject::Interface::tableSize == BLThumbnailApi::image::kTableSize);
 
 class ThumbnailMakerImpl {
 public:
-    int32_t Unused() { return kNotImplemented; }
+    int32_t Reserved() { return kNotImplemented; }
 
     // Draws page `index` of `document` on white into at most `size`.
-    int32_t Make(ServiceObject* document, int32_t index, const ThumbnailSize* size, ServiceObject** image)
+    int32_t MakeThumbnail(ServiceObject* document, int32_t index, const ThumbnailSize* size, ServiceObject** image)
     {
         if (document == nullptr || size == nullptr || image == nullptr || index < 0 || size->width <= 0
             || size->height <= 0) {
@@ -220,12 +213,9 @@ public:
     }
 };
 
-#define MAKER_UNUSED(N) SOImpl::Method<"Reserved" #N, &ThumbnailMakerImpl::Unused>
-using ThumbnailMakerObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"BLThumbnailMaker", MAKER_UNUSED(0), MAKER_UNUSED(1), MAKER_UNUSED(2), MAKER_UNUSED(3),
-        MAKER_UNUSED(4), SOImpl::Method<"MakeThumbnail", &ThumbnailMakerImpl::Make>>,
-    ThumbnailMakerImpl>;
-#undef MAKER_UNUSED
+using ThumbnailMakerObject =
+    SODetails::ServiceObjectCppTheConcrete<BLThumbnailApi::maker::Interface<ThumbnailMakerImpl>, ThumbnailMakerImpl>;
+static_assert(ThumbnailMakerObject::Interface::tableSize == BLThumbnailApi::maker::kTableSize);
 
 } // namespace
 

@@ -1,7 +1,4 @@
-// The thumbnail maker of "BLService" (its entry 2): entry 5 draws a page of
-// a "BLDocument" on white into a bitmap of at most the given size, aspect
-// kept; the image it gives tells its size (entry 1) and writes itself as a
-// PNG file (entry 12).
+// The thumbnail maker of "BLService" (its entries in bl/BLServiceSlots.h).
 #pragma once
 #include <service-common/BasicServiceObjectPtr.h>
 

@@ -542,7 +542,7 @@ int32_t HeadlessViewImpl::DrawTo(ServiceObject* target)
         DrawPage(i, target, painter.get(), annots.get(), layers);
     }
     if (layers != nullptr) {
-        ZURA::EntryAt<HFTHandleReleaseProc>(ZURA::ProxyTables::Docgraph(), 296)(layers);
+        ZURA::EntryAt<HFTHandleReleaseProc>(ZURA::ProxyTables::Docgraph(), ZURA::Slot::PDOCConfigRelease)(layers);
     }
     graphics_calls::target::SetTransform(target, &base);
     onDraw.Raise(target);

@@ -12,6 +12,7 @@
 #include <service-common/ServiceObjectException.h>
 #include <service-common/ServiceObjectImpl.h>
 #include <service-common/ServiceProvider.h>
+#include <support-proxy/BrandSlots.h>
 #include <support-proxy/Charsetkit.h>
 #include <support-proxy/LocaleManagerHolder.h>
 #include <support-proxy/LoggerClient.h>
@@ -112,9 +113,9 @@ const std::u16string& ProductName(int32_t* status)
     if (!brand)
         throw ServiceObjectException(SO_NOT_INITIALIZED, u"Not initialized", "GettingStartedFrame::Initialize",
             __FILE__, __LINE__);
-    using TextFn = int32_t(SL_STDCALL*)(ServiceObject*, const char16_t**);
     const char16_t* text = nullptr;
-    const auto result = SODetails::CallEntryIfPresent<TextFn>(brand.get(), 3, &text);
+    const auto result =
+        SODetails::CallEntryIfPresent<brand_slots::GetProductNameFn>(brand.get(), brand_slots::kGetProductName, &text);
     *status = result.value_or(SO_SUCCESS_1);
     if (*status != SO_OK || text == nullptr) {
         if (*status == SO_OK)

@@ -348,6 +348,46 @@ std::string MiB(uint64_t bytes)
     return std::to_string(bytes >> 20) + " MiB";
 }
 
+// The words of the book's pieces from the first one given: runs of text
+// between white space, outside tags (the pieces are written markup, whose
+// text holds no bare "<").
+uint64_t CountWords(const std::vector<std::string>& chunks, size_t first)
+{
+    uint64_t words = 0;
+    for (size_t k = first; k < chunks.size(); ++k) {
+        bool inTag = false, inWord = false;
+        for (const char c : chunks[k]) {
+            if (inTag) {
+                inTag = c != '>';
+                continue;
+            }
+            if (c == '<') {
+                inTag = true;
+                inWord = false;
+            } else if (c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '\f') {
+                inWord = false;
+            } else if (!inWord) {
+                inWord = true;
+                ++words;
+            }
+        }
+    }
+    return words;
+}
+
+// Adds the words of the pieces from first on to the book's count; false,
+// with the book failed, once the count passes the budget.
+bool WithinWordBudget(BookSource& book, size_t first, const Limits& limits, uint64_t& words, const std::string& file)
+{
+    words += CountWords(book.chunks, first);
+    if (words <= limits.maxBookWords)
+        return true;
+    book.Fail("the book is too large: its text holds more than " + std::to_string(limits.maxBookWords) + " words"
+        + (file.empty() ? "" : " (passed in " + file + ")"));
+    book.chunks.clear();
+    return false;
+}
+
 // The bytes of a regular file (links followed) of at most maxBytes. A
 // device, a FIFO or a larger file is refused before any byte is read: the
 // file is opened without waiting for a writer and judged by its own status.
@@ -650,17 +690,26 @@ void LoadText(BookSource& book, const std::string& bytes)
     const std::string text = DecodeText(bytes);
     std::string body;
     size_t start = 0;
+    // The end of the line that start is in, searched for once per line.
+    size_t lineEnd = std::string::npos;
     while (start <= text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
+        if (lineEnd == std::string::npos || lineEnd < start) {
+            lineEnd = text.find('\n', start);
+            if (lineEnd == std::string::npos)
+                lineEnd = text.size();
+        }
+        size_t end = lineEnd;
         size_t next = end + 1;
         if (end - start > kMaxTextLineBytes) {
             // The cut goes at the last space within the bound (which it
-            // replaces), else at a character's start.
-            end = text.rfind(' ', start + kMaxTextLineBytes);
+            // replaces), else at a character's start. The search for it
+            // goes no further back than the piece's start: a long line
+            // without spaces is cut in one pass over it.
+            end = start + kMaxTextLineBytes;
+            while (end > start && text[end] != ' ')
+                --end;
             next = end + 1;
-            if (end == std::string::npos || end <= start) {
+            if (end <= start) {
                 for (end = start + kMaxTextLineBytes; end > start && (text[end] & 0xC0) == 0x80;)
                     --end;
                 if (end == start)
@@ -1005,7 +1054,7 @@ void LoadEpub(BookSource& book, const std::string& path, const Limits& limits)
                 spine.push_back(found->second);
         }
 
-    uint64_t markupBytes = 0;
+    uint64_t markupBytes = 0, words = 0;
     for (const std::string& file : spine) {
         const auto data = archive.Read(file);
         if (!data)
@@ -1028,8 +1077,11 @@ void LoadEpub(BookSource& book, const std::string& path, const Limits& limits)
         writer.pieces.first = "<DocFragment id=\"" + fragmentIds[file] + "\">";
         writer.pieces.later = "<DocFragment style=\"page-break-before: auto\">";
         writer.pieces.close = "</DocFragment>";
+        const size_t firstChunk = book.chunks.size();
         WriteHtmlFile(writer, doc.get());
         writer.pieces.Finish();
+        if (!WithinWordBudget(book, firstChunk, limits, words, file))
+            return;
     }
 }
 
@@ -1183,6 +1235,9 @@ BookSource LoadBookSource(const std::string& path, const Limits& limits)
         LoadHtml(book, *bytes, true, limits);
     else
         LoadText(book, *bytes);
+    uint64_t words = 0;
+    if (book.result == LoadOk)
+        WithinWordBudget(book, 0, limits, words, {});
     return book;
 }
 

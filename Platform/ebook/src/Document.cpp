@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <map>
+#include <set>
 #include <unordered_map>
 
 namespace ebook {
@@ -197,6 +199,10 @@ struct Document::Impl final : litehtml::document_container {
     int renderWidth = 0;
     int renderHeight = 0;
     int yOffset = 0; // document y of the piece being laid out
+    // The element whose colour the last word took, within the piece being
+    // laid out, and that colour.
+    const litehtml::element* colourOwner = nullptr;
+    uint32_t ownerColour = 0;
 
     std::unique_ptr<Node> root;
     std::unordered_map<std::string, const Node*> ids;
@@ -498,8 +504,14 @@ struct Document::Impl final : litehtml::document_container {
             item.font = reinterpret_cast<FontSet::Instance*>(el->get_font(&fm));
             item.baseline = Clamp(static_cast<int64_t>(p.y) + Clamp(fm.ascent));
             item.height = Clamp(fm.height);
-            if (auto parent = el->parent())
-                item.colour = Argb(parent->get_color("color", true, litehtml::web_color(0, 0, 0)));
+            if (auto parent = el->parent()) {
+                // The words of one element share its colour, looked up once.
+                if (parent.get() != colourOwner) {
+                    colourOwner = parent.get();
+                    ownerColour = Argb(parent->get_color("color", true, litehtml::web_color(0, 0, 0)));
+                }
+                item.colour = ownerColour;
+            }
             if (!textNode) {
                 auto node = std::make_unique<Node>();
                 node->isText = true;
@@ -941,8 +953,30 @@ void RenderBook(Document::Impl& d, int width, int height)
     }
     // The engine's defaults, then the user sheet; the book's own sheets
     // follow in the document and override both.
-    litehtml::context context;
-    context.load_master_stylesheet((DefaultElementSheet() + "\n" + ExpandStyleMacros(d.userSheet)).c_str());
+    const std::string masterSheet = DefaultElementSheet() + "\n" + ExpandStyleMacros(d.userSheet);
+    // The layout tries each selector of its sheets on each element: a piece
+    // gets the sheets without the selectors for elements it does not hold,
+    // one context per set of element names.
+    std::map<std::set<std::string>, std::unique_ptr<litehtml::context>> contexts;
+    std::set<std::string> sheetClasses;
+    SheetForElements(masterSheet, {}, &sheetClasses);
+    auto contextFor = [&](const std::string& chunk) -> litehtml::context& {
+        std::set<std::string> names = ElementNamesOf(chunk);
+        // A class the sheets name is taken as held when its name shows
+        // anywhere in the piece, in any case.
+        std::string lower = chunk;
+        for (char& c : lower)
+            c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+        for (const std::string& name : sheetClasses)
+            if (lower.find(std::string_view(name).substr(1)) != std::string::npos)
+                names.insert(name);
+        const auto [at, added] = contexts.try_emplace(std::move(names));
+        if (added) {
+            at->second = std::make_unique<litehtml::context>();
+            at->second->load_master_stylesheet(SheetForElements(masterSheet, at->first).c_str());
+        }
+        return *at->second;
+    };
     std::string head = "<html><head>";
     // Sheets go in as raw text: the HTML parser reads style content as is.
     for (const std::string& sheet : d.book.styleSheets) {
@@ -968,7 +1002,7 @@ void RenderBook(Document::Impl& d, int width, int height)
     d.yOffset = 0;
     for (std::string& chunk : d.book.chunks) {
         const std::string html = head + chunk + "</body></html>";
-        auto document = litehtml::document::createFromUTF8(html.c_str(), &d, &context, &tables);
+        auto document = litehtml::document::createFromUTF8(html.c_str(), &d, &contextFor(chunk), &tables);
         if (!document || !document->root())
             continue;
         DisplayAccess::InlineImagesAsBlocks(document->root(), 0);
@@ -981,6 +1015,7 @@ void RenderBook(Document::Impl& d, int width, int height)
         node->y = d.yOffset + box.y;
         node->width = box.width;
         node->height = box.height;
+        d.colourOwner = nullptr; // the elements of the piece before are gone
         d.BuildBlock(rootEl, *node, box, 0);
         d.root->children.push_back(std::move(node));
         d.yOffset = Clamp(static_cast<int64_t>(d.yOffset) + box.y + box.height);

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <tuple>
+#include <unordered_map>
 
 namespace ebook {
 
@@ -54,7 +55,8 @@ struct FontSet::Instance {
     int size = 0;
     std::shared_ptr<const Font> description;
     int ascent = 0, descent = 0, height = 0, xHeight = 0;
-    std::map<std::string, int> widths;
+    std::unordered_map<std::string, int> widths;
+    size_t widthBytes = 0; // the text the width cache holds
 };
 
 struct FontSet::Impl {
@@ -238,7 +240,12 @@ int FontSet::Width(Instance* font, const char* utf8, size_t length)
     if (!font || length == 0)
         return 0;
     // Words repeat: measuring each once keeps a long book's layout fast.
-    const bool cacheable = length <= 64;
+    // The layout hands over words of at most a few hundred bytes (longer
+    // ones in pieces); the cache holds at most kMaxCachedBytes of them, so
+    // that a book of distinct words does not grow it without end.
+    constexpr size_t kMaxCachedWord = 512;
+    constexpr size_t kMaxCachedBytes = size_t{16} << 20;
+    const bool cacheable = length <= kMaxCachedWord;
     std::string key;
     if (cacheable) {
         key.assign(utf8, length);
@@ -256,8 +263,10 @@ int FontSet::Width(Instance* font, const char* utf8, size_t length)
         total += positions[i].x_advance;
     hb_buffer_destroy(buffer);
     const int width = static_cast<int>(std::lround(static_cast<double>(total) / 64.0));
-    if (cacheable)
+    if (cacheable && font->widthBytes < kMaxCachedBytes) {
+        font->widthBytes += key.size() + sizeof(int);
         font->widths.emplace(std::move(key), width);
+    }
     return width;
 }
 

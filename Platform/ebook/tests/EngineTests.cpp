@@ -11,9 +11,11 @@
 #include <sys/stat.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -182,6 +184,46 @@ TEST(EbookStyle, MacrosExpandToTheEngineDeclarations)
     EXPECT_EQ(faces[0].reference, "OPS/fonts/b.ttf");
 }
 
+// A piece of the book is styled without the selectors that match none of
+// its elements; every selector that may match one must stay, in order.
+TEST(EbookStyle, APieceKeepsEverySelectorThatMayMatchItsElements)
+{
+    const std::set<std::string> names = ebook::ElementNamesOf(
+        "<DocFragment id=\"a\"><DIV class=\"x\"><h2>t</h2></div><table><td>c</td></table></p><image/>");
+    for (const char* name : {"docfragment", "div", "h2", "table", "td", "tr", "tbody", "p", "img", "html", "body"})
+        EXPECT_TRUE(names.count(name)) << name;
+    EXPECT_FALSE(names.count("span"));
+    EXPECT_FALSE(names.count("a")); // "a" in an attribute value is no element
+
+    const std::set<std::string> held = {"p", "div", ".note"};
+    const struct {
+        const char* css;
+        const char* kept;
+    } cases[] = {
+        {"h1, p { a: 1 } span { b: 2 } div > P { c: 3 }", " p { a: 1 }\ndiv > P { c: 3 }\n"},
+        {".note { a: 1 } .other, p.other { b: 2 } div.note::before { c: 3 }",
+            ".note { a: 1 }\ndiv.note::before { c: 3 }\n"},
+        {"* { a: 1 } #id { b: 2 } [lang] { c: 3 } :first-child { d: 4 }",
+            "* { a: 1 }\n#id { b: 2 }\n[lang] { c: 3 }\n:first-child { d: 4 }\n"},
+        // The subject decides: an ancestor of another name or a class inside
+        // parentheses does not.
+        {"span p { a: 1 } p span { b: 2 } p:not(.other) { c: 3 } p + h1 { d: 4 }",
+            "span p { a: 1 }\np:not(.other) { c: 3 }\n"},
+        {"/* span { x: 0 } */ span { a: 1 } p { b: 2 }", "p { b: 2 }\n"},
+        {"@media print { span { a: 1 } } @import url(x.css); span { b: 2 }",
+            "@media print { span { a: 1 } }\n@import url(x.css);\n"},
+        {"span[title=\"{\"] { a: 1 } span { b: 2 }", "span[title=\"{\"] { a: 1 }\n"},
+        {"sp\\61n { a: 1 } svg|rect { b: 2 }", "sp\\61n { a: 1 }\nsvg|rect { b: 2 }\n"},
+        {"span { a: 1 } p { b: 2", "span { a: 1 } p { b: 2"},         // unclosed: as it is
+        {"span { a: \"x } p { b: 2 }", "span { a: \"x } p { b: 2 }"}, // unclosed string
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ebook::SheetForElements(c.css, held), c.kept) << c.css;
+
+    std::set<std::string> classes;
+    ebook::SheetForElements("h1, .Title { a: 1 } p.note span.x:not(.y) { b: 2 }", {}, &classes);
+    EXPECT_EQ(classes, (std::set<std::string>{".title", ".x"}));
+}
 TEST_F(EngineFolder, ArchiveRefusesEscapingAndOversizedEntries)
 {
     const std::string path =
@@ -522,6 +564,56 @@ TEST_F(EngineFolder, AnEpubLaysEachSpineFileOutOnceWithinTheBooksBudget)
     EXPECT_EQ(document.LoadMessage(), "its chapters together hold more than 1 MiB of markup");
 }
 
+// A chapter dense with short words is small in bytes but costs by its
+// words: the book's words have a budget, and a chapter the spine repeats is
+// counted once.
+TEST_F(EngineFolder, ABookPastItsWordBudgetIsRefusedAsTooLarge)
+{
+    std::string words;
+    for (int i = 0; i < 400; ++i)
+        words += "w" + std::to_string(i) + (i % 7 ? " " : "\n");
+    // Words in tags and attribute values are not the book's text; a tag
+    // ends a word, so "bold&amp;x" counts as three.
+    const std::string chapter = "<html><body><p title=\"many words in a title\">" + words
+        + "</p><p><b>bold</b>&amp;<i>x</i></p></body></html>"; // 403 words
+    const std::string small = "<html><body><p>two words</p></body></html>";
+    const struct {
+        const char* name;
+        std::string path;
+        uint64_t budget;
+        const char* message; // nullptr: it loads
+    } cases[] = {
+        {"repeated", Epub("repeated.epub", std::vector<std::string>(20, "a.xhtml"), {{"OPS/a.xhtml", chapter}}), 403,
+            nullptr},
+        {"one word over", Epub("over.epub", {"a.xhtml"}, {{"OPS/a.xhtml", chapter}}), 402,
+            "the book is too large: its text holds more than 402 words (passed in OPS/a.xhtml)"},
+        {"second file passes",
+            Epub("two.epub", {"b.xhtml", "a.xhtml"}, {{"OPS/a.xhtml", chapter}, {"OPS/b.xhtml", small}}), 404,
+            "the book is too large: its text holds more than 404 words (passed in OPS/a.xhtml)"},
+        {"html", Write("book.html", chapter), 402, "the book is too large: its text holds more than 402 words"},
+        {"text", Write("book.txt", words), 399, "the book is too large: its text holds more than 399 words"},
+        {"text fits", Write("fits.txt", words), 400, nullptr},
+    };
+    for (const auto& c : cases) {
+        ebook::Document document;
+        ebook::Limits limits;
+        limits.maxBookWords = c.budget;
+        document.SetLimits(limits);
+        const int result = document.Load(c.path);
+        if (!c.message) {
+            EXPECT_EQ(result, ebook::LoadOk) << c.name << ": " << document.LoadMessage();
+            continue;
+        }
+        EXPECT_EQ(result, ebook::LoadFailed) << c.name;
+        EXPECT_EQ(document.LoadMessage(), c.message) << c.name;
+    }
+
+    // A layout of the repeated chapter holds its words once.
+    const Laid laid = LayOut(cases[0].path);
+    ASSERT_EQ(laid.result, ebook::LoadOk);
+    EXPECT_EQ(std::count(laid.text.begin(), laid.text.end(), '&'), 1);
+}
+
 } // namespace
 
 namespace {
@@ -789,6 +881,20 @@ TEST_F(EngineFolder, AWordOrLineOfAMegabyteIsLaidOutInPieces)
             EXPECT_EQ(static_cast<size_t>(std::count(text.begin(), text.end(), u'y')), (1u << 20) / 11 + 1) << path;
         }
     }
+
+    // A line of 32 MB without a space or a line feed is cut in one pass: a
+    // search from each piece back to the text's start, or on to its end, took
+    // seconds.
+    const std::string line = Write("long.txt", std::string(32u << 20, 'x') + "\nlast line");
+    const auto start = std::chrono::steady_clock::now();
+    const ebook::BookSource book = ebook::LoadBookSource(line, ebook::Limits());
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 3.0);
+    ASSERT_EQ(book.result, ebook::LoadOk) << book.message;
+    size_t letters = 0;
+    for (const std::string& chunk : book.chunks)
+        letters += static_cast<size_t>(std::count(chunk.begin(), chunk.end(), 'x'));
+    EXPECT_EQ(letters, (32u << 20) + 0u);
+    EXPECT_NE(book.chunks.back().find("<p>last line</p>"), std::string::npos);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <service-common/Registration.h>
 #include <service-common/ServiceObjectImpl.h>
+#include <support-proxy/BrandSlots.h>
 
 namespace brand_service {
 namespace {
@@ -31,19 +32,12 @@ public:
     int32_t GetLegalCopyright(const char16_t** text) { return Answer(text, kLegalCopyright); }
     int32_t GetBrandName(const char16_t** text) { return Answer(text, kBrandName); }
     int32_t GetProductName(const char16_t** text) { return GetProductNameDll(text); }
-    int32_t Reserved4() { platform_services::ThrowEntryNotSupported("Brand::Reserved4"); }
+    int32_t Reserved() { platform_services::ThrowEntryNotSupported("Brand::Reserved4"); }
     int32_t GetDefaultSettingsRelativePath(const char16_t** text) { return GetDefaultSettingsRelativePathDll(text); }
 };
 
-using BrandObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"Brand",
-        SOImpl::Method<"GetCompanyName", &BrandImpl::GetCompanyName>,
-        SOImpl::Method<"GetLegalCopyright", &BrandImpl::GetLegalCopyright>,
-        SOImpl::Method<"GetBrandName", &BrandImpl::GetBrandName>,
-        SOImpl::Method<"GetProductName", &BrandImpl::GetProductName>,
-        SOImpl::Method<"Reserved4", &BrandImpl::Reserved4>,
-        SOImpl::Method<"GetDefaultSettingsRelativePath", &BrandImpl::GetDefaultSettingsRelativePath>>,
-    BrandImpl>;
+using BrandObject = SODetails::ServiceObjectCppTheConcrete<brand_slots::Interface<BrandImpl>, BrandImpl>;
+static_assert(BrandObject::Interface::tableSize == brand_slots::kTableSize);
 
 } // namespace
 } // namespace brand_service

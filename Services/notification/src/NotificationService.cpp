@@ -40,8 +40,9 @@ private:
     std::shared_ptr<ResponderGate> gate_;
 };
 
-using NSResponderObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"NSResponder", SOImpl::Method<"Subscribe", &NSResponderImpl::Subscribe>>, NSResponderImpl>;
+using NSResponderObject =
+    SODetails::ServiceObjectCppTheConcrete<ns_slots::responder::Interface<NSResponderImpl>, NSResponderImpl>;
+static_assert(NSResponderObject::Interface::tableSize == ns_slots::responder::kTableSize);
 
 class NSSignalerImpl {
 public:
@@ -68,11 +69,9 @@ private:
     std::shared_ptr<SignalerCore> core_ = std::make_shared<SignalerCore>();
 };
 
-using NSSignalerObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"NSSignaler",
-        SOImpl::Method<"Notify", &NSSignalerImpl::Notify>,
-        SOImpl::Method<"CreateResponder", &NSSignalerImpl::CreateResponder>>,
-    NSSignalerImpl>;
+using NSSignalerObject =
+    SODetails::ServiceObjectCppTheConcrete<ns_slots::signaler::Interface<NSSignalerImpl>, NSSignalerImpl>;
+static_assert(NSSignalerObject::Interface::tableSize == ns_slots::signaler::kTableSize);
 
 // The one signaler of the process, made on the first request; each request
 // gets one more reference to it.

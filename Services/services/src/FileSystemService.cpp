@@ -2,6 +2,7 @@
 // system, the local files of the machine, whose first entry names its kind
 // with the atom of "Default" (the only kind the document model opens and
 // saves through).
+#include <service-common/FileSystemSlots.h>
 #include <service-common/Registration.h>
 #include <service-common/ServiceObjectImpl.h>
 
@@ -27,8 +28,9 @@ public:
     }
 };
 
-using DefaultFileSystemObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"FileSystem", SOImpl::Method<"GetKind", &DefaultFileSystemImpl::GetKind>>, DefaultFileSystemImpl>;
+using DefaultFileSystemObject =
+    SODetails::ServiceObjectCppTheConcrete<file_system_slots::file_system::Interface<DefaultFileSystemImpl>,
+        DefaultFileSystemImpl>;
 
 class FileSystemServiceImpl {
 public:
@@ -42,10 +44,9 @@ public:
     }
 };
 
-using FileSystemServiceObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"FileSystemService",
-        SOImpl::Method<"GetDefaultFileSystem", &FileSystemServiceImpl::GetDefaultFileSystem>>,
-    FileSystemServiceImpl>;
+using FileSystemServiceObject =
+    SODetails::ServiceObjectCppTheConcrete<file_system_slots::service::Interface<FileSystemServiceImpl>,
+        FileSystemServiceImpl>;
 
 } // namespace
 } // namespace services

@@ -8,6 +8,7 @@
 
 #include <service-common/Registration.h>
 #include <service-common/ServiceObjectImpl.h>
+#include <support-proxy/BrandSlots.h>
 #include <support-proxy/Charsetkit.h>
 
 #include <string>
@@ -73,14 +74,9 @@ public:
     }
 };
 
-using KnownFoldersObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"KnownFolders",
-        SOImpl::Method<"GetAppDataFolder", &KnownFoldersImpl::GetAppDataFolder>,
-        SOImpl::Method<"GetConfigFolder", &KnownFoldersImpl::GetConfigFolder>,
-        SOImpl::Method<"GetTempFolder", &KnownFoldersImpl::GetTempFolder>,
-        SOImpl::Method<"GetCacheFolder", &KnownFoldersImpl::GetCacheFolder>,
-        SOImpl::Method<"GetFolder", &KnownFoldersImpl::GetFolder>>,
-    KnownFoldersImpl>;
+using KnownFoldersObject =
+    SODetails::ServiceObjectCppTheConcrete<known_folders_slots::Interface<KnownFoldersImpl>, KnownFoldersImpl>;
+static_assert(KnownFoldersObject::Interface::tableSize == known_folders_slots::kTableSize);
 
 } // namespace
 } // namespace services

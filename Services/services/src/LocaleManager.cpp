@@ -7,6 +7,7 @@
 #include <service-common/Registration.h>
 #include <service-common/ServiceObjectImpl.h>
 #include <support-proxy/Charsetkit.h>
+#include <support-proxy/LocaleManagerSlots.h>
 
 #include <cstdlib>
 #include <string>
@@ -119,25 +120,12 @@ public:
         buffer[name.size()] = u'\0';
         return SO_OK;
     }
-    int32_t Unsupported() { platform_services::ThrowEntryNotSupported("LocaleManager"); }
+    int32_t Reserved() { platform_services::ThrowEntryNotSupported("LocaleManager"); }
 };
 
-using LocaleManagerObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"LocaleManager",
-        SOImpl::Method<"IsLocaleAvailable", &LocaleManagerImpl::IsLocaleAvailable>,
-        SOImpl::Method<"Reserved1", &LocaleManagerImpl::Unsupported>,
-        SOImpl::Method<"Reserved2", &LocaleManagerImpl::Unsupported>,
-        SOImpl::Method<"SetLocale", &LocaleManagerImpl::SetLocale>,
-        SOImpl::Method<"Reserved4", &LocaleManagerImpl::Unsupported>,
-        SOImpl::Method<"Reserved5", &LocaleManagerImpl::Unsupported>,
-        SOImpl::Method<"Reserved6", &LocaleManagerImpl::Unsupported>,
-        SOImpl::Method<"Reserved7", &LocaleManagerImpl::Unsupported>,
-        SOImpl::Method<"Translate", &LocaleManagerImpl::Translate>,
-        SOImpl::Method<"Reserved9", &LocaleManagerImpl::Unsupported>,
-        SOImpl::Method<"Reserved10", &LocaleManagerImpl::Unsupported>,
-        SOImpl::Method<"Reserved11", &LocaleManagerImpl::Unsupported>,
-        SOImpl::Method<"GetDefaultLocaleName", &LocaleManagerImpl::GetDefaultLocaleName>>,
-    LocaleManagerImpl>;
+using LocaleManagerObject =
+    SODetails::ServiceObjectCppTheConcrete<locale_manager::Interface<LocaleManagerImpl>, LocaleManagerImpl>;
+static_assert(LocaleManagerObject::Interface::tableSize == locale_manager::kTableSize);
 
 } // namespace
 } // namespace services

@@ -3,6 +3,7 @@
 // "NSSignaler" and "NSResponder" interfaces.
 #pragma once
 #include <service-common/ServiceObject.h>
+#include <service-common/SlotLists.h>
 
 #include <cstdint>
 
@@ -31,13 +32,27 @@ using NSCallback = int32_t(SL_STDCALL*)(const NSCallbackArgs* args);
 constexpr const char* kNSSignalerInterface = "NSSignaler";
 constexpr const char* kNSResponderInterface = "NSResponder";
 
-// "NSSignaler" entry 0: delivers the event to every subscription of its atom
-// made through this signaler's responders, on the calling thread.
-using NSSignalerNotifyFn = int32_t(SL_STDCALL*)(ServiceObject* signaler, const NSEvent* event, uint8_t* handled);
-// "NSSignaler" entry 1: a new responder with one reference.
-using NSSignalerCreateResponderFn = int32_t(SL_STDCALL*)(ServiceObject* signaler, ServiceObject** responder);
-// "NSResponder" entry 0: subscribes the callback to the atom. Releasing the
-// responder ends its subscriptions: no callback starts after its last
+// "NSSignaler": Notify delivers the event to every subscription of its atom
+// made through this signaler's responders, on the calling thread;
+// CreateResponder makes a new responder with one reference.
+#define NS_SIGNALER_SLOTS(X)                                                                                           \
+    X(0, Notify, ENTRY, (const NSEvent* event, uint8_t* handled))                                                      \
+    X(1, CreateResponder, ENTRY, (ServiceObject * *responder))
+
+// "NSResponder": Subscribe subscribes the callback to the atom. Releasing
+// the responder ends its subscriptions: no callback starts after its last
 // Release returns, and one running on another thread is waited for.
-using NSResponderSubscribeFn = int32_t(SL_STDCALL*)(ServiceObject* responder, int32_t atom, void* context,
-    NSCallback callback);
+#define NS_RESPONDER_SLOTS(X) X(0, Subscribe, ENTRY, (int32_t atom, void* context, NSCallback callback))
+
+namespace ns_slots {
+namespace signaler {
+SO_DECLARE_SLOTS("NSSignaler", NS_SIGNALER_SLOTS)
+} // namespace signaler
+namespace responder {
+SO_DECLARE_SLOTS("NSResponder", NS_RESPONDER_SLOTS)
+} // namespace responder
+} // namespace ns_slots
+
+using NSSignalerNotifyFn = ns_slots::signaler::NotifyFn;
+using NSSignalerCreateResponderFn = ns_slots::signaler::CreateResponderFn;
+using NSResponderSubscribeFn = ns_slots::responder::SubscribeFn;

@@ -65,7 +65,7 @@ public:
         uint8_t handled = 0;
         {
             SODetails::BasicServiceObjectPtr signaler = GetSignaler();
-            if (auto notify = SODetails::EntryAt<NSSignalerNotifyFn>(signaler.get(), 0)) {
+            if (auto notify = SODetails::EntryAt<NSSignalerNotifyFn>(signaler.get(), ns_slots::signaler::kNotify)) {
                 status = notify(signaler.get(), event, &handled);
                 SODetails::CheckCallResult(signaler.get(), status);
             }

@@ -11,12 +11,13 @@ DirectResponder::DirectResponder(int32_t atom, Handler handler) : handler_(std::
 {
     SODetails::BasicServiceObjectPtr signaler = GlobalSignaler().GetSignaler();
     SODetails::BasicServiceObjectPtr responder;
-    auto createResponder = SODetails::EntryAt<NSSignalerCreateResponderFn>(signaler.get(), 1);
+    auto createResponder =
+        SODetails::EntryAt<NSSignalerCreateResponderFn>(signaler.get(), ns_slots::signaler::kCreateResponder);
     if (createResponder == nullptr) {
         return;
     }
     SODetails::CheckCallResult(signaler.get(), createResponder(signaler.get(), responder.Receive()));
-    auto subscribe = SODetails::EntryAt<NSResponderSubscribeFn>(responder.get(), 0);
+    auto subscribe = SODetails::EntryAt<NSResponderSubscribeFn>(responder.get(), ns_slots::responder::kSubscribe);
     if (subscribe == nullptr) {
         return;
     }

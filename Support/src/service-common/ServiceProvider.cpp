@@ -1,3 +1,4 @@
+#include <service-common/FileSystemSlots.h>
 #include <service-common/ModuleSingleton.h>
 
 #include <platform/IgnoreError.h>
@@ -149,9 +150,9 @@ bool HasNonDefaultKind(ServiceObject* object)
         SLGetAtomFromString("Default", &atom);
         return atom;
     }();
-    using KindFn = int32_t(SL_STDCALL*)(ServiceObject*, int32_t*);
+    namespace file_system = file_system_slots::file_system;
     int32_t kind = -1;
-    if (KindFn entry = SODetails::EntryAt<KindFn>(object, 0)) {
+    if (const auto entry = SODetails::EntryAt<file_system::GetKindFn>(object, file_system::kGetKind)) {
         SODetails::CheckCallResult(object, entry(object, &kind));
     }
     return kind != defaultAtom;

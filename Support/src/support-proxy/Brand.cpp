@@ -1,6 +1,7 @@
 #include <support-proxy/Brand.h>
 
 #include <service-common/EntryCall.h>
+#include <support-proxy/BrandSlots.h>
 
 #include <atom/atom.h>
 #include <brand/brand.h>
@@ -8,10 +9,13 @@
 #include <service-common/ServiceProvider.h>
 
 #include <atomic>
+#include <type_traits>
 
 namespace {
 
-using TextFn = int32_t(SL_STDCALL*)(ServiceObject* self, const char16_t** text);
+// Every text entry of both services has this type.
+using TextFn = brand_slots::GetCompanyNameFn;
+static_assert(std::is_same_v<TextFn, known_folders_slots::GetAppDataFolderFn>);
 using CacheSlot = std::atomic<const char16_t*>;
 
 int32_t AtomOf(const char* name)
@@ -94,30 +98,32 @@ namespace BrandProxy {
 
 const char16_t* Raw::GetCompanyName()
 {
-    return BrandText(g_companyName, 0, u"CompanyName was not found in Brand service",
+    return BrandText(g_companyName, brand_slots::kGetCompanyName, u"CompanyName was not found in Brand service",
         "BrandProxy::Raw::GetCompanyName");
 }
 
 const char16_t* Raw::GetLegalCopyright()
 {
-    return BrandText(g_legalCopyright, 1, u"LegalCopyright was not found in Brand service",
-        "BrandProxy::Raw::GetLegalCopyright");
+    return BrandText(g_legalCopyright, brand_slots::kGetLegalCopyright,
+        u"LegalCopyright was not found in Brand service", "BrandProxy::Raw::GetLegalCopyright");
 }
 
 const char16_t* Raw::GetBrandName()
 {
-    return BrandText(g_brandName, 2, u"BrandName was not found in Brand service", "BrandProxy::Raw::GetBrandName");
+    return BrandText(g_brandName, brand_slots::kGetBrandName, u"BrandName was not found in Brand service",
+        "BrandProxy::Raw::GetBrandName");
 }
 
 const char16_t* Raw::GetProductName()
 {
-    return BrandText(g_productName, 3, u"ProductName was not found in Brand service",
+    return BrandText(g_productName, brand_slots::kGetProductName, u"ProductName was not found in Brand service",
         "BrandProxy::Raw::GetProductName");
 }
 
 const char16_t* Raw::GetDefaultSettingsRelativePath()
 {
-    return BrandText(g_settingsPath, 5, u"DefaultSettingsRelativePath was not found in Brand service",
+    return BrandText(g_settingsPath, brand_slots::kGetDefaultSettingsRelativePath,
+        u"DefaultSettingsRelativePath was not found in Brand service",
         "BrandProxy::Raw::GetDefaultSettingsRelativePath");
 }
 
@@ -131,12 +137,12 @@ std::u16string DefaultSettingsRelativePath()
 
 const char16_t* KnownFoldersProxy::GetAppDataFolder()
 {
-    return FolderText(g_appDataFolder, 0);
+    return FolderText(g_appDataFolder, known_folders_slots::kGetAppDataFolder);
 }
 
 const char16_t* KnownFoldersProxy::GetTempFolder()
 {
-    return FolderText(g_tempFolder, 2);
+    return FolderText(g_tempFolder, known_folders_slots::kGetTempFolder);
 }
 
 std::u16string BrandLibraryProductName()

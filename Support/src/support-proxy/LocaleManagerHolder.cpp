@@ -2,6 +2,7 @@
 
 #include <platform/IgnoreError.h>
 #include <service-common/EntryCall.h>
+#include <support-proxy/LocaleManagerSlots.h>
 #include "SingletonStorage.h"
 
 #include <service-common/ServiceProvider.h>
@@ -18,9 +19,6 @@ std::atomic<void*> g_cachedHolder{nullptr};
 struct CacheReaper {
     ~CacheReaper() { LocaleManagerHolder::ForgetInstance(); }
 } g_cacheReaper;
-
-using TranslateFn = int32_t(SL_STDCALL*)(ServiceObject* self, const char16_t** text, const char16_t* source);
-constexpr uint32_t kTranslateEntry = 8;
 
 } // namespace
 
@@ -72,7 +70,9 @@ void LocaleManagerHolder::ForgetInstance() noexcept
 std::u16string LocaleManagerHolder::Translate(const std::u16string& text) const
 {
     const char16_t* translated = text.c_str();
-    if (!SODetails::CallEntryIfPresent<TranslateFn>(object_, kTranslateEntry, &translated, text.c_str()).has_value()
+    if (!SODetails::CallEntryIfPresent<locale_manager::TranslateFn>(object_, locale_manager::kTranslate, &translated,
+            text.c_str())
+             .has_value()
         || translated == nullptr) {
         return text;
     }

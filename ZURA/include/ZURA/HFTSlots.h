@@ -5,7 +5,11 @@
 // slot that takes a record, an int and a third argument and supports
 // nothing (HFTSlotRefusesRecord), and LATER
 // for one whose entry has not been written yet: the module fills a LATER
-// slot with a stub that answers PD_NOT_SUPPORTED. Serving a slot takes one
+// slot with a stub that answers PD_NOT_SUPPORTED. ADDREF, RELEASE, EQUAL
+// and COMPARE name the handle type a slot serves (X(251, PDEFont, RELEASE)):
+// every handle's slot runs the one HFTHandleAddRef, HFTHandleRelease,
+// HFTHandleEqual or HFTHandleCompare, and its clients reach it by the name
+// ZURA::Slot::PDEFontRelease. Serving a slot takes one
 // change here (LATER becomes ENTRY) beside the entry's Proc type (in the
 // family's header) and its definition in the module; the table is built
 // from this list alone.
@@ -83,8 +87,8 @@
     X(59, HFTCheckedNotSupported2, ENTRY)                                                                              \
     X(60, PDDocGetOpenDest, ENTRY)                                                                                     \
     X(61, PDDocGetFileChangeFlag, ENTRY)                                                                               \
-    X(62, HFTHandleAddRef, ENTRY)                                                                                      \
-    X(63, HFTHandleRelease, ENTRY)                                                                                     \
+    X(62, PDPage, ADDREF)                                                                                              \
+    X(63, PDPage, RELEASE)                                                                                             \
     X(64, PDPageGetDoc, ENTRY)                                                                                         \
     X(65, PDPageGetIndex, ENTRY)                                                                                       \
     X(66, PDPageIsModified, ENTRY)                                                                                     \
@@ -110,9 +114,9 @@
     X(86, PDPageRemoveAnnotAt, ENTRY)                                                                                  \
     X(87, PDPageFindAnnot, ENTRY)                                                                                      \
     X(88, PDDocCreateAnnot, ENTRY)                                                                                     \
-    X(89, HFTHandleAddRef, ENTRY)                                                                                      \
-    X(90, HFTHandleRelease, ENTRY)                                                                                     \
-    X(91, HFTHandleEqual, ENTRY)                                                                                       \
+    X(89, PDAnnot, ADDREF)                                                                                             \
+    X(90, PDAnnot, RELEASE)                                                                                            \
+    X(91, PDAnnot, EQUAL)                                                                                              \
     X(92, PDAnnotGetSubtype, ENTRY)                                                                                    \
     X(93, PDAnnotSetFlags, ENTRY)                                                                                      \
     X(94, PDAnnotGetFlags, ENTRY)                                                                                      \
@@ -209,8 +213,8 @@
     X(185, PDRedactAnnotSetInteriorColor, ENTRY)                                                                       \
     X(186, PDPopupAnnotIsOpen, ENTRY)                                                                                  \
     X(187, PDPopupAnnotSetOpen, ENTRY)                                                                                 \
-    X(188, HFTHandleAddRef, ENTRY)                                                                                     \
-    X(189, HFTHandleRelease, ENTRY)                                                                                    \
+    X(188, PDBookmark, ADDREF)                                                                                         \
+    X(189, PDBookmark, RELEASE)                                                                                        \
     X(190, PDDocGetBookmarkRoot, ENTRY)                                                                                \
     X(191, PDBookmarkGetParent, ENTRY)                                                                                 \
     X(192, PDBookmarkGetPrev, ENTRY)                                                                                   \
@@ -240,8 +244,8 @@
     X(216, PDDocCreateAction, ENTRY)                                                                                   \
     X(217, HFTCheckedNotSupported3, ENTRY)                                                                             \
     X(218, HFTCheckedNotSupported3, ENTRY)                                                                             \
-    X(219, HFTHandleAddRef, ENTRY)                                                                                     \
-    X(220, HFTHandleRelease, ENTRY)                                                                                    \
+    X(219, PDAction, ADDREF)                                                                                           \
+    X(220, PDAction, RELEASE)                                                                                          \
     X(221, PDActionDuplicate, ENTRY)                                                                                   \
     X(222, PDActionCopyValues, ENTRY)                                                                                  \
     X(223, PDActionAppendChild, ENTRY)                                                                                 \
@@ -286,8 +290,8 @@
     X(262, PDActionGetJavaScript, ENTRY)                                                                               \
     X(263, PDActionSetJavaScript, ENTRY)                                                                               \
     X(264, PDDocCreateDest, ENTRY)                                                                                     \
-    X(265, HFTHandleAddRef, ENTRY)                                                                                     \
-    X(266, HFTHandleRelease, ENTRY)                                                                                    \
+    X(265, PDDest, ADDREF)                                                                                             \
+    X(266, PDDest, RELEASE)                                                                                            \
     X(267, PDDestGetFitType, ENTRY)                                                                                    \
     X(268, PDDestGetPageIndex, ENTRY)                                                                                  \
     X(269, PDDestGetParams, ENTRY)                                                                                     \
@@ -302,27 +306,27 @@
     X(278, PDDocSetAttachment, ENTRY)                                                                                  \
     X(279, PDDocRemoveAttachment, ENTRY)                                                                               \
     X(280, PDFileSpecCreate, ENTRY)                                                                                    \
-    X(281, HFTHandleAddRef, ENTRY)                                                                                     \
-    X(282, HFTHandleRelease, ENTRY)                                                                                    \
+    X(281, PDFileSpec, ADDREF)                                                                                         \
+    X(282, PDFileSpec, RELEASE)                                                                                        \
     X(283, PDFileSpecSetKind, ENTRY)                                                                                   \
     X(284, PDFileSpecGetKind, ENTRY)                                                                                   \
     X(285, PDFileSpecSetFileName, ENTRY)                                                                               \
     X(286, PDFileSpecGetFileName, ENTRY)                                                                               \
     X(287, PDFileSpecSetDescription, ENTRY)                                                                            \
     X(288, PDFileSpecGetDescription, ENTRY)                                                                            \
-    X(289, HFTHandleAddRef, ENTRY)                                                                                     \
-    X(290, HFTHandleRelease, ENTRY)                                                                                    \
+    X(289, PDOCG, ADDREF)                                                                                              \
+    X(290, PDOCG, RELEASE)                                                                                             \
     X(291, PDOCGSetName, ENTRY)                                                                                        \
     X(292, PDOCGGetName, ENTRY)                                                                                        \
-    X(293, HFTHandleEqual, ENTRY)                                                                                      \
+    X(293, PDOCG, EQUAL)                                                                                               \
     X(294, PDDocGetOCConfig, ENTRY)                                                                                    \
-    X(295, HFTHandleAddRef, ENTRY)                                                                                     \
-    X(296, HFTHandleRelease, ENTRY)                                                                                    \
+    X(295, PDOCConfig, ADDREF)                                                                                         \
+    X(296, PDOCConfig, RELEASE)                                                                                        \
     X(297, PDOCConfigGetOrder, ENTRY)                                                                                  \
     X(298, PDOCConfigSetOCGState, ENTRY)                                                                               \
     X(299, PDOCConfigGetOCGState, ENTRY)                                                                               \
-    X(300, HFTHandleAddRef, ENTRY)                                                                                     \
-    X(301, HFTHandleRelease, ENTRY)                                                                                    \
+    X(300, PDOCOrderNode, ADDREF)                                                                                      \
+    X(301, PDOCOrderNode, RELEASE)                                                                                     \
     X(302, PDOCOrderNodeGetType, ENTRY)                                                                                \
     X(303, PDOCOrderNodeCreate, ENTRY)                                                                                 \
     X(304, PDOCOrderNodeGetChildCount, ENTRY)                                                                          \
@@ -335,8 +339,8 @@
     X(311, PDOCOrderNodeCreateForOCG, ENTRY)                                                                           \
     X(312, PDOCOrderNodeSetOCG, ENTRY)                                                                                 \
     X(313, PDOCOrderNodeGetOCG, ENTRY)                                                                                 \
-    X(314, HFTHandleAddRef, ENTRY)                                                                                     \
-    X(315, HFTHandleRelease, ENTRY)                                                                                    \
+    X(314, PDOCMD, ADDREF)                                                                                             \
+    X(315, PDOCMD, RELEASE)                                                                                            \
     X(316, PDOCMDIsVisible, ENTRY)                                                                                     \
     X(317, PDPageGetAnnotArrayIndex, ENTRY)
 
@@ -345,13 +349,13 @@
     X(0, PDPageGetReadOnlyContent, ENTRY)                                                                              \
     X(1, PDPageRequestLoad, ENTRY)                                                                                     \
     X(2, PDPageIsLoaded, ENTRY)                                                                                        \
-    X(3, HFTHandleAddRef, ENTRY)                                                                                       \
-    X(4, HFTHandleRelease, ENTRY)                                                                                      \
+    X(3, PDEContent, ADDREF)                                                                                           \
+    X(4, PDEContent, RELEASE)                                                                                          \
     X(5, PDEContentGetNumElems, ENTRY)                                                                                 \
     X(6, PDEContentGetElem, ENTRY)                                                                                     \
-    X(7, HFTHandleAddRef, ENTRY)                                                                                       \
-    X(8, HFTHandleRelease, ENTRY)                                                                                      \
-    X(9, HFTHandleEqual, ENTRY)                                                                                        \
+    X(7, PDEElement, ADDREF)                                                                                           \
+    X(8, PDEElement, RELEASE)                                                                                          \
+    X(9, PDEElement, EQUAL)                                                                                            \
     X(10, PDEElementGetType, ENTRY)                                                                                    \
     X(11, PDEElementGetBBox, ENTRY)                                                                                    \
     X(12, PDEElementGetQuad, ENTRY)                                                                                    \
@@ -365,19 +369,19 @@
     X(20, PDEMarkedContentGetContent, ENTRY)                                                                           \
     X(21, PDEMarkedContentGetOCMD, ENTRY)                                                                              \
     X(22, PDEMarkedContentGetNameProperty, ENTRY)                                                                      \
-    X(23, HFTHandleAddRef, ENTRY)                                                                                      \
-    X(24, HFTHandleRelease, ENTRY)                                                                                     \
+    X(23, PDEFunction, ADDREF)                                                                                         \
+    X(24, PDEFunction, RELEASE)                                                                                        \
     X(25, PDEFunctionGetNumInputs, ENTRY)                                                                              \
     X(26, PDEFunctionGetNumOutputs, ENTRY)                                                                             \
     X(27, PDEFunctionEval, ENTRY)                                                                                      \
-    X(28, HFTHandleAddRef, ENTRY)                                                                                      \
-    X(29, HFTHandleRelease, ENTRY)                                                                                     \
+    X(28, PDESoftMask, ADDREF)                                                                                         \
+    X(29, PDESoftMask, RELEASE)                                                                                        \
     X(30, PDESoftMaskGetType, ENTRY)                                                                                   \
     X(31, PDESoftMaskGetGroup, ENTRY)                                                                                  \
     X(32, PDESoftMaskGetBackdropColor, ENTRY)                                                                          \
     X(33, PDESoftMaskGetTransferFunction, ENTRY)                                                                       \
-    X(34, HFTHandleAddRef, ENTRY)                                                                                      \
-    X(35, HFTHandleRelease, ENTRY)                                                                                     \
+    X(34, PDEGState, ADDREF)                                                                                           \
+    X(35, PDEGState, RELEASE)                                                                                          \
     X(36, PDEGStateClone, ENTRY)                                                                                       \
     X(37, PDEGStateGetFillColor, ENTRY)                                                                                \
     X(38, PDEGStateGetStrokeColor, ENTRY)                                                                              \
@@ -399,15 +403,15 @@
     X(54, PDEGStateGetOverprintMode, ENTRY)                                                                            \
     X(55, PDEGStateGetFlatness, ENTRY)                                                                                 \
     X(56, PDEGStateGetSmoothness, ENTRY)                                                                               \
-    X(57, HFTHandleAddRef, ENTRY)                                                                                      \
-    X(58, HFTHandleRelease, ENTRY)                                                                                     \
+    X(57, PDEClip, ADDREF)                                                                                             \
+    X(58, PDEClip, RELEASE)                                                                                            \
     X(59, PDEClipGetNumElems, ENTRY)                                                                                   \
     X(60, PDEClipGetElem, ENTRY)                                                                                       \
     X(61, PDEClipGetBBox, ENTRY)                                                                                       \
     X(62, PDEPathGetPaintOp, ENTRY)                                                                                    \
     X(63, PDEPathEnum, ENTRY)                                                                                          \
-    X(64, HFTHandleAddRef, ENTRY)                                                                                      \
-    X(65, HFTHandleRelease, ENTRY)                                                                                     \
+    X(64, PDETextState, ADDREF)                                                                                        \
+    X(65, PDETextState, RELEASE)                                                                                       \
     X(66, PDETextStateGetCharSpacing, ENTRY)                                                                           \
     X(67, PDETextStateGetWordSpacing, ENTRY)                                                                           \
     X(68, PDETextStateGetHorizontalScale, ENTRY)                                                                       \
@@ -420,8 +424,8 @@
     X(75, PDETextGetItem, ENTRY)                                                                                       \
     X(76, PDETextGetItemsFlag, ENTRY)                                                                                  \
     X(77, PDETextGetItemAtPoint, ENTRY)                                                                                \
-    X(78, HFTHandleAddRef, ENTRY)                                                                                      \
-    X(79, HFTHandleRelease, ENTRY)                                                                                     \
+    X(78, PDETextItem, ADDREF)                                                                                         \
+    X(79, PDETextItem, RELEASE)                                                                                        \
     X(80, PDETextItemGetText, ENTRY)                                                                                   \
     X(81, PDETextItemGetCharCode, ENTRY)                                                                               \
     X(82, PDETextItemGetGState, ENTRY)                                                                                 \
@@ -442,9 +446,9 @@
     X(97, PDEFormGetNumTextBlocks, ENTRY)                                                                              \
     X(98, PDEFormGetTextBlock, ENTRY)                                                                                  \
     X(99, PDEFormFindTextBlock, ENTRY)                                                                                 \
-    X(100, HFTHandleAddRef, ENTRY)                                                                                     \
-    X(101, HFTHandleRelease, ENTRY)                                                                                    \
-    X(102, HFTHandleEqual, ENTRY)                                                                                      \
+    X(100, PDETextBlock, ADDREF)                                                                                       \
+    X(101, PDETextBlock, RELEASE)                                                                                      \
+    X(102, PDETextBlock, EQUAL)                                                                                        \
     X(103, PDETextBlockGetPosition, ENTRY)                                                                             \
     X(104, PDETextBlockGetSize, ENTRY)                                                                                 \
     X(105, PDETextBlockGetRotation, ENTRY)                                                                             \
@@ -469,8 +473,8 @@
     X(124, PDECharIteratorGetPrevLine, ENTRY)                                                                          \
     X(125, PDECharIteratorGetNextLine, ENTRY)                                                                          \
     X(126, PDECharIteratorClone, ENTRY)                                                                                \
-    X(127, HFTHandleAddRef, ENTRY)                                                                                     \
-    X(128, HFTHandleRelease, ENTRY)                                                                                    \
+    X(127, PDECharIterator, ADDREF)                                                                                    \
+    X(128, PDECharIterator, RELEASE)                                                                                   \
     X(129, PDECharIteratorIncrement, ENTRY)                                                                            \
     X(130, PDECharIteratorAdvance, ENTRY)                                                                              \
     X(131, PDECharIteratorDecrement, ENTRY)                                                                            \
@@ -483,7 +487,7 @@
     X(138, PDECharIteratorGetTextBlock, ENTRY)                                                                         \
     X(139, PDECharIteratorGetFontInfo, ENTRY)                                                                          \
     X(140, PDECharIteratorGoToPageWithText, ENTRY)                                                                     \
-    X(141, HFTHandleCompare, ENTRY)                                                                                    \
+    X(141, PDEInlineImage, COMPARE)                                                                                    \
     X(142, PDEInlineImageGetAttrs, ENTRY)                                                                              \
     X(143, PDEInlineImageGetColorSpace, ENTRY)                                                                         \
     X(144, PDEInlineImageGetInterpolate, ENTRY)                                                                        \
@@ -493,8 +497,8 @@
     X(148, PDEInlineImageWriteSamples, ENTRY)                                                                          \
     X(149, PDEImageGetXObject, ENTRY)                                                                                  \
     X(150, PDEShadingElementGetShading, ENTRY)                                                                         \
-    X(151, HFTHandleAddRef, ENTRY)                                                                                     \
-    X(152, HFTHandleRelease, ENTRY)                                                                                    \
+    X(151, PDEColorSpace, ADDREF)                                                                                      \
+    X(152, PDEColorSpace, RELEASE)                                                                                     \
     X(153, PDEColorSpaceGetFamily, ENTRY)                                                                              \
     X(154, PDEColorSpaceGetNumComponents, ENTRY)                                                                       \
     X(155, PDEColorSpaceGetComponentRange, ENTRY)                                                                      \
@@ -505,16 +509,16 @@
     X(160, PDEColorSpaceGetDeviceGray, ENTRY)                                                                          \
     X(161, PDEColorSpaceGetDeviceRGB, ENTRY)                                                                           \
     X(162, PDEColorSpaceGetDeviceCMYK, ENTRY)                                                                          \
-    X(163, HFTHandleAddRef, ENTRY)                                                                                     \
-    X(164, HFTHandleRelease, ENTRY)                                                                                    \
+    X(163, PDEColor, ADDREF)                                                                                           \
+    X(164, PDEColor, RELEASE)                                                                                          \
     X(165, PDEColorGetColorSpace, ENTRY)                                                                               \
     X(166, PDEColorGetNumComponents, ENTRY)                                                                            \
     X(167, PDEColorGetComponent, ENTRY)                                                                                \
     X(168, PDEColorGetComponents, ENTRY)                                                                               \
     X(169, PDEColorGetPattern, ENTRY)                                                                                  \
     X(170, PDEColorGetPackedRGB, ENTRY)                                                                                \
-    X(171, HFTHandleAddRef, ENTRY)                                                                                     \
-    X(172, HFTHandleRelease, ENTRY)                                                                                    \
+    X(171, PDEPattern, ADDREF)                                                                                         \
+    X(172, PDEPattern, RELEASE)                                                                                        \
     X(173, PDEPatternGetType, ENTRY)                                                                                   \
     X(174, PDETilingPatternGetPaintType, ENTRY)                                                                        \
     X(175, PDETilingPatternGetTilingType, ENTRY)                                                                       \
@@ -526,8 +530,8 @@
     X(181, PDEShadingPatternGetShading, ENTRY)                                                                         \
     X(182, PDEShadingPatternGetMatrix, ENTRY)                                                                          \
     X(183, PDEShadingPatternGetGState, ENTRY)                                                                          \
-    X(184, HFTHandleAddRef, ENTRY)                                                                                     \
-    X(185, HFTHandleRelease, ENTRY)                                                                                    \
+    X(184, PDEShading, ADDREF)                                                                                         \
+    X(185, PDEShading, RELEASE)                                                                                        \
     X(186, PDEShadingGetType, ENTRY)                                                                                   \
     X(187, PDEShadingGetColorSpace, ENTRY)                                                                             \
     X(188, PDEShadingGetBackground, ENTRY)                                                                             \
@@ -564,17 +568,17 @@
     X(219, PDEPatchShadingGetPatchCount, ENTRY)                                                                        \
     X(220, PDEPatchShadingGetPatchPoints, ENTRY)                                                                       \
     X(221, PDEPatchShadingGetPatchColors, ENTRY)                                                                       \
-    X(222, HFTHandleAddRef, ENTRY)                                                                                     \
-    X(223, HFTHandleRelease, ENTRY)                                                                                    \
-    X(224, HFTHandleCompare, ENTRY)                                                                                    \
+    X(222, PDEXObject, ADDREF)                                                                                         \
+    X(223, PDEXObject, RELEASE)                                                                                        \
+    X(224, PDEXObject, COMPARE)                                                                                        \
     X(225, PDEXObjectGetSubtype, ENTRY)                                                                                \
     X(226, PDEFormGetBBox, ENTRY)                                                                                      \
     X(227, PDEFormGetMatrix, ENTRY)                                                                                    \
     X(228, PDEFormGetContent, ENTRY)                                                                                   \
     X(229, PDEFormGetGroup, ENTRY)                                                                                     \
     X(230, PDEFormGetOCMD, ENTRY)                                                                                      \
-    X(231, HFTHandleAddRef, ENTRY)                                                                                     \
-    X(232, HFTHandleRelease, ENTRY)                                                                                    \
+    X(231, PDEXGroup, ADDREF)                                                                                          \
+    X(232, PDEXGroup, RELEASE)                                                                                         \
     X(233, PDEXGroupGetColorSpace, ENTRY)                                                                              \
     X(234, PDEXGroupGetFlags, ENTRY)                                                                                   \
     X(235, PDEImageGetAttrs, ENTRY)                                                                                    \
@@ -592,8 +596,8 @@
     X(247, PDEImageGetOCMD, ENTRY)                                                                                     \
     X(248, PDAnnotSetAppearanceXObject, ENTRY)                                                                         \
     X(249, PDAnnotGetAppearanceXObject, ENTRY)                                                                         \
-    X(250, HFTHandleAddRef, ENTRY)                                                                                     \
-    X(251, HFTHandleRelease, ENTRY)                                                                                    \
+    X(250, PDEFont, ADDREF)                                                                                            \
+    X(251, PDEFont, RELEASE)                                                                                           \
     X(252, PDEFontGetKind, ENTRY)                                                                                      \
     X(253, HFTCheckedNotSupported2, ENTRY)                                                                             \
     X(254, PDEFontGetDescriptor, ENTRY)                                                                                \
@@ -799,8 +803,8 @@
     X(2, AFPDDocGetFieldByName, ENTRY)                                                                                 \
     X(3, AFPDDocRemoveField, ENTRY)                                                                                    \
     X(4, AFActionFieldsDataCreate, ENTRY)                                                                              \
-    X(5, HFTHandleAddRef, ENTRY)                                                                                       \
-    X(6, HFTHandleRelease, ENTRY)                                                                                      \
+    X(5, AFActionFieldsData, ADDREF)                                                                                   \
+    X(6, AFActionFieldsData, RELEASE)                                                                                  \
     X(7, AFPDDocGetCalcOrderCount, ENTRY)                                                                              \
     X(8, AFPDDocGetCalcOrderField, ENTRY)                                                                              \
     X(9, AFPDDocAddToCalcOrder, ENTRY)                                                                                 \
@@ -890,9 +894,9 @@
     X(93, AFChoiceWidgetCreateDropDownList, ENTRY)                                                                     \
     X(94, AFCreateSignatureWidget, ENTRY)                                                                              \
     X(95, AFSignatureWidgetSetIcon, ENTRY)                                                                             \
-    X(96, HFTHandleAddRef, ENTRY)                                                                                      \
-    X(97, HFTHandleRelease, ENTRY)                                                                                     \
-    X(98, HFTHandleEqual, ENTRY)                                                                                       \
+    X(96, AFPDField, ADDREF)                                                                                           \
+    X(97, AFPDField, RELEASE)                                                                                          \
+    X(98, AFPDField, EQUAL)                                                                                            \
     X(99, AFPDFieldGetType, ENTRY)                                                                                     \
     X(100, HFTCheckedNotSupported2, ENTRY)                                                                             \
     X(101, AFPDFieldIsTerminal, ENTRY)                                                                                 \
@@ -969,7 +973,18 @@ struct HFTSlotInfo {
 };
 
 namespace slots_detail {
-#define ZURA_HFT_SLOT_INFO(slot, entry, kind) HFTSlotInfo{slot, #entry, std::string_view(#kind) != "LATER"},
+// A handle's slot is known by its entry's name; the first slot of that name
+// in a table is its first handle type's.
+#define ZURA_HFT_SLOT_NAME_ENTRY(entry) #entry
+#define ZURA_HFT_SLOT_NAME_LATER(entry) #entry
+#define ZURA_HFT_SLOT_NAME_NOOP(entry) #entry
+#define ZURA_HFT_SLOT_NAME_REFUSE(entry) #entry
+#define ZURA_HFT_SLOT_NAME_ADDREF(entry) "HFTHandleAddRef"
+#define ZURA_HFT_SLOT_NAME_RELEASE(entry) "HFTHandleRelease"
+#define ZURA_HFT_SLOT_NAME_EQUAL(entry) "HFTHandleEqual"
+#define ZURA_HFT_SLOT_NAME_COMPARE(entry) "HFTHandleCompare"
+#define ZURA_HFT_SLOT_INFO(slot, entry, kind)                                                                          \
+    HFTSlotInfo{slot, ZURA_HFT_SLOT_NAME_##kind(entry), std::string_view(#kind) != "LATER"},
 inline constexpr HFTSlotInfo kDocgraph[] = {ZURA_DOCGRAPH_HFT_SLOTS(ZURA_HFT_SLOT_INFO)};
 inline constexpr HFTSlotInfo kPDERead[] = {ZURA_PDE_READ_HFT_SLOTS(ZURA_HFT_SLOT_INFO)};
 inline constexpr HFTSlotInfo kPDEWrite[] = {ZURA_PDE_WRITE_HFT_SLOTS(ZURA_HFT_SLOT_INFO)};
@@ -987,6 +1002,32 @@ constexpr bool SlotsInOrder(const HFTSlotInfo (&list)[N])
     return true;
 }
 } // namespace slots_detail
+
+// The handle slots by type, one enum per table (their types do not share a
+// table): Slot::PDEFontRelease is the PDERead slot that releases a PDEFont.
+namespace slots_detail {
+#define ZURA_HFT_HANDLE_SLOT_ENTRY(slot, entry)
+#define ZURA_HFT_HANDLE_SLOT_LATER(slot, entry)
+#define ZURA_HFT_HANDLE_SLOT_NOOP(slot, entry)
+#define ZURA_HFT_HANDLE_SLOT_REFUSE(slot, entry)
+#define ZURA_HFT_HANDLE_SLOT_ADDREF(slot, entry) entry##AddRef = slot,
+#define ZURA_HFT_HANDLE_SLOT_RELEASE(slot, entry) entry##Release = slot,
+#define ZURA_HFT_HANDLE_SLOT_EQUAL(slot, entry) entry##Equal = slot,
+#define ZURA_HFT_HANDLE_SLOT_COMPARE(slot, entry) entry##Compare = slot,
+#define ZURA_HFT_HANDLE_SLOT(slot, entry, kind) ZURA_HFT_HANDLE_SLOT_##kind(slot, entry)
+enum DocgraphHandleSlot : int32_t { ZURA_DOCGRAPH_HFT_SLOTS(ZURA_HFT_HANDLE_SLOT) };
+enum PDEReadHandleSlot : int32_t { ZURA_PDE_READ_HFT_SLOTS(ZURA_HFT_HANDLE_SLOT) };
+enum PDEWriteHandleSlot : int32_t { ZURA_PDE_WRITE_HFT_SLOTS(ZURA_HFT_HANDLE_SLOT) };
+enum AcroFormHandleSlot : int32_t { ZURA_ACRO_FORM_HFT_SLOTS(ZURA_HFT_HANDLE_SLOT) };
+#undef ZURA_HFT_HANDLE_SLOT
+} // namespace slots_detail
+
+namespace Slot {
+using enum slots_detail::DocgraphHandleSlot;
+using enum slots_detail::PDEReadHandleSlot;
+using enum slots_detail::PDEWriteHandleSlot;
+using enum slots_detail::AcroFormHandleSlot;
+} // namespace Slot
 
 // One table's slots, slot k at index k.
 struct HFTTableInfo {

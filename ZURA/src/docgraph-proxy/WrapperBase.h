@@ -33,17 +33,17 @@ struct HandleTraits {
     }
 };
 
-using PDPageTraits = HandleTraits<&ProxyTables::Docgraph, 63>;
-using PDEContentTraits = HandleTraits<&ProxyTables::Read, 4>;
-using PDEElementTraits = HandleTraits<&ProxyTables::Read, 8>;
-using PDECharIteratorTraits = HandleTraits<&ProxyTables::Read, 128>;
-using PDEColorSpaceTraits = HandleTraits<&ProxyTables::Read, 152>;
-using PDEXObjectTraits = HandleTraits<&ProxyTables::Read, 223>;
-using AFPDFieldTraits = HandleTraits<&ProxyTables::Forms, 97>;
-using PDAnnotTraits = HandleTraits<&ProxyTables::Docgraph, 90>;
-using PDActionTraits = HandleTraits<&ProxyTables::Docgraph, 220>;
-using PDDestinationTraits = HandleTraits<&ProxyTables::Docgraph, 266>;
-using PDFileSpecTraits = HandleTraits<&ProxyTables::Docgraph, 282>;
+using PDPageTraits = HandleTraits<&ProxyTables::Docgraph, Slot::PDPageRelease>;
+using PDEContentTraits = HandleTraits<&ProxyTables::Read, Slot::PDEContentRelease>;
+using PDEElementTraits = HandleTraits<&ProxyTables::Read, Slot::PDEElementRelease>;
+using PDECharIteratorTraits = HandleTraits<&ProxyTables::Read, Slot::PDECharIteratorRelease>;
+using PDEColorSpaceTraits = HandleTraits<&ProxyTables::Read, Slot::PDEColorSpaceRelease>;
+using PDEXObjectTraits = HandleTraits<&ProxyTables::Read, Slot::PDEXObjectRelease>;
+using AFPDFieldTraits = HandleTraits<&ProxyTables::Forms, Slot::AFPDFieldRelease>;
+using PDAnnotTraits = HandleTraits<&ProxyTables::Docgraph, Slot::PDAnnotRelease>;
+using PDActionTraits = HandleTraits<&ProxyTables::Docgraph, Slot::PDActionRelease>;
+using PDDestinationTraits = HandleTraits<&ProxyTables::Docgraph, Slot::PDDestRelease>;
+using PDFileSpecTraits = HandleTraits<&ProxyTables::Docgraph, Slot::PDFileSpecRelease>;
 
 template <class Handle, class Traits>
 class WrapperBase {

@@ -116,7 +116,7 @@ void DrawAnnotations(ServiceObject* annots, PDPage page, const RenderParams& ren
                 std::cerr << "docprobe: annotation " << i << " not drawn (" << result << ")\n";
             }
         }
-        ZURA::EntryAt<HFTHandleReleaseProc>(Docgraph(), 90)(annot);
+        ZURA::EntryAt<HFTHandleReleaseProc>(Docgraph(), ZURA::Slot::PDAnnotRelease)(annot);
     }
 }
 

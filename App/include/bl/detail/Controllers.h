@@ -54,6 +54,13 @@ inline constexpr auto& UnregisterInputHandlerFactory =
 inline constexpr auto& CreateInputHandler = SODetails::EntryProxy<CreateFn, kCreateInputHandler>::Call;
 } // namespace BLInputServiceApi
 
+// "BLInputHandlerFactory": makes the handler of the tool it is registered
+// for.
+#define BL_INPUT_HANDLER_FACTORY_SLOTS(X) X(0, CreateInputHandler, ENTRY, (ServiceObject * *out))
+namespace BLInputHandlerFactoryApi {
+SO_DECLARE_SLOTS("BLInputHandlerFactory", BL_INPUT_HANDLER_FACTORY_SLOTS)
+} // namespace BLInputHandlerFactoryApi
+
 namespace BLInputHandlerApi {
 enum Entry : uint32_t {
     kInitialize = 0,
@@ -207,9 +214,10 @@ inline constexpr auto& UnregisterPDActionHandler =
 inline constexpr auto& Execute = SODetails::EntryProxy<ExecuteFn, kExecute>::Call;
 } // namespace BLPDActionServiceApi
 
+// "BLPDActionHandler": runs an action of the type it is registered for.
+#define BL_PD_ACTION_HANDLER_SLOTS(X) X(0, Execute, ENTRY, (ServiceObject * view, PDAction action))
 namespace BLPDActionHandlerApi {
-using ExecuteFn = int32_t(SL_STDCALL*)(ServiceObject*, ServiceObject* view, PDAction action);
-inline constexpr auto& Execute = SODetails::EntryProxy<ExecuteFn, 0>::Call;
+SO_DECLARE_SLOTS("BLPDActionHandler", BL_PD_ACTION_HANDLER_SLOTS)
 } // namespace BLPDActionHandlerApi
 
 namespace BLPropertiesContextApi {

@@ -8,6 +8,8 @@
 #include <ZURA/DocgraphNavigationHFT.h>
 
 #include <service-common/EntryCall.h>
+#include <bl/BLServiceSlots.h>
+#include <bl/detail/ApplicationCursor.h>
 #include <service-common/EventSubscription.h>
 #include <ui/UIHost.h>
 
@@ -107,22 +109,12 @@ inline constexpr auto& ReportOpen = SODetails::EntryProxy<ui_host::ReportOpenFn,
 
 } // namespace BLUIHostApi
 
-// "BLService": entry 7 hands out the annotation service, entry 8 the
-// application's cursor, whose entry 0 sets a cursor shape.
+// "BLService" (bl/BLServiceSlots.h): the annotation service and the
+// application's cursor (BLApplicationCursorApi) among others.
 namespace BLServiceApi {
 
 constexpr const char* kServiceName = "BLService";
 
-enum Entry : uint32_t {
-    kGetPDAnnotService = 7,
-    kGetCursor = 8,
-};
-
-using ObjectOutFn = int32_t(SL_STDCALL*)(ServiceObject*, ServiceObject** out);
-using SetCursorFn = int32_t(SL_STDCALL*)(ServiceObject*, int32_t shape);
-
-inline constexpr auto& GetPDAnnotService = SODetails::EntryProxy<ObjectOutFn, kGetPDAnnotService>::Call;
-inline constexpr auto& GetCursor = SODetails::EntryProxy<ObjectOutFn, kGetCursor>::Call;
-inline constexpr auto& SetCursor = SODetails::EntryProxy<SetCursorFn, 0>::Call;
+using BLApplicationCursorApi::SetCursor;
 
 } // namespace BLServiceApi

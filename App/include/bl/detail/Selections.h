@@ -22,9 +22,10 @@ inline constexpr auto& UnregisterSelectionFactory =
 inline constexpr auto& CreateSelection = SODetails::EntryProxy<CreateFn, kCreateSelection>::Call;
 } // namespace BLSelectionServiceApi
 
+// "BLSelectionFactory": makes a selection of the type it is registered for.
+#define BL_SELECTION_FACTORY_SLOTS(X) X(0, CreateSelection, ENTRY, (ServiceObject * *out))
 namespace BLSelectionFactoryApi {
-using CreateFn = int32_t(SL_STDCALL*)(ServiceObject*, ServiceObject** out);
-inline constexpr auto& CreateSelection = SODetails::EntryProxy<CreateFn, 0>::Call;
+SO_DECLARE_SLOTS("BLSelectionFactory", BL_SELECTION_FACTORY_SLOTS)
 } // namespace BLSelectionFactoryApi
 
 // A selection: nine entries, three events (table words 18-26, never raised),
@@ -82,7 +83,9 @@ inline constexpr auto& UnregisterDocumentTextSelectionFactory =
     SODetails::EntryProxy<UnregisterFn, kUnregisterDocumentTextSelectionFactory>::Call;
 } // namespace BLTextSelectionServiceApi
 
+// "BLDocumentTextSelectionFactory": selects the text of the view's document.
+#define BL_DOCUMENT_TEXT_SELECTION_FACTORY_SLOTS(X)                                                                    \
+    X(0, CreateAndSetDocumentTextSelection, ENTRY, (ServiceObject * view))
 namespace BLDocumentTextSelectionFactoryApi {
-using CreateAndSetFn = int32_t(SL_STDCALL*)(ServiceObject*, ServiceObject* view);
-inline constexpr auto& CreateAndSetDocumentTextSelection = SODetails::EntryProxy<CreateAndSetFn, 0>::Call;
+SO_DECLARE_SLOTS("BLDocumentTextSelectionFactory", BL_DOCUMENT_TEXT_SELECTION_FACTORY_SLOTS)
 } // namespace BLDocumentTextSelectionFactoryApi

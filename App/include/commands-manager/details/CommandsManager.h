@@ -4,14 +4,13 @@
 #pragma once
 #include <service-common/EntryCall.h>
 #include <service-common/ServiceObjectImpl.h>
+#include <service-common/SlotLists.h>
 
 #include <cstdint>
 
 namespace CommandFactoryApi {
 
 constexpr const char* kInterfaceName = "CommandFactory";
-
-enum Entry : uint32_t { kCreateCommand = 0 };
 
 // What a factory is told about the command to make; read during the call only.
 struct CommandCreationRecord {
@@ -20,14 +19,12 @@ struct CommandCreationRecord {
     void* userData;      // the caller's user data, unchanged
 };
 
-// A new command with one reference for the caller.
-using CreateCommandFn = int32_t(SL_STDCALL*)(ServiceObject* factory, int32_t commandName,
-    const CommandCreationRecord* record, ServiceObject** command);
+// CreateCommand: a new command with one reference for the caller.
+#define COMMAND_FACTORY_SLOTS(X)                                                                                       \
+    X(0, CreateCommand, ENTRY, (int32_t commandName, const CommandCreationRecord* record, ServiceObject** command))
 
-template <class Impl>
-using Interface = SOImpl::Interface<"CommandFactory", SOImpl::Method<"CreateCommand", &Impl::CreateCommand>>;
-
-inline constexpr auto& CreateCommand = SODetails::EntryProxy<CreateCommandFn, kCreateCommand>::Call;
+SO_DECLARE_SLOTS("CommandFactory", COMMAND_FACTORY_SLOTS)
+using Entry = Slot;
 
 } // namespace CommandFactoryApi
 
@@ -36,37 +33,18 @@ namespace CommandsManagerApi {
 constexpr const char* kServiceName = "CommandsManager";
 constexpr const char* kInterfaceName = "CommandsManager";
 
-enum Entry : uint32_t {
-    kRegisterCommandFactory = 0,
-    kUnRegisterCommandFactory,
-    kCreateCommand,
-    kCreateCommandsStack,
-};
+// RegisterCommandFactory answers 8 when the name has a factory already (the
+// first one stays); UnRegisterCommandFactory 0 also when the name had none;
+// CreateCommand makes a new command from the name's factory (6 when there is
+// none; the user data must not be null); CreateCommandsStack a new
+// "CommandsStack" with one reference for the caller.
+#define COMMANDS_MANAGER_SLOTS(X)                                                                                      \
+    X(0, RegisterCommandFactory, ENTRY, (int32_t commandName, ServiceObject * factory))                                \
+    X(1, UnRegisterCommandFactory, ENTRY, (int32_t commandName))                                                       \
+    X(2, CreateCommand, ENTRY, (int32_t commandName, void* userData, ServiceObject** command))                         \
+    X(3, CreateCommandsStack, ENTRY, (ServiceObject * *stack))
 
-// 8 when the name has a factory already (the first one stays).
-using RegisterCommandFactoryFn = int32_t(SL_STDCALL*)(ServiceObject* manager, int32_t commandName,
-    ServiceObject* factory);
-// 0 also when the name had no factory.
-using UnRegisterCommandFactoryFn = int32_t(SL_STDCALL*)(ServiceObject* manager, int32_t commandName);
-// A new command from the name's factory (6 when there is none); the user
-// data must not be null.
-using CreateCommandFn = int32_t(SL_STDCALL*)(ServiceObject* manager, int32_t commandName, void* userData,
-    ServiceObject** command);
-// A new "CommandsStack" with one reference for the caller.
-using CreateCommandsStackFn = int32_t(SL_STDCALL*)(ServiceObject* manager, ServiceObject** stack);
-
-template <class Impl>
-using Interface = SOImpl::Interface<"CommandsManager",
-    SOImpl::Method<"RegisterCommandFactory", &Impl::RegisterCommandFactory>,
-    SOImpl::Method<"UnRegisterCommandFactory", &Impl::UnRegisterCommandFactory>,
-    SOImpl::Method<"CreateCommand", &Impl::CreateCommand>,
-    SOImpl::Method<"CreateCommandsStack", &Impl::CreateCommandsStack>>;
-
-inline constexpr auto& RegisterCommandFactory =
-    SODetails::EntryProxy<RegisterCommandFactoryFn, kRegisterCommandFactory>::Call;
-inline constexpr auto& UnRegisterCommandFactory =
-    SODetails::EntryProxy<UnRegisterCommandFactoryFn, kUnRegisterCommandFactory>::Call;
-inline constexpr auto& CreateCommand = SODetails::EntryProxy<CreateCommandFn, kCreateCommand>::Call;
-inline constexpr auto& CreateCommandsStack = SODetails::EntryProxy<CreateCommandsStackFn, kCreateCommandsStack>::Call;
+SO_DECLARE_SLOTS("CommandsManager", COMMANDS_MANAGER_SLOTS)
+using Entry = Slot;
 
 } // namespace CommandsManagerApi

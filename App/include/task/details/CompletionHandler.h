@@ -3,20 +3,18 @@
 #pragma once
 #include <service-common/EntryCall.h>
 #include <service-common/ServiceObjectImpl.h>
+#include <service-common/SlotLists.h>
 
 #include <cstdint>
+
+// Completed: the run of the task has finished.
+#define COMPLETION_HANDLER_SLOTS(X) X(0, Completed, ENTRY, (ServiceObject * task))
 
 namespace CompletionHandlerApi {
 
 constexpr const char* kInterfaceName = "CompletionHandler";
 
-enum Entry : uint32_t { kCompleted = 0 };
-
-using CompletedFn = int32_t(SL_STDCALL*)(ServiceObject* handler, ServiceObject* task);
-
-template <class Impl>
-using Interface = SOImpl::Interface<"CompletionHandler", SOImpl::Method<"Completed", &Impl::Completed>>;
-
-inline constexpr auto& Completed = SODetails::EntryProxy<CompletedFn, kCompleted>::Call;
+SO_DECLARE_SLOTS("CompletionHandler", COMPLETION_HANDLER_SLOTS)
+using Entry = Slot;
 
 } // namespace CompletionHandlerApi

@@ -2,38 +2,26 @@
 #pragma once
 #include <service-common/EntryCall.h>
 #include <service-common/ServiceObjectImpl.h>
+#include <service-common/SlotLists.h>
 
 #include <cstdint>
+
+// Wait blocks until the run has ended and answers the task's HasError
+// status, or its failure; Cancel forwards a cancel request to the task and
+// does not wait; GetResult waits, then hands the out pointer to the task's
+// result holder; IsCanceled answers 1 and writes nothing (callers must not
+// rely on the out value).
+#define FUTURE_SLOTS(X)                                                                                                \
+    X(0, Wait, ENTRY, ())                                                                                              \
+    X(1, Cancel, ENTRY, ())                                                                                            \
+    X(2, GetResult, ENTRY, (void* result))                                                                             \
+    X(3, IsCanceled, ENTRY, (uint8_t * canceled))
 
 namespace FutureApi {
 
 constexpr const char* kInterfaceName = "Future";
 
-enum Entry : uint32_t {
-    kWait = 0,
-    kCancel,
-    kGetResult,
-    kIsCanceled,
-};
-
-// Blocks until the run has ended; the task's HasError status, or its failure.
-using WaitFn = int32_t(SL_STDCALL*)(ServiceObject* future);
-// Forwards a cancel request to the task; does not wait.
-using CancelFn = int32_t(SL_STDCALL*)(ServiceObject* future);
-// Waits, then hands the out pointer to the task's result holder.
-using GetResultFn = int32_t(SL_STDCALL*)(ServiceObject* future, void* result);
-// Answers 1 and writes nothing: callers must not rely on the out value.
-using IsCanceledFn = int32_t(SL_STDCALL*)(ServiceObject* future, uint8_t* canceled);
-
-template <class Impl>
-using Interface = SOImpl::Interface<"Future",
-    SOImpl::Method<"Wait", &Impl::Wait>,
-    SOImpl::Method<"Cancel", &Impl::Cancel>,
-    SOImpl::Method<"GetResult", &Impl::GetResult>,
-    SOImpl::Method<"IsCanceled", &Impl::IsCanceled>>;
-
-inline constexpr auto& Wait = SODetails::EntryProxy<WaitFn, kWait>::Call;
-inline constexpr auto& Cancel = SODetails::EntryProxy<CancelFn, kCancel>::Call;
-inline constexpr auto& GetResult = SODetails::EntryProxy<GetResultFn, kGetResult>::Call;
+SO_DECLARE_SLOTS("Future", FUTURE_SLOTS)
+using Entry = Slot;
 
 } // namespace FutureApi

@@ -3,20 +3,18 @@
 #pragma once
 #include <service-common/EntryCall.h>
 #include <service-common/ServiceObjectImpl.h>
+#include <service-common/SlotLists.h>
 
 #include <cstdint>
+
+// GetResult writes the result through the out pointer.
+#define RESULT_HOLDER_SLOTS(X) X(0, GetResult, ENTRY, (void* result))
 
 namespace ResultHolderApi {
 
 constexpr const char* kInterfaceName = "ResultHolder";
 
-enum Entry : uint32_t { kGetResult = 0 };
-
-using GetResultFn = int32_t(SL_STDCALL*)(ServiceObject* holder, void* result);
-
-template <class Impl>
-using Interface = SOImpl::Interface<"ResultHolder", SOImpl::Method<"GetResult", &Impl::GetResult>>;
-
-inline constexpr auto& GetResult = SODetails::EntryProxy<GetResultFn, kGetResult>::Call;
+SO_DECLARE_SLOTS("ResultHolder", RESULT_HOLDER_SLOTS)
+using Entry = Slot;
 
 } // namespace ResultHolderApi

@@ -20,13 +20,13 @@ void RaiseCommandEvent(CommandsStackApi::CommandEventList& list, int32_t action,
 
 CommandsStackServiceObjectImpl::CommandsStackServiceObjectImpl()
     : stack_(std::make_shared<CommandsStackImpl>(
-          [this](int32_t action, ServiceObject* command, ServiceObject* task) {
-              RaiseCommandEvent(onBeforeCommand, action, command, task);
-          },
-          [this](int32_t action, ServiceObject* command, ServiceObject* task) {
-              RaiseCommandEvent(onAfterCommand, action, command, task);
-          },
-          [this](uint32_t undoCount, uint32_t redoCount) { onSizeChanged.Raise(undoCount, redoCount); }))
+        [this](int32_t action, ServiceObject* command, ServiceObject* task) {
+            RaiseCommandEvent(OnBeforeCommand, action, command, task);
+        },
+        [this](int32_t action, ServiceObject* command, ServiceObject* task) {
+            RaiseCommandEvent(OnAfterCommand, action, command, task);
+        },
+        [this](uint32_t undoCount, uint32_t redoCount) { OnSizeChanged.Raise(undoCount, redoCount); }))
 {
 }
 

@@ -37,9 +37,9 @@ public:
     int32_t GetStackSize(uint32_t* undoCount, uint32_t* redoCount);
 
     // The lists exist before the stack, whose callbacks raise them.
-    CommandsStackApi::CommandEventList onBeforeCommand;
-    CommandsStackApi::CommandEventList onAfterCommand;
-    CommandsStackApi::SizeEventList onSizeChanged;
+    CommandsStackApi::CommandEventList OnBeforeCommand;
+    CommandsStackApi::CommandEventList OnAfterCommand;
+    CommandsStackApi::SizeEventList OnSizeChanged;
 
 private:
     // One of the executer's two notification getters, with the caller's out pointer.

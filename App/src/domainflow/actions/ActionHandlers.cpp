@@ -21,9 +21,6 @@ namespace {
 
 using SODetails::BasicServiceObjectPtr;
 
-using LauncherOpenFn = int32_t(SL_STDCALL*)(ServiceObject*, const char16_t* target);
-constexpr uint32_t kGetActionLauncher = 4;
-
 // Hands the target to the launcher: 0 handed, 1 no launcher.
 int32_t Launch(const std::u16string& target)
 {
@@ -32,11 +29,11 @@ int32_t Launch(const std::u16string& target)
         return SO_SUCCESS_1;
     }
     BasicServiceObjectPtr launcher;
-    SODetails::CallEntry<slwin::ObjectOutFn>(services.get(), kGetActionLauncher, launcher.Receive());
+    SODetails::CallEntry<slwin::ObjectOutFn>(services.get(), slwin::kGetActionLauncher, launcher.Receive());
     if (!launcher) {
         return SO_SUCCESS_1;
     }
-    SODetails::CallEntry<LauncherOpenFn>(launcher.get(), 0, target.c_str());
+    SODetails::CallEntry<slwin::OpenFn>(launcher.get(), slwin::kOpen, target.c_str());
     return SO_OK;
 }
 
@@ -251,8 +248,7 @@ public:
 };
 
 template <class Impl>
-using HandlerObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"BLPDActionHandler", SOImpl::Method<"Execute", &Impl::Execute>>, Impl>;
+using HandlerObject = SODetails::ServiceObjectCppTheConcrete<BLPDActionHandlerApi::Interface<Impl>, Impl>;
 
 } // namespace
 

@@ -157,7 +157,7 @@ private:
             return;
         }
         BasicServiceObjectPtr handler = found->second;
-        const int32_t result = SODetails::CallEntry<BLPDActionHandlerApi::ExecuteFn>(handler.get(), 0, view, action);
+        const int32_t result = BLPDActionHandlerApi::Execute(handler.get(), view, action);
         if (result != SO_OK) {
             throw ServiceObjectException(result, u"", "BLPDActionServiceImpl::ExecuteAction", __FILE__, __LINE__);
         }

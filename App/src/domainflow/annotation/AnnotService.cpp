@@ -131,8 +131,8 @@ public:
             ServiceObject* target;
             ~Restore()
             {
-                using Fn = int32_t(SL_STDCALL*)(ServiceObject*);
-                if (Fn pop = SODetails::EntryAt<Fn>(target, 6)) {
+                namespace calls = graphics_calls::target;
+                if (const auto pop = SODetails::EntryAt<calls::PopStateFn>(target, calls::kPopState)) {
                     pop(target);
                 }
             }

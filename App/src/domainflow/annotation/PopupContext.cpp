@@ -226,7 +226,7 @@ bool SameAnnot(PDAnnot a, PDAnnot b)
         return false;
     }
     // HFTHandleEqual of the annotation group.
-    return ZURA::EntryAt<HFTHandleEqualProc>(ZURA::ProxyTables::Docgraph(), 91)(a, b) != 0;
+    return ZURA::EntryAt<HFTHandleEqualProc>(ZURA::ProxyTables::Docgraph(), ZURA::Slot::PDAnnotEqual)(a, b) != 0;
 }
 
 int32_t PopupAnnotationContextImpl::Compare(ServiceObject* other, uint8_t* out)

@@ -41,7 +41,7 @@ bool SameAnnotHandle(PDAnnot a, PDAnnot b)
     if (a == nullptr || b == nullptr) {
         return false;
     }
-    return ZURA::EntryAt<HFTHandleEqualProc>(ZURA::ProxyTables::Docgraph(), 91)(a, b) != 0;
+    return ZURA::EntryAt<HFTHandleEqualProc>(ZURA::ProxyTables::Docgraph(), ZURA::Slot::PDAnnotEqual)(a, b) != 0;
 }
 
 BasicServiceObjectPtr DocumentOf(ServiceObject* view)

@@ -16,8 +16,6 @@ namespace {
 
 using SODetails::BasicServiceObjectPtr;
 
-using CreateHandlerFn = int32_t(SL_STDCALL*)(ServiceObject*, ServiceObject** out);
-
 class BLInputServiceImpl {
 public:
     BLInputServiceImpl()
@@ -68,7 +66,7 @@ public:
             return SO_OK;
         }
         BasicServiceObjectPtr factory = found->second;
-        SODetails::CallEntry<CreateHandlerFn>(factory.get(), 0, out);
+        BLInputHandlerFactoryApi::CreateInputHandler(factory.get(), out);
         return SO_OK;
     }
 

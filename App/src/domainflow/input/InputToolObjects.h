@@ -5,6 +5,8 @@
 #pragma once
 #include "common/Support.h"
 
+#include <bl/detail/Controllers.h>
+
 #include <service-common/ServiceObjectImpl.h>
 
 #include <cstdint>
@@ -34,10 +36,9 @@ public:
 };
 
 template <class Handler>
-using InputHandlerFactoryObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"BLInputHandlerFactory",
-        SOImpl::Method<"CreateInputHandler", &InputHandlerFactory<Handler>::CreateInputHandler>>,
-    InputHandlerFactory<Handler>>;
+using InputHandlerFactoryObject =
+    SODetails::ServiceObjectCppTheConcrete<BLInputHandlerFactoryApi::Interface<InputHandlerFactory<Handler>>,
+        InputHandlerFactory<Handler>>;
 
 // GetToolName: the atom of the tool's name.
 inline int32_t AnswerToolName(int32_t* out, const char* name)

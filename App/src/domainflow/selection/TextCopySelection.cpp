@@ -338,10 +338,9 @@ public:
     }
 };
 
-using TextCopySelectionFactoryObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"BLSelectionFactory",
-        SOImpl::Method<"CreateSelection", &TextCopySelectionFactory::CreateSelection>>,
-    TextCopySelectionFactory>;
+using TextCopySelectionFactoryObject =
+    SODetails::ServiceObjectCppTheConcrete<BLSelectionFactoryApi::Interface<TextCopySelectionFactory>,
+        TextCopySelectionFactory>;
 
 } // namespace
 

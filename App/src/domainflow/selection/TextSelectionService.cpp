@@ -64,9 +64,7 @@ public:
 };
 
 using DocumentAllObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"BLDocumentTextSelectionFactory",
-        SOImpl::Method<"CreateAndSetDocumentTextSelection",
-            &DocumentAllTextCopySelectionFactory::CreateAndSetDocumentTextSelection>>,
+    BLDocumentTextSelectionFactoryApi::Interface<DocumentAllTextCopySelectionFactory>,
     DocumentAllTextCopySelectionFactory>;
 
 class BLTextSelectionServiceImpl {

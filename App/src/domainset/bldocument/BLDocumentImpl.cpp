@@ -7,6 +7,7 @@
 #include "payloads/DocumentPayloads.h"
 #include "startup/ModuleState.h"
 
+#include <bl/SearchEngine.h>
 #include <commands-manager/details/CommandsManager.h>
 #include <commands-manager/details/CommandsStack.h>
 #include <docgraph-proxy/ProxyTables.h>
@@ -282,7 +283,7 @@ void BLDocumentImpl::ConstructOpened(const OpenCtx& context, PDPasswordCallback 
 void BLDocumentImpl::CommonSetUp()
 {
     SODetails::BasicServiceObjectPtr paintkit = SP::QueryServiceObject("PaintkitService");
-    renderSharedData_ = ObjectFrom(paintkit.get(), 0);
+    renderSharedData_ = ObjectFrom(paintkit.get(), kCreateRenderContext);
     // Without a commands stack the document still opens; its forwarding
     // entries then answer 1.
     if (SODetails::BasicServiceObjectPtr manager = QueryOptional(CommandsManagerApi::kServiceName)) {
@@ -309,7 +310,7 @@ BLDocumentImpl::~BLDocumentImpl()
         UnsubscribeModelSignals();
         subscriptions_.clear();
         if (searchEngine_) {
-            SODetails::CallEntry<BLDocumentApi::NoArgumentFn>(searchEngine_.get(), 2);
+            BLSearchEngineApi::SearchStop(searchEngine_.get());
         }
     } catch (const ServiceObjectException& error) {
         SODetails::SaveCaughtNoThrow(error);
@@ -430,7 +431,7 @@ int32_t BLDocumentImpl::SaveImpl(const _PDDocSaveParamsRec* params, SaveKind kin
         CommandsStackApi::Clear(commandsStack_.get());
     }
     if (save && renderSharedData_) {
-        SODetails::CallEntry<BLDocumentApi::NoArgumentFn>(renderSharedData_.get(), 0);
+        SODetails::CallEntry<BLDocumentApi::NoArgumentFn>(renderSharedData_.get(), kPurgeCaches);
     }
     onSaved.Raise(path_.c_str());
     DOMAINSET_LOG(LoggerClient::kInformation,

@@ -387,7 +387,7 @@ int32_t BLDocumentImpl::PurgeCaches()
 {
     (void)ZP_DOCGRAPH(PDDocPurgeCaches)(doc_);
     if (renderSharedData_) {
-        SODetails::CallEntry<BLDocumentApi::NoArgumentFn>(renderSharedData_.get(), 0);
+        SODetails::CallEntry<BLDocumentApi::NoArgumentFn>(renderSharedData_.get(), kPurgeCaches);
     }
     return SO_OK;
 }

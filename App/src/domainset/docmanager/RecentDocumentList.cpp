@@ -224,8 +224,10 @@ int32_t BLRecentDocumentListImpl::OpenRecentDocumentByIndex(uint32_t index)
         // some other file or none.
         const std::u16string empty;
         const OpenDescriptor descriptor{path.c_str(), 0, empty.c_str()};
+        // "UIService" entry 9 opens a document in the user interface.
         using OpenFn = int32_t(SL_STDCALL*)(ServiceObject*, const OpenDescriptor*);
-        const auto status = SODetails::CallEntryIfPresent<OpenFn>(ui.get(), 9, &descriptor);
+        constexpr uint32_t kOpenDocument = 9;
+        const auto status = SODetails::CallEntryIfPresent<OpenFn>(ui.get(), kOpenDocument, &descriptor);
         if (!status) {
             SO_THROW(SO_NOT_FOUND, u"Can't get UIService");
         }

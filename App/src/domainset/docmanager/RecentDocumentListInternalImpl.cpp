@@ -9,10 +9,12 @@
 #include <task/details/TaskExecuter.h>
 #include <win/WinServices.h>
 
+#include <bl/BLServiceSlots.h>
 #include <service-common/EntryCall.h>
 #include <service-common/ServiceObjectException.h>
 #include <service-common/ServiceObjectWeakReference.h>
 #include <service-common/ServiceProvider.h>
+#include <support-proxy/BrandSlots.h>
 #include <support-proxy/Charsetkit.h>
 #include <support-proxy/LoggerClient.h>
 
@@ -581,10 +583,10 @@ bool RecentDocumentListInternalImpl::UpdateThumbnail(const std::weak_ptr<Item>& 
         if (!service || !folders) {
             return false;
         }
-        const auto maker = ObjectFrom(service.get(), 2);
-        using TextOutFn = int32_t(SL_STDCALL*)(ServiceObject*, const char16_t**);
+        const auto maker = ObjectFrom(service.get(), BLServiceApi::kGetThumbnailMaker);
         const char16_t* temporary = nullptr;
-        const auto folderStatus = SODetails::CallEntryIfPresent<TextOutFn>(folders.get(), 2, &temporary);
+        const auto folderStatus = SODetails::CallEntryIfPresent<known_folders_slots::GetTempFolderFn>(folders.get(),
+            known_folders_slots::kGetTempFolder, &temporary);
         if (!maker || !folderStatus || *folderStatus != SO_OK || temporary == nullptr) {
             return false;
         }
@@ -597,13 +599,11 @@ bool RecentDocumentListInternalImpl::UpdateThumbnail(const std::weak_ptr<Item>& 
             std::lock_guard guard(mutex_);
             itemPath = item->path;
         }
-        struct Size {
-            int32_t width;
-            int32_t height;
-        } size{256, 256};
-        using MakeFn = int32_t(SL_STDCALL*)(ServiceObject*, ServiceObject*, int32_t, const Size*, ServiceObject**);
+        namespace thumbnail = BLThumbnailApi;
+        const thumbnail::ThumbnailSize size{256, 256};
         SODetails::BasicServiceObjectPtr image;
-        const auto made = SODetails::CallEntryIfPresent<MakeFn>(maker.get(), 5, document, 0, &size, image.Receive());
+        const auto made = SODetails::CallEntryIfPresent<thumbnail::maker::MakeThumbnailFn>(maker.get(),
+            thumbnail::maker::kMakeThumbnail, document, 0, &size, image.Receive());
         if (!made || *made != SO_OK || !image) {
             return false;
         }
@@ -611,8 +611,8 @@ bool RecentDocumentListInternalImpl::UpdateThumbnail(const std::weak_ptr<Item>& 
             + std::to_string(thumbnailSerial.fetch_add(1)) + "-" + FsPath(itemPath).filename().string() + ".png";
         file = FsPath(temporary) / name;
         const std::u16string widePath = Charsetkit::Utf8ToUtf16(file.string());
-        using WriteFn = int32_t(SL_STDCALL*)(ServiceObject*, const char16_t*);
-        const auto written = SODetails::CallEntryIfPresent<WriteFn>(image.get(), 12, widePath.c_str());
+        const auto written = SODetails::CallEntryIfPresent<thumbnail::image::WritePngFn>(image.get(),
+            thumbnail::image::kWritePng, widePath.c_str());
         if (!written || *written != SO_OK) {
             std::error_code ignored;
             std::filesystem::remove(file, ignored);
@@ -636,8 +636,7 @@ bool RecentDocumentListInternalImpl::UpdateThumbnail(const std::weak_ptr<Item>& 
             return false;
         }
         int32_t dimensions[2] = {0, 0};
-        using DimensionsFn = int32_t(SL_STDCALL*)(ServiceObject*, int32_t*);
-        SODetails::CallEntryIfPresent<DimensionsFn>(image.get(), 1, dimensions);
+        SODetails::CallEntryIfPresent<thumbnail::image::GetSizeFn>(image.get(), thumbnail::image::kGetSize, dimensions);
         item->thumbnail = std::move(bytes);
         item->thumbnailWidth = dimensions[0];
         item->thumbnailHeight = dimensions[1];

@@ -45,7 +45,7 @@ public:
     }
     int32_t UpdateFonts()
     {
-        onFontsUpdated.Raise();
+        OnFontsUpdated.Raise();
         return SO_OK;
     }
     int32_t SetFontFamily(FontFamily family)
@@ -77,8 +77,8 @@ public:
         return SO_OK;
     }
 
-    BLFontHostApi::OnFontsUpdatedList onFontsUpdated;
-    BLFontHostApi::OnSelectedFontChangedList onSelectedFontChanged;
+    BLFontHostApi::OnFontsUpdatedList OnFontsUpdated;
+    BLFontHostApi::OnSelectedFontChangedList OnSelectedFontChanged;
 
 private:
     // Every setter raises the event, also for a value it held already; the
@@ -87,7 +87,7 @@ private:
     int32_t Changed(uint32_t change)
     {
         const SelectedFont copy = selected_;
-        onSelectedFontChanged.Raise(&copy, change);
+        OnSelectedFontChanged.Raise(&copy, change);
         return SO_OK;
     }
 

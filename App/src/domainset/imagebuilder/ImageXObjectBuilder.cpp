@@ -35,9 +35,9 @@ namespace bitmap_calls = graphics_calls::bitmap;
 namespace palette_calls = graphics_calls::palette;
 
 // Release entries of the content-read table for the handles made here.
-constexpr uint32_t kElementReleaseSlot = 8;
-constexpr uint32_t kColorSpaceReleaseSlot = 152;
-constexpr uint32_t kXObjectReleaseSlot = 223;
+constexpr uint32_t kElementReleaseSlot = ZURA::Slot::PDEElementRelease;
+constexpr uint32_t kColorSpaceReleaseSlot = ZURA::Slot::PDEColorSpaceRelease;
+constexpr uint32_t kXObjectReleaseSlot = ZURA::Slot::PDEXObjectRelease;
 
 constexpr int32_t kDeviceGray = 0;
 constexpr int32_t kDeviceRgb = 1;

@@ -256,7 +256,8 @@ public:
             return kBadParameter;
         }
         BasicServiceObjectPtr signaler = signaler_.GetSignaler();
-        return SODetails::CallEntryIfPresent<NSSignalerCreateResponderFn>(signaler.get(), 1, responder)
+        return SODetails::CallEntryIfPresent<NSSignalerCreateResponderFn>(signaler.get(),
+            ns_slots::signaler::kCreateResponder, responder)
             .value_or(SO_SUCCESS_1);
     }
 
@@ -795,14 +796,8 @@ private:
     std::shared_ptr<SearchCore> core_;
 };
 
-using SearchEngineObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"BLSearchEngine", SOImpl::Method<"SearchStart", &BLSearchEngineImpl::SearchStart>,
-        SOImpl::Method<"SearchCancel", &BLSearchEngineImpl::SearchCancel>,
-        SOImpl::Method<"SearchStop", &BLSearchEngineImpl::SearchStop>,
-        SOImpl::Method<"NeedResearch", &BLSearchEngineImpl::NeedResearch>,
-        SOImpl::Method<"SearchReset", &BLSearchEngineImpl::SearchReset>,
-        SOImpl::Method<"GetRespondersStorage", &BLSearchEngineImpl::GetRespondersStorage>>,
-    BLSearchEngineImpl>;
+using SearchEngineObject =
+    SODetails::ServiceObjectCppTheConcrete<BLSearchEngineApi::Interface<BLSearchEngineImpl>, BLSearchEngineImpl>;
 static_assert(SearchEngineObject::Interface::tableSize == BLSearchEngineApi::kTableSize);
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "startup/JavaScriptSubsystem.h"
 
+#include <bl/BLServiceSlots.h>
 #include <service-common/EntryCall.h>
 #include <service-common/ServiceObjectException.h>
 #include <service-common/ServiceObjectImpl.h>
@@ -8,7 +9,9 @@
 namespace domainset {
 namespace {
 
+// Entry 0 of both JavaScript services answers their version.
 using GetVersionFn = int32_t(SL_STDCALL*)(ServiceObject*, int32_t* version);
+constexpr uint32_t kGetVersion = 0;
 
 // The engine ("JSService") and the documents' contexts
 // ("BLJavaScriptService") must both answer: a document that starts later
@@ -18,7 +21,7 @@ void RequireEngineService(const char* name)
     SODetails::BasicServiceObjectPtr service = SP::QueryServiceObject(name);
     int32_t version = 0;
     const auto status =
-        service ? SODetails::CallEntryIfPresent<GetVersionFn>(service.get(), 0, &version) : std::nullopt;
+        service ? SODetails::CallEntryIfPresent<GetVersionFn>(service.get(), kGetVersion, &version) : std::nullopt;
     if (!status.has_value() || !SODetails::IsSuccessStatus(*status)) {
         throw ServiceObjectException(SO_NOT_INITIALIZED, u"Not initialized", "BLJavaScriptSubsystem::Start", __FILE__,
             __LINE__);
@@ -35,9 +38,9 @@ public:
     }
 };
 
-using JavaScriptSubsystemObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"BLJavaScriptSubsystem", SOImpl::Method<"Start", &JavaScriptSubsystemImpl::Start>>,
-    JavaScriptSubsystemImpl>;
+using JavaScriptSubsystemObject =
+    SODetails::ServiceObjectCppTheConcrete<BLJavaScriptSubsystemApi::Interface<JavaScriptSubsystemImpl>,
+        JavaScriptSubsystemImpl>;
 
 } // namespace
 

@@ -159,9 +159,11 @@ int Previewer(const Invocation& invocation)
             std::fprintf(stderr, "%s\n", Charsetkit::Utf16ToUtf8(error.Message()).c_str());
             return 1;
         }
+        // "PreviewerSwitch" has one entry, SwitchPreviewers.
         using SwitchFn = int32_t(SL_STDCALL*)(ServiceObject*, bool);
+        constexpr uint32_t kSwitchPreviewers = 0;
         try {
-            status = SODetails::EntryProxy<SwitchFn, 0>::Call(previewer.get(), enable);
+            status = SODetails::EntryProxy<SwitchFn, kSwitchPreviewers>::Call(previewer.get(), enable);
         } catch (const ServiceObjectException& error) {
             // A failing status comes back raised, with the callee's message.
             status = error.Code();

@@ -387,7 +387,7 @@ private:
 
 bool DrawingAlready(const DrawingState& state, PDEXObject form)
 {
-    const auto compare = ZURA::EntryAt<HFTHandleCompareProc>(ModuleTables::Read(), 224);
+    const auto compare = ZURA::EntryAt<HFTHandleCompareProc>(ModuleTables::Read(), ZURA::Slot::PDEXObjectCompare);
     for (const DrawingState* s = &state; s != nullptr; s = s->parent) {
         if (s->form != nullptr && compare(s->form, form) == 0) {
             return true;

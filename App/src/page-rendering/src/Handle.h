@@ -65,20 +65,20 @@ private:
     T handle_ = nullptr;
 };
 
-using ElementHandle = Handle<PDEElement, 8>;
-using ContentHandle = Handle<PDEContent, 4>;
-using ClipHandle = Handle<PDEClip, 58>;
-using GStateHandle = Handle<PDEGState, 35>;
-using SoftMaskHandle = Handle<PDESoftMask, 29>;
-using TextItemHandle = Handle<PDETextItem, 79>;
-using TextStateHandle = Handle<PDETextState, 65>;
-using FontHandle = Handle<PDEFont, 251>;
-using ColorHandle = Handle<PDEColor, 164>;
-using PatternHandle = Handle<PDEPattern, 172>;
-using XObjectHandle = Handle<PDEXObject, 223>;
-using XGroupHandle = Handle<PDEXGroup, 232>;
-using OCConfigHandle = Handle<PDOCConfig, 296, Owner::Docgraph>;
-using OCMDHandle = Handle<PDOCMD, 315, Owner::Docgraph>;
+using ElementHandle = Handle<PDEElement, ZURA::Slot::PDEElementRelease>;
+using ContentHandle = Handle<PDEContent, ZURA::Slot::PDEContentRelease>;
+using ClipHandle = Handle<PDEClip, ZURA::Slot::PDEClipRelease>;
+using GStateHandle = Handle<PDEGState, ZURA::Slot::PDEGStateRelease>;
+using SoftMaskHandle = Handle<PDESoftMask, ZURA::Slot::PDESoftMaskRelease>;
+using TextItemHandle = Handle<PDETextItem, ZURA::Slot::PDETextItemRelease>;
+using TextStateHandle = Handle<PDETextState, ZURA::Slot::PDETextStateRelease>;
+using FontHandle = Handle<PDEFont, ZURA::Slot::PDEFontRelease>;
+using ColorHandle = Handle<PDEColor, ZURA::Slot::PDEColorRelease>;
+using PatternHandle = Handle<PDEPattern, ZURA::Slot::PDEPatternRelease>;
+using XObjectHandle = Handle<PDEXObject, ZURA::Slot::PDEXObjectRelease>;
+using XGroupHandle = Handle<PDEXGroup, ZURA::Slot::PDEXGroupRelease>;
+using OCConfigHandle = Handle<PDOCConfig, ZURA::Slot::PDOCConfigRelease, Owner::Docgraph>;
+using OCMDHandle = Handle<PDOCMD, ZURA::Slot::PDOCMDRelease, Owner::Docgraph>;
 
 // Entries the renderer calls whose C types the public headers do not carry
 // yet; called by slot, their failures leave the caller's presets.

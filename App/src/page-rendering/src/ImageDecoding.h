@@ -11,7 +11,7 @@
 
 namespace paintkit {
 
-using ColorSpaceHandle = Handle<PDEColorSpace, 152>;
+using ColorSpaceHandle = Handle<PDEColorSpace, ZURA::Slot::PDEColorSpaceRelease>;
 
 // Colour-space families as the document model numbers them.
 enum ColorSpaceFamily : int32_t {

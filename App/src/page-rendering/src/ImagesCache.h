@@ -67,8 +67,8 @@ private:
         int64_t bytes = 0;
         uint64_t lastUse = 0;
     };
-    using InlineMap = std::map<Key, Node<paintkit::ElementHandle>, Less<141>>;
-    using XObjectMap = std::map<Key, Node<paintkit::XObjectHandle>, Less<224>>;
+    using InlineMap = std::map<Key, Node<paintkit::ElementHandle>, Less<ZURA::Slot::PDEInlineImageCompare>>;
+    using XObjectMap = std::map<Key, Node<paintkit::XObjectHandle>, Less<ZURA::Slot::PDEXObjectCompare>>;
 
     template <class Map>
     paintkit::gfx::ObjectPtr Find(Map& map, const Key& key);

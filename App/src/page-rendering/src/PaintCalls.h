@@ -19,8 +19,8 @@ inline gfx::ObjectPtr CreateGradientBrush(ServiceObject* graphics, const gfx::Ob
 }
 
 // Shading, function and colour-space handles of the read table.
-using ShadingHandle = Handle<PDEShading, 185>;
-using FunctionHandle = Handle<PDEFunction, 24>;
-using ColorSpaceHandle = Handle<PDEColorSpace, 152>;
+using ShadingHandle = Handle<PDEShading, ZURA::Slot::PDEShadingRelease>;
+using FunctionHandle = Handle<PDEFunction, ZURA::Slot::PDEFunctionRelease>;
+using ColorSpaceHandle = Handle<PDEColorSpace, ZURA::Slot::PDEColorSpaceRelease>;
 
 } // namespace paintkit::paint

@@ -238,7 +238,7 @@ void SoftMaskContext::DrawGroup(const DrawingState& outer, ServiceObject* offscr
 
 void SoftMaskContext::ApplyTransferFunction()
 {
-    Handle<PDEFunction, 24> function;
+    Handle<PDEFunction, ZURA::Slot::PDEFunctionRelease> function;
     PK_READ(PDESoftMaskGetTransferFunction)(mask_.get(), function.Out());
     if (!function) {
         return;

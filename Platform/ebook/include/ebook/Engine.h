@@ -138,6 +138,11 @@ struct Limits {
     // The markup of a whole book (a loose book's file, an EPUB's chapters
     // together) past this is refused: the layout costs memory by the byte.
     uint64_t maxBookBytes = 128u << 20;
+    // A book whose text holds more words than this is refused as too large:
+    // every word is laid out and kept, and markup dense with short words
+    // would cost minutes and gigabytes within the byte bound. (An EPUB's
+    // files are counted once each, however often its spine names them.)
+    uint64_t maxBookWords = 4'000'000;
 };
 
 class Document {

@@ -18,15 +18,28 @@ namespace Docgraph {
 #define DOCGRAPH_DECLARE_LATER(entry)
 #define DOCGRAPH_DECLARE_NOOP(entry)
 #define DOCGRAPH_DECLARE_REFUSE(entry)
+#define DOCGRAPH_DECLARE_ADDREF(entry)
+#define DOCGRAPH_DECLARE_RELEASE(entry)
+#define DOCGRAPH_DECLARE_EQUAL(entry)
+#define DOCGRAPH_DECLARE_COMPARE(entry)
 #define DOCGRAPH_DECLARE(slot, entry, kind) DOCGRAPH_DECLARE_##kind(entry)
 ZURA_DOCGRAPH_HFT_SLOTS(DOCGRAPH_DECLARE)
 ZURA_PDE_READ_HFT_SLOTS(DOCGRAPH_DECLARE)
 ZURA_PDE_WRITE_HFT_SLOTS(DOCGRAPH_DECLARE)
 ZURA_ACRO_FORM_HFT_SLOTS(DOCGRAPH_DECLARE)
+// The handles' entries, one each for every handle type's slots.
+HFTHandleAddRefProc HFTHandleAddRef;
+HFTHandleReleaseProc HFTHandleRelease;
+HFTHandleEqualProc HFTHandleEqual;
+HFTHandleCompareProc HFTHandleCompare;
 #undef DOCGRAPH_DECLARE
 #undef DOCGRAPH_DECLARE_LATER
 #undef DOCGRAPH_DECLARE_NOOP
 #undef DOCGRAPH_DECLARE_REFUSE
+#undef DOCGRAPH_DECLARE_ADDREF
+#undef DOCGRAPH_DECLARE_RELEASE
+#undef DOCGRAPH_DECLARE_EQUAL
+#undef DOCGRAPH_DECLARE_COMPARE
 #undef DOCGRAPH_DECLARE_ENTRY
 
 // What a slot whose entry is not written yet holds: it reads no argument and

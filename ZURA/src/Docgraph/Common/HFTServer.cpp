@@ -32,6 +32,10 @@ HFTTable HFTServer::CopySlots(const HFTEntry* slots, int32_t count)
 #define DOCGRAPH_SLOT_LATER(entry) reinterpret_cast<HFTEntry>(&HFTSlotNotServed),
 #define DOCGRAPH_SLOT_NOOP(entry) reinterpret_cast<HFTEntry>(&HFTSlotDoesNothing),
 #define DOCGRAPH_SLOT_REFUSE(entry) reinterpret_cast<HFTEntry>(&HFTSlotRefusesRecord),
+#define DOCGRAPH_SLOT_ADDREF(entry) reinterpret_cast<HFTEntry>(&HFTHandleAddRef),
+#define DOCGRAPH_SLOT_RELEASE(entry) reinterpret_cast<HFTEntry>(&HFTHandleRelease),
+#define DOCGRAPH_SLOT_EQUAL(entry) reinterpret_cast<HFTEntry>(&HFTHandleEqual),
+#define DOCGRAPH_SLOT_COMPARE(entry) reinterpret_cast<HFTEntry>(&HFTHandleCompare),
 #define DOCGRAPH_SLOT(slot, entry, kind) DOCGRAPH_SLOT_##kind(entry)
 
 HFTTable DocgraphHFTServer::BuildTable()

@@ -218,9 +218,10 @@ int32_t ReadMaskImage(const std::shared_ptr<Core::XObjectImage>& mask, PDEXObjec
 int32_t WriteToStreamService(const uint8_t* samples, int64_t count, uint32_t stream)
 {
     using WriteProc = int32_t(SL_STDCALL*)(ServiceObject*, const uint8_t*, uint32_t, uint32_t);
+    constexpr uint32_t kWrite = 0;
     const SODetails::BasicServiceObjectPtr service = SP::QueryServiceObject("StreamService");
     const uint32_t length = samples != nullptr && count > 0 ? static_cast<uint32_t>(count) : 0;
-    return SODetails::CallEntry<WriteProc>(service.get(), 0, samples, length, stream);
+    return SODetails::CallEntry<WriteProc>(service.get(), kWrite, samples, length, stream);
 }
 
 int32_t WriteSamples(const Core::Image& image, uint32_t stream)

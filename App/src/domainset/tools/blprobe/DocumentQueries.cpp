@@ -114,7 +114,7 @@ public:
 
     void Subscribe(ServiceObject* responder)
     {
-        const auto subscribe = SODetails::EntryAt<NSResponderSubscribeFn>(responder, 0);
+        const auto subscribe = SODetails::EntryAt<NSResponderSubscribeFn>(responder, ns_slots::responder::kSubscribe);
         if (subscribe == nullptr) {
             throw std::runtime_error("the responder cannot subscribe");
         }
@@ -295,7 +295,8 @@ int RunSearch(const zura::Invocation& invocation, const OpenFunction& open)
 
     const BLSearchEngineApi::SearchParameters parameters{options.start, codes.data(),
         static_cast<uint32_t>(codes.size()), static_cast<uint8_t>(options.caseSensitive ? 1 : 0)};
-    const auto start = SODetails::EntryAt<BLSearchEngineApi::SearchStartFn>(engine.get(), 0);
+    const auto start =
+        SODetails::EntryAt<BLSearchEngineApi::SearchStartFn>(engine.get(), BLSearchEngineApi::kSearchStart);
     status = start(engine.get(), &parameters);
     bool timedOut = false;
     if (status == 0) {

@@ -11,6 +11,7 @@
 // POS is "X Y" in view pixels or "@P X Y", a point of page P (1-based) in
 // page space. What the view shows goes to standard output, one line each
 // (the journal). Exit status: 0 done, 1 the file or a command failed, 2 usage.
+#include <bl/detail/ApplicationCursor.h>
 #include <bl/detail/Controllers.h>
 #include <bl/detail/DocManager.h>
 #include <bl/detail/Document.h>
@@ -55,10 +56,6 @@ struct Options {
     bool answer = false;
     bool x11Clipboard = false;
 };
-
-// The application cursor's entry that hands over the shapes set since the
-// last call.
-constexpr uint32_t kTakeShapes = 2;
 
 // The UI host's driver entries.
 constexpr uint32_t kSetJournal = 5;
@@ -439,7 +436,8 @@ private:
     // Journals each change of the cursor's shape since the last event.
     void FollowCursor()
     {
-        using TakeShapesFn = int32_t(SL_STDCALL*)(ServiceObject*, int32_t*, uint32_t, uint32_t*);
+        using BLApplicationCursorApi::kTakeShapes;
+        using BLApplicationCursorApi::TakeShapesFn;
         if (!cursor_ || SODetails::EntryAt<TakeShapesFn>(cursor_.get(), kTakeShapes) == nullptr) {
             return;
         }

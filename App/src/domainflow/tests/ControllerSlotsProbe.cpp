@@ -1,0 +1,126 @@
+// Compiled as it is with the tests, and once per planted fault and interface
+// by the typed_slots_controllers_*_reject_* tests, which expect the compiler
+// to refuse it: a call with an argument of another type or a missing
+// argument, and a service whose member does not take the parameters its
+// slot declares, for the application's cursor, the action handlers, the
+// input tools' handler factories and the selection factories.
+#include <bl/detail/ApplicationCursor.h>
+#include <bl/detail/Controllers.h>
+#include <bl/detail/Selections.h>
+
+namespace controller_slots_probe {
+
+#if defined(PLANT_IN_CURSOR) && defined(PLANT_WRONG_SERVER_MEMBER)
+using Capacity = int32_t;
+#else
+using Capacity = uint32_t;
+#endif
+#if defined(PLANT_IN_ACTION_HANDLER) && defined(PLANT_WRONG_SERVER_MEMBER)
+using Action = ServiceObject*;
+#else
+using Action = PDAction;
+#endif
+#if defined(PLANT_IN_SELECTION_FACTORY) && defined(PLANT_WRONG_SERVER_MEMBER)
+using Made = ServiceObject*;
+#else
+using Made = ServiceObject**;
+#endif
+#if defined(PLANT_IN_INPUT_HANDLER_FACTORY) && defined(PLANT_WRONG_SERVER_MEMBER)
+using Handler = ServiceObject*;
+#else
+using Handler = ServiceObject**;
+#endif
+#if defined(PLANT_IN_TEXT_SELECTION_FACTORY) && defined(PLANT_WRONG_SERVER_MEMBER)
+using View = const ServiceObject*;
+#else
+using View = ServiceObject*;
+#endif
+
+struct CursorImpl {
+    int32_t SetCursor(int32_t) { return 0; }
+    int32_t GetCursor(int32_t*) { return 0; }
+    int32_t TakeShapes(int32_t*, Capacity, uint32_t*) { return 0; }
+};
+struct ActionHandlerImpl {
+    int32_t Execute(ServiceObject*, Action) { return 0; }
+};
+struct SelectionFactoryImpl {
+    int32_t CreateSelection(Made) { return 0; }
+};
+struct InputHandlerFactoryImpl {
+    int32_t CreateInputHandler(Handler) { return 0; }
+};
+struct TextSelectionFactoryImpl {
+    int32_t CreateAndSetDocumentTextSelection(View) { return 0; }
+};
+
+using CursorObject = SODetails::ServiceObjectCppTheConcrete<BLApplicationCursorApi::Interface<CursorImpl>, CursorImpl>;
+using ActionHandlerObject =
+    SODetails::ServiceObjectCppTheConcrete<BLPDActionHandlerApi::Interface<ActionHandlerImpl>, ActionHandlerImpl>;
+using SelectionFactoryObject =
+    SODetails::ServiceObjectCppTheConcrete<BLSelectionFactoryApi::Interface<SelectionFactoryImpl>,
+        SelectionFactoryImpl>;
+using InputHandlerFactoryObject =
+    SODetails::ServiceObjectCppTheConcrete<BLInputHandlerFactoryApi::Interface<InputHandlerFactoryImpl>,
+        InputHandlerFactoryImpl>;
+using TextSelectionFactoryObject =
+    SODetails::ServiceObjectCppTheConcrete<BLDocumentTextSelectionFactoryApi::Interface<TextSelectionFactoryImpl>,
+        TextSelectionFactoryImpl>;
+static_assert(CursorObject::Interface::tableSize == BLApplicationCursorApi::kTableSize);
+static_assert(ActionHandlerObject::Interface::tableSize == BLPDActionHandlerApi::kTableSize);
+static_assert(SelectionFactoryObject::Interface::tableSize == BLSelectionFactoryApi::kTableSize);
+static_assert(InputHandlerFactoryObject::Interface::tableSize == BLInputHandlerFactoryApi::kTableSize);
+static_assert(TextSelectionFactoryObject::Interface::tableSize == BLDocumentTextSelectionFactoryApi::kTableSize);
+
+void Calls(ServiceObject* object, ServiceObject* view, PDAction action)
+{
+    int32_t shapes[4] = {};
+    uint32_t count = 0;
+    ServiceObject* made = nullptr;
+#if defined(PLANT_IN_CURSOR) && defined(PLANT_WRONG_ARGUMENT)
+    BLApplicationCursorApi::TakeShapes(object, shapes, 4u, shapes);
+#elif defined(PLANT_IN_CURSOR) && defined(PLANT_MISSING_ARGUMENT)
+    BLApplicationCursorApi::TakeShapes(object, shapes, 4u);
+#else
+    BLApplicationCursorApi::TakeShapes(object, shapes, 4u, &count);
+#endif
+#if defined(PLANT_IN_ACTION_HANDLER) && defined(PLANT_WRONG_ARGUMENT)
+    BLPDActionHandlerApi::Execute(object, view, &count);
+#elif defined(PLANT_IN_ACTION_HANDLER) && defined(PLANT_MISSING_ARGUMENT)
+    BLPDActionHandlerApi::Execute(object, view);
+#else
+    BLPDActionHandlerApi::Execute(object, view, action);
+#endif
+#if defined(PLANT_IN_SELECTION_FACTORY) && defined(PLANT_WRONG_ARGUMENT)
+    BLSelectionFactoryApi::CreateSelection(object, made);
+#elif defined(PLANT_IN_SELECTION_FACTORY) && defined(PLANT_MISSING_ARGUMENT)
+    BLSelectionFactoryApi::CreateSelection(object);
+#else
+    BLSelectionFactoryApi::CreateSelection(object, &made);
+#endif
+#if defined(PLANT_IN_INPUT_HANDLER_FACTORY) && defined(PLANT_WRONG_ARGUMENT)
+    BLInputHandlerFactoryApi::CreateInputHandler(object, made);
+#elif defined(PLANT_IN_INPUT_HANDLER_FACTORY) && defined(PLANT_MISSING_ARGUMENT)
+    BLInputHandlerFactoryApi::CreateInputHandler(object);
+#else
+    BLInputHandlerFactoryApi::CreateInputHandler(object, &made);
+#endif
+#if defined(PLANT_IN_TEXT_SELECTION_FACTORY) && defined(PLANT_WRONG_ARGUMENT)
+    BLDocumentTextSelectionFactoryApi::CreateAndSetDocumentTextSelection(object, &made);
+#elif defined(PLANT_IN_TEXT_SELECTION_FACTORY) && defined(PLANT_MISSING_ARGUMENT)
+    BLDocumentTextSelectionFactoryApi::CreateAndSetDocumentTextSelection(object);
+#else
+    BLDocumentTextSelectionFactoryApi::CreateAndSetDocumentTextSelection(object, view);
+#endif
+}
+
+ServiceObject* MakeAll()
+{
+    CursorObject::Create().Detach();
+    ActionHandlerObject::Create().Detach();
+    SelectionFactoryObject::Create().Detach();
+    InputHandlerFactoryObject::Create().Detach();
+    return TextSelectionFactoryObject::Create().Detach();
+}
+
+} // namespace controller_slots_probe
