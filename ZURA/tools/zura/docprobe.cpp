@@ -304,6 +304,10 @@ void ConversionCheck(int32_t result, const std::string& input, const std::string
     case 0x70005: return; // cancelled, what was done is saved
     case 0x70006: throw ProbeError(output + ": the conversion was cancelled and nothing was saved");
     case 0x70009: throw ProbeError(input + ": the document has nothing to put on a worksheet");
+    case 0xD0002:
+        throw ProbeError(input
+            + ": the e-book cannot be converted (not a book in a format the converter reads, damaged, or past its "
+              "size limits)");
     case 0xD0003: throw PasswordError(input + ": the e-book is encrypted");
     default: throw ProbeError("cannot convert " + input + " to " + output + ": the converter gave the document up");
     }

@@ -198,6 +198,8 @@ check "annotate: the author is the user ($account)" '[ "$(/usr/bin/python3 autho
 quiet "pages insert" pages form.pdf -o two.pdf --insert form.pdf
 check "pages: two pages" '[ "$(qpdf --show-npages two.pdf)" = 2 ]'
 pandoc -f markdown -o book.epub --metadata title=Book <<<'Some text of the book.'
+echo "not a book" >bad.epub
+mistake "an e-book the converter cannot read" 1 "bad.epub: the e-book cannot be converted" convert bad.epub kept.txt.pdf
 quiet "convert an e-book" convert book.epub book.pdf
 check "convert: the e-book's PDF names zura as its maker" 'pdfinfo book.pdf | grep -Eq "^Creator: +zura$"'
 quiet "convert to Word" convert form.pdf form.docx
