@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -228,7 +229,9 @@ TEST(FDFToolkit, SaveFailuresAreReported)
     ASSERT_EQ(FDFCreate(&doc), kFDFOk);
     FDFSetValue(doc, "a", "v", false);
     EXPECT_EQ(FDFSave(doc, (dir.Path() / "missing" / "out.fdf").string().c_str()), kFDFFileError);
-    EXPECT_EQ(FDFSave(doc, (dir.Path() / "\xFF.fdf").string().c_str()), kFDFBadParameter);
+    // A file name need not be UTF-8: it is saved under its own bytes.
+    EXPECT_EQ(FDFSave(doc, (dir.Path() / "\xFF.fdf").string().c_str()), kFDFOk);
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir.Path() / "\xFF.fdf"));
     FDFClose(doc);
 }
 
