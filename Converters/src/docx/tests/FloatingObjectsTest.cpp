@@ -663,15 +663,29 @@ TEST(Tables, BordersShadingMergeAndMargins)
     EXPECT_NE(upright.find("<w:left w:w=\"0\" w:type=\"dxa\"/>"), std::string::npos) << upright;
 }
 
-TEST(Exporter, SixtyThreeColumnBoundariesAreWrittenSixtyFourAreNot)
-{
+// An exporter writing into a main stream in a scratch working folder.
+class Exporter : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetWorkingFolder(folder.Path().u16string());
+        stream.Open(locker);
+        context->stream = &stream;
+    }
+    void TearDown() override
+    {
+        stream.Discard(locker);
+        SetWorkingFolder(u"");
+    }
+
     ScratchFolder folder;
-    SetWorkingFolder(folder.Path().u16string());
     Common::FileLocker locker;
-    MainStream stream(true, 11, nullptr);
-    stream.Open(locker);
-    auto context = std::make_shared<GlobalContext>();
-    context->stream = &stream;
+    MainStream stream{true, 11, nullptr};
+    std::shared_ptr<GlobalContext> context = std::make_shared<GlobalContext>();
+};
+
+TEST_F(Exporter, SixtyThreeColumnBoundariesAreWrittenSixtyFourAreNot)
+{
     context->docx = false;
     WordExporter exporter(context, -1);
     for (size_t boundaries : {63u, 64u}) {
@@ -685,21 +699,12 @@ TEST(Exporter, SixtyThreeColumnBoundariesAreWrittenSixtyFourAreNot)
         exporter.Visit(table);
         EXPECT_EQ(stream.Stream().Tell() > before, boundaries == 63) << boundaries;
     }
-    stream.Discard(locker);
-    SetWorkingFolder(u"");
 }
 
 // A block of blanks only (a run of blanks a cell's edge cut off) writes no
 // text box; one visible character makes it a frame again.
-TEST(Exporter, BlocksOfBlanksWriteNoFrame)
+TEST_F(Exporter, BlocksOfBlanksWriteNoFrame)
 {
-    ScratchFolder folder;
-    SetWorkingFolder(folder.Path().u16string());
-    Common::FileLocker locker;
-    MainStream stream(true, 11, nullptr);
-    stream.Open(locker);
-    auto context = std::make_shared<GlobalContext>();
-    context->stream = &stream;
     WordExporter exporter(context, -1);
     for (const auto& [text, written] :
         {std::pair<std::u16string, bool>{u"   ", false}, {u" \u00a0\t", false}, {u"  .", true}}) {
@@ -711,19 +716,10 @@ TEST(Exporter, BlocksOfBlanksWriteNoFrame)
         exporter.Visit(block);
         EXPECT_EQ(stream.Stream().Tell() > before, written) << Ascii(text);
     }
-    stream.Discard(locker);
-    SetWorkingFolder(u"");
 }
 
-TEST(Exporter, WordArtShapeTypeComesOnceBeforeTheFirstWordArt)
+TEST_F(Exporter, WordArtShapeTypeComesOnceBeforeTheFirstWordArt)
 {
-    ScratchFolder folder;
-    SetWorkingFolder(folder.Path().u16string());
-    Common::FileLocker locker;
-    MainStream stream(true, 11, nullptr);
-    stream.Open(locker);
-    auto context = std::make_shared<GlobalContext>();
-    context->stream = &stream;
     WordExporter exporter(context, -1);
     Converter::RotatedTextObject text(Converter::ObjectFrame{Math::Rectangle(0, 1, 1, 0), 30}, {});
     text.lines.push_back({nullptr, Math::Rectangle(0, 1, 1, 0), {MakeRun(u"a")}});
@@ -735,8 +731,6 @@ TEST(Exporter, WordArtShapeTypeComesOnceBeforeTheFirstWordArt)
     EXPECT_EQ(Count(body, "<v:shapetype id=\"_x0000_word_art_shapetype\""), 1u);
     EXPECT_EQ(Count(body, "<v:shape type=\"_x0000_word_art_shapetype\""), 2u);
     EXPECT_LT(body.find("<v:shapetype"), body.find("<v:shape type="));
-    stream.Discard(locker);
-    SetWorkingFolder(u"");
 }
 
 } // namespace floating_objects
