@@ -143,8 +143,9 @@ endfunction()
 # typed_slots_<name>_reject_<fault>, which pass when the compiler refuses it
 # for that reason. With INTERFACES the source covers several interfaces and
 # each fault is planted in one of them at a time (PLANT_IN_<INTERFACE> beside
-# the fault; tests typed_slots_<name>_<interface>_reject_<fault>). The tests
-# run the build tool on this build tree, one at a time.
+# the fault; tests typed_slots_<name>_<interface>_reject_<fault>). Each test
+# runs the compiler on the probe as the build would (scripts/compile-probe.py),
+# so they run side by side.
 function(zura_typed_slots_probe name)
   cmake_parse_arguments(P "" "SOURCE" "LIBS;INTERFACES" ${ARGN})
   if(NOT ZURA_BUILD_TESTS OR ZURA_TSAN_ONLY)
@@ -180,8 +181,9 @@ function(zura_typed_slots_probe name)
       target_compile_definitions(${target} PRIVATE ${definitions})
       # Only the compiler's refusal is wanted: no code is generated.
       target_compile_options(${target} PRIVATE -fsyntax-only)
-      add_test(NAME ${test} COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target ${target})
-      set_tests_properties(${test} PROPERTIES PASS_REGULAR_EXPRESSION "${refusal}" RESOURCE_LOCK build_tree)
+      add_test(NAME ${test} COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/scripts/compile-probe.py
+        ${CMAKE_BINARY_DIR} ${target})
+      set_tests_properties(${test} PROPERTIES PASS_REGULAR_EXPRESSION "${refusal}")
     endforeach()
   endforeach()
 endfunction()
