@@ -3,12 +3,16 @@
 // its own, the columns from right to left, with boxes along the column from
 // the fonts' vertical metrics (/DW2, /W2).
 #include "base/CoreStrings.h"
+#include "content/PageElementSequence.h"
+#include "content/Phrase.h"
+#include "content/TextObject.h"
 #include "text/CharIterator.h"
 #include "text/TextBlock.h"
 #include "text_test_document.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -144,6 +148,50 @@ TEST(VerticalText, CharacterQuadsRunDownTheColumn)
     for (int i = 0; i < 4; ++i, at.Increment()) {
         const Math::Rectangle box = at.GetCharQuad().GetBoundingRect();
         ExpectBox(box, 290, bottoms[i], 310, tops[i], "glyph " + std::to_string(i));
+    }
+}
+
+TEST(VerticalText, ASpaceInAColumnPartsWordsAndLeavesTheGlyphsWhereTheyAre)
+{
+    // あい, a space, うえ down one column, with a gap of two ems (a TJ
+    // adjustment, which in vertical writing moves the pen down) before お: the pieces the text model splits the column
+    // into keep the places the content gives them.
+    VerticalDocument document("BT /V1 20 Tf 300 700 Td [<00010002001000030004> 2000 <0005>] TJ ET\n"
+        + Column(250, 700, "0006"));
+    ASSERT_TRUE(document.Opened());
+    const auto lines = PageWordLines(document.Blocks());
+    ASSERT_FALSE(lines.empty());
+    std::vector<std::string> first;
+    for (const PageWord& word : lines.front())
+        first.push_back(word.text);
+    EXPECT_EQ(first.front(), "あい");
+    EXPECT_EQ(lines.back().back().text, "か");
+    SequenceReadLock content(document.Pages().GetPage(0));
+    struct Origin {
+        char16_t first;
+        float x, y;
+    };
+    // う starts after あ, い and the space (three ems), then half an em for
+    // う and an em for え, and two ems of adjustment before お.
+    const Origin expected[] = {{u'あ', 300, 700}, {u'う', 300, 640}, {u'お', 300, 570}, {u'か', 250, 700}};
+    std::vector<Origin> origins;
+    for (const auto& element : content->GetChildren()) {
+        if (element->GetType() != PageElementType::TextObject)
+            continue;
+        for (const auto& child : static_cast<TextObject&>(*element).GetChildren()) {
+            const auto& phrase = static_cast<const CPhrase&>(*child);
+            if (!phrase.GetSymbols().empty()) {
+                const Math::Matrix& m = phrase.GetGraphicsState().matrix;
+                origins.push_back({phrase.GetSymbols().front()->unicode, m.e, m.f});
+            }
+        }
+    }
+    for (const Origin& origin : expected) {
+        const auto found =
+            std::find_if(origins.begin(), origins.end(), [&](const Origin& o) { return o.first == origin.first; });
+        ASSERT_NE(found, origins.end()) << static_cast<int>(origin.first);
+        EXPECT_NEAR(found->x, origin.x, 0.001f) << static_cast<int>(origin.first);
+        EXPECT_NEAR(found->y, origin.y, 0.001f) << static_cast<int>(origin.first);
     }
 }
 
