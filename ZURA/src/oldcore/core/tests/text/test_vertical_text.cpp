@@ -1,7 +1,8 @@
 // Text in vertical writing: a composite font with the Identity-V encoding
 // writes down its columns, and the text model reads each column as a line of
 // its own, the columns from right to left, with boxes along the column from
-// the fonts' vertical metrics (/DW2, /W2).
+// the fonts' vertical metrics (/DW2, /W2), character quads down the column
+// and points that find the glyph drawn under them.
 #include "base/CoreStrings.h"
 #include "content/PageElementSequence.h"
 #include "content/Phrase.h"
@@ -136,10 +137,20 @@ TEST(VerticalText, ColumnsWhoseTopsLineUpAreLinesReadFromRightToLeft)
     ExpectBox(lines[3][0].box, 190, 600, 210, 700, "さしすせそ");
 }
 
-TEST(VerticalText, CharacterQuadsRunDownTheColumn)
+TEST(VerticalText, CharacterQuadsRunDownTheColumnAndPointsFindTheirGlyphs)
 {
-    VerticalDocument document(Column(300, 700, "0001000200030004"));
+    VerticalDocument document(Column(300, 700, "0001000200030004") + Column(250, 700, "00060007"));
     ASSERT_TRUE(document.Opened());
+    // A point finds the glyph drawn there, in either column.
+    const struct {
+        Math::Point point;
+        char16_t glyph;
+    } hits[] = {{{300, 690}, u'あ'}, {{305, 655}, u'う'}, {{295, 640}, u'え'}, {{250, 670}, u'き'}};
+    for (const auto& hit : hits) {
+        const CharIterator near = CharIterator::MakeNearPoint(document.Pages(), 0, hit.point);
+        const TextCharRef& ref = near.GetCharRef();
+        EXPECT_EQ(ref.phrase->GetSymbols()[ref.index]->unicode, hit.glyph) << hit.point.x << ' ' << hit.point.y;
+    }
     CharIterator at = CharIterator::MakeAtPage(document.Pages(), 0);
     ASSERT_GT(at.GetBlockCount(), 0);
     // う (CID 3) is half an em high, after two glyphs of a whole em.
