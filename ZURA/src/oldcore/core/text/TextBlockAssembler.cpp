@@ -1125,7 +1125,10 @@ std::shared_ptr<TextBlock> BuildTextBlockFromPhrases(std::vector<std::shared_ptr
     Math::Rectangle united = UprightBox(*phrases.front());
     for (const auto& phrase : phrases)
         united = UnionOf(united, UprightBox(*phrase));
-    const Math::MatrixDecomposition parts = phrases.front()->GetGraphicsState().matrix.Decompose();
+    // The block turns as its text runs: down the column in vertical writing.
+    const CPhrase& front = *phrases.front();
+    const Math::MatrixDecomposition parts =
+        IsVerticalPhrase(front) ? LineSpaceToPage(front).Decompose() : front.GetGraphicsState().matrix.Decompose();
     const float rotation =
         std::isfinite(parts.rotation) ? static_cast<float>(std::round(parts.rotation * 10.0) / 10.0) : 0.0f;
 

@@ -9,6 +9,7 @@
 #include "content/TextObject.h"
 #include "text/CharIterator.h"
 #include "text/TextBlock.h"
+#include "text/TextBlockAssembler.h"
 #include "text_test_document.h"
 
 #include <gtest/gtest.h>
@@ -160,6 +161,26 @@ TEST(VerticalText, CharacterQuadsRunDownTheColumnAndPointsFindTheirGlyphs)
         const Math::Rectangle box = at.GetCharQuad().GetBoundingRect();
         ExpectBox(box, 290, bottoms[i], 310, tops[i], "glyph " + std::to_string(i));
     }
+}
+
+TEST(VerticalText, ColumnsMergedIntoOneBlockReadFromRightToLeftAndTurnWithTheColumn)
+{
+    VerticalDocument document(Column(250, 700, "00060007") + Column(300, 700, "00010002"));
+    ASSERT_TRUE(document.Opened());
+    std::vector<std::shared_ptr<CPhrase>> phrases;
+    for (const auto& block : document.Blocks()) {
+        for (const auto& element : block->CollectElements(true))
+            phrases.push_back(std::static_pointer_cast<CPhrase>(element));
+    }
+    const auto merged = BuildTextBlockFromPhrases(phrases);
+    ASSERT_EQ(merged->paragraphs.size(), 1u);
+    std::vector<std::u16string> words;
+    for (const auto& word : merged->paragraphs[0].words) {
+        if (word.HasParts())
+            words.push_back(word.GetPartsText());
+    }
+    EXPECT_EQ(words, (std::vector<std::u16string>{u"あい", u"かき"}));
+    EXPECT_EQ(merged->rotation, -90.0f);
 }
 
 TEST(VerticalText, ASpaceInAColumnPartsWordsAndLeavesTheGlyphsWhereTheyAre)
