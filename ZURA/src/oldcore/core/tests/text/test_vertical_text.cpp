@@ -22,9 +22,10 @@ using namespace Core;
 
 namespace {
 
-// CIDs 1 to 15 read as the kana あいうえお かきくけこ さしすせそ, CID 16 as a
-// space. CID 3 (う) moves the pen half an em down its column, the others
-// the whole em of /DW2.
+// /V1 is an Identity-V font whose CIDs 1 to 15 read as the kana あいうえお
+// かきくけこ さしすせそ, CID 16 as a space; CID 3 (う) moves the pen half an
+// em down its column, the others the whole em of /DW2. /V2 is a Japanese
+// font under a predefined vertical CMap.
 class VerticalDocument {
 public:
     explicit VerticalDocument(const std::string& content)
@@ -34,7 +35,7 @@ public:
         writer.Object(1, "<</Type/Catalog/Pages 2 0 R>>");
         writer.Object(2, "<</Type/Pages/Count 1/Kids[3 0 R]/MediaBox[0 0 612 792]>>");
         writer.Object(3,
-            "<</Type/Page/Parent 2 0 R/Contents 4 0 R/Resources<</Font<</V1 5 0 R"
+            "<</Type/Page/Parent 2 0 R/Contents 4 0 R/Resources<</Font<</V1 5 0 R/V2 9 0 R"
             "/F1<</Type/Font/Subtype/Type1/BaseFont/Helvetica/Encoding/WinAnsiEncoding>>>>>>>>");
         writer.Object(4, texttest::Stream(content));
         writer.Object(5,
@@ -55,6 +56,15 @@ public:
                              "<000B> <000F> [<3055> <3057> <3059> <305B> <305D>]\n"
                              "<0010> <0010> <0020> endbfrange\n"
                              "endcmap CMapName currentdict /CMap defineresource pop end end"));
+        // A predefined vertical CMap over a font of the Adobe-Japan1
+        // collection that is not embedded: the codes are UCS-2.
+        writer.Object(9,
+            "<</Type/Font/Subtype/Type0/BaseFont/Ryumin-Light-UniJIS-UCS2-V/Encoding/UniJIS-UCS2-V"
+            "/DescendantFonts[<</Type/Font/Subtype/CIDFontType0/BaseFont/Ryumin-Light"
+            "/CIDSystemInfo<</Registry(Adobe)/Ordering(Japan1)/Supplement 4>>/FontDescriptor 10 0 R/DW 1000>>]>>");
+        writer.Object(10,
+            "<</Type/FontDescriptor/FontName/Ryumin-Light/Flags 6/FontBBox[-170 -331 1024 903]/ItalicAngle 0"
+            "/Ascent 723/Descent -241/CapHeight 709/StemV 69>>");
         const auto path = m_dir.Path() / "vertical.pdf";
         std::ofstream(path, std::ios::binary) << writer.Bytes("/Root 1 0 R");
         m_opened = m_document.Open(path.string());
@@ -70,10 +80,11 @@ private:
     bool m_opened = false;
 };
 
-// A column of 20-point kana whose first glyph's vertical origin is (x, top).
-std::string Column(int x, int top, const std::string& codes)
+// A column of 20-point kana whose first glyph's vertical origin is (x, top),
+// in the font named.
+std::string Column(int x, int top, const std::string& codes, const std::string& font = "V1")
 {
-    return "BT /V1 20 Tf " + std::to_string(x) + ' ' + std::to_string(top) + " Td <" + codes + "> Tj ET\n";
+    return "BT /" + font + " 20 Tf " + std::to_string(x) + ' ' + std::to_string(top) + " Td <" + codes + "> Tj ET\n";
 }
 
 struct PageWord {
@@ -136,6 +147,17 @@ TEST(VerticalText, ColumnsWhoseTopsLineUpAreLinesReadFromRightToLeft)
     ExpectBox(lines[1][0].box, 290, 610, 310, 700, "あいうえお");
     ExpectBox(lines[2][0].box, 240, 600, 260, 700, "かきくけこ");
     ExpectBox(lines[3][0].box, 190, 600, 210, 700, "さしすせそ");
+}
+
+TEST(VerticalText, APredefinedVerticalCMapWritesColumnsToo)
+{
+    // UniJIS-UCS2-V (writing mode 1) over the collection's default metrics.
+    VerticalDocument document(Column(200, 700, "304B304D304F", "V2") + Column(250, 700, "304230443046", "V2"));
+    ASSERT_TRUE(document.Opened());
+    const auto lines = PageWordLines(document.Blocks());
+    using Lines = std::vector<std::vector<std::string>>;
+    ASSERT_EQ(Texts(lines), (Lines{{"あいう"}, {"かきく"}}));
+    ExpectBox(lines[0][0].box, 240, 640, 260, 700, "あいう");
 }
 
 TEST(VerticalText, CharacterQuadsRunDownTheColumnAndPointsFindTheirGlyphs)
