@@ -15,12 +15,10 @@
 #include <cstdio>
 #include <string>
 
-using oracletest::Capture;
+namespace {
+
 using oracletest::kPython;
 using oracletest::Quote;
-using oracletest::Shell;
-
-namespace {
 
 bool Mentions(const Core::PDFDiagnostics& diagnostics, const std::string& text)
 {
@@ -37,8 +35,8 @@ TEST(PageCountOracle, DeclaredCountsAreCheckedAgainstTheTree)
 {
     loadertest::TempDir dir;
     const std::string fixtures = (dir.Path() / "count").string();
-    ASSERT_EQ(Shell(kPython + " " + Quote(std::string(ZURA_TEST_SOURCE_DIR) + "/pages/make_count_fixtures.py") + " "
-                  + Quote(fixtures)),
+    ASSERT_EQ(oracletest::Shell(kPython + " "
+                  + Quote(std::string(ZURA_TEST_SOURCE_DIR) + "/pages/make_count_fixtures.py") + " " + Quote(fixtures)),
         0);
     const struct {
         const char* fixture;
@@ -56,7 +54,7 @@ TEST(PageCountOracle, DeclaredCountsAreCheckedAgainstTheTree)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fixture);
         const std::string path = fixtures + "/" + c.fixture;
-        const auto [judged, status] = Capture(kPython
+        const auto [judged, status] = oracletest::Capture(kPython
             + " -c 'import pikepdf,sys; p=pikepdf.open(sys.argv[1]); "
               "print(len(p.pages), int(p.Root.Pages.Count), "
               "p.pages[-1].objgen[0])' "
