@@ -42,18 +42,20 @@ void DocumentNavigation::LoadOutlines(CPDF_Root* root)
             std::make_unique<CPDF_Dictionary>(reference->GetNumber(), reference->GetGeneration()));
         holder = root->GetDictionaryEntry(CPDF_Root::Outlines);
     }
-    std::lock_guard<std::recursive_mutex> lock(m_outlinesMutex);
-    m_outlines.reset();
-    m_pendingOutlines.reset();
-    m_outlinesPending = false;
+    std::unique_ptr<PDFObjectReference> reference;
     try {
         holder->MakeIndirect(m_file);
-        m_pendingOutlines.reset(holder->GetReference()->Clone());
-        m_outlinesCatalog = root;
-        m_outlinesPending = true;
+        reference.reset(holder->GetReference()->Clone());
     } catch (const CCore_Exception& error) {
         ReportUnreadableOutline(error);
     }
+    // The mutex is not held while the file changes (a direct /Outlines
+    // became an object): a reader holds the file before the mutex.
+    std::lock_guard<std::recursive_mutex> lock(m_outlinesMutex);
+    m_outlines.reset();
+    m_outlinesCatalog = root;
+    m_pendingOutlines = std::move(reference);
+    m_outlinesPending = m_pendingOutlines != nullptr;
 }
 
 void DocumentNavigation::ReportUnreadableOutline(const CCore_Exception& error) const
@@ -69,18 +71,19 @@ PDFOutlineHierarchy* DocumentNavigation::GetOutlines() const
     // first (a save holding the writer lock passes), then the mutex.
     ReadLockGuard<PDFFile> reader(m_file);
     std::lock_guard<std::recursive_mutex> lock(m_outlinesMutex);
-    if (!m_outlinesPending)
-        return m_outlines.get();
     // Taken out first: a read of the diagnostics while the items are read
-    // comes back here and finds nothing left to read.
-    m_outlinesPending = false;
+    // comes back here and finds nothing left to read. Other threads wait
+    // for the mutex, and see the flag drop only once the outline is there.
     const std::unique_ptr<PDFObjectReference> reference = std::move(m_pendingOutlines);
+    if (!reference)
+        return m_outlines.get();
     try {
         m_outlines = std::make_shared<PDFOutlineHierarchy>(&m_file, m_outlinesCatalog, *reference);
     } catch (const CCore_Exception& error) {
         ReportUnreadableOutline(error);
         m_outlines.reset();
     }
+    m_outlinesPending = false;
     return m_outlines.get();
 }
 
