@@ -91,6 +91,8 @@ check "text: the words of pdftotext" \
 quiet "search" search form.pdf "brown fox"
 check "search finds the line" '[ "$("$zura" search form.pdf "BROWN" -i)" = "1: quick brown fox jumps" ]'
 quiet "render" render form.pdf -p 1 -r 72 -o page.png
+quiet "render a page named twice" render form.pdf -p 1,1 -o twice.png
+check "render a page named twice: one image of it" 'cmp -s page.png twice.png'
 
 # A long document walked page by page: pages without text (the first, one
 # in the middle, the last) keep their form feeds, a range gives the same
