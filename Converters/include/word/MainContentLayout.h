@@ -70,6 +70,18 @@ bool IsFlowTable(const ExtractedObject& object);
 // box (cm, some 3 points): its rules reach a little past its text.
 constexpr float kTableSlack = 0.1f;
 
+// How deep text objects may lie on top of each other before they count as
+// one pile: an object that meets this many earlier ones, with those it
+// meets and theirs, is one layer of text (a page that prints one spot over
+// and over). Real pages stack a few lines at most.
+constexpr size_t kStackedTextDepth = 256;
+// Joins each pile of upright text objects (see kStackedTextDepth) into one
+// floating text object in the place of the pile's first: its box is the
+// union of theirs, its one paragraph entry holds their runs in drawing
+// order with a blank between objects, runs of one format joined. Other
+// objects keep their order.
+void JoinStackedText(ExtractedObjectList& objects);
+
 // Flow clearing, layering, banding, columns and column cleaning, then the
 // final reading order. Does nothing for an empty object list.
 void LayOutMainContent(LayoutRequest& request);

@@ -2,8 +2,11 @@
 
 #include "word/TextLayersBuilder.h"
 
+#include "converter/OverlapGrid.h"
+
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <utility>
 
 namespace Converter {
@@ -243,7 +246,116 @@ void SortReadingOrder(MainContentTable& table)
     }
 }
 
+// The root of the set the index belongs to, halving the path on the way.
+size_t FindRoot(std::vector<size_t>& parent, size_t index)
+{
+    while (parent[index] != index) {
+        parent[index] = parent[parent[index]];
+        index = parent[index];
+    }
+    return index;
+}
+
+// Appends the run to the joined runs: to the last one when the formats and
+// attachments agree, with a blank before it when it starts another object,
+// line or paragraph. False for a run without text.
+bool AppendStackedRun(std::vector<Preprocessing::TextParams>& runs, const Preprocessing::TextParams& run, bool blank)
+{
+    if (run.text.empty())
+        return false;
+    if (!runs.empty()) {
+        Preprocessing::TextParams& last = runs.back();
+        if (blank && last.text.back() != u' ' && run.text.front() != u' ')
+            last.text += u' ';
+        if (IsSameFormat(last, run) && last.attachments == run.attachments && run.attachments.size() <= 1) {
+            last.text += run.text;
+            return true;
+        }
+    }
+    Preprocessing::TextParams joined = run;
+    joined.runBreak = false;
+    joined.runOffset = 0;
+    runs.push_back(std::move(joined));
+    return true;
+}
+
+std::shared_ptr<TextObject> JoinPile(const ExtractedObjectList& objects, const std::vector<size_t>& members)
+{
+    Math::Rectangle box = objects[members.front()]->GetBoundingBox();
+    for (const size_t member : members)
+        UniteInto(box, objects[member]->GetBoundingBox());
+    auto joined = std::make_shared<TextObject>(ObjectFrame{box, 0, false});
+    joined->ClearFlowText();
+    joined->stacked = true;
+    Preprocessing::ParagraphEntry entry;
+    bool blank = false;
+    for (const size_t member : members) {
+        for (const Preprocessing::ParagraphEntry& paragraph :
+            static_cast<const TextObject&>(*objects[member]).paragraphs) {
+            for (const Preprocessing::TextParams& run : paragraph.runs) {
+                if (AppendStackedRun(entry.runs, run, blank))
+                    blank = run.runBreak;
+            }
+            blank = blank || !entry.runs.empty();
+        }
+    }
+    joined->paragraphs.push_back(std::move(entry));
+    return joined;
+}
+
 } // namespace
+
+void JoinStackedText(ExtractedObjectList& objects)
+{
+    if (objects.size() <= kStackedTextDepth)
+        return;
+    std::vector<Core::OverlapGrid::Box> boxes(objects.size());
+    std::vector<bool> upright(objects.size(), false);
+    for (size_t i = 0; i < objects.size(); ++i) {
+        const auto* text = dynamic_cast<const TextObject*>(objects[i].get());
+        if (!text || text->angle != 0 || text->mirrored)
+            continue;
+        const Math::Rectangle r = text->GetBoundingBox();
+        upright[i] = Core::OverlapGrid::FromCorners(r.x1, r.y1, r.x2, r.y2, boxes[i]);
+    }
+    Core::OverlapGrid grid(boxes, upright);
+    std::vector<size_t> parent(objects.size());
+    std::iota(parent.begin(), parent.end(), size_t{0});
+    std::vector<size_t> meeting;
+    bool any = false;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        if (!upright[i])
+            continue;
+        grid.Earlier(i, meeting, kStackedTextDepth);
+        if (meeting.size() < kStackedTextDepth)
+            continue;
+        any = true;
+        for (const size_t j : meeting)
+            parent[FindRoot(parent, j)] = FindRoot(parent, i);
+    }
+    if (!any)
+        return;
+    std::vector<std::vector<size_t>> piles(objects.size());
+    for (size_t i = 0; i < objects.size(); ++i)
+        if (upright[i])
+            piles[FindRoot(parent, i)].push_back(i);
+    std::vector<ExtractedObjectPtr> replacement(objects.size());
+    std::vector<bool> dropped(objects.size(), false);
+    for (const std::vector<size_t>& pile : piles) {
+        if (pile.size() <= kStackedTextDepth)
+            continue;
+        replacement[pile.front()] = JoinPile(objects, pile);
+        for (size_t k = 1; k < pile.size(); ++k)
+            dropped[pile[k]] = true;
+    }
+    size_t out = 0;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        if (dropped[i])
+            continue;
+        objects[out++] = replacement[i] ? std::move(replacement[i]) : std::move(objects[i]);
+    }
+    objects.resize(out);
+}
 
 bool IsFlowTable(const ExtractedObject& object)
 {
