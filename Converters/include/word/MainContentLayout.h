@@ -7,6 +7,7 @@
 #pragma once
 
 #include "converter/ExtractedObjects.h"
+#include "converter/OverlapGrid.h"
 
 #include <functional>
 #include <vector>
@@ -71,10 +72,8 @@ bool IsFlowTable(const ExtractedObject& object);
 constexpr float kTableSlack = 0.1f;
 
 // How deep text objects may lie on top of each other before they count as
-// one pile: an object that meets this many earlier ones, with those it
-// meets and theirs, is one layer of text (a page that prints one spot over
-// and over). Real pages stack a few lines at most.
-constexpr size_t kStackedTextDepth = 256;
+// one pile (see Core::FindPiles).
+constexpr size_t kStackedTextDepth = Core::kPileDepth;
 // Joins each pile of upright text objects (see kStackedTextDepth) into one
 // floating text object in the place of the pile's first: its box is the
 // union of theirs, its one paragraph entry holds their runs in drawing

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numeric>
 #include <utility>
 
 namespace Converter {
@@ -246,16 +245,6 @@ void SortReadingOrder(MainContentTable& table)
     }
 }
 
-// The root of the set the index belongs to, halving the path on the way.
-size_t FindRoot(std::vector<size_t>& parent, size_t index)
-{
-    while (parent[index] != index) {
-        parent[index] = parent[parent[index]];
-        index = parent[index];
-    }
-    return index;
-}
-
 // Appends the run to the joined runs: to the last one when the formats and
 // attachments agree, with a blank before it when it starts another object,
 // line or paragraph. False for a run without text.
@@ -318,41 +307,22 @@ void JoinStackedText(ExtractedObjectList& objects)
         const Math::Rectangle r = text->GetBoundingBox();
         upright[i] = Core::OverlapGrid::FromCorners(r.x1, r.y1, r.x2, r.y2, boxes[i]);
     }
-    Core::OverlapGrid grid(boxes, upright);
-    std::vector<size_t> parent(objects.size());
-    std::iota(parent.begin(), parent.end(), size_t{0});
-    std::vector<size_t> meeting;
+    const std::vector<size_t> first = Core::FindPiles(boxes, upright, kStackedTextDepth);
+    std::vector<std::vector<size_t>> piles(objects.size());
     bool any = false;
     for (size_t i = 0; i < objects.size(); ++i) {
-        if (!upright[i])
-            continue;
-        grid.Earlier(i, meeting, kStackedTextDepth);
-        if (meeting.size() < kStackedTextDepth)
-            continue;
-        any = true;
-        for (const size_t j : meeting)
-            parent[FindRoot(parent, j)] = FindRoot(parent, i);
+        if (first[i] != SIZE_MAX) {
+            piles[first[i]].push_back(i);
+            any = true;
+        }
     }
     if (!any)
         return;
-    std::vector<std::vector<size_t>> piles(objects.size());
-    for (size_t i = 0; i < objects.size(); ++i)
-        if (upright[i])
-            piles[FindRoot(parent, i)].push_back(i);
-    std::vector<ExtractedObjectPtr> replacement(objects.size());
-    std::vector<bool> dropped(objects.size(), false);
-    for (const std::vector<size_t>& pile : piles) {
-        if (pile.size() <= kStackedTextDepth)
-            continue;
-        replacement[pile.front()] = JoinPile(objects, pile);
-        for (size_t k = 1; k < pile.size(); ++k)
-            dropped[pile[k]] = true;
-    }
     size_t out = 0;
     for (size_t i = 0; i < objects.size(); ++i) {
-        if (dropped[i])
+        if (first[i] != SIZE_MAX && first[i] != i)
             continue;
-        objects[out++] = replacement[i] ? std::move(replacement[i]) : std::move(objects[i]);
+        objects[out++] = first[i] == i ? JoinPile(objects, piles[i]) : std::move(objects[i]);
     }
     objects.resize(out);
 }
