@@ -45,7 +45,10 @@ int RunDebugGroup(const DebugGroup& group, const std::vector<std::string>& words
     }
     const std::string name = program + ' ' + verb->name;
     return RunReporting(name, "usage: " + name + ' ' + verb->synopsis + '\n',
-        [&] { return verb->run(Parse(*verb, rest)); });
+        [&] {
+            const Invocation invocation = Parse(*verb, rest);
+            return group.around != nullptr ? group.around(*verb, invocation) : verb->run(invocation);
+        });
 }
 
 } // namespace zura
