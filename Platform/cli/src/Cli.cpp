@@ -206,8 +206,8 @@ Invocation Parse(const CommandSpec& command, const std::vector<std::string>& wor
         } else {
             const auto takeGroup = [&] {
                 if (i + shape.count >= words.size()) {
-                    throw UsageError(name + " needs " + (shape.count == 1 ? "a value" : "values") + " ("
-                        + option->value + ")");
+                    throw UsageError(name + " needs " + (shape.count == 1 ? "a value" : "values") + " (" + option->value
+                        + ")");
                 }
                 given.values.insert(given.values.end(), words.begin() + static_cast<std::ptrdiff_t>(i + 1),
                     words.begin() + static_cast<std::ptrdiff_t>(i + 1 + shape.count));

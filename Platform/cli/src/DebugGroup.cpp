@@ -44,11 +44,10 @@ int RunDebugGroup(const DebugGroup& group, const std::vector<std::string>& words
         return kExitDone;
     }
     const std::string name = program + ' ' + verb->name;
-    return RunReporting(name, "usage: " + name + ' ' + verb->synopsis + '\n',
-        [&] {
-            const Invocation invocation = Parse(*verb, rest);
-            return group.around != nullptr ? group.around(*verb, invocation) : verb->run(invocation);
-        });
+    return RunReporting(name, "usage: " + name + ' ' + verb->synopsis + '\n', [&] {
+        const Invocation invocation = Parse(*verb, rest);
+        return group.around != nullptr ? group.around(*verb, invocation) : verb->run(invocation);
+    });
 }
 
 } // namespace zura

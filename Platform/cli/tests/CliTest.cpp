@@ -79,13 +79,14 @@ TEST(ZuraCli, TakesOptionsOfSeveralValues)
         }
     }
     EXPECT_EQ(switches, std::vector<Words>({{"a", "on"}, {"b", "off"}}));
-    EXPECT_EQ(zura::Parse(shapes, {"--points", "1", "2", "--rect", "0", "0", "1", "1"}).All("points"), Words({"1", "2"}));
+    EXPECT_EQ(zura::Parse(shapes, {"--points", "1", "2", "--rect", "0", "0", "1", "1"}).All("points"),
+        Words({"1", "2"}));
 
     const std::vector<Words> wrong = {
-        {"--rect", "1", "2", "3"},           // a value short
-        {"--rect=1"},                        // several values are separate words
-        {"--points", "1", "2", "3"},         // half a pair
-        {"--points"},                        // no pair at all
+        {"--rect", "1", "2", "3"},                                    // a value short
+        {"--rect=1"},                                                 // several values are separate words
+        {"--points", "1", "2", "3"},                                  // half a pair
+        {"--points"},                                                 // no pair at all
         {"--rect", "1", "2", "3", "4", "--rect", "1", "2", "3", "4"}, // not repeated
     };
     for (const Words& words : wrong) {
