@@ -31,7 +31,7 @@ check "no password: exit 3" '[ $status -eq 3 ]'
 "$docprobe" pages "$work/secured.pdf" --password wrong >/dev/null 2>&1; status=$?
 check "wrong password: exit 3" '[ $status -eq 3 ]'
 message=$("$docprobe" pages "$work/missing.pdf" 2>&1 >/dev/null); status=$?
-check "missing file: exit 1, said so" '[ $status -eq 1 ] && [ "$message" = "docprobe: $work/missing.pdf: the file does not exist" ]'
+check "missing file: exit 1, said so" '[ $status -eq 1 ] && [ "$message" = "zura debug tables pages: $work/missing.pdf: the file does not exist" ]'
 "$docprobe" pages >/dev/null 2>&1; status=$?
 check "usage: exit 2" '[ $status -eq 2 ]'
 check "incremental info" '"$docprobe" save "$work/in.pdf" "$work/titled.pdf" --incremental --set-info "Title=Straße" && "$docprobe" info "$work/titled.pdf" | grep "^Title=Straße$" >/dev/null'
