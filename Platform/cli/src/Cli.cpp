@@ -155,6 +155,11 @@ int RunReporting(const std::string& name, const std::string& usage, const std::f
     }
 }
 
+bool IsHelpWord(const std::string& word)
+{
+    return word == "--help" || word == "-h" || word == "help";
+}
+
 bool AsksForHelp(const std::vector<std::string>& words)
 {
     for (const std::string& word : words) {

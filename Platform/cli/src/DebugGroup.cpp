@@ -24,7 +24,7 @@ int RunDebugGroup(const DebugGroup& group, const std::vector<std::string>& words
         PrintGroupHelp(group, program, std::cerr);
         return kExitUsage;
     }
-    if (words[0] == "--help" || words[0] == "-h" || words[0] == "help") {
+    if (IsHelpWord(words[0])) {
         PrintGroupHelp(group, program, std::cout);
         return kExitDone;
     }

@@ -245,8 +245,8 @@ EditArguments ReadEditArguments(const zura::Invocation& args, const char* usage)
     }
     const std::vector<std::string>& points = args.All("points");
     for (size_t k = 0; k + 1 < points.size(); k += 2)
-        parsed.points.push_back(
-            Math::Point(ParseCoordinate("--points", points[k]), ParseCoordinate("--points", points[k + 1])));
+        parsed.points.push_back(Math::Point(ParseCoordinate("--points", points[k]),
+            ParseCoordinate("--points", points[k + 1])));
     parsed.uri = args.ValueOr("uri", "");
     if (const std::optional<std::string> text = args.Value("repeat")) {
         parsed.repeat = ParseAnnotationNumber<int64_t>("--repeat", *text);

@@ -33,8 +33,8 @@ public:
 // --password, and its own options by name.
 using Arguments = zura::Invocation;
 
-// --warnings (every verb takes it): each file a command opened lists what its reader survived on stderr when it is closed, one
-// "warning: " line per diagnostic.
+// --warnings (every verb takes it): each file a command opened lists what its reader survived on stderr when it is
+// closed, one "warning: " line per diagnostic.
 void SetWarningsWanted(bool wanted);
 void PrintWarnings(const Core::PDFFile& file);
 

@@ -48,8 +48,7 @@ std::unique_ptr<ProbeDocument> OpenDocument(const std::string& path, const std::
 
 // The document of "FILE [--password PW]"; a UsageError with `usage` for
 // another number of positional arguments.
-std::unique_ptr<ProbeDocument> OpenFileArgument(const zura::Invocation& args,
-    const char* usage = "expected one FILE");
+std::unique_ptr<ProbeDocument> OpenFileArgument(const zura::Invocation& args, const char* usage = "expected one FILE");
 
 // ProbeError ("the document has N pages") when page `number` (from 1) is
 // past the document's last page.

@@ -84,8 +84,8 @@ int RunImportFDF(const zura::Invocation& args)
     const int32_t result = form->ImportFDF(std::make_shared<Core::FDF>(parsed.arguments[1]));
     if (result != Core::kFDFOk)
         throw ProbeError("cannot import " + parsed.arguments[1] + ": " + FDFResultText(result));
-    const int32_t saved = document->Save(Core::Utf8ToWString(parsed.arguments[2]), parsed.Has("incremental"), SaveContext(),
-        Core::FileInfoSaveOptions{});
+    const int32_t saved = document->Save(Core::Utf8ToWString(parsed.arguments[2]), parsed.Has("incremental"),
+        SaveContext(), Core::FileInfoSaveOptions{});
     if (saved != Core::Document::SaveOk)
         throw ProbeError("saving failed with result " + std::to_string(saved));
     return 0;

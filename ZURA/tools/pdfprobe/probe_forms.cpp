@@ -134,8 +134,8 @@ int RunSetField(const zura::Invocation& args)
         SetPushButtonCaption(*document, *field, value);
     else
         field->ApplyValue(value, nullptr);
-    const int32_t result = document->Save(Core::Utf8ToWString(parsed.arguments[1]), parsed.Has("incremental"), SaveContext(),
-        Core::FileInfoSaveOptions{});
+    const int32_t result = document->Save(Core::Utf8ToWString(parsed.arguments[1]), parsed.Has("incremental"),
+        SaveContext(), Core::FileInfoSaveOptions{});
     if (result != Core::Document::SaveOk)
         throw ProbeError("saving failed with result " + std::to_string(result));
     return 0;

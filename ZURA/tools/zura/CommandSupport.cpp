@@ -66,8 +66,8 @@ void RunVerb(const Invocation& user, const char* verb, const std::vector<std::st
     }
 }
 
-void RunVerbWriting(
-    const Invocation& user, const char* verb, const std::vector<std::string>& words, const OutputFile& output)
+void RunVerbWriting(const Invocation& user, const char* verb, const std::vector<std::string>& words,
+    const OutputFile& output)
 {
     try {
         RunVerb(user, verb, words);

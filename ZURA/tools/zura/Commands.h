@@ -54,7 +54,7 @@ void RunVerbInto(const Invocation& user, const char* verb, std::vector<std::stri
 void RunVerb(const Invocation& user, const char* verb, const std::vector<std::string>& words);
 // RunVerb for a verb that writes `output`'s temporary file: a failure names
 // the user's target, not the temporary file beside it.
-void RunVerbWriting(
-    const Invocation& user, const char* verb, const std::vector<std::string>& words, const OutputFile& output);
+void RunVerbWriting(const Invocation& user, const char* verb, const std::vector<std::string>& words,
+    const OutputFile& output);
 
 } // namespace zura

@@ -258,8 +258,8 @@ int RunSave(const zura::Invocation& invocation)
     }
     const std::u16string out = PathUtf16(invocation.arguments[1]);
     const _PDDocSaveParamsRec params{sizeof(_PDDocSaveParamsRec),
-        invocation.Has("incremental") ? static_cast<uint32_t>(PD_SAVE_INCREMENTAL) : 0u, nullptr, out.c_str(), nullptr, nullptr,
-        nullptr};
+        invocation.Has("incremental") ? static_cast<uint32_t>(PD_SAVE_INCREMENTAL) : 0u, nullptr, out.c_str(), nullptr,
+        nullptr, nullptr};
     Check(HFT_DOCGRAPH(table, PDDocSave)(document.get(), &params), "PDDocSave");
     return 0;
 }

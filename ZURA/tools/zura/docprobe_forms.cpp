@@ -297,7 +297,8 @@ Field NewSignatureField(PDDoc doc, const zura::Invocation& parsed, const std::op
     }
     AFRectRec rect{0, 0, 0, 0};
     if (const std::vector<std::string>& corners = parsed.All("rect"); !corners.empty()) {
-        rect = AFRectRec{Coordinate(corners[0]), Coordinate(corners[1]), Coordinate(corners[2]), Coordinate(corners[3])};
+        rect =
+            AFRectRec{Coordinate(corners[0]), Coordinate(corners[1]), Coordinate(corners[2]), Coordinate(corners[3])};
     }
     const int32_t pageNumber = std::stoi(parsed.Value("page").value_or("1"));
     PDAnnot widget = nullptr;

@@ -156,13 +156,13 @@ int RunOutline(const zura::Invocation& invocation)
         throw ProbeError("the document has no outline");
     }
     for (const zura::GivenOption& given : invocation.sequence) {
-        const std::string edit = "--" + given.name;
+        const std::string& edit = given.name;
         size_t taken = 0;
         auto value = [&]() -> const std::string& { return given.values.at(taken++); };
         if (!isEdit(given)) {
             continue;
         }
-        if (edit == "--add") {
+        if (edit == "add") {
             const std::string& path = value();
             const std::u16string title = Utf16(value());
             Bookmark made;
@@ -175,25 +175,23 @@ int RunOutline(const zura::Invocation& invocation)
                           static_cast<uint32_t>(title.size()), made.out()),
                     "PDBookmarkAddNewSibling");
             }
-        } else if (edit == "--move" || edit == "--move-under") {
+        } else if (edit == "move" || edit == "move-under") {
             Bookmark moved = Find(root, value());
             const std::string& to = value();
             Bookmark target = to == "-" ? Bookmark() : Find(root, to);
             PDBookmark targetHandle = to == "-" ? root.get() : target.get();
-            if (edit == "--move") {
+            if (edit == "move") {
                 Check(HFT_DOCGRAPH(table, PDBookmarkMoveAfter)(targetHandle, moved.get()), "PDBookmarkMoveAfter");
             } else {
                 Check(HFT_DOCGRAPH(table, PDBookmarkMoveUnder)(targetHandle, moved.get()), "PDBookmarkMoveUnder");
             }
-        } else if (edit == "--remove") {
+        } else if (edit == "remove") {
             Check(HFT_DOCGRAPH(table, PDBookmarkRemove)(Find(root, value()).get()), "PDBookmarkRemove");
-        } else if (edit == "--expand" || edit == "--collapse") {
+        } else if (edit == "expand" || edit == "collapse") {
             Bookmark item = Find(root, value());
-            Check(edit == "--expand" ? HFT_DOCGRAPH(table, PDBookmarkExpand)(item.get())
-                                     : HFT_DOCGRAPH(table, PDBookmarkCollapse)(item.get()),
-                edit.c_str());
-        } else {
-            throw UsageError("unknown edit " + edit);
+            Check(edit == "expand" ? HFT_DOCGRAPH(table, PDBookmarkExpand)(item.get())
+                                   : HFT_DOCGRAPH(table, PDBookmarkCollapse)(item.get()),
+                edit == "expand" ? "PDBookmarkExpand" : "PDBookmarkCollapse");
         }
     }
     SaveDocument(document.get(), args[1]);

@@ -102,6 +102,9 @@ Invocation Parse(const CommandSpec& command, const std::vector<std::string>& wor
 // failure.
 int RunReporting(const std::string& name, const std::string& usage, const std::function<int()>& body);
 
+// Whether the word, first after a program or group name, asks for its
+// help: "--help", "-h" or "help".
+bool IsHelpWord(const std::string& word);
 // Whether the words ask for the command's help.
 bool AsksForHelp(const std::vector<std::string>& words);
 // The command's help; `program` is what its usage line starts with.

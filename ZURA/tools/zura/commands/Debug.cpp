@@ -77,7 +77,7 @@ int Run(const Invocation& invocation)
 {
     const std::string& level = invocation.arguments[0];
     const std::vector<std::string> words(invocation.arguments.begin() + 1, invocation.arguments.end());
-    if (level == "--help" || level == "-h" || level == "help") {
+    if (IsHelpWord(level)) {
         PrintGroups(std::cout);
         return kExitDone;
     }
