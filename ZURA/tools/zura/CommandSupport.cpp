@@ -1,5 +1,6 @@
 #include "Commands.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 
@@ -47,9 +48,17 @@ void SaveBeside(PDDoc doc, const std::string& target)
 namespace {
 
 // The verb's words parsed as its own command line, with the user's password.
+// The leading words, as many as the verb's arguments, are the user's file
+// names as they stand: parsed after "--", so that a name beginning with "-"
+// stays a name.
 Invocation VerbInvocation(const Invocation& user, const char* verb, const std::vector<std::string>& words)
 {
-    Invocation parsed = Parse(docprobe::TablesVerb(verb), words);
+    const CommandSpec& spec = docprobe::TablesVerb(verb);
+    const auto names = words.begin() + static_cast<std::ptrdiff_t>(std::min(spec.minArguments, words.size()));
+    std::vector<std::string> ordered(names, words.end());
+    ordered.emplace_back("--");
+    ordered.insert(ordered.end(), words.begin(), names);
+    Invocation parsed = Parse(spec, ordered);
     if (const std::optional<std::string> password = user.Password()) {
         parsed.values["password"] = {*password};
     }

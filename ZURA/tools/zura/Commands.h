@@ -45,8 +45,9 @@ std::string RequiredOutput(const Invocation& invocation);
 // into place.
 void SaveBeside(PDDoc doc, const std::string& target);
 
-// Runs the verb of zura debug tables named `verb` over `words`, parsed as
-// its own command line, with the user's --password when given; its output
+// Runs the verb of zura debug tables named `verb` over `words` (the verb's
+// arguments first, then its options), parsed as its own command line, with
+// the user's --password when given; its output
 // written beside `target` and renamed into place once the verb has
 // succeeded. The word "@OUT" in `words` stands for that temporary file.
 void RunVerbInto(const Invocation& user, const char* verb, std::vector<std::string> words, const std::string& target);
