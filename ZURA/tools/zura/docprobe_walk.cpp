@@ -601,26 +601,6 @@ int32_t ParsePage(const std::string& text)
 
 } // namespace
 
-// The document of a path, closed when the holder goes.
-class OpenDocument {
-public:
-    explicit OpenDocument(const std::string& file)
-    {
-        InitLibrary();
-        const std::u16string path = PathUtf16(file);
-        const _PDDocOpenParamsRec params{
-            sizeof(_PDDocOpenParamsRec), nullptr, path.c_str(), nullptr, nullptr, nullptr, nullptr};
-        CheckOpen(HFT_DOCGRAPH(Docgraph(), PDDocOpen)(&params, &doc_), file);
-    }
-    ~OpenDocument() { HFT_DOCGRAPH(Docgraph(), PDDocClose)(doc_); }
-    OpenDocument(const OpenDocument&) = delete;
-    OpenDocument& operator=(const OpenDocument&) = delete;
-    PDDoc get() const { return doc_; }
-
-private:
-    PDDoc doc_ = nullptr;
-};
-
 namespace {
 
 // Prints the walk of one page, numbered from 1, of an open document.
@@ -677,7 +657,7 @@ int RunWalk(const zura::Invocation& invocation)
     for (const std::string& page : pages) {
         ParsePage(page);
     }
-    OpenDocument document(positional[0]);
+    const Document document(positional[0], invocation.Password());
     if (!sections) {
         WalkPage(document.get(), pages[0]);
         return 0;
@@ -688,7 +668,7 @@ int RunWalk(const zura::Invocation& invocation)
 int RunFonts(const zura::Invocation& invocation)
 {
     const std::vector<std::string>& args = invocation.arguments;
-    OpenDocument document(args[0]);
+    const Document document(args[0], invocation.Password());
     int32_t pages = 0;
     Check(HFT_DOCGRAPH(Docgraph(), PDDocGetPageCount)(document.get(), &pages), "PDDocGetPageCount");
     FontCollector fonts;

@@ -137,6 +137,8 @@ quiet "info --json" info form.pdf --json
 check "info --json reads as JSON" \
   '"$zura" info form.pdf --json | /usr/bin/python3 -c "import json,sys; d=json.load(sys.stdin); assert d[\"pages\"] == 1 and d[\"fields\"] == 2"'
 check "info --fonts: the form's font" '"$zura" info form.pdf --fonts | grep -q "^Type1 Helvetica no$"'
+check "info --fonts with the password: the font" \
+  '"$zura" info secret.pdf --password user --fonts | grep -q "^Type1 Helvetica no$"'
 # A file name that begins with "-", given after "--", stays a name on its
 # way to the verb that lists the fields.
 cp form.pdf ./-form.pdf
