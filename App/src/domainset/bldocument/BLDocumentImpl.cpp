@@ -433,7 +433,7 @@ int32_t BLDocumentImpl::SaveImpl(const _PDDocSaveParamsRec* params, SaveKind kin
     if (save && renderSharedData_) {
         SODetails::CallEntry<BLDocumentApi::NoArgumentFn>(renderSharedData_.get(), kPurgeCaches);
     }
-    onSaved.Raise(path_.c_str());
+    OnSaved.Raise(path_.c_str());
     DOMAINSET_LOG(LoggerClient::kInformation,
         save ? u"Document was successfully saved to \"" + path_ + u"\""
              : u"Document was successfully saved to '" + path_ + u"'");
@@ -475,7 +475,7 @@ void BLDocumentImpl::SetModifiedFlag(bool value)
         Raise(result, u"Call ZURA API function 'PDDocSetModified' failed.", "BLDocumentImpl::SetModifiedFlag",
             __LINE__);
     }
-    onModifiedChanged.Raise(value ? 1 : 0);
+    OnModifiedChanged.Raise(value ? 1 : 0);
 }
 
 int32_t BLDocumentImpl::SetModified(int32_t value)
@@ -557,7 +557,7 @@ int32_t BLDocumentImpl::LockDocument(uint32_t flags)
         changed |= writeLockCount_.fetch_add(1, std::memory_order_acq_rel) == 0;
     }
     if (changed) {
-        onLockedStateChanged.Raise(LockedState());
+        OnLockedStateChanged.Raise(LockedState());
     }
     return SO_OK;
 }
@@ -565,7 +565,7 @@ int32_t BLDocumentImpl::LockDocument(uint32_t flags)
 void BLDocumentImpl::TakeWriteLock()
 {
     if (writeLockCount_.fetch_add(1, std::memory_order_acq_rel) == 0) {
-        onLockedStateChanged.Raise(LockedState());
+        OnLockedStateChanged.Raise(LockedState());
     }
 }
 
@@ -605,12 +605,12 @@ int32_t BLDocumentImpl::UnlockDocument(uint32_t flags)
             return SO_SUCCESS_1;
         }
         if (writeReachedZero) {
-            onLockedStateChanged.Raise(LockedState());
+            OnLockedStateChanged.Raise(LockedState());
             return SO_OK;
         }
     }
     if (readReachedZero) {
-        onLockedStateChanged.Raise(LockedState());
+        OnLockedStateChanged.Raise(LockedState());
     }
     return SO_OK;
 }

@@ -103,18 +103,18 @@ public:
     int32_t GetJavaScriptContext(ServiceObject** out);
 
     // The events, in table order.
-    BLDocumentApi::UndoRedoList onUndoRedo;
-    BLDocumentApi::PageLoadedList onPageLoaded;
-    BLDocumentApi::PagesChangedList onPagesChanged;
-    BLDocumentApi::PageContentChangedList onPageContentChanged;
-    BLDocumentApi::ModifiedChangedList onModifiedChanged;
-    BLDocumentApi::SavedList onSaved;
-    BLDocumentApi::LockedStateChangedList onLockedStateChanged;
-    BLDocumentApi::StackSizeChangedList onCommandsStackSizeChanged;
-    BLDocumentApi::OCConfigChangedList onOCConfigChanged;
-    BLDocumentApi::AttachmentChangedList onAttachmentChanged;
-    BLDocumentApi::AnnotChangedList onAnnotChanged;
-    BLDocumentApi::DocumentSignedList onDocumentSigned;
+    BLDocumentApi::OnUndoRedoList OnUndoRedo;
+    BLDocumentApi::OnPageLoadedList OnPageLoaded;
+    BLDocumentApi::OnPagesChangedList OnPagesChanged;
+    BLDocumentApi::OnPageContentChangedList OnPageContentChanged;
+    BLDocumentApi::OnModifiedChangedList OnModifiedChanged;
+    BLDocumentApi::OnSavedList OnSaved;
+    BLDocumentApi::OnLockedStateChangedList OnLockedStateChanged;
+    BLDocumentApi::OnCommandsStackSizeChangedList OnCommandsStackSizeChanged;
+    BLDocumentApi::OnOCConfigChangedList OnOCConfigChanged;
+    BLDocumentApi::OnAttachmentChangedList OnAttachmentChanged;
+    BLDocumentApi::OnAnnotChangedList OnAnnotChanged;
+    BLDocumentApi::OnDocumentSignedList OnDocumentSigned;
 
     // The document's own password request (also the model's callback).
     static int32_t SL_STDCALL RequestPassword(void* context, const char16_t** password);
