@@ -11,11 +11,13 @@
 #include <commands-manager/details/CommandsManager.h>
 #include <commands-manager/details/CommandsStack.h>
 #include <docgraph-proxy/ProxyTables.h>
+#include <paintkit/PaintkitSlots.h>
 #include <fonthost/DocumentFontHost.h>
 #include <search/SearchEngine.h>
 #include <js/JavaScriptSlots.h>
 
 #include <service-common/EntryCall.h>
+#include <service-common/FileSystemSlots.h>
 #include <service-common/MessageFormat.h>
 #include <service-common/ServiceProvider.h>
 #include <support-proxy/Brand.h>
@@ -255,7 +257,7 @@ void BLDocumentImpl::ConstructOpened(const OpenCtx& context, PDPasswordCallback 
     }
     SODetails::BasicServiceObjectPtr fileSystem;
     if (SODetails::BasicServiceObjectPtr service = QueryOptional("FileSystemService")) {
-        fileSystem = ObjectFrom(service.get(), 0);
+        fileSystem = ObjectFrom(service.get(), file_system_slots::service::kGetDefaultFileSystem);
     }
     if (!fileSystem) {
         DOMAINSET_LOG(LoggerClient::kFailure, u"No default File System found");
@@ -282,8 +284,8 @@ void BLDocumentImpl::ConstructOpened(const OpenCtx& context, PDPasswordCallback 
 
 void BLDocumentImpl::CommonSetUp()
 {
-    SODetails::BasicServiceObjectPtr paintkit = SP::QueryServiceObject("PaintkitService");
-    renderSharedData_ = ObjectFrom(paintkit.get(), kCreateRenderContext);
+    SODetails::BasicServiceObjectPtr paintkit = SP::QueryServiceObject(PaintkitApi::kServiceName);
+    renderSharedData_ = ObjectFrom(paintkit.get(), PaintkitApi::service::kCreateRenderContext);
     // Without a commands stack the document still opens; its forwarding
     // entries then answer 1.
     if (SODetails::BasicServiceObjectPtr manager = QueryOptional(CommandsManagerApi::kServiceName)) {
@@ -431,7 +433,7 @@ int32_t BLDocumentImpl::SaveImpl(const _PDDocSaveParamsRec* params, SaveKind kin
         CommandsStackApi::Clear(commandsStack_.get());
     }
     if (save && renderSharedData_) {
-        SODetails::CallEntry<BLDocumentApi::NoArgumentFn>(renderSharedData_.get(), kPurgeCaches);
+        PaintkitApi::context::PurgeCaches(renderSharedData_.get());
     }
     OnSaved.Raise(path_.c_str());
     DOMAINSET_LOG(LoggerClient::kInformation,

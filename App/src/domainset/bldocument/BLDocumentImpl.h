@@ -156,11 +156,8 @@ private:
     // document clean.
     bool modifiedOutsideStack_ = false;
     std::u16string password_;
-    // The render context of "PaintkitService" (its entry
-    // kCreateRenderContext), whose entry kPurgeCaches drops the drawing
-    // caches the document's pages share.
-    static constexpr uint32_t kCreateRenderContext = 0;
-    static constexpr uint32_t kPurgeCaches = 0;
+    // The render context of "PaintkitService", whose PurgeCaches drops the
+    // drawing caches the document's pages share.
     SODetails::BasicServiceObjectPtr renderSharedData_;
     SODetails::BasicServiceObjectPtr searchEngine_;
     // Guards the making of the search engine on first use.

@@ -8,6 +8,7 @@
 
 #include <commands-manager/details/CommandsStack.h>
 #include <docgraph-proxy/ProxyTables.h>
+#include <paintkit/PaintkitSlots.h>
 #include <imagebuilder/ImageXObjectBuilder.h>
 #include <signtrust/SignTrustInfo.h>
 #include <task/details/ExecuteNotificationController.h>
@@ -387,7 +388,7 @@ int32_t BLDocumentImpl::PurgeCaches()
 {
     (void)ZP_DOCGRAPH(PDDocPurgeCaches)(doc_);
     if (renderSharedData_) {
-        SODetails::CallEntry<BLDocumentApi::NoArgumentFn>(renderSharedData_.get(), kPurgeCaches);
+        PaintkitApi::context::PurgeCaches(renderSharedData_.get());
     }
     return SO_OK;
 }

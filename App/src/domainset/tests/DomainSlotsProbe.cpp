@@ -380,11 +380,9 @@ void DocumentCalls(ServiceObject* object, ServiceObject* document)
 #endif
 #if defined(PLANT_IN_DOCUMENT) && defined(PLANT_WRONG_ARGUMENT)
     // A subscriber that takes the page-content rectangles as integers.
-    BLDocumentApi::Subscriptions::OnPageContentChanged::Subscribe(object,
-        [](uint32_t, const int32_t*, uint32_t) {});
+    BLDocumentApi::Subscriptions::OnPageContentChanged::Subscribe(object, [](uint32_t, const int32_t*, uint32_t) {});
 #else
-    BLDocumentApi::Subscriptions::OnPageContentChanged::Subscribe(object,
-        [](uint32_t, const SLRectF*, uint32_t) {});
+    BLDocumentApi::Subscriptions::OnPageContentChanged::Subscribe(object, [](uint32_t, const SLRectF*, uint32_t) {});
 #endif
 #if defined(PLANT_IN_DOC_MANAGER) && defined(PLANT_WRONG_ARGUMENT)
     BLDocManagerApi::CloseDocument(object, 0u, &document);
