@@ -5,8 +5,9 @@
 // its slot declares, for the font host, the search engine, "BLService", the
 // thumbnail objects, the JavaScript subsystem, the document, the document
 // manager and the converters it calls, its event payloads, the search match,
-// the signature trust and the recent documents.
+// the signature trust, the recent documents and the cursor cell.
 #include <bl/BLServiceSlots.h>
+#include <bl/Cursor.h>
 #include <bl/FontHost.h>
 #include <bl/RecentDocumentList.h>
 #include <bl/SearchEngine.h>
@@ -100,6 +101,12 @@ using Capacity = uint32_t;
 using Item = const BLRecentDocumentListApi::BLRecentDocumentItem*;
 #else
 using Item = BLRecentDocumentListApi::BLRecentDocumentItem*;
+#endif
+
+#if defined(PLANT_IN_CURSOR) && defined(PLANT_WRONG_SERVER_MEMBER)
+using CursorCode = uint32_t;
+#else
+using CursorCode = int32_t;
 #endif
 
 struct FontHostImpl {
@@ -268,6 +275,11 @@ struct RecentListImpl {
     int32_t OpenRecentDocumentByIndex(uint32_t) { return 0; }
 };
 
+struct CursorImpl {
+    int32_t SetCursor(CursorCode) { return 0; }
+    int32_t GetCursor(int32_t*) { return 0; }
+};
+
 template <template <class> class Interface, class Impl>
 using ObjectOf = SODetails::ServiceObjectCppTheConcrete<Interface<Impl>, Impl>;
 using DocumentObject = ObjectOf<BLDocumentApi::Interface, DocumentImpl>;
@@ -279,6 +291,7 @@ using PasswordObject = ObjectOf<BLDocumentPasswordApi::Interface, PasswordImpl>;
 using SearchMatchObject = ObjectOf<BLSearchMatchApi::Interface, SearchMatchImpl>;
 using SignTrustInfoObject = ObjectOf<BLSignTrustInfoApi::Interface, SignTrustInfoImpl>;
 using RecentListObject = ObjectOf<BLRecentDocumentListApi::Interface, RecentListImpl>;
+using CursorObject = ObjectOf<BLCursorApi::Interface, CursorImpl>;
 // The document's table is not built here: naming its size already checks
 // every member against its slot, and building its 64 slots would double
 // the time each planted fault takes to compile.
@@ -291,6 +304,7 @@ static_assert(PasswordObject::Interface::tableSize == BLDocumentPasswordApi::kTa
 static_assert(SearchMatchObject::Interface::tableSize == BLSearchMatchApi::kTableSize);
 static_assert(SignTrustInfoObject::Interface::tableSize == BLSignTrustInfoApi::kTableSize);
 static_assert(RecentListObject::Interface::tableSize == BLRecentDocumentListApi::kTableSize);
+static_assert(CursorObject::Interface::tableSize == BLCursorApi::kTableSize);
 
 using FontHostObject = SODetails::ServiceObjectCppTheConcrete<BLFontHostApi::Interface<FontHostImpl>, FontHostImpl>;
 using SearchEngineObject =
@@ -441,6 +455,13 @@ void DocumentCalls(ServiceObject* object, ServiceObject* document)
     BLRecentDocumentListApi::AddItem(object, u"a.pdf", document);
     BLRecentDocumentListApi::GetItem(object, 0u, &item);
 #endif
+#if defined(PLANT_IN_CURSOR) && defined(PLANT_WRONG_ARGUMENT)
+    BLCursorApi::GetCursor(object, &count);
+#elif defined(PLANT_IN_CURSOR) && defined(PLANT_MISSING_ARGUMENT)
+    BLCursorApi::SetCursor(object);
+#else
+    BLCursorApi::GetCursor(object, &number);
+#endif
     (void)flag;
     (void)text;
 }
@@ -460,7 +481,8 @@ ServiceObject* MakeAll()
     PasswordObject::Create().Detach();
     SearchMatchObject::Create().Detach();
     SignTrustInfoObject::Create().Detach();
-    return RecentListObject::Create().Detach();
+    RecentListObject::Create().Detach();
+    return CursorObject::Create().Detach();
 }
 
 } // namespace domain_slots_probe
