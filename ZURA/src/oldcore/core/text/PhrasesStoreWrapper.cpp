@@ -368,35 +368,18 @@ float LetterSpacing::Get(float spaceWidth, bool spaced) const
     return m_narrowest;
 }
 
-// A glyph raised or lowered against the run that starts where the run's
-// glyphs end, not a quarter space after them, and shares at least half of
-// the lower of the two heights with the run: the lowered E of a TeX logo,
-// the raised A of LaTeX's, an index or exponent set against its letter.
-// It continues the run's word; pdftotext and mutool read it so.
-bool PhrasesStoreWrapper::IsOnBaseline(const Math::Rectangle& box, float baseline) const
-{
-    const float runHeight = m_box.y2 - m_box.y1;
-    const float phraseHeight = box.y2 - box.y1;
-    return std::fabs(baseline - m_firstBaseline) <= 0.1f * std::min(runHeight, phraseHeight)
-        && box.y1 > m_box.y1 - 0.2f * runHeight && box.y2 < m_box.y2 + 0.2f * runHeight;
-}
-
-bool PhrasesStoreWrapper::IsRaisedOrLoweredLetter(const Math::Rectangle& box, float spaceWidth) const
-{
-    if (!(box.x1 > m_glyphsRight - spaceWidth && box.x1 < m_box.x2 + 0.25f * spaceWidth))
-        return false;
-    const float shared = std::min(box.y2, m_box.y2) - std::max(box.y1, m_box.y1);
-    return shared >= 0.5f * std::min(m_box.y2 - m_box.y1, box.y2 - box.y1);
-}
-
 bool PhrasesStoreWrapper::CanAppend(const CPhrase& phrase) const
 {
     if (m_phrases.empty())
         return true;
     const Math::Rectangle box = GetPhraseBox(phrase);
-    const float s = PhraseSpaceWidth(phrase);
-    if (!IsOnBaseline(box, PhraseBaseline(phrase)) && !IsRaisedOrLoweredLetter(box, s))
+    const float runHeight = m_box.y2 - m_box.y1;
+    const float phraseHeight = box.y2 - box.y1;
+    if (std::fabs(PhraseBaseline(phrase) - m_firstBaseline) > 0.1f * std::min(runHeight, phraseHeight))
         return false;
+    if (!(box.y1 > m_box.y1 - 0.2f * runHeight && box.y2 < m_box.y2 + 0.2f * runHeight))
+        return false;
+    const float s = PhraseSpaceWidth(phrase);
     const float e = EndsWithSpace(phrase) ? 0 : s;
     const float letterGap = m_letterSpacing.Get(s);
     // The phrase may start back over the character spacing after the run's
@@ -418,14 +401,6 @@ void PhrasesStoreWrapper::Add(std::shared_ptr<CPhrase> phrase)
         m_box = box;
         m_glyphsRight = GlyphsRight(*phrase);
         m_firstBaseline = m_minBaseline = m_maxBaseline = baseline;
-    } else if (!IsOnBaseline(box, baseline)) {
-        // A raised or lowered glyph widens the run but leaves its band and
-        // baselines to the glyphs on its line.
-        m_letterSpacing.NoteGap(box.x1 - m_box.x2);
-        m_box.x2 = std::max(m_box.x2, box.x2);
-        m_glyphsRight = std::max(m_glyphsRight, GlyphsRight(*phrase));
-        m_shifted.resize(m_phrases.size() + 1, 0);
-        m_shifted.back() = 1;
     } else {
         m_letterSpacing.NoteGap(box.x1 - m_box.x2);
         UniteAscending(m_box, box);
@@ -450,14 +425,8 @@ void PhrasesStoreWrapper::Close()
     Math::Rectangle accumulated{0, 0, 0, 0};
     bool leading = true;
     bool any = false;
-    for (std::size_t i = 0; i < m_phrases.size(); ++i) {
-        const CPhrase* phrase = m_phrases[i].get();
-        Math::Rectangle box = GetPhraseBox(*phrase);
-        if (i < m_shifted.size() && m_shifted[i] && any) {
-            // Only the width of a raised or lowered glyph.
-            accumulated.x2 = std::max(accumulated.x2, box.x2);
-            continue;
-        }
+    for (const auto& phrase : m_phrases) {
+        const Math::Rectangle box = GetPhraseBox(*phrase);
         if (leading && IsSingleSpacePhrase(*phrase)) {
             const Math::Rectangle shrunk = ShrinkVertically(box);
             const bool thin = accumulated.x2 - accumulated.x1 < 0.0001f || accumulated.y2 - accumulated.y1 < 0.0001f;

@@ -89,9 +89,7 @@ public:
     // tenth of the smaller height, inside the run's band, starting within a
     // space of the run's end (and within kWidestJoinedGapInEms of it unless the
     // run so far and the phrase join across it) and not ending left of it.
-    // The run's letter spacing does not count in the gap. A raised or
-    // lowered glyph that starts where the run's glyphs end continues it too
-    // (IsRaisedOrLoweredLetter).
+    // The run's letter spacing does not count in the gap.
     virtual bool CanAppend(const CPhrase& phrase) const;
 
     void Add(std::shared_ptr<CPhrase> phrase);
@@ -118,10 +116,6 @@ public:
     float GetMaxBaseline() const { return m_maxBaseline; }
 
 private:
-    // Same baseline within a tenth of the smaller height, inside the band.
-    bool IsOnBaseline(const Math::Rectangle& box, float baseline) const;
-    bool IsRaisedOrLoweredLetter(const Math::Rectangle& box, float spaceWidth) const;
-
     std::vector<std::shared_ptr<CPhrase>> m_phrases;
     std::u16string m_text;
     Math::Rectangle m_box{0, 0, 0, 0};
@@ -134,9 +128,6 @@ private:
     float m_lastWidth = 0;
     float m_previousWidth = 0;
     LetterSpacing m_letterSpacing;
-    // Per phrase, whether it was added raised or lowered against the run
-    // (empty while none was).
-    std::vector<char> m_shifted;
 };
 
 // The character spacing of the phrase's text state on the page: the room it

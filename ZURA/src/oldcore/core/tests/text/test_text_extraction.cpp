@@ -147,23 +147,6 @@ TEST(TextExtraction, LoweredLetterJoinsItsWord)
     EXPECT_EQ(lines, std::vector<std::string>{"TEX book"});
 }
 
-// A glyph raised or lowered against the glyphs before it in the same text
-// object continues their word when it starts where they end (TeX sets its
-// logos and an index so, one text object to the page); set a space or more
-// away, it stays off the line. pdftotext reads each case so.
-TEST(TextExtraction, RaisedOrLoweredGlyphInTheTextObjectJoinsTheWordItTouches)
-{
-    const LineCase cases[] = {
-        {"BT /F2 10 Tf 100 700 Td (T) Tj 5.5 -2.15 Td (E) Tj 5.5 2.15 Td (X) Tj 11 0 Td (book) Tj ET", {"TEX book"}},
-        // Times' H is 7.22 wide; the 2 is set at 7 points, 2 below.
-        {"BT /F2 10 Tf 100 700 Td (H) Tj /F2 7 Tf 7.22 -2 Td (2) Tj /F2 10 Tf 3.5 2 Td (O and more) Tj ET",
-            {"H2O and more"}},
-        {"BT /F2 10 Tf 100 700 Td (word) Tj 30 -3 Td (low) Tj ET", {"word", "low"}},
-    };
-    for (const LineCase& c : cases)
-        ExpectLinesInAnyOrder(c);
-}
-
 TEST(TextExtraction, WordsSplitAtSpacesAndAtGapsWiderThanAQuarterSpace)
 {
     // Helvetica's space is 2.78 at 10 points: a gap of 0.5 keeps "ab" and
