@@ -230,10 +230,14 @@ TEST(Charsetkit, ValueFormsAreStrictOrReplaceEachLoneSurrogate)
     const Case cases[] = {
         {std::u16string(1, low), "\xEF\xBF\xBD"},
         {std::u16string(1, high), "\xEF\xBF\xBD"},
-        {u"a" + std::u16string(1, high) + u"b", "a\xEF\xBF\xBD" "b"},
+        {u"a" + std::u16string(1, high) + u"b",
+            "a\xEF\xBF\xBD"
+            "b"},
         {std::u16string{low, high}, "\xEF\xBF\xBD\xEF\xBF\xBD"},
         {std::u16string{high, high, low}, "\xEF\xBF\xBD\xF0\x9D\x84\x9E"},
-        {u"\u00e9" + std::u16string{high, low, low} + u"z", "\xC3\xA9\xF0\x9D\x84\x9E\xEF\xBF\xBD" "z"},
+        {u"\u00e9" + std::u16string{high, low, low} + u"z",
+            "\xC3\xA9\xF0\x9D\x84\x9E\xEF\xBF\xBD"
+            "z"},
     };
     for (const Case& c : cases) {
         EXPECT_FALSE(charsetkit::Utf8(c.text).has_value());

@@ -6,6 +6,8 @@
 //     tree lists them) switched in order, then a save to OUT.
 #include "docprobe.h"
 
+#include <charsetkit/Strings.h>
+
 #include <iostream>
 #include <map>
 
@@ -84,7 +86,7 @@ int RunLayers(const std::vector<std::string>& args)
                     std::u16string text(length, u'\0');
                     Check(HFT_DOCGRAPH(table, PDOCOrderNodeGetLabel)(node, text.data(), length, &length),
                         "PDOCOrderNodeGetLabel");
-                    std::cout << " label " << Utf8(text) << '\n';
+                    std::cout << " label " << charsetkit::Utf8Replacing(text) << '\n';
                 } else {
                     Owned<PDOCG> group;
                     Check(HFT_DOCGRAPH(table, PDOCOrderNodeGetOCG)(node, &group.handle), "PDOCOrderNodeGetOCG");
@@ -95,7 +97,8 @@ int RunLayers(const std::vector<std::string>& args)
                     PDBool on = 0;
                     Check(HFT_DOCGRAPH(table, PDOCConfigGetOCGState)(config.handle, group.handle, &on),
                         "PDOCConfigGetOCGState");
-                    std::cout << " group " << Utf8(GroupName(group.handle)) << (on ? " on" : " off") << '\n';
+                    std::cout << " group " << charsetkit::Utf8Replacing(GroupName(group.handle))
+                              << (on ? " on" : " off") << '\n';
                 }
             });
         }

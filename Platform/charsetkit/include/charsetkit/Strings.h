@@ -79,8 +79,8 @@ inline std::optional<std::u16string> Utf16(std::string_view utf8)
 
 // Replacing: each lone surrogate becomes U+FFFD and the rest converts as
 // Utf8 would. For text that is only shown or logged, where a name with one
-// damaged character says more than no name at all. Never for text that is
-// stored or names a file.
+// damaged character says more than no name at all. Never for text that
+// must come back unchanged.
 inline std::string Utf8Replacing(std::u16string_view utf16)
 {
     std::string out;
