@@ -617,7 +617,7 @@ public:
         if (fd < 0) {
             const int code = errno;
             throw ServiceObjectException(code,
-                Charsetkit::Utf8ToUtf16("Cannot make a file beside " + target.string() + ": " + std::strerror(code)),
+                charsetkit::BytesToText("Cannot make a file beside " + target.string() + ": " + std::strerror(code)),
                 "RunFile", __FILE__, __LINE__);
         }
         ::close(fd);
@@ -666,7 +666,7 @@ void Refuse(const AppExecOptions& options, const std::string& text)
     if (options.ConsoleAttached()) {
         std::cerr << text << std::endl;
     }
-    AppHost::LogLine(Charsetkit::Utf8ToUtf16(text), LoggerClient::kFailure, __FILE__, __LINE__, __func__);
+    AppHost::LogLine(charsetkit::BytesToText(text), LoggerClient::kFailure, __FILE__, __LINE__, __func__);
 }
 
 } // namespace
@@ -742,14 +742,14 @@ int PdfEditToolApp::RunTool()
     // link stays.
     const fs::path targetPath =
         WrittenPath(charsetkit::NativePath(toDestination ? options.GetWide("destination") : options.GetWide("source")));
-    const std::u16string target = Charsetkit::Utf8ToUtf16(targetPath.string());
+    const std::u16string target = charsetkit::WidePath(targetPath);
     int result = 0;
     std::optional<RunFile> intermediate;
     try {
         // Every save goes to a file made for this run beside the target,
         // which takes the target's place only after the save succeeded.
         intermediate.emplace(targetPath);
-        const std::u16string saveTo = Charsetkit::Utf8ToUtf16(intermediate->Path().string());
+        const std::u16string saveTo = charsetkit::WidePath(intermediate->Path());
         {
             PdfEditTool tool(options, saveTo);
             result = tool.Process();
