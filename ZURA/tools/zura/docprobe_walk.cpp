@@ -666,10 +666,10 @@ void WalkPage(PDDoc doc, const std::string& number)
 
 // walk FILE PAGE, or with --sections each of several pages of the file
 // opened once (the checks over real files walk a few pages of each).
-int RunWalk(const std::vector<std::string>& args)
+int RunWalk(const zura::Invocation& invocation)
 {
-    std::vector<std::string> positional = args;
-    const bool sections = TakeSections(positional);
+    const std::vector<std::string>& positional = invocation.arguments;
+    const bool sections = invocation.Has("sections");
     if (positional.size() < 2 || (!sections && positional.size() != 2)) {
         throw UsageError(sections ? "expected FILE and PAGE..." : "expected FILE and PAGE");
     }
@@ -685,11 +685,9 @@ int RunWalk(const std::vector<std::string>& args)
     return ForEachItem(pages, [&](const std::string& page) { WalkPage(document.get(), page); });
 }
 
-int RunFonts(const std::vector<std::string>& args)
+int RunFonts(const zura::Invocation& invocation)
 {
-    if (args.size() != 1) {
-        throw UsageError("expected FILE");
-    }
+    const std::vector<std::string>& args = invocation.arguments;
     OpenDocument document(args[0]);
     int32_t pages = 0;
     Check(HFT_DOCGRAPH(Docgraph(), PDDocGetPageCount)(document.get(), &pages), "PDDocGetPageCount");
