@@ -326,7 +326,7 @@ std::shared_ptr<graphics::Geometry> BuildPhraseGeometry(const Core::CPhrase& phr
     const Math::Matrix glyph(fm.a * scaled, fm.b * size, fm.c * scaled, fm.d * size, fm.e * scaled,
         fm.f * size + state.rise);
     const bool vertical = font->IsVertical();
-    Math::Matrix tm = state.textMatrix;
+    Math::Matrix tm = phrase.GetTextMatrix();
     for (const auto& symbol : phrase.GetSymbols()) {
         Math::Matrix placed = glyph;
         if (vertical) {
@@ -351,7 +351,7 @@ bool GetPhraseOutlineBox(const Core::CPhrase& phrase, Math::Rectangle& box)
     const std::shared_ptr<graphics::Geometry> geometry = BuildPhraseGeometry(phrase);
     if (geometry->IsEmpty())
         return false;
-    const Math::Matrix m = phrase.GetTextState().textMatrix.GetInverse() * phrase.GetGraphicsState().matrix;
+    const Math::Matrix m = phrase.GetTextMatrix().GetInverse() * phrase.GetGraphicsState().matrix;
     const graphics::GMatrix g = ToGraphics(m);
     graphics::GRect bound{0, 0, 0, 0};
     if (geometry->GetBound(&g, bound) != graphics::kOk)

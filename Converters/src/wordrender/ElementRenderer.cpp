@@ -217,20 +217,20 @@ void RenderPhraseOutline(RenderContext& context, const std::shared_ptr<Core::CPh
         return;
     const Core::CText_State& text = phrase->GetTextState();
     const Core::CElement_Graphics_State& state = phrase->GetGraphicsState();
-    if (!Invertible(text.textMatrix))
+    if (!Invertible(phrase->GetTextMatrix()))
         return;
     StateGuard guard(*context.target);
-    context.target->MultiplyTransform(ToGraphics(text.textMatrix.GetInverse() * state.matrix));
+    context.target->MultiplyTransform(ToGraphics(phrase->GetTextMatrix().GetInverse() * state.matrix));
     const int32_t mode = ((text.renderMode % 4) + 4) % 4;
     if (mode == 0 || mode == 2) {
         const auto brush = CreateBrush(state.fillColor ? state.fillColor : context.glyphFill, state.fillAlpha,
-            text.textMatrix, state.matrix, context);
+            phrase->GetTextMatrix(), state.matrix, context);
         if (brush)
             context.target->FillGeometry(*geometry, *brush);
     }
     if (mode == 1 || mode == 2) {
         const auto brush = CreateBrush(state.strokeColor ? state.strokeColor : context.glyphStroke, state.strokeAlpha,
-            text.textMatrix, state.matrix, context);
+            phrase->GetTextMatrix(), state.matrix, context);
         if (brush) {
             const graphics::StrokeParameters parameters = MakeStrokeParameters(state, context.target->GetTransform());
             context.target->StrokeGeometry(*geometry, *brush, state.lineWidth, &parameters);
@@ -244,7 +244,7 @@ void RenderType3Phrase(RenderContext& context, const std::shared_ptr<Core::Type3
     if (!font || !phrase || !context.target)
         return;
     const Core::CText_State& text = phrase->GetTextState();
-    const Math::Matrix& T = text.textMatrix;
+    const Math::Matrix& T = phrase->GetTextMatrix();
     if (!Invertible(T))
         return;
     graphics::RenderTarget& target = *context.target;

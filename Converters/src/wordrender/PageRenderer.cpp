@@ -174,7 +174,7 @@ void ClipByText(RenderContext& context, const Core::CClip_Object& clip)
             continue;
         // From the text matrix's space to the phrase's user space, then on
         // to the page under the element matrix.
-        const Math::Matrix& tm = phrase->GetTextState().textMatrix;
+        const Math::Matrix& tm = phrase->GetTextMatrix();
         const double det = double(tm.a) * tm.d - double(tm.b) * tm.c;
         if (det == 0 || !std::isfinite(det))
             continue;

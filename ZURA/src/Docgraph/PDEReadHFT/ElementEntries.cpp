@@ -361,7 +361,7 @@ int32_t ZURA_STDCALL PDEElementGetMatrix(PDEElement element, PDEMatrix* out)
             // text matrix taken off.
             Math::Matrix ctm;
             ForEachPhrase(*text, [&](Core::CPhrase& phrase) {
-                ctm = phrase.GetTextState().textMatrix.GetInverse() * phrase.GetGraphicsState().matrix;
+                ctm = phrase.GetTextMatrix().GetInverse() * phrase.GetGraphicsState().matrix;
                 return true;
             });
             *out = ToRecord(ctm);
@@ -386,7 +386,7 @@ int32_t ZURA_STDCALL PDEElementSetMatrix(PDEElement element, const PDEMatrix* ma
         if (Core::TextObject* text = TextOf(*element->element)) {
             ForEachPhrase(*text, [&](Core::CPhrase& phrase) {
                 // Assigning notifies the run's matrix observer.
-                phrase.GetGraphicsState().matrix = phrase.GetTextState().textMatrix * given;
+                phrase.GetGraphicsState().matrix = phrase.GetTextMatrix() * given;
                 return false;
             });
             return PD_OK;

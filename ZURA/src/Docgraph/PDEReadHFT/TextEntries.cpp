@@ -213,7 +213,7 @@ int32_t ZURA_STDCALL PDETextItemGetMatrix(PDETextItem item, PDEMatrix* out)
     if (item == nullptr || out == nullptr) {
         return PD_BAD_ARGUMENT;
     }
-    const Math::Matrix& m = item->phrase->GetTextState().textMatrix;
+    const Math::Matrix& m = item->phrase->GetTextMatrix();
     *out = PDEMatrix{m.a, m.b, m.c, m.d, m.e, m.f};
     return PD_OK;
 }

@@ -155,7 +155,7 @@ void ScalePhrase(Core::CPhrase* phrase, float factor)
 {
     if (phrase != nullptr) {
         ScaleLinear(phrase->GetGraphicsState().matrix, factor);
-        ScaleLinear(phrase->GetTextState().textMatrix, factor);
+        ScaleLinear(phrase->GetTextMatrix(), factor);
     }
 }
 

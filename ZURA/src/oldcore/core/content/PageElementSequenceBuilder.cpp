@@ -43,8 +43,7 @@ PageElementSequenceBuilder::PageElementSequenceBuilder(std::shared_ptr<PageEleme
     std::shared_ptr<PageRepository> resources)
     : m_container(std::move(target)),
       m_resources(std::move(resources)),
-      m_graphicsState(std::make_unique<CElement_Graphics_State>()),
-      m_textState(std::make_unique<CText_State>())
+      m_graphicsState(std::make_unique<CElement_Graphics_State>())
 {
 }
 
@@ -67,7 +66,7 @@ void PageElementSequenceBuilder::NoteMissingCMap(Operation&& operation)
 void PageElementSequenceBuilder::SaveGraphicsState()
 {
     m_stateStack.emplace_back(std::make_unique<CElement_Graphics_State>(*m_graphicsState),
-        std::make_unique<CText_State>(*m_textState));
+        std::make_unique<CText_State>(m_textState.Get()));
 }
 
 void PageElementSequenceBuilder::RestoreGraphicsState()
@@ -78,7 +77,7 @@ void PageElementSequenceBuilder::RestoreGraphicsState()
     if (top.graphics)
         *m_graphicsState = *top.graphics;
     if (top.text)
-        *m_textState = *top.text;
+        m_textState.Set(*top.text);
     m_stateStack.pop_back();
 }
 
@@ -147,9 +146,9 @@ void PageElementSequenceBuilder::SetExtGState(const std::string& name)
             return;
         parameters->ApplyTo(*m_graphicsState);
         if (parameters->Has(CGraphics_State::Font) && parameters->font)
-            m_textState->font = *parameters->font;
+            m_textState.Change().font = *parameters->font;
         if (parameters->Has(CGraphics_State::TK))
-            m_textState->knockout = parameters->textKnockout;
+            m_textState.Change().knockout = parameters->textKnockout;
     });
 }
 
@@ -336,32 +335,32 @@ void PageElementSequenceBuilder::EndText()
 
 void PageElementSequenceBuilder::SetCharSpacing(float spacing)
 {
-    m_textState->charSpacing = spacing;
+    m_textState.Change().charSpacing = spacing;
 }
 
 void PageElementSequenceBuilder::SetWordSpacing(float spacing)
 {
-    m_textState->wordSpacing = spacing;
+    m_textState.Change().wordSpacing = spacing;
 }
 
 void PageElementSequenceBuilder::SetHorizontalScaling(float percent)
 {
-    m_textState->horizontalScale = percent;
+    m_textState.Change().horizontalScale = percent;
 }
 
 void PageElementSequenceBuilder::SetLeading(float leading)
 {
-    m_textState->leading = leading;
+    m_textState.Change().leading = leading;
 }
 
 void PageElementSequenceBuilder::SetTextRise(float rise)
 {
-    m_textState->rise = rise;
+    m_textState.Change().rise = rise;
 }
 
 void PageElementSequenceBuilder::SetTextRenderMode(int32_t mode)
 {
-    m_textState->renderMode = mode;
+    m_textState.Change().renderMode = mode;
     if (!m_textObject)
         return;
     const bool clips = (mode & 4) != 0;
@@ -379,7 +378,7 @@ void PageElementSequenceBuilder::SetTextRenderMode(int32_t mode)
 
 void PageElementSequenceBuilder::SetFont(const std::string& name, float size)
 {
-    CCore_Font& selected = m_textState->font;
+    CCore_Font& selected = m_textState.Change().font;
     selected.size = size;
     std::shared_ptr<FontResource> font;
     try {
@@ -439,7 +438,7 @@ void PageElementSequenceBuilder::MoveTextPosition(float tx, float ty)
 
 void PageElementSequenceBuilder::MoveTextPositionSetLeading(float tx, float ty)
 {
-    m_textState->leading = -ty;
+    m_textState.Change().leading = -ty;
     MoveTextPosition(tx, ty);
 }
 
@@ -462,9 +461,9 @@ void PageElementSequenceBuilder::EnsureFont()
     if (!font)
         return;
     // The size stays whatever it is: text shown without any "Tf".
-    m_textState->font.resourceName = m_resources->GetResourceName(font);
-    m_textState->font.font = std::move(font);
-    m_textState->font.substitute = false;
+    m_textState.Change().font.resourceName = m_resources->GetResourceName(font);
+    m_textState.Change().font.font = std::move(font);
+    m_textState.Change().font.substitute = false;
 }
 
 void PageElementSequenceBuilder::ShowText(const PDFObjectString& text)
@@ -473,8 +472,7 @@ void PageElementSequenceBuilder::ShowText(const PDFObjectString& text)
         return;
     NoteMissingCMap([&] {
         EnsureFont();
-        m_textState->textMatrix = m_textMatrix;
-        m_textObject->Add(std::make_shared<CPhrase>(m_textObject.get(), text, m_textMatrix, *m_textState,
+        m_textObject->Add(std::make_shared<CPhrase>(m_textObject.get(), text, m_textMatrix, m_textState,
             *m_graphicsState));
     });
 }
@@ -485,9 +483,7 @@ void PageElementSequenceBuilder::ShowTextArray(const PDFObjectArray& array)
         return;
     NoteMissingCMap([&] {
         EnsureFont();
-        m_textState->textMatrix = m_textMatrix;
-        for (auto& phrase :
-            CPhrase::GetPhrases(m_textObject.get(), array, m_textMatrix, *m_textState, *m_graphicsState))
+        for (auto& phrase : CPhrase::GetPhrases(m_textObject.get(), array, m_textMatrix, m_textState, *m_graphicsState))
             m_textObject->Add(std::move(phrase));
     });
 }

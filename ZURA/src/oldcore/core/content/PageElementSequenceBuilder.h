@@ -10,6 +10,7 @@
 //   Core::ParseContentStream(std::make_shared<Core::MemoryContentStream>(bytes), builder);
 #pragma once
 
+#include "base/CopyOnWrite.h"
 #include "content/ContentStreamAdaptor.h"
 #include "graphics/WrittenState.h"
 
@@ -40,7 +41,7 @@ public:
     // The state in force after the parse (the form default-appearance
     // reader copies it).
     const CElement_Graphics_State& GetGraphicsState() const { return *m_graphicsState; }
-    const CText_State& GetTextState() const { return *m_textState; }
+    const CText_State& GetTextState() const { return m_textState.Get(); }
 
     // True once an operator failed because a CMap the content needs is not
     // available (core exception ECE_CMapMissing). The operator is dropped as any
@@ -162,7 +163,9 @@ private:
     Math::Matrix m_textMatrix;
     Math::Matrix m_lastCm;
     std::unique_ptr<CElement_Graphics_State> m_graphicsState;
-    std::unique_ptr<CText_State> m_textState;
+    // Shared with the phrases shown under it; changed through Change(),
+    // which leaves theirs as it was.
+    CopyOnWrite<CText_State> m_textState;
     std::shared_ptr<TextObject> m_textObject;
     std::shared_ptr<VectorImage> m_path;
     WrittenStateStack m_stateStack;

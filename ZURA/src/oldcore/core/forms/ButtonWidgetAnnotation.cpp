@@ -249,7 +249,6 @@ void ButtonWidgetAnnotation::DrawCaptionOrMark(XObjectForm& form, const std::str
     CElement_Graphics_State graphics;
     CText_State text;
     GetDrawingStates(form, graphics, text);
-    text.textMatrix = Math::Matrix();
     const float boxWidth = std::fabs(box.x2 - box.x1);
     const float boxHeight = std::fabs(box.y2 - box.y1);
     const bool push = IsPushButton();
@@ -285,13 +284,13 @@ void ButtonWidgetAnnotation::DrawCaptionOrMark(XObjectForm& form, const std::str
         if (t < 1) {
             const Math::Matrix scale(t, 0, 0, t, 0, 0);
             phrase->GetGraphicsState().matrix = phrase->GetGraphicsState().matrix * scale;
-            phrase->GetTextState().textMatrix = phrase->GetTextState().textMatrix * scale;
+            phrase->GetTextMatrix() = phrase->GetTextMatrix() * scale;
             b = phrase->GetLocalBBox();
         }
     }
     const float dx = std::min(box.x1, box.x2) + (boxWidth - std::fabs(b.x2 - b.x1)) / 2;
     const float dy = std::min(box.y1, box.y2) + (boxHeight - std::fabs(b.y2 - b.y1)) / 2 - std::min(b.y1, b.y2);
-    for (Math::Matrix* matrix : {&phrase->GetGraphicsState().matrix, &phrase->GetTextState().textMatrix}) {
+    for (Math::Matrix* matrix : {&phrase->GetGraphicsState().matrix, &phrase->GetTextMatrix()}) {
         matrix->e = dx;
         matrix->f = dy;
     }

@@ -35,7 +35,7 @@ constexpr float kFieldHitSlack = 0.05f;
 void MoveFieldLine(CPhrase& line, float dx, float dy)
 {
     Math::Matrix& element = line.GetGraphicsState().matrix;
-    Math::Matrix& tm = line.GetTextState().textMatrix;
+    Math::Matrix& tm = line.GetTextMatrix();
     element.e += dx;
     element.f += dy;
     tm.e += dx;
@@ -46,7 +46,7 @@ void MoveFieldLine(CPhrase& line, float dx, float dy)
 void ScaleFieldLine(CPhrase& line, float factor)
 {
     Math::Matrix& element = line.GetGraphicsState().matrix;
-    Math::Matrix& tm = line.GetTextState().textMatrix;
+    Math::Matrix& tm = line.GetTextMatrix();
     element.a *= factor;
     element.d *= factor;
     tm.a *= factor;
@@ -56,7 +56,7 @@ void ScaleFieldLine(CPhrase& line, float factor)
 void ResetFieldLineScale(CPhrase& line)
 {
     Math::Matrix& element = line.GetGraphicsState().matrix;
-    Math::Matrix& tm = line.GetTextState().textMatrix;
+    Math::Matrix& tm = line.GetTextMatrix();
     element.a = element.d = 1;
     tm.a = tm.d = 1;
 }
@@ -234,7 +234,7 @@ void VariableText::ChooseFont(CPhrase& line)
 {
     if (!m_fontSource)
         return;
-    CCore_Font& font = line.GetTextState().font;
+    const CCore_Font& font = line.GetTextState().font;
     const auto shows = [this](const std::shared_ptr<FontResource>& candidate) {
         for (char16_t character : m_text) {
             if (!candidate->HasCodeForUnicode(ShownCode(character)))
@@ -249,10 +249,11 @@ void VariableText::ChooseFont(CPhrase& line)
         int kind = 0;
         std::shared_ptr<FontResource> found = m_fontSource->FindFontForCharacter(shown, kind, font.font);
         if (found && found != font.font && shows(found)) {
-            font.font = std::move(found);
+            CCore_Font& chosen = line.ChangeTextState().font;
+            chosen.font = std::move(found);
             // Listed under the name the form's resources give it.
-            font.resourceName.clear();
-            font.substitute = false;
+            chosen.resourceName.clear();
+            chosen.substitute = false;
         }
         return;
     }

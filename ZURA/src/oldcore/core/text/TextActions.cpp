@@ -162,6 +162,7 @@ void PhraseDescription::Clear()
     parent = nullptr;
     index = -1;
     textState.reset();
+    textMatrix = Math::Matrix();
     graphicsState.reset();
     rise = -1000.0f;
 }
@@ -170,6 +171,7 @@ std::shared_ptr<CPhrase> PhraseDescription::MakePhrase() const
 {
     auto phrase = std::make_shared<CPhrase>(parent, textState.value_or(CText_State{}),
         graphicsState.value_or(CElement_Graphics_State{}));
+    phrase->SetTextMatrix(textMatrix);
     if (parent)
         parent->InsertElement(index, phrase);
     return phrase;
@@ -204,12 +206,14 @@ void SymbolAction::RemoveStep()
 // ---- word parts ----
 
 WordPartAction::WordPartAction(const CharIterator& position, TextObject* parent, int index,
-    const CText_State& textState, const CElement_Graphics_State& graphicsState, float rise)
+    const CText_State& textState, const Math::Matrix& textMatrix, const CElement_Graphics_State& graphicsState,
+    float rise)
     : PositionedTextAction(true, position)
 {
     m_description.parent = parent;
     m_description.index = index;
     m_description.textState = textState;
+    m_description.textMatrix = textMatrix;
     m_description.graphicsState = graphicsState;
     m_description.rise = rise;
 }
@@ -221,6 +225,7 @@ WordPartAction::WordPartAction(const CharIterator& position, const TextWordPart&
     m_description.parent = phrase.GetParent();
     m_description.index = PhraseIndexInParent(phrase) + 1;
     m_description.textState = phrase.GetTextState();
+    m_description.textMatrix = phrase.GetTextMatrix();
     m_description.graphicsState = phrase.GetGraphicsState();
     m_description.rise = templatePart.rise;
 }
@@ -248,6 +253,7 @@ void WordPartAction::RemoveStep()
     m_description.parent = phrase.GetParent();
     m_description.index = PhraseIndexInParent(phrase);
     m_description.textState = phrase.GetTextState();
+    m_description.textMatrix = phrase.GetTextMatrix();
     m_description.graphicsState = phrase.GetGraphicsState();
     m_description.rise = part.rise;
     m_gapAfter = part.gapAfter;
@@ -259,12 +265,13 @@ void WordPartAction::RemoveStep()
 // ---- words ----
 
 WordAction::WordAction(const CharIterator& position, TextObject* parent, int index, const CText_State& textState,
-    const CElement_Graphics_State& graphicsState, float rise)
+    const Math::Matrix& textMatrix, const CElement_Graphics_State& graphicsState, float rise)
     : PositionedTextAction(true, position)
 {
     m_description.parent = parent;
     m_description.index = index;
     m_description.textState = textState;
+    m_description.textMatrix = textMatrix;
     m_description.graphicsState = graphicsState;
     m_description.rise = rise;
 }
@@ -284,6 +291,7 @@ WordAction::WordAction(const CharIterator& position, const TextLocation& templat
     m_description.parent = SeparatorParent(templateSeparator);
     m_description.index = SeparatorInsertIndex(templateSeparator, m_description.parent);
     m_description.textState = phrase.GetTextState();
+    m_description.textMatrix = phrase.GetTextMatrix();
     m_description.graphicsState = phrase.GetGraphicsState();
     m_description.rise = templateSeparator.rise;
 }
@@ -295,6 +303,7 @@ WordAction::WordAction(const CharIterator& position, const TextWordPart& templat
     m_description.parent = phrase.GetParent();
     m_description.index = PhraseIndexInParent(phrase);
     m_description.textState = phrase.GetTextState();
+    m_description.textMatrix = phrase.GetTextMatrix();
     m_description.graphicsState = phrase.GetGraphicsState();
     m_description.rise = templatePart.rise;
 }
@@ -342,6 +351,7 @@ void WordAction::RemoveStep()
         m_description.parent = phrase->GetParent();
         m_description.index = PhraseIndexInParent(*phrase);
         m_description.textState = phrase->GetTextState();
+        m_description.textMatrix = phrase->GetTextMatrix();
         m_description.graphicsState = phrase->GetGraphicsState();
         if (m_description.parent)
             m_description.parent->RemoveElement(phrase.get());
@@ -405,14 +415,19 @@ void TextBlockAction::RemoveStep()
 // ---- separators ----
 
 ChangeSpaceAction::ChangeSpaceAction(const CharIterator& position, const CText_State& textState,
-    const CElement_Graphics_State& graphicsState, float rise)
-    : PositionedTextAction(true, position), m_textState(textState), m_graphicsState(graphicsState), m_rise(rise)
+    const Math::Matrix& textMatrix, const CElement_Graphics_State& graphicsState, float rise)
+    : PositionedTextAction(true, position),
+      m_textState(textState),
+      m_textMatrix(textMatrix),
+      m_graphicsState(graphicsState),
+      m_rise(rise)
 {
 }
 
 ChangeSpaceAction::ChangeSpaceAction(const CharIterator& position, const TextLocation& templateSeparator)
     : PositionedTextAction(true, position),
       m_textState(templateSeparator.character.phrase->GetTextState()),
+      m_textMatrix(templateSeparator.character.phrase->GetTextMatrix()),
       m_graphicsState(templateSeparator.character.phrase->GetGraphicsState()),
       m_rise(templateSeparator.rise)
 {
@@ -421,6 +436,7 @@ ChangeSpaceAction::ChangeSpaceAction(const CharIterator& position, const TextLoc
 ChangeSpaceAction::ChangeSpaceAction(const CharIterator& position, const TextWordPart& templatePart)
     : PositionedTextAction(true, position),
       m_textState(templatePart.phrase->GetTextState()),
+      m_textMatrix(templatePart.phrase->GetTextMatrix()),
       m_graphicsState(templatePart.phrase->GetGraphicsState()),
       m_rise(templatePart.rise)
 {
@@ -435,9 +451,11 @@ void ChangeSpaceAction::Redo()
     TextLocation& separator = ActionWordAt(m_position).separator;
     CPhrase& phrase = *separator.character.phrase;
     m_savedTextState = std::make_unique<CText_State>(phrase.GetTextState());
+    m_savedTextMatrix = phrase.GetTextMatrix();
     m_savedGraphicsState = std::make_unique<CElement_Graphics_State>(phrase.GetGraphicsState());
     m_savedRise = separator.rise;
-    phrase.GetTextState() = m_textState;
+    phrase.SetTextState(m_textState);
+    phrase.SetTextMatrix(m_textMatrix);
     phrase.GetGraphicsState() = m_graphicsState;
     ReencodeSeparatorSpace(phrase);
     separator.rise = m_rise;
@@ -449,7 +467,8 @@ void ChangeSpaceAction::Undo()
         return;
     TextLocation& separator = ActionWordAt(m_position).separator;
     CPhrase& phrase = *separator.character.phrase;
-    phrase.GetTextState() = *m_savedTextState;
+    phrase.SetTextState(*m_savedTextState);
+    phrase.SetTextMatrix(m_savedTextMatrix);
     phrase.GetGraphicsState() = *m_savedGraphicsState;
     ReencodeSeparatorSpace(phrase);
     separator.rise = m_savedRise;
@@ -608,9 +627,9 @@ void ChangeFontAction::Swap()
         SymbolList symbols = std::move(phrase->GetSymbols());
         phrase->SetSymbols(std::move(m_symbols));
         m_symbols = std::move(symbols);
-        std::swap(phrase->GetTextState().font.font, m_font->font);
-        std::swap(phrase->GetTextState().font.resourceName, m_font->resourceName);
-        std::swap(phrase->GetTextState().font.substitute, m_font->substitute);
+        std::swap(phrase->ChangeTextState().font.font, m_font->font);
+        std::swap(phrase->ChangeTextState().font.resourceName, m_font->resourceName);
+        std::swap(phrase->ChangeTextState().font.substitute, m_font->substitute);
     }
     if (m_colour) {
         std::shared_ptr<Color> colour = phrase->GetGraphicsState().fillColor;

@@ -619,7 +619,7 @@ public:
     {
         for (const Place& place : m_places) {
             place.phrase->GetGraphicsState().matrix = place.element;
-            place.phrase->GetTextState().textMatrix = place.text;
+            place.phrase->GetTextMatrix() = place.text;
         }
     }
 
@@ -653,7 +653,7 @@ private:
     void Take(const std::shared_ptr<CPhrase>& phrase)
     {
         if (phrase)
-            m_places.push_back({phrase.get(), phrase->GetGraphicsState().matrix, phrase->GetTextState().textMatrix});
+            m_places.push_back({phrase.get(), phrase->GetGraphicsState().matrix, phrase->GetTextMatrix()});
     }
 
     std::vector<Place> m_places;
@@ -1129,8 +1129,8 @@ std::shared_ptr<TextBlock> BuildTextBlockFromPhrases(std::vector<std::shared_ptr
     TextParagraph paragraph;
     TextWord word;
     for (const auto& phrase : phrases) {
-        phrase->GetTextState().charSpacing = 0;
-        phrase->GetTextState().wordSpacing = 0;
+        phrase->ChangeTextState().charSpacing = 0;
+        phrase->ChangeTextState().wordSpacing = 0;
         if (IsSingleSpacePhrase(*phrase)) {
             word.separator.character = {phrase, 0};
             paragraph.words.push_back(std::move(word));

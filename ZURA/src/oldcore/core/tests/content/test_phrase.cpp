@@ -145,11 +145,12 @@ TEST(SymbolTest, TJNumbersMoveAlongTheWritingDirection)
         TextObject text(nullptr);
         Math::Matrix tm;
         const auto phrases = CPhrase::GetPhrases(&text, numbers, tm,
-            State(std::make_shared<FakeFont>(0.6f, c.vertical), 10, 0, 0, 50), CElement_Graphics_State());
+            CPhrase::SharedTextState(State(std::make_shared<FakeFont>(0.6f, c.vertical), 10, 0, 0, 50)),
+            CElement_Graphics_State());
         ASSERT_EQ(phrases.size(), c.starts.size());
         for (size_t i = 0; i < phrases.size(); ++i) {
-            EXPECT_NEAR(phrases[i]->GetTextState().textMatrix.e, c.starts[i].first, 1e-4) << i;
-            EXPECT_NEAR(phrases[i]->GetTextState().textMatrix.f, c.starts[i].second, 1e-4) << i;
+            EXPECT_NEAR(phrases[i]->GetTextMatrix().e, c.starts[i].first, 1e-4) << i;
+            EXPECT_NEAR(phrases[i]->GetTextMatrix().f, c.starts[i].second, 1e-4) << i;
         }
         EXPECT_NEAR(tm.e, c.end.first, 1e-4);
         EXPECT_NEAR(tm.f, c.end.second, 1e-4);
@@ -192,6 +193,67 @@ TEST_F(PhraseTest, SavedAsMatrixAndOneString)
         "1.0000 0.0000 0.0000 1.0000 13.0000 6.0000 Tm\n(B\\(\\))Tj\nET\n");
     const auto& font = PhraseAt(*built.sequence, 0, 0).GetTextState().font.font;
     EXPECT_EQ(font->GetUsedCodes(), (std::set<std::string>{"A", "B", "(", ")"}));
+}
+
+// The phrases shown under one text state share it, each with its own text
+// matrix; the state the builder changes afterwards, and the state one
+// phrase changes, are copies: no other phrase sees the change.
+TEST_F(PhraseTest, PhrasesShareTheTextStateTheyWereShownWith)
+{
+    BuiltContent built("BT /F2 10 Tf 1 0 0 1 5 6 Tm (A) Tj [(B) -200 (C)] TJ q 3 Tc (D) Tj Q (E) Tj ET", page);
+    const CPhrase& a = PhraseAt(*built.sequence, 0, 0);
+    const CPhrase& b = PhraseAt(*built.sequence, 0, 1);
+    const CPhrase& c = PhraseAt(*built.sequence, 0, 2);
+    const CPhrase& d = PhraseAt(*built.sequence, 0, 3);
+    const CPhrase& e = PhraseAt(*built.sequence, 0, 4);
+    EXPECT_TRUE(a.GetSharedTextState().SharesWith(b.GetSharedTextState()));
+    EXPECT_TRUE(a.GetSharedTextState().SharesWith(c.GetSharedTextState()));
+    EXPECT_FALSE(a.GetSharedTextState().SharesWith(d.GetSharedTextState()));
+    for (const CPhrase* phrase : {&a, &b, &c, &e})
+        EXPECT_EQ(phrase->GetTextState().charSpacing, 0) << PhraseText(*phrase);
+    EXPECT_EQ(d.GetTextState().charSpacing, 3);
+    // Courier: 6 units a glyph at size 10; the TJ number moves C by 2 more.
+    const float starts[] = {5, 11, 19, 25, 34};
+    for (std::size_t i = 0; i < 5; ++i) {
+        const CPhrase& phrase = PhraseAt(*built.sequence, 0, i);
+        EXPECT_FLOAT_EQ(phrase.GetTextMatrix().e, starts[i]) << PhraseText(phrase);
+        EXPECT_FLOAT_EQ(phrase.GetGraphicsState().matrix.e, starts[i]) << PhraseText(phrase);
+    }
+
+    auto& changed = const_cast<CPhrase&>(b);
+    changed.ChangeTextState().font.size = 20;
+    EXPECT_EQ(a.GetTextState().font.size, 10);
+    EXPECT_EQ(c.GetTextState().font.size, 10);
+    EXPECT_TRUE(a.GetSharedTextState().SharesWith(c.GetSharedTextState()));
+    EXPECT_EQ(Save(*built.sequence),
+        "BT\n/F2 10 Tf\n1.0000 0.0000 0.0000 1.0000 5.0000 6.0000 Tm\n(A)Tj\n"
+        "/F2 20 Tf\n1.0000 0.0000 0.0000 1.0000 11.0000 6.0000 Tm\n(B)Tj\n"
+        "/F2 10 Tf\n1.0000 0.0000 0.0000 1.0000 19.0000 6.0000 Tm\n(C)Tj\n"
+        "3 Tc\n1.0000 0.0000 0.0000 1.0000 25.0000 6.0000 Tm\n(D)Tj\n"
+        "0 Tc\n1.0000 0.0000 0.0000 1.0000 34.0000 6.0000 Tm\n(E)Tj\nET\n");
+}
+
+// A copy of a phrase has its own text matrix, without the observer of the
+// original's; setting the original's keeps its observer and tells it.
+TEST(PhraseEditTest, CopiesLeaveTheTextMatrixObserverBehind)
+{
+    struct CountingObserver : Math::MatrixObserver {
+        void OnMatrixChanged() override { ++changes; }
+        int changes = 0;
+    } observer;
+    CPhrase phrase(nullptr, Math::Matrix(1, 2, 3, 4, 5, 6), State(nullptr, 10, 2), CElement_Graphics_State());
+    phrase.GetTextMatrix().observer = &observer;
+
+    CPhrase copy(phrase);
+    EXPECT_EQ(copy.GetTextMatrix().observer, nullptr);
+    EXPECT_EQ(copy.GetTextMatrix().f, 6);
+    EXPECT_EQ(copy.GetTextState().charSpacing, 2);
+
+    copy.SetTextMatrix(Math::Matrix(9, 0, 0, 9, 0, 0));
+    phrase.SetTextMatrix(copy.GetTextMatrix());
+    EXPECT_EQ(phrase.GetTextMatrix().observer, &observer);
+    EXPECT_EQ(phrase.GetTextMatrix().a, 9);
+    EXPECT_EQ(observer.changes, 1);
 }
 
 TEST_F(PhraseTest, EmptyPhraseAndNoFont)
@@ -311,7 +373,7 @@ void ExpectRect(const Math::Rectangle& actual, float x1, float y1, float x2, flo
 // The CTM a phrase was drawn with: what Tm leaves of the element matrix.
 Math::Matrix Ctm(const CPhrase& phrase)
 {
-    return phrase.GetTextState().textMatrix.GetInverse() * phrase.GetGraphicsState().matrix;
+    return phrase.GetTextMatrix().GetInverse() * phrase.GetGraphicsState().matrix;
 }
 
 // "ABCDE" at size 10: advances of 6 (W = 30), ascent 8, descent -2 (H = 10).
@@ -376,7 +438,7 @@ TEST(PhraseMeasureTest, SpacingTextAndFontInfo)
 
     // Spacing widens the space: (12 x 0.6 + 1 + 2) x 50 / 100, then the
     // CTM's scale of 1.5.
-    CText_State& state = phrase->GetTextState();
+    CText_State& state = phrase->ChangeTextState();
     state.charSpacing = 1, state.wordSpacing = 2, state.horizontalScale = 50;
     EXPECT_NEAR(phrase->GetSpaceVector().first, 1.5f * 5.1f, 1e-4);
 
@@ -439,7 +501,7 @@ TEST(PhraseEditTest, MoveRotateAndScaleKeepTheCtm)
             // The current origin changes nothing.
             phrase->MoveOriginTo({r.e, r.f});
             ExpectMatrix(phrase->GetGraphicsState().matrix, element);
-            ExpectMatrix(phrase->GetTextState().textMatrix, tm);
+            ExpectMatrix(phrase->GetTextMatrix(), tm);
 
             // Another origin moves only the translation.
             phrase->MoveOriginTo({r.e + 40, r.f - 15});
@@ -449,7 +511,7 @@ TEST(PhraseEditTest, MoveRotateAndScaleKeepTheCtm)
             ExpectMatrix(Math::Matrix(e.a, e.b, e.c, e.d, 0, 0),
                 Math::Matrix(element.a, element.b, element.c, element.d, 0, 0));
             ExpectMatrix(Ctm(*phrase), ctm);
-            ExpectMatrix(phrase->GetTextState().textMatrix * ctm, e);
+            ExpectMatrix(phrase->GetTextMatrix() * ctm, e);
 
             // Turning keeps the scale, the size and the origin on the page.
             const float scale = e.Decompose().scaleX;
@@ -512,11 +574,11 @@ TEST(PhraseEditTest, DegenerateMatricesStayFiniteAndMove)
             const Math::Matrix& e = phrase->GetGraphicsState().matrix;
             ExpectMatrix(Math::Matrix(e.a, e.b, e.c, e.d, 0, 0),
                 Math::Matrix(element.a, element.b, element.c, element.d, 0, 0));
-            EXPECT_TRUE(Finite(phrase->GetTextState().textMatrix));
+            EXPECT_TRUE(Finite(phrase->GetTextMatrix()));
 
             phrase->SetRotation(30);
             EXPECT_TRUE(Finite(phrase->GetGraphicsState().matrix));
-            EXPECT_TRUE(Finite(phrase->GetTextState().textMatrix));
+            EXPECT_TRUE(Finite(phrase->GetTextMatrix()));
             EXPECT_TRUE(Finite(phrase->GetBBox()));
         }
     }
@@ -541,7 +603,7 @@ TEST(PhraseEditTest, ScaleToFontSize)
     // Doubled about the phrase's origin, which stays.
     phrase->ScaleToFontSize(24);
     ExpectMatrix(phrase->GetGraphicsState().matrix, {2, 0, 0, 2, 10, 20});
-    ExpectMatrix(phrase->GetTextState().textMatrix, {2, 0, 0, 2, 10, 20});
+    ExpectMatrix(phrase->GetTextMatrix(), {2, 0, 0, 2, 10, 20});
     EXPECT_EQ(phrase->GetTextState().font.size, 12);
     EXPECT_NEAR(phrase->GetFontInfo().size, 24, 1e-4);
 
@@ -586,7 +648,7 @@ TEST(PhraseEditTest, SplitPhrase)
             ExpectMatrix(phrase->GetGraphicsState().matrix, tm);
             const Math::Point start = tm.Transform({6.0f * c.index, 0});
             ExpectMatrix(tail->GetGraphicsState().matrix, {tm.a, tm.b, tm.c, tm.d, start.x, start.y});
-            ExpectMatrix(tail->GetTextState().textMatrix, tail->GetGraphicsState().matrix);
+            ExpectMatrix(tail->GetTextMatrix(), tail->GetGraphicsState().matrix);
         }
     }
     TextObject text(nullptr);
@@ -619,7 +681,7 @@ TEST(PhraseEditTest, InsertCharacterAndUpdateAdvances)
     EXPECT_EQ(phrase->GetUnicodeText(), u"ABCD");
     EXPECT_EQ(phrase->GetSymbols()[1]->code, "B");
     EXPECT_FLOAT_EQ(phrase->GetTextWidth(), 24);
-    phrase->GetTextState().font.size = 20;
+    phrase->ChangeTextState().font.size = 20;
     phrase->UpdateAdvances();
     EXPECT_FLOAT_EQ(phrase->GetTextWidth(), 48);
     const auto copy = phrase->CreateEmptyCopy();

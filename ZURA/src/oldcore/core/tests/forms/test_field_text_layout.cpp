@@ -38,7 +38,7 @@ const Math::Matrix& ElementMatrix(const CPhrase& line)
 void ExpectMatricesAgree(const CPhrase& line)
 {
     const Math::Matrix& e = ElementMatrix(line);
-    const Math::Matrix& tm = line.GetTextState().textMatrix;
+    const Math::Matrix& tm = line.GetTextMatrix();
     EXPECT_FLOAT_EQ(e.a, tm.a);
     EXPECT_FLOAT_EQ(e.d, tm.d);
     EXPECT_FLOAT_EQ(e.e, tm.e);
