@@ -117,7 +117,7 @@ void RenderGraphicsObject(RenderContext& context, const std::shared_ptr<Core::Gr
 {
     if (!element || !context.target)
         return;
-    const Core::CElement_Graphics_State& state = element->GetGraphicsState();
+    const Core::CElement_Graphics_State state = element->GetFullGraphicsState();
     Math::Rectangle w = context.area;
     const bool clipped = state.clip && !state.clip->IsEmpty();
     if (clipped) {
@@ -173,7 +173,7 @@ void PaintGraphicsObject(const std::shared_ptr<Core::GraphicsObject>& element, R
     case Core::PageElementType::InlineImage: DrawInlineImage(context, CastToInlineImage(element)); break;
     case Core::PageElementType::RasterImage:
         if (const auto raster = CastToRasterImage(element); raster && raster->GetXObject())
-            DrawXObject(context, raster->GetXObject(), raster->GetGraphicsState());
+            DrawXObject(context, raster->GetXObject(), raster->GetFullGraphicsState());
         break;
     case Core::PageElementType::ShadingImage:
         if (const auto shading = CastToShadingImage(element))
@@ -216,7 +216,7 @@ void RenderPhraseOutline(RenderContext& context, const std::shared_ptr<Core::CPh
     if (!geometry)
         return;
     const Core::CText_State& text = phrase->GetTextState();
-    const Core::CElement_Graphics_State& state = phrase->GetGraphicsState();
+    const Core::CElement_Graphics_State state = phrase->GetFullGraphicsState();
     if (!Invertible(phrase->GetTextMatrix()))
         return;
     StateGuard guard(*context.target);
@@ -252,7 +252,7 @@ void RenderType3Phrase(RenderContext& context, const std::shared_ptr<Core::Type3
     const float size = text.font.size;
     const Math::Matrix G =
         font->GetFontMatrix() * Math::Matrix(size * text.horizontalScale / 100, 0, 0, size, 0, text.rise);
-    const Math::Matrix Q = T.GetInverse() * phrase->GetGraphicsState().matrix;
+    const Math::Matrix Q = T.GetInverse() * phrase->GetMatrix();
     Math::Matrix running = T;
     const auto& procedures = font->GetGlyphProcedures();
     for (const auto& symbol : phrase->GetSymbols()) {

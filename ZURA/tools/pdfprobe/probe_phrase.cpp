@@ -156,7 +156,7 @@ int RunMovePhrase(const std::vector<std::string>& args)
         const Math::Matrix before = phrase->GetRenderingMatrix();
         phrase->MoveOriginTo(parsed.to);
         const Math::Matrix after = phrase->GetRenderingMatrix();
-        const Math::Matrix& element = phrase->GetGraphicsState().matrix;
+        const Math::Matrix& element = phrase->GetMatrix();
         const Math::Point glyph = element.Transform({0, phrase->GetTextState().rise});
         const Math::MatrixDecomposition parts = element.Decompose();
 

@@ -338,12 +338,10 @@ int32_t ZURA_STDCALL PDETextItemSetGState(PDETextItem item, PDEGState state)
         if (item == nullptr || !item->phrase) {
             return PD_BAD_ARGUMENT;
         }
-        Core::CElement_Graphics_State& target = item->phrase->GetGraphicsState();
-        const Math::Matrix matrix = target.matrix;
-        const std::shared_ptr<Core::CClipping> clip = target.clip;
-        target.CopyFrom(state != nullptr ? state->state : Core::CElement_Graphics_State());
-        target.matrix = matrix;
-        target.clip = clip;
+        // The phrase keeps its matrix and its clip.
+        const std::shared_ptr<Core::CClipping> clip = item->phrase->GetGraphicsState().clip;
+        item->phrase->SetGraphicsState(state != nullptr ? state->state : Core::CElement_Graphics_State());
+        item->phrase->ChangeGraphicsState().clip = clip;
         return PD_OK;
     });
 }
@@ -370,7 +368,7 @@ int32_t ZURA_STDCALL PDETextItemSetMatrix(PDETextItem item, const PDEMatrix* mat
         Core::CPhrase& phrase = *item->phrase;
         const Math::Matrix given(matrix->a, matrix->b, matrix->c, matrix->d, matrix->e, matrix->f);
         Math::Matrix& text = phrase.GetTextMatrix();
-        Math::Matrix& element = phrase.GetGraphicsState().matrix;
+        Math::Matrix& element = phrase.GetMatrix();
         // The CTM part of the element matrix stays: E' = T' x T^-1 x E.
         const Math::Matrix updated = given * text.GetInverse() * element;
         text = given;

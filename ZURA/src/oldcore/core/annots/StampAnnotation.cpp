@@ -301,7 +301,7 @@ void StampAnnotation::DrawTextPart(XObjectForm& form, const std::u16string& text
         const float s = std::min(Wb / bw, share * Hb / bh);
         if (s < 1) {
             const Math::Matrix scale(s, 0, 0, s, 0, 0);
-            phrase->GetGraphicsState().matrix = phrase->GetGraphicsState().matrix * scale;
+            phrase->GetMatrix() = phrase->GetMatrix() * scale;
             phrase->GetTextMatrix() = phrase->GetTextMatrix() * scale;
             bbox = phrase->GetBBox();
             bw = bbox.x2 - bbox.x1;
@@ -325,8 +325,8 @@ void StampAnnotation::DrawTextPart(XObjectForm& form, const std::u16string& text
         f = y0 + kStampSmallTextBottom;
         break;
     }
-    phrase->GetGraphicsState().matrix.e = e;
-    phrase->GetGraphicsState().matrix.f = f;
+    phrase->GetMatrix().e = e;
+    phrase->GetMatrix().f = f;
     phrase->GetTextMatrix().e = e;
     phrase->GetTextMatrix().f = f;
     textObject->Add(phrase);

@@ -100,8 +100,8 @@ void FontInfo::Merge(const FontInfo& other)
 // ---- CPhrase ----
 
 CPhrase::CPhrase(TextObject* parent, const PDFObject& text, Math::Matrix& tm, const SharedTextState& textState,
-    const CElement_Graphics_State& graphicsState)
-    : CPhrase(parent, tm, textState, graphicsState)
+    const Math::Matrix& ctm, const SharedParameters& graphicsState)
+    : CPhrase(parent, tm, textState, ctm, graphicsState)
 {
     try {
         Load_String(text, m_textState.Get(), tm);
@@ -110,16 +110,15 @@ CPhrase::CPhrase(TextObject* parent, const PDFObject& text, Math::Matrix& tm, co
     }
 }
 
-CPhrase::CPhrase(TextObject* parent, const Math::Matrix& tm, const SharedTextState& textState,
-    const CElement_Graphics_State& graphicsState)
-    : GraphicsObject(graphicsState), m_textState(textState), m_textMatrix(tm), m_parent(parent)
+CPhrase::CPhrase(TextObject* parent, const Math::Matrix& tm, const SharedTextState& textState, const Math::Matrix& ctm,
+    const SharedParameters& graphicsState)
+    : GraphicsObject(tm * ctm, graphicsState), m_textState(textState), m_textMatrix(tm), m_parent(parent)
 {
-    GetGraphicsState().matrix = tm * graphicsState.matrix;
 }
 
 CPhrase::CPhrase(TextObject* parent, const Math::Matrix& tm, const CText_State& textState,
     const CElement_Graphics_State& graphicsState)
-    : CPhrase(parent, tm, SharedTextState(textState), graphicsState)
+    : CPhrase(parent, tm, SharedTextState(textState), graphicsState.matrix, SharedParameters(graphicsState))
 {
 }
 
@@ -134,10 +133,7 @@ CPhrase::CPhrase(TextObject* parent, const CText_State& textState, const CElemen
 }
 
 CPhrase::CPhrase(const CPhrase& other)
-    : GraphicsObject(other.GetGraphicsState()),
-      m_textState(other.m_textState),
-      m_textMatrix(other.m_textMatrix),
-      m_parent(other.m_parent)
+    : GraphicsObject(other), m_textState(other.m_textState), m_textMatrix(other.m_textMatrix), m_parent(other.m_parent)
 {
     m_symbols.reserve(other.m_symbols.size());
     for (const auto& symbol : other.m_symbols)
@@ -156,7 +152,8 @@ void CPhrase::Load_String(const PDFObject& text, const CText_State& textState, M
 }
 
 std::vector<std::shared_ptr<CPhrase>> CPhrase::GetPhrases(TextObject* parent, const PDFObjectArray& array,
-    Math::Matrix& tm, const SharedTextState& sharedState, const CElement_Graphics_State& graphicsState)
+    Math::Matrix& tm, const SharedTextState& sharedState, const Math::Matrix& ctm,
+    const SharedParameters& graphicsState)
 {
     const CText_State& textState = sharedState.Get();
     std::vector<std::shared_ptr<CPhrase>> phrases;
@@ -180,7 +177,7 @@ std::vector<std::shared_ptr<CPhrase>> CPhrase::GetPhrases(TextObject* parent, co
                 continue;
             moveBy(pending);
             pending = 0;
-            auto phrase = std::make_shared<CPhrase>(parent, tm, sharedState, graphicsState);
+            auto phrase = std::make_shared<CPhrase>(parent, tm, sharedState, ctm, graphicsState);
             if (const auto& font = textState.font.font)
                 phrase->SetSymbols(font->DecodeString(string->GetBytes(), phrase->GetTextState(), tm));
             phrases.push_back(std::move(phrase));
@@ -208,13 +205,13 @@ float CPhrase::ScaledDescent() const
 Math::Rectangle CPhrase::GetBBox() const
 {
     Math::Tetragon corners(Math::Rectangle(0, ScaledDescent(), GetTextWidth(), ScaledAscent()));
-    GetGraphicsState().matrix.TransformTetragon(corners);
+    GetMatrix().TransformTetragon(corners);
     return corners.GetBoundingRect();
 }
 
 Math::Matrix CPhrase::GetRenderingMatrix() const
 {
-    const Math::Matrix& element = GetGraphicsState().matrix;
+    const Math::Matrix& element = GetMatrix();
     // Upright text without shear or mirroring is its own upright frame: the
     // turn back is by 0 degrees. Most text is set so, and text extraction
     // asks for the frame of every phrase many times.
@@ -318,7 +315,7 @@ FontInfo CPhrase::GetFontInfo() const
         info.fontFormat = key.number;
         info.style = font->GetStyle();
     }
-    const Math::Matrix& element = GetGraphicsState().matrix;
+    const Math::Matrix& element = GetMatrix();
     info.size = std::sqrt(element.c * element.c + element.d * element.d) * std::fabs(m_textState->font.size);
     const auto& fill = GetGraphicsState().fillColor;
     if (fill && fill->GetColorSpace()) {
@@ -331,8 +328,9 @@ FontInfo CPhrase::GetFontInfo() const
 
 std::shared_ptr<CPhrase> CPhrase::CreateEmptyCopy() const
 {
-    auto copy = std::make_shared<CPhrase>(m_parent, m_textState, GetGraphicsState());
-    copy->m_textMatrix = m_textMatrix;
+    auto copy =
+        std::make_shared<CPhrase>(m_parent, m_textMatrix, m_textState, Math::Matrix(), GetSharedGraphicsState());
+    copy->GetMatrix() = GetMatrix();
     return copy;
 }
 
@@ -355,13 +353,13 @@ void CPhrase::UpdateAdvances()
 
 void CPhrase::SetFillColor(std::shared_ptr<Color> color)
 {
-    GetGraphicsState().fillColor = std::move(color);
+    ChangeGraphicsState().fillColor = std::move(color);
 }
 
 void CPhrase::SetElementMatrix(const Math::Matrix& matrix)
 {
     // The CTM is not kept apart: it is what Tm leaves of the element matrix.
-    Math::Matrix& element = GetGraphicsState().matrix;
+    Math::Matrix& element = GetMatrix();
     Math::Matrix& tm = m_textMatrix;
     if (Invertible(tm)) {
         const Math::Matrix ctm = tm.GetInverse() * element;
@@ -382,7 +380,7 @@ void CPhrase::SetElementMatrix(const Math::Matrix& matrix)
 
 void CPhrase::MoveOriginTo(const Math::Point& origin)
 {
-    const Math::Matrix& element = GetGraphicsState().matrix;
+    const Math::Matrix& element = GetMatrix();
     const Math::MatrixDecomposition parts = Decompose(element);
     Math::Matrix upright = TurnedBack(element, parts);
     upright.e = origin.x;
@@ -394,7 +392,7 @@ void CPhrase::MoveOriginTo(const Math::Point& origin)
 
 void CPhrase::SetRotation(float degrees)
 {
-    const Math::Matrix& element = GetGraphicsState().matrix;
+    const Math::Matrix& element = GetMatrix();
     const Math::MatrixDecomposition parts = Decompose(element);
     // A turn of text space shows the other way round on the page when the
     // matrix mirrors it.
@@ -404,13 +402,13 @@ void CPhrase::SetRotation(float degrees)
 
 void CPhrase::ScaleToFontSize(float size)
 {
-    const Math::Matrix& element = GetGraphicsState().matrix;
+    const Math::Matrix& element = GetMatrix();
     const float current = std::sqrt(element.c * element.c + element.d * element.d) * std::fabs(m_textState->font.size);
     if (!(current > 0))
         return;
     const float k = size / current;
     const Math::Matrix scale(k, 0, 0, k, 0, 0);
-    GetGraphicsState().matrix = scale * element;
+    GetMatrix() = scale * element;
     m_textMatrix = scale * m_textMatrix;
 }
 
@@ -429,7 +427,7 @@ void CPhrase::Save(OutputBuffer& out, const std::shared_ptr<PageRepository>& rep
     WriteTextState(out, stack, written, repository);
     if (written.font.resourceName != m_textState->font.resourceName)
         m_textState.Change().font.resourceName = written.font.resourceName;
-    out.WriteString(GetGraphicsState().matrix.ToString());
+    out.WriteString(GetMatrix().ToString());
     out.WriteString(" Tm\n");
     PDFObjectLiteral string(font->EncodeSymbols(m_symbols));
     string.Save(out, true);

@@ -53,13 +53,15 @@ public:
     // The text state as phrases hold it: shared until changed.
     using SharedTextState = CopyOnWrite<CText_State>;
 
-    // The phrase of a "Tj" string: decoded through the text state's font,
-    // which moves tm past the shown characters.
+    // The phrase of a "Tj" string shown under the CTM: decoded through the
+    // text state's font, which moves tm past the shown characters. The
+    // phrase shares both states.
     CPhrase(TextObject* parent, const PDFObject& text, Math::Matrix& tm, const SharedTextState& textState,
-        const CElement_Graphics_State& graphicsState);
+        const Math::Matrix& ctm, const SharedParameters& graphicsState);
     // Not decoded yet: one string of a "TJ" array.
-    CPhrase(TextObject* parent, const Math::Matrix& tm, const SharedTextState& textState,
-        const CElement_Graphics_State& graphicsState);
+    CPhrase(TextObject* parent, const Math::Matrix& tm, const SharedTextState& textState, const Math::Matrix& ctm,
+        const SharedParameters& graphicsState);
+    // The same with copies of the states; the state's matrix is the CTM.
     CPhrase(TextObject* parent, const Math::Matrix& tm, const CText_State& textState,
         const CElement_Graphics_State& graphicsState);
     // An empty phrase with both states copied unchanged and the identity
@@ -71,7 +73,8 @@ public:
 
     // One phrase per non-empty string of a "TJ" array; the numbers move tm.
     static std::vector<std::shared_ptr<CPhrase>> GetPhrases(TextObject* parent, const PDFObjectArray& array,
-        Math::Matrix& tm, const SharedTextState& textState, const CElement_Graphics_State& graphicsState);
+        Math::Matrix& tm, const SharedTextState& textState, const Math::Matrix& ctm,
+        const SharedParameters& graphicsState);
 
     void Save(OutputBuffer& out, const std::shared_ptr<PageRepository>& repository, WrittenStateStack& stack,
         PDFFile* file) override;

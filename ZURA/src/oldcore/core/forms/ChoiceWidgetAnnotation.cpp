@@ -48,7 +48,7 @@ Math::Rectangle ChoiceInsetRect(const Math::Rectangle& rect, float inset)
 
 void MoveChoiceLine(CPhrase& line, float dx, float dy)
 {
-    for (Math::Matrix* matrix : {&line.GetGraphicsState().matrix, &line.GetTextMatrix()}) {
+    for (Math::Matrix* matrix : {&line.GetMatrix(), &line.GetTextMatrix()}) {
         matrix->e += dx;
         matrix->f += dy;
     }
@@ -238,7 +238,7 @@ void ChoiceWidgetAnnotation::GenerateAppearance()
     } else {
         m_listLayout = BuildList(*form, 0);
         auto highlight = std::make_shared<VectorImage>(CElement_Graphics_State());
-        CElement_Graphics_State& state = highlight->GetGraphicsState();
+        GraphicsParameters& state = highlight->ChangeGraphicsState();
         state.fillColor = Color::FromRgbValue(kChoiceHighlightRgb);
         state.fillAlpha = kChoiceHighlightAlpha;
         state.clip = m_listLayout->GetClip();

@@ -231,7 +231,7 @@ Math::Tetragon CharIterator::SymbolQuad(const CPhrase& phrase, std::uint32_t ind
     const float size = phrase.GetTextState().font.size;
     const float low = font ? font->GetDescent() * size : 0;
     const float high = font ? font->GetAscent() * size : 0;
-    const Math::Matrix& m = phrase.GetGraphicsState().matrix;
+    const Math::Matrix& m = phrase.GetMatrix();
     Math::Tetragon quad;
     quad.p0 = m.Transform({x0, high});
     quad.p1 = m.Transform({x1, high});

@@ -134,7 +134,7 @@ void ReencodeSeparatorSpace(CPhrase& phrase)
 
 float EffectiveSize(const CPhrase& phrase)
 {
-    const Math::Matrix& element = phrase.GetGraphicsState().matrix;
+    const Math::Matrix& element = phrase.GetMatrix();
     return std::sqrt(element.c * element.c + element.d * element.d) * std::fabs(phrase.GetTextState().font.size);
 }
 
@@ -226,7 +226,7 @@ WordPartAction::WordPartAction(const CharIterator& position, const TextWordPart&
     m_description.index = PhraseIndexInParent(phrase) + 1;
     m_description.textState = phrase.GetTextState();
     m_description.textMatrix = phrase.GetTextMatrix();
-    m_description.graphicsState = phrase.GetGraphicsState();
+    m_description.graphicsState = phrase.GetFullGraphicsState();
     m_description.rise = templatePart.rise;
 }
 
@@ -254,7 +254,7 @@ void WordPartAction::RemoveStep()
     m_description.index = PhraseIndexInParent(phrase);
     m_description.textState = phrase.GetTextState();
     m_description.textMatrix = phrase.GetTextMatrix();
-    m_description.graphicsState = phrase.GetGraphicsState();
+    m_description.graphicsState = phrase.GetFullGraphicsState();
     m_description.rise = part.rise;
     m_gapAfter = part.gapAfter;
     if (m_description.parent)
@@ -292,7 +292,7 @@ WordAction::WordAction(const CharIterator& position, const TextLocation& templat
     m_description.index = SeparatorInsertIndex(templateSeparator, m_description.parent);
     m_description.textState = phrase.GetTextState();
     m_description.textMatrix = phrase.GetTextMatrix();
-    m_description.graphicsState = phrase.GetGraphicsState();
+    m_description.graphicsState = phrase.GetFullGraphicsState();
     m_description.rise = templateSeparator.rise;
 }
 
@@ -304,7 +304,7 @@ WordAction::WordAction(const CharIterator& position, const TextWordPart& templat
     m_description.index = PhraseIndexInParent(phrase);
     m_description.textState = phrase.GetTextState();
     m_description.textMatrix = phrase.GetTextMatrix();
-    m_description.graphicsState = phrase.GetGraphicsState();
+    m_description.graphicsState = phrase.GetFullGraphicsState();
     m_description.rise = templatePart.rise;
 }
 
@@ -352,7 +352,7 @@ void WordAction::RemoveStep()
         m_description.index = PhraseIndexInParent(*phrase);
         m_description.textState = phrase->GetTextState();
         m_description.textMatrix = phrase->GetTextMatrix();
-        m_description.graphicsState = phrase->GetGraphicsState();
+        m_description.graphicsState = phrase->GetFullGraphicsState();
         if (m_description.parent)
             m_description.parent->RemoveElement(phrase.get());
     }
@@ -428,7 +428,7 @@ ChangeSpaceAction::ChangeSpaceAction(const CharIterator& position, const TextLoc
     : PositionedTextAction(true, position),
       m_textState(templateSeparator.character.phrase->GetTextState()),
       m_textMatrix(templateSeparator.character.phrase->GetTextMatrix()),
-      m_graphicsState(templateSeparator.character.phrase->GetGraphicsState()),
+      m_graphicsState(templateSeparator.character.phrase->GetFullGraphicsState()),
       m_rise(templateSeparator.rise)
 {
 }
@@ -437,7 +437,7 @@ ChangeSpaceAction::ChangeSpaceAction(const CharIterator& position, const TextWor
     : PositionedTextAction(true, position),
       m_textState(templatePart.phrase->GetTextState()),
       m_textMatrix(templatePart.phrase->GetTextMatrix()),
-      m_graphicsState(templatePart.phrase->GetGraphicsState()),
+      m_graphicsState(templatePart.phrase->GetFullGraphicsState()),
       m_rise(templatePart.rise)
 {
 }
@@ -452,11 +452,12 @@ void ChangeSpaceAction::Redo()
     CPhrase& phrase = *separator.character.phrase;
     m_savedTextState = std::make_unique<CText_State>(phrase.GetTextState());
     m_savedTextMatrix = phrase.GetTextMatrix();
-    m_savedGraphicsState = std::make_unique<CElement_Graphics_State>(phrase.GetGraphicsState());
+    m_savedGraphicsState = std::make_unique<CElement_Graphics_State>(phrase.GetFullGraphicsState());
     m_savedRise = separator.rise;
     phrase.SetTextState(m_textState);
     phrase.SetTextMatrix(m_textMatrix);
-    phrase.GetGraphicsState() = m_graphicsState;
+    phrase.GetMatrix() = m_graphicsState.matrix;
+    phrase.SetGraphicsState(m_graphicsState);
     ReencodeSeparatorSpace(phrase);
     separator.rise = m_rise;
 }
@@ -469,7 +470,8 @@ void ChangeSpaceAction::Undo()
     CPhrase& phrase = *separator.character.phrase;
     phrase.SetTextState(*m_savedTextState);
     phrase.SetTextMatrix(m_savedTextMatrix);
-    phrase.GetGraphicsState() = *m_savedGraphicsState;
+    phrase.GetMatrix() = m_savedGraphicsState->matrix;
+    phrase.SetGraphicsState(*m_savedGraphicsState);
     ReencodeSeparatorSpace(phrase);
     separator.rise = m_savedRise;
     m_savedTextState.reset();

@@ -610,7 +610,7 @@ public:
     {
         constexpr float kSlip = 0.01f;
         return std::any_of(m_places.begin(), m_places.end(), [&](const Place& place) {
-            const Math::Matrix& now = place.phrase->GetGraphicsState().matrix;
+            const Math::Matrix& now = place.phrase->GetMatrix();
             return std::fabs(now.e - place.element.e) > kSlip || std::fabs(now.f - place.element.f) > kSlip;
         });
     }
@@ -618,7 +618,7 @@ public:
     void Restore() const
     {
         for (const Place& place : m_places) {
-            place.phrase->GetGraphicsState().matrix = place.element;
+            place.phrase->GetMatrix() = place.element;
             place.phrase->GetTextMatrix() = place.text;
         }
     }
@@ -653,7 +653,7 @@ private:
     void Take(const std::shared_ptr<CPhrase>& phrase)
     {
         if (phrase)
-            m_places.push_back({phrase.get(), phrase->GetGraphicsState().matrix, phrase->GetTextMatrix()});
+            m_places.push_back({phrase.get(), phrase->GetMatrix(), phrase->GetTextMatrix()});
     }
 
     std::vector<Place> m_places;
@@ -1122,7 +1122,7 @@ std::shared_ptr<TextBlock> BuildTextBlockFromPhrases(std::vector<std::shared_ptr
     Math::Rectangle united = phrases.front()->GetLocalBBox();
     for (const auto& phrase : phrases)
         united = UnionOf(united, phrase->GetLocalBBox());
-    const Math::MatrixDecomposition parts = phrases.front()->GetGraphicsState().matrix.Decompose();
+    const Math::MatrixDecomposition parts = phrases.front()->GetMatrix().Decompose();
     const float rotation =
         std::isfinite(parts.rotation) ? static_cast<float>(std::round(parts.rotation * 10.0) / 10.0) : 0.0f;
 

@@ -97,7 +97,7 @@ void TextBoxBuilder::MovePhrase(CPhrase& phrase, float dx, float dy)
     const Math::Matrix shift(1, 0, 0, 1, dx, dy);
     Math::Matrix& text = phrase.GetTextMatrix();
     text.Multiply(shift, text, text);
-    Math::Matrix& element = phrase.GetGraphicsState().matrix;
+    Math::Matrix& element = phrase.GetMatrix();
     element.Multiply(shift, element, element);
 }
 

@@ -117,7 +117,7 @@ EditStates StatesLike(const EditTemplate& model, const FontRequest& request, con
     bool wordPart)
 {
     const CPhrase& phrase = *model.phrase;
-    EditStates states{phrase.GetTextState(), phrase.GetTextMatrix(), phrase.GetGraphicsState()};
+    EditStates states{phrase.GetTextState(), phrase.GetTextMatrix(), phrase.GetFullGraphicsState()};
     if (font && font == phrase.GetTextState().font.font && !DescriptionsDiffer(phrase.GetFontInfo(), request))
         return states;
     if (font) {
@@ -126,7 +126,7 @@ EditStates StatesLike(const EditTemplate& model, const FontRequest& request, con
         states.text.font.substitute = false;
     }
     if (request.size > 0) {
-        const Math::Matrix& m = phrase.GetGraphicsState().matrix;
+        const Math::Matrix& m = phrase.GetMatrix();
         const float scale = std::sqrt(m.c * m.c + m.d * m.d);
         states.text.font.size = std::fabs(scale) < 0.00001f ? request.size : request.size / scale;
     }

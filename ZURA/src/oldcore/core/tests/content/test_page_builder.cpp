@@ -23,7 +23,7 @@ using namespace Core;
 
 namespace {
 
-int ClipCount(const CElement_Graphics_State& state)
+int ClipCount(const GraphicsParameters& state)
 {
     return state.clip ? static_cast<int>(state.clip->GetObjects().size()) : 0;
 }
@@ -134,7 +134,7 @@ TEST_F(BuilderTest, ContentToElementTable)
             }},
         {"1 0 0 1 10 0 cm 2 0 0 2 0 0 cm", "",
             [](const BuiltContent& b) {
-                const Math::Matrix& ctm = b.builder->GetGraphicsState().matrix;
+                const Math::Matrix& ctm = b.builder->GetMatrix();
                 EXPECT_EQ(ctm.a, 2.0f);
                 EXPECT_EQ(ctm.d, 2.0f);
                 EXPECT_EQ(ctm.e, 10.0f);
@@ -248,7 +248,7 @@ TEST_F(BuilderTest, PhraseMatrixIncludesTheCtm)
 {
     BuiltContent built("2 0 0 2 100 200 cm BT /F2 10 Tf 1 0 0 1 5 6 Tm (A) Tj ET", page);
     const CPhrase& phrase = PhraseAt(*built.sequence, 0, 0);
-    const Math::Matrix& e = phrase.GetGraphicsState().matrix;
+    const Math::Matrix& e = phrase.GetMatrix();
     EXPECT_NEAR(e.a, 2, 1e-5);
     EXPECT_NEAR(e.e, 110, 1e-4);
     EXPECT_NEAR(e.f, 212, 1e-4);

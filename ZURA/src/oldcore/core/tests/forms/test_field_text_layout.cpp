@@ -31,7 +31,7 @@ std::shared_ptr<FontResource> Round()
 
 const Math::Matrix& ElementMatrix(const CPhrase& line)
 {
-    return line.GetGraphicsState().matrix;
+    return line.GetMatrix();
 }
 
 // Both matrices of a line move together.
