@@ -45,7 +45,11 @@ bool ProbeDocument::Authenticate()
 
 const Core::PDFPage& ProbeDocument::PageObject(int32_t index)
 {
-    return *GetPageWithoutLoad(index)->GetPageObject();
+    // Past the pages the tree holds when its /Count says more than it holds.
+    const std::shared_ptr<Core::Page> page = GetPageWithoutLoad(index);
+    if (!page || !page->GetPageObject())
+        throw ProbeError("page " + std::to_string(index + 1) + " is not in the page tree");
+    return *page->GetPageObject();
 }
 
 std::unique_ptr<ProbeDocument> OpenDocument(const std::string& path, const std::optional<std::string>& password,
@@ -172,6 +176,9 @@ void PrintText(const char* key, const std::u16string& value)
 int RunPages(const std::vector<std::string>& args)
 {
     std::unique_ptr<ProbeDocument> document = OpenFileArgument(args);
+    // Every page is listed: the whole tree is read first, so that the count
+    // is the pages it holds and not a /Count it contradicts.
+    document->GetPageTree();
     const int32_t count = document->GetPageCount();
     std::cout << "pages " << count << '\n';
     for (int32_t i = 0; i < count; ++i) {
