@@ -884,11 +884,20 @@ TEST_F(EngineFolder, AWordOrLineOfAMegabyteIsLaidOutInPieces)
 
     // A line of 32 MB without a space or a line feed is cut in one pass: a
     // search from each piece back to the text's start, or on to its end, took
-    // seconds.
+    // seconds. The cutting's time grows with the line's length, not its
+    // square: four times the text takes about four times as long (a search
+    // from every cut took sixteen), judged against the same run on a quarter
+    // of the text so that a loaded machine does not fail it.
+    const auto timed = [](const std::string& path) {
+        const auto start = std::chrono::steady_clock::now();
+        ebook::BookSource book = ebook::LoadBookSource(path, ebook::Limits());
+        return std::make_pair(std::move(book),
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    };
+    const double quarter = timed(Write("quarter.txt", std::string(8u << 20, 'x') + "\nlast line")).second;
     const std::string line = Write("long.txt", std::string(32u << 20, 'x') + "\nlast line");
-    const auto start = std::chrono::steady_clock::now();
-    const ebook::BookSource book = ebook::LoadBookSource(line, ebook::Limits());
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 3.0);
+    const auto [book, whole] = timed(line);
+    EXPECT_LT(whole, 8.0 * quarter + 0.5) << "8 MB: " << quarter << " s, 32 MB: " << whole << " s";
     ASSERT_EQ(book.result, ebook::LoadOk) << book.message;
     size_t letters = 0;
     for (const std::string& chunk : book.chunks)
