@@ -4,7 +4,7 @@
 #include <atom/atom.h>
 #include <faultcatch/faultcatch.h>
 #include <hubloader/hubloader.h>
-#include <logger/LoggerService.h>
+#include <support-proxy/LoggerSlots.h>
 #include <platform/IgnoreError.h>
 #include <plugins/PluginsManager.h>
 #include <services/Xdg.h>
@@ -259,11 +259,11 @@ void KeepConsoleLogInFile(bool verbose)
             return;
         }
         const int32_t level = verbose ? logger_abi::kMaxLevel : static_cast<int32_t>(LoggerClient::kInformation);
-        SODetails::CallEntry<logger_abi::SetLevelFn>(logger.get(), logger_abi::kSetLevel, level);
+        logger_abi::SetLevel(logger.get(), level);
         const std::string file = ProductLogFile();
         if (!file.empty()) {
             const std::u16string path = Charsetkit::Utf8ToUtf16(file);
-            SODetails::CallEntry<logger_abi::SetFileFn>(logger.get(), logger_abi::kSetFile, path.c_str());
+            logger_abi::SetFile(logger.get(), path.c_str());
         }
     } catch (const ServiceObjectException& error) {
         LoggerClient::Instance().LogServiceObjectException(error, LoggerClient::kError);

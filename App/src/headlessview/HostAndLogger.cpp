@@ -8,6 +8,7 @@
 #include <service-common/Registration.h>
 #include <service-common/ServiceObjectImpl.h>
 #include <support-proxy/Charsetkit.h>
+#include <support-proxy/LoggerSlots.h>
 
 namespace headlessview {
 namespace {
@@ -119,15 +120,9 @@ public:
     int32_t SetFile(const char16_t*) { return SO_OK; }
 };
 
-using LoggerObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"Logger", SOImpl::Method<"LogNarrow", &JournalLoggerImpl::LogNarrow>,
-        SOImpl::Method<"LogWide", &JournalLoggerImpl::LogWide>,
-        SOImpl::Method<"LogSystemError", &JournalLoggerImpl::LogSystemError>,
-        SOImpl::Method<"LogHResult", &JournalLoggerImpl::LogHResult>,
-        SOImpl::Method<"GetLevel", &JournalLoggerImpl::GetLevel>,
-        SOImpl::Method<"SetLevel", &JournalLoggerImpl::SetLevel>,
-        SOImpl::Method<"SetFile", &JournalLoggerImpl::SetFile>>,
-    JournalLoggerImpl>;
+using LoggerObject =
+    SODetails::ServiceObjectCppTheConcrete<logger_abi::Interface<JournalLoggerImpl>, JournalLoggerImpl>;
+static_assert(LoggerObject::Interface::tableSize == logger_abi::kTableSize);
 
 } // namespace
 } // namespace headlessview
