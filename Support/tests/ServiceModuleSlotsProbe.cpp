@@ -2,8 +2,10 @@
 // by the typed_slots_service_modules_*_reject_* tests, which expect the
 // compiler to refuse it: a call with an argument of another type or a
 // missing argument, and a service whose member does not take the parameters
-// its slot declares, for the interfaces of the service modules: "Logger".
+// its slot declares, for the interfaces of the service modules: "Logger", "SLSettings" and
+// its enumerations.
 #include <support-proxy/LoggerSlots.h>
+#include <support-proxy/SettingsSlots.h>
 
 namespace service_module_slots_probe {
 
@@ -11,6 +13,16 @@ namespace service_module_slots_probe {
 using Level = uint32_t;
 #else
 using Level = int32_t;
+#endif
+#if defined(PLANT_IN_SETTINGS) && defined(PLANT_WRONG_SERVER_MEMBER)
+using Length = uint32_t;
+#else
+using Length = uint32_t*;
+#endif
+#if defined(PLANT_IN_SETTINGS_ENUMERATION) && defined(PLANT_WRONG_SERVER_MEMBER)
+using Index = int32_t;
+#else
+using Index = uint32_t;
 #endif
 
 struct LoggerImpl {
@@ -23,8 +35,43 @@ struct LoggerImpl {
     int32_t SetFile(const char16_t*) { return 0; }
 };
 
+// A value entry's parameters: the root, the node path and the value name.
+#define PROBE_VALUE int32_t, const char16_t*, const char16_t*
+struct SettingsImpl {
+    int32_t IsValueExists(PROBE_VALUE, int32_t*) { return 0; }
+    int32_t IsNodeExists(int32_t, const char16_t*, int32_t*) { return 0; }
+    int32_t GetInteger(PROBE_VALUE, int32_t*) { return 0; }
+    int32_t SetInteger(PROBE_VALUE, int32_t) { return 0; }
+    int32_t GetWord(PROBE_VALUE, uint32_t*) { return 0; }
+    int32_t SetWord(PROBE_VALUE, uint32_t) { return 0; }
+    int32_t GetBinary(PROBE_VALUE, uint8_t*, uint32_t*) { return 0; }
+    int32_t SetBinary(PROBE_VALUE, const uint8_t*, uint32_t) { return 0; }
+    int32_t GetText(PROBE_VALUE, char16_t*, Length) { return 0; }
+    int32_t SetText(PROBE_VALUE, const char16_t*, uint32_t) { return 0; }
+    int32_t GetTwoWords(PROBE_VALUE, uint32_t*, uint32_t*) { return 0; }
+    int32_t SetTwoWords(PROBE_VALUE, uint32_t, uint32_t) { return 0; }
+    int32_t GetValueType(PROBE_VALUE, int32_t*) { return 0; }
+    int32_t EnumerateNodes(int32_t, const char16_t*, ServiceObject**) { return 0; }
+    int32_t EnumerateValues(int32_t, const char16_t*, ServiceObject**) { return 0; }
+    int32_t CreateNode(int32_t, const char16_t*) { return 0; }
+    int32_t DeleteNode(int32_t, const char16_t*) { return 0; }
+    int32_t ClearNode(int32_t, const char16_t*) { return 0; }
+    int32_t DeleteValue(PROBE_VALUE) { return 0; }
+};
+#undef PROBE_VALUE
+struct SettingsEnumerationImpl {
+    int32_t GetCount(uint32_t*) { return 0; }
+    int32_t GetName(Index, const char16_t**) { return 0; }
+};
+
 using LoggerObject = SODetails::ServiceObjectCppTheConcrete<logger_abi::Interface<LoggerImpl>, LoggerImpl>;
+using SettingsObject = SODetails::ServiceObjectCppTheConcrete<slsettings::Interface<SettingsImpl>, SettingsImpl>;
+using SettingsEnumerationObject =
+    SODetails::ServiceObjectCppTheConcrete<slsettings::enumeration::Interface<SettingsEnumerationImpl>,
+        SettingsEnumerationImpl>;
 static_assert(LoggerObject::Interface::tableSize == logger_abi::kTableSize);
+static_assert(SettingsObject::Interface::tableSize == slsettings::kTableSize);
+static_assert(SettingsEnumerationObject::Interface::tableSize == slsettings::enumeration::kTableSize);
 
 void Calls(ServiceObject* object)
 {
@@ -37,11 +84,30 @@ void Calls(ServiceObject* object)
 #else
     logger_abi::LogWide(object, wide, 2, &place);
 #endif
+    char16_t units[8] = {};
+    uint32_t length = 8;
+    const char16_t* name = nullptr;
+#if defined(PLANT_IN_SETTINGS) && defined(PLANT_WRONG_ARGUMENT)
+    slsettings::GetText(object, 1, u"Product", u"Name", units, length);
+#elif defined(PLANT_IN_SETTINGS) && defined(PLANT_MISSING_ARGUMENT)
+    slsettings::GetText(object, 1, u"Product", u"Name", units);
+#else
+    slsettings::GetText(object, 1, u"Product", u"Name", units, &length);
+#endif
+#if defined(PLANT_IN_SETTINGS_ENUMERATION) && defined(PLANT_WRONG_ARGUMENT)
+    slsettings::enumeration::GetName(object, 0u, &units);
+#elif defined(PLANT_IN_SETTINGS_ENUMERATION) && defined(PLANT_MISSING_ARGUMENT)
+    slsettings::enumeration::GetName(object, &name);
+#else
+    slsettings::enumeration::GetName(object, 0u, &name);
+#endif
 }
 
 ServiceObject* MakeAll()
 {
-    return LoggerObject::Create().Detach();
+    LoggerObject::Create().Detach();
+    SettingsObject::Create().Detach();
+    return SettingsEnumerationObject::Create().Detach();
 }
 
 } // namespace service_module_slots_probe
