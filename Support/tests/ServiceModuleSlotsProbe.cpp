@@ -3,8 +3,9 @@
 // compiler to refuse it: a call with an argument of another type or a
 // missing argument, and a service whose member does not take the parameters
 // its slot declares, for the interfaces of the service modules: "Logger", "SLSettings" and
-// its enumerations.
+// its enumerations, "PluginsManager".
 #include <support-proxy/LoggerSlots.h>
+#include <support-proxy/PluginsManagerSlots.h>
 #include <support-proxy/SettingsSlots.h>
 
 namespace service_module_slots_probe {
@@ -23,6 +24,11 @@ using Length = uint32_t*;
 using Index = int32_t;
 #else
 using Index = uint32_t;
+#endif
+#if defined(PLANT_IN_PLUGINS_MANAGER) && defined(PLANT_WRONG_SERVER_MEMBER)
+using PendingValue = uint32_t*;
+#else
+using PendingValue = uintptr_t*;
 #endif
 
 struct LoggerImpl {
@@ -63,12 +69,23 @@ struct SettingsEnumerationImpl {
     int32_t GetCount(uint32_t*) { return 0; }
     int32_t GetName(Index, const char16_t**) { return 0; }
 };
+struct PluginsManagerImpl {
+    int32_t Load(uintptr_t, void*) { return 0; }
+    int32_t Unload() { return 0; }
+    int32_t Initialize() { return 0; }
+    int32_t Deinitialize() { return 0; }
+    int32_t Pending(PendingValue) { return 0; }
+    int32_t Reserved() { return 1; }
+};
 
 using LoggerObject = SODetails::ServiceObjectCppTheConcrete<logger_abi::Interface<LoggerImpl>, LoggerImpl>;
 using SettingsObject = SODetails::ServiceObjectCppTheConcrete<slsettings::Interface<SettingsImpl>, SettingsImpl>;
 using SettingsEnumerationObject =
     SODetails::ServiceObjectCppTheConcrete<slsettings::enumeration::Interface<SettingsEnumerationImpl>,
         SettingsEnumerationImpl>;
+using PluginsManagerObject =
+    SODetails::ServiceObjectCppTheConcrete<plugins_abi::Interface<PluginsManagerImpl>, PluginsManagerImpl>;
+static_assert(PluginsManagerObject::Interface::tableSize == plugins_abi::kTableSize);
 static_assert(LoggerObject::Interface::tableSize == logger_abi::kTableSize);
 static_assert(SettingsObject::Interface::tableSize == slsettings::kTableSize);
 static_assert(SettingsEnumerationObject::Interface::tableSize == slsettings::enumeration::kTableSize);
@@ -101,12 +118,21 @@ void Calls(ServiceObject* object)
 #else
     slsettings::enumeration::GetName(object, 0u, &name);
 #endif
+    uintptr_t pending = 0;
+#if defined(PLANT_IN_PLUGINS_MANAGER) && defined(PLANT_WRONG_ARGUMENT)
+    plugins_abi::Load(object, &pending, nullptr);
+#elif defined(PLANT_IN_PLUGINS_MANAGER) && defined(PLANT_MISSING_ARGUMENT)
+    plugins_abi::Load(object, pending);
+#else
+    plugins_abi::Load(object, pending, nullptr);
+#endif
 }
 
 ServiceObject* MakeAll()
 {
     LoggerObject::Create().Detach();
     SettingsObject::Create().Detach();
+    PluginsManagerObject::Create().Detach();
     return SettingsEnumerationObject::Create().Detach();
 }
 

@@ -6,7 +6,7 @@
 #include <hubloader/hubloader.h>
 #include <support-proxy/LoggerSlots.h>
 #include <platform/IgnoreError.h>
-#include <plugins/PluginsManager.h>
+#include <support-proxy/PluginsManagerSlots.h>
 #include <services/Xdg.h>
 #include <win/InstanceFolder.h>
 
@@ -393,7 +393,7 @@ bool LoadPlugins(const ExitFlag& exitFlag, bool noPlugins, const SplashText& spl
         if (IsRaised(exitFlag)) {
             return false;
         }
-        SODetails::CallEntry<plugins_abi::LoadFn>(manager.get(), plugins_abi::kLoad, pending, nullptr);
+        plugins_abi::Load(manager.get(), pending, nullptr);
         return true;
     } catch (...) {
         LogPluginFailure(u"Fail to load plug-in modules. %1%");
@@ -422,7 +422,7 @@ bool InitPlugins(const ExitFlag& exitFlag, bool noPlugins, const SplashText& spl
         if (IsRaised(exitFlag)) {
             return false;
         }
-        SODetails::CallEntry<plugins_abi::StepFn>(manager.get(), plugins_abi::kInitialize);
+        plugins_abi::Initialize(manager.get());
         return true;
     } catch (...) {
         LogPluginFailure(u"Fail to initialize plug-in modules. %1%");

@@ -12,7 +12,7 @@
 
 #include <app-lib/internal/HostSteps.h>
 #include <app-lib/internal/ZURAInitializerImpl.h>
-#include <plugins/PluginsManager.h>
+#include <support-proxy/PluginsManagerSlots.h>
 #include <ui/MainFrameAx.h>
 #include <ui/UIService.h>
 #include <uiengine-service/EngineService.h>
