@@ -2,11 +2,13 @@
 // by the typed_slots_service_modules_*_reject_* tests, which expect the
 // compiler to refuse it: a call with an argument of another type or a
 // missing argument, and a service whose member does not take the parameters
-// its slot declares, for the interfaces of the service modules: "Logger", "SLSettings" and
-// its enumerations, "PluginsManager".
+// its slot declares, for the interfaces of the service modules: "Logger",
+// "SLSettings" and its enumerations, "PluginsManager", "SLWinServices" and
+// the objects it hands out.
 #include <support-proxy/LoggerSlots.h>
 #include <support-proxy/PluginsManagerSlots.h>
 #include <support-proxy/SettingsSlots.h>
+#include <support-proxy/WinServicesSlots.h>
 
 namespace service_module_slots_probe {
 
@@ -29,6 +31,36 @@ using Index = uint32_t;
 using PendingValue = uint32_t*;
 #else
 using PendingValue = uintptr_t*;
+#endif
+#if defined(PLANT_IN_WIN_SERVICES) && defined(PLANT_WRONG_SERVER_MEMBER)
+using ProgramName = const char*;
+#else
+using ProgramName = const char16_t*;
+#endif
+#if defined(PLANT_IN_FILE_INFORMATION) && defined(PLANT_WRONG_SERVER_MEMBER)
+using Module = uint32_t;
+#else
+using Module = uintptr_t;
+#endif
+#if defined(PLANT_IN_ASSOCIATION_MANAGER) && defined(PLANT_WRONG_SERVER_MEMBER)
+using Associated = bool*;
+#else
+using Associated = uint8_t*;
+#endif
+#if defined(PLANT_IN_CURRENT_USER_INFO) && defined(PLANT_WRONG_SERVER_MEMBER)
+using UserName = char16_t**;
+#else
+using UserName = const char16_t**;
+#endif
+#if defined(PLANT_IN_ACTION_LAUNCHER) && defined(PLANT_WRONG_SERVER_MEMBER)
+using Target = const char*;
+#else
+using Target = const char16_t*;
+#endif
+#if defined(PLANT_IN_CLIPBOARD) && defined(PLANT_WRONG_SERVER_MEMBER)
+using TextLength = int32_t;
+#else
+using TextLength = uint32_t;
 #endif
 
 struct LoggerImpl {
@@ -77,6 +109,46 @@ struct PluginsManagerImpl {
     int32_t Pending(PendingValue) { return 0; }
     int32_t Reserved() { return 1; }
 };
+struct WinServicesImpl {
+    int32_t GetAssociationManager(ProgramName, ServiceObject**) { return 0; }
+    int32_t GetClipboard(ServiceObject**) { return 0; }
+    int32_t GetActionLauncher(ServiceObject**) { return 0; }
+    int32_t GetFileInformation(ServiceObject**) { return 0; }
+    int32_t GetCurrentUserInfo(ServiceObject**) { return 0; }
+    int32_t Reserved() { return 1; }
+};
+struct FileInformationImpl {
+    int32_t GetModuleFileName(Module, const char16_t**) { return 0; }
+    int32_t GetFileOwner(const char16_t*, const char16_t**, uint32_t*) { return 0; }
+    int32_t Reserved() { return 1; }
+};
+struct AssociationManagerImpl {
+    int32_t SetApplicationPath(const char16_t*) { return 0; }
+    int32_t ApplyChanges() { return 0; }
+    int32_t IsAssociated(const char16_t*, Associated) { return 0; }
+    int32_t Associate(const char16_t*) { return 0; }
+    int32_t RemoveAssociation(const char16_t*) { return 0; }
+    int32_t SetIcon(const char16_t*, int32_t) { return 0; }
+    int32_t Reserved() { return 1; }
+};
+struct CurrentUserInfoImpl {
+    int32_t GetUserName(UserName) { return 0; }
+};
+struct ActionLauncherImpl {
+    int32_t Open(Target) { return 0; }
+};
+struct ClipboardImpl {
+    int32_t GetUnicodeText(const char16_t**, uint32_t*) { return 0; }
+    int32_t GetBitmap(ServiceObject**) { return 0; }
+    int32_t Open() { return 0; }
+    int32_t Close() { return 0; }
+    int32_t CopyUnicodeText(const char16_t*, TextLength) { return 0; }
+    int32_t SetBitmap(ServiceObject*) { return 0; }
+    int32_t SetBackend(int32_t) { return 0; }
+    int32_t Empty() { return 0; }
+    int32_t Reserved() { return 1; }
+    slwin::clipboard::OnUpdatedList OnUpdated;
+};
 
 using LoggerObject = SODetails::ServiceObjectCppTheConcrete<logger_abi::Interface<LoggerImpl>, LoggerImpl>;
 using SettingsObject = SODetails::ServiceObjectCppTheConcrete<slsettings::Interface<SettingsImpl>, SettingsImpl>;
@@ -86,6 +158,25 @@ using SettingsEnumerationObject =
 using PluginsManagerObject =
     SODetails::ServiceObjectCppTheConcrete<plugins_abi::Interface<PluginsManagerImpl>, PluginsManagerImpl>;
 static_assert(PluginsManagerObject::Interface::tableSize == plugins_abi::kTableSize);
+using WinServicesObject = SODetails::ServiceObjectCppTheConcrete<slwin::Interface<WinServicesImpl>, WinServicesImpl>;
+using FileInformationObject =
+    SODetails::ServiceObjectCppTheConcrete<slwin::file_information::Interface<FileInformationImpl>,
+        FileInformationImpl>;
+using AssociationManagerObject =
+    SODetails::ServiceObjectCppTheConcrete<slwin::association::Interface<AssociationManagerImpl>,
+        AssociationManagerImpl>;
+using CurrentUserInfoObject =
+    SODetails::ServiceObjectCppTheConcrete<slwin::current_user::Interface<CurrentUserInfoImpl>, CurrentUserInfoImpl>;
+using ActionLauncherObject =
+    SODetails::ServiceObjectCppTheConcrete<slwin::launcher::Interface<ActionLauncherImpl>, ActionLauncherImpl>;
+using ClipboardObject =
+    SODetails::ServiceObjectCppTheConcrete<slwin::clipboard::Interface<ClipboardImpl>, ClipboardImpl>;
+static_assert(WinServicesObject::Interface::tableSize == slwin::kTableSize);
+static_assert(FileInformationObject::Interface::tableSize == slwin::file_information::kTableSize);
+static_assert(AssociationManagerObject::Interface::tableSize == slwin::association::kTableSize);
+static_assert(CurrentUserInfoObject::Interface::tableSize == slwin::current_user::kTableSize);
+static_assert(ActionLauncherObject::Interface::tableSize == slwin::launcher::kTableSize);
+static_assert(ClipboardObject::Interface::tableSize == slwin::clipboard::kTableSize);
 static_assert(LoggerObject::Interface::tableSize == logger_abi::kTableSize);
 static_assert(SettingsObject::Interface::tableSize == slsettings::kTableSize);
 static_assert(SettingsEnumerationObject::Interface::tableSize == slsettings::enumeration::kTableSize);
@@ -126,6 +217,50 @@ void Calls(ServiceObject* object)
 #else
     plugins_abi::Load(object, pending, nullptr);
 #endif
+    ServiceObject* made = nullptr;
+    uint8_t associated = 0;
+#if defined(PLANT_IN_WIN_SERVICES) && defined(PLANT_WRONG_ARGUMENT)
+    slwin::GetAssociationManager(object, "zura", &made);
+#elif defined(PLANT_IN_WIN_SERVICES) && defined(PLANT_MISSING_ARGUMENT)
+    slwin::GetAssociationManager(object, u"zura");
+#else
+    slwin::GetAssociationManager(object, u"zura", &made);
+#endif
+#if defined(PLANT_IN_FILE_INFORMATION) && defined(PLANT_WRONG_ARGUMENT)
+    slwin::file_information::GetModuleFileName(object, uintptr_t{0}, &units);
+#elif defined(PLANT_IN_FILE_INFORMATION) && defined(PLANT_MISSING_ARGUMENT)
+    slwin::file_information::GetModuleFileName(object, &name);
+#else
+    slwin::file_information::GetModuleFileName(object, uintptr_t{0}, &name);
+#endif
+#if defined(PLANT_IN_ASSOCIATION_MANAGER) && defined(PLANT_WRONG_ARGUMENT)
+    slwin::association::IsAssociated(object, u".pdf", &length);
+#elif defined(PLANT_IN_ASSOCIATION_MANAGER) && defined(PLANT_MISSING_ARGUMENT)
+    slwin::association::IsAssociated(object, u".pdf");
+#else
+    slwin::association::IsAssociated(object, u".pdf", &associated);
+#endif
+#if defined(PLANT_IN_CURRENT_USER_INFO) && defined(PLANT_WRONG_ARGUMENT)
+    slwin::current_user::GetUserName(object, &units);
+#elif defined(PLANT_IN_CURRENT_USER_INFO) && defined(PLANT_MISSING_ARGUMENT)
+    slwin::current_user::GetUserName(object);
+#else
+    slwin::current_user::GetUserName(object, &name);
+#endif
+#if defined(PLANT_IN_ACTION_LAUNCHER) && defined(PLANT_WRONG_ARGUMENT)
+    slwin::launcher::Open(object, "https://example.org");
+#elif defined(PLANT_IN_ACTION_LAUNCHER) && defined(PLANT_MISSING_ARGUMENT)
+    slwin::launcher::Open(object);
+#else
+    slwin::launcher::Open(object, u"https://example.org");
+#endif
+#if defined(PLANT_IN_CLIPBOARD) && defined(PLANT_WRONG_ARGUMENT)
+    slwin::clipboard::CopyUnicodeText(object, units, &length);
+#elif defined(PLANT_IN_CLIPBOARD) && defined(PLANT_MISSING_ARGUMENT)
+    slwin::clipboard::CopyUnicodeText(object, units);
+#else
+    slwin::clipboard::CopyUnicodeText(object, units, length);
+#endif
 }
 
 ServiceObject* MakeAll()
@@ -133,6 +268,12 @@ ServiceObject* MakeAll()
     LoggerObject::Create().Detach();
     SettingsObject::Create().Detach();
     PluginsManagerObject::Create().Detach();
+    WinServicesObject::Create().Detach();
+    FileInformationObject::Create().Detach();
+    AssociationManagerObject::Create().Detach();
+    CurrentUserInfoObject::Create().Detach();
+    ActionLauncherObject::Create().Detach();
+    ClipboardObject::Create().Detach();
     return SettingsEnumerationObject::Create().Detach();
 }
 

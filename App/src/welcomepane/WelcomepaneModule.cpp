@@ -21,7 +21,7 @@
 #include <win/InstanceFolder.h>
 #include <win/SingleAppGuard.h>
 #include <win/SingleAppSharedData.h>
-#include <win/WinServices.h>
+#include <support-proxy/WinServicesSlots.h>
 
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -151,13 +151,15 @@ std::u16string CurrentUserName()
             return {};
         }
         SODetails::BasicServiceObjectPtr user;
-        SODetails::CallEntryIfPresent<slwin::ObjectOutFn>(services.get(), slwin::kGetCurrentUserInfo, user.Receive());
+        SODetails::CallEntryIfPresent<slwin::GetCurrentUserInfoFn>(services.get(), slwin::kGetCurrentUserInfo,
+            user.Receive());
         if (!user) {
             Log(2, "Query to SLCurrentUserInfo failed.");
             return {};
         }
         const char16_t* name = nullptr;
-        SODetails::CallEntryIfPresent<slwin::GetUserNameFn>(user.get(), slwin::kGetUserName, &name);
+        SODetails::CallEntryIfPresent<slwin::current_user::GetUserNameFn>(user.get(), slwin::current_user::kGetUserName,
+            &name);
         if (name == nullptr || *name == 0) {
             Log(2, "Query to current user name failed. Reason: empty name.");
             return {};

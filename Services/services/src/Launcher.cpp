@@ -2,7 +2,7 @@
 
 #include <platform/IgnoreError.h>
 #include <ui/UIHost.h>
-#include <win/WinServices.h>
+#include <support-proxy/WinServicesSlots.h>
 
 #include <service-common/EntryCall.h>
 #include <service-common/ServiceObjectImpl.h>
@@ -145,8 +145,9 @@ private:
     }
 };
 
-using LauncherObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"ActionLauncher", SOImpl::Method<"Open", &ActionLauncherImpl::Open>>, ActionLauncherImpl>;
+using LauncherObject =
+    SODetails::ServiceObjectCppTheConcrete<slwin::launcher::Interface<ActionLauncherImpl>, ActionLauncherImpl>;
+static_assert(LauncherObject::Interface::tableSize == slwin::launcher::kTableSize);
 
 } // namespace
 

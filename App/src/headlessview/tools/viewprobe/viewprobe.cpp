@@ -18,7 +18,7 @@
 #include <bl/detail/Selections.h>
 #include <docgraph-proxy/ProxyTables.h>
 #include <graphics/GraphicsTypes.h>
-#include <win/WinServices.h>
+#include <support-proxy/WinServicesSlots.h>
 
 #include "../../HeadlessView.h"
 
@@ -206,7 +206,7 @@ BasicServiceObjectPtr Clipboard()
 {
     BasicServiceObjectPtr services = SP::QueryServiceObject(slwin::kServiceName);
     BasicServiceObjectPtr clipboard;
-    SODetails::CallEntry<slwin::ObjectOutFn>(services.get(), slwin::kGetClipboard, clipboard.Receive());
+    slwin::GetClipboard(services.get(), clipboard.Receive());
     if (!clipboard) {
         throw std::runtime_error("no clipboard");
     }
@@ -486,7 +486,7 @@ private:
         BasicServiceObjectPtr clipboard = Clipboard();
         const char16_t* text = nullptr;
         uint32_t length = 0;
-        SODetails::CallEntry<slwin::GetUnicodeTextFn>(clipboard.get(), slwin::kGetUnicodeText, &text, &length);
+        slwin::clipboard::GetUnicodeText(clipboard.get(), &text, &length);
         if (text != nullptr) {
             std::string shown;
             const std::string utf8 = Charsetkit::Utf16ToUtf8(std::u16string_view(text, length));
@@ -506,7 +506,7 @@ private:
             return;
         }
         BasicServiceObjectPtr bitmap;
-        SODetails::CallEntry<slwin::ObjectOutFn>(clipboard.get(), slwin::kGetBitmap, bitmap.Receive());
+        slwin::clipboard::GetBitmap(clipboard.get(), bitmap.Receive());
         if (bitmap) {
             int32_t width = 0, height = 0;
             graphics_calls::bitmap::GetSize(bitmap.get(), &width, &height);
@@ -580,7 +580,7 @@ int Script(const zura::Invocation& invocation)
             Driver<SetUserAnswerFn>(host.get(), kSetUserAnswer, options.answer ? 1 : 0);
             if (options.x11Clipboard) {
                 BasicServiceObjectPtr clipboard = Clipboard();
-                SODetails::CallEntry<slwin::IntInFn>(clipboard.get(), slwin::kSetBackend, slwin::kClipboardX11);
+                slwin::clipboard::SetBackend(clipboard.get(), slwin::kClipboardX11);
             }
             BasicServiceObjectPtr document = OpenDocument(options);
             // The journal starts with the script: what opening the file
