@@ -4,10 +4,11 @@
 // missing argument, and a service whose member does not take the parameters
 // its slot declares, for the interfaces of the service modules: "Logger",
 // "SLSettings" and its enumerations, "PluginsManager", "SLWinServices" and
-// the objects it hands out.
+// the objects it hands out, "StreamService".
 #include <support-proxy/LoggerSlots.h>
 #include <support-proxy/PluginsManagerSlots.h>
 #include <support-proxy/SettingsSlots.h>
+#include <support-proxy/StreamServiceSlots.h>
 #include <support-proxy/WinServicesSlots.h>
 
 namespace service_module_slots_probe {
@@ -61,6 +62,11 @@ using Target = const char16_t*;
 using TextLength = int32_t;
 #else
 using TextLength = uint32_t;
+#endif
+#if defined(PLANT_IN_STREAM_SERVICE) && defined(PLANT_WRONG_SERVER_MEMBER)
+using Capacity = uint64_t;
+#else
+using Capacity = uint32_t;
 #endif
 
 struct LoggerImpl {
@@ -149,6 +155,13 @@ struct ClipboardImpl {
     int32_t Reserved() { return 1; }
     slwin::clipboard::OnUpdatedList OnUpdated;
 };
+struct StreamServiceImpl {
+    int32_t Write(const uint8_t*, uint32_t, uint32_t) { return 0; }
+    int32_t Open(uint32_t*) { return 0; }
+    int32_t Size(uint32_t, uint32_t*) { return 0; }
+    int32_t Read(uint32_t, uint8_t*, Capacity, uint32_t*) { return 0; }
+    int32_t Close(uint32_t) { return 0; }
+};
 
 using LoggerObject = SODetails::ServiceObjectCppTheConcrete<logger_abi::Interface<LoggerImpl>, LoggerImpl>;
 using SettingsObject = SODetails::ServiceObjectCppTheConcrete<slsettings::Interface<SettingsImpl>, SettingsImpl>;
@@ -177,6 +190,9 @@ static_assert(AssociationManagerObject::Interface::tableSize == slwin::associati
 static_assert(CurrentUserInfoObject::Interface::tableSize == slwin::current_user::kTableSize);
 static_assert(ActionLauncherObject::Interface::tableSize == slwin::launcher::kTableSize);
 static_assert(ClipboardObject::Interface::tableSize == slwin::clipboard::kTableSize);
+using StreamServiceObject =
+    SODetails::ServiceObjectCppTheConcrete<stream_service::Interface<StreamServiceImpl>, StreamServiceImpl>;
+static_assert(StreamServiceObject::Interface::tableSize == stream_service::kTableSize);
 static_assert(LoggerObject::Interface::tableSize == logger_abi::kTableSize);
 static_assert(SettingsObject::Interface::tableSize == slsettings::kTableSize);
 static_assert(SettingsEnumerationObject::Interface::tableSize == slsettings::enumeration::kTableSize);
@@ -261,6 +277,14 @@ void Calls(ServiceObject* object)
 #else
     slwin::clipboard::CopyUnicodeText(object, units, length);
 #endif
+    uint8_t bytes[4] = {};
+#if defined(PLANT_IN_STREAM_SERVICE) && defined(PLANT_WRONG_ARGUMENT)
+    stream_service::Read(object, 1u, bytes, 4u, &associated);
+#elif defined(PLANT_IN_STREAM_SERVICE) && defined(PLANT_MISSING_ARGUMENT)
+    stream_service::Read(object, 1u, bytes, 4u);
+#else
+    stream_service::Read(object, 1u, bytes, 4u, &length);
+#endif
 }
 
 ServiceObject* MakeAll()
@@ -274,6 +298,7 @@ ServiceObject* MakeAll()
     CurrentUserInfoObject::Create().Detach();
     ActionLauncherObject::Create().Detach();
     ClipboardObject::Create().Detach();
+    StreamServiceObject::Create().Detach();
     return SettingsEnumerationObject::Create().Detach();
 }
 
