@@ -8,6 +8,7 @@
 #include <ZURA/PDEContentHFT.h>
 
 #include <service-common/EntryCall.h>
+#include <service-common/SlotLists.h>
 
 #include <cstdint>
 
@@ -41,17 +42,16 @@ struct BLRenderParams {
     void* userData;
 };
 
+// "BLInputService": the input tools' handler factories by the atom of the
+// tool's name; CreateInputHandler asks the tool's factory for a new handler
+// (none for a tool without one).
+#define BL_INPUT_SERVICE_SLOTS(X)                                                                                      \
+    X(0, RegisterInputHandlerFactory, ENTRY, (int32_t tool, ServiceObject * factory))                                  \
+    X(1, UnregisterInputHandlerFactory, ENTRY, (int32_t tool))                                                         \
+    X(2, CreateInputHandler, ENTRY, (int32_t tool, ServiceObject * *out))
 namespace BLInputServiceApi {
 constexpr const char* kServiceName = "BLInputService";
-enum Entry : uint32_t { kRegisterInputHandlerFactory = 0, kUnregisterInputHandlerFactory, kCreateInputHandler };
-using RegisterFn = int32_t(SL_STDCALL*)(ServiceObject*, int32_t tool, ServiceObject* factory);
-using UnregisterFn = int32_t(SL_STDCALL*)(ServiceObject*, int32_t tool);
-using CreateFn = int32_t(SL_STDCALL*)(ServiceObject*, int32_t tool, ServiceObject** out);
-inline constexpr auto& RegisterInputHandlerFactory =
-    SODetails::EntryProxy<RegisterFn, kRegisterInputHandlerFactory>::Call;
-inline constexpr auto& UnregisterInputHandlerFactory =
-    SODetails::EntryProxy<UnregisterFn, kUnregisterInputHandlerFactory>::Call;
-inline constexpr auto& CreateInputHandler = SODetails::EntryProxy<CreateFn, kCreateInputHandler>::Call;
+SO_DECLARE_SLOTS("BLInputService", BL_INPUT_SERVICE_SLOTS)
 } // namespace BLInputServiceApi
 
 // "BLInputHandlerFactory": makes the handler of the tool it is registered
@@ -61,29 +61,21 @@ namespace BLInputHandlerFactoryApi {
 SO_DECLARE_SLOTS("BLInputHandlerFactory", BL_INPUT_HANDLER_FACTORY_SLOTS)
 } // namespace BLInputHandlerFactoryApi
 
+// "BLInputHandler", one use of a tool on a view: GetToolName answers the
+// atom of the tool's name, IsFinished whether the tool is done, HandleEvent
+// whether the tool took the event; Removed tells the handler an object left
+// the view; FocusAnnot moves the focus to an annotation of a page.
+#define BL_INPUT_HANDLER_SLOTS(X)                                                                                      \
+    X(0, Initialize, ENTRY, (ServiceObject * view, void* context))                                                     \
+    X(1, Terminate, ENTRY, ())                                                                                         \
+    X(2, GetToolName, ENTRY, (int32_t * out))                                                                          \
+    X(3, IsFinished, ENTRY, (uint8_t * out))                                                                           \
+    X(4, HandleEvent, ENTRY, (const BLInputEvent* event, uint8_t* handled))                                            \
+    X(5, Removed, ENTRY, (ServiceObject * object))                                                                     \
+    X(6, FocusAnnot, ENTRY, (uint32_t page, PDAnnot annot, uint8_t * out))                                             \
+    X(7, RestoreSelection, ENTRY, ())
 namespace BLInputHandlerApi {
-enum Entry : uint32_t {
-    kInitialize = 0,
-    kTerminate,
-    kGetToolName,
-    kIsFinished,
-    kHandleEvent,
-    kRemoved,
-    kFocusAnnot,
-    kRestoreSelection,
-};
-using InitializeFn = int32_t(SL_STDCALL*)(ServiceObject*, ServiceObject* view, void* context);
-using NoArgumentFn = int32_t(SL_STDCALL*)(ServiceObject*);
-using IntOutFn = int32_t(SL_STDCALL*)(ServiceObject*, int32_t* out);
-using BoolOutFn = int32_t(SL_STDCALL*)(ServiceObject*, uint8_t* out);
-using HandleEventFn = int32_t(SL_STDCALL*)(ServiceObject*, const BLInputEvent* event, uint8_t* handled);
-using FocusAnnotFn = int32_t(SL_STDCALL*)(ServiceObject*, uint32_t page, PDAnnot annot, uint8_t* out);
-inline constexpr auto& Initialize = SODetails::EntryProxy<InitializeFn, kInitialize>::Call;
-inline constexpr auto& Terminate = SODetails::EntryProxy<NoArgumentFn, kTerminate>::Call;
-inline constexpr auto& GetToolName = SODetails::EntryProxy<IntOutFn, kGetToolName>::Call;
-inline constexpr auto& IsFinished = SODetails::EntryProxy<BoolOutFn, kIsFinished>::Call;
-inline constexpr auto& HandleEvent = SODetails::EntryProxy<HandleEventFn, kHandleEvent>::Call;
-inline constexpr auto& FocusAnnot = SODetails::EntryProxy<FocusAnnotFn, kFocusAnnot>::Call;
+SO_DECLARE_SLOTS("BLInputHandler", BL_INPUT_HANDLER_SLOTS)
 } // namespace BLInputHandlerApi
 
 namespace BLPDAnnotServiceApi {

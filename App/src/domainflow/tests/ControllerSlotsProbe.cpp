@@ -3,7 +3,8 @@
 // to refuse it: a call with an argument of another type or a missing
 // argument, and a service whose member does not take the parameters its
 // slot declares, for the application's cursor, the action handlers, the
-// input tools' handler factories and the selection factories.
+// input service, its tools' handlers and handler factories and the
+// selection factories.
 #include <bl/detail/ApplicationCursor.h>
 #include <bl/detail/Controllers.h>
 #include <bl/detail/Selections.h>
@@ -35,6 +36,16 @@ using View = const ServiceObject*;
 #else
 using View = ServiceObject*;
 #endif
+#if defined(PLANT_IN_INPUT_SERVICE) && defined(PLANT_WRONG_SERVER_MEMBER)
+using Tool = uint32_t;
+#else
+using Tool = int32_t;
+#endif
+#if defined(PLANT_IN_INPUT_HANDLER) && defined(PLANT_WRONG_SERVER_MEMBER)
+using Handled = bool*;
+#else
+using Handled = uint8_t*;
+#endif
 
 struct CursorImpl {
     int32_t SetCursor(int32_t) { return 0; }
@@ -53,6 +64,21 @@ struct InputHandlerFactoryImpl {
 struct TextSelectionFactoryImpl {
     int32_t CreateAndSetDocumentTextSelection(View) { return 0; }
 };
+struct InputServiceImpl {
+    int32_t RegisterInputHandlerFactory(int32_t, ServiceObject*) { return 0; }
+    int32_t UnregisterInputHandlerFactory(Tool) { return 0; }
+    int32_t CreateInputHandler(int32_t, ServiceObject**) { return 0; }
+};
+struct InputHandlerImpl {
+    int32_t Initialize(ServiceObject*, void*) { return 0; }
+    int32_t Terminate() { return 0; }
+    int32_t GetToolName(int32_t*) { return 0; }
+    int32_t IsFinished(uint8_t*) { return 0; }
+    int32_t HandleEvent(const BLInputEvent*, Handled) { return 0; }
+    int32_t Removed(ServiceObject*) { return 0; }
+    int32_t FocusAnnot(uint32_t, PDAnnot, uint8_t*) { return 0; }
+    int32_t RestoreSelection() { return 0; }
+};
 
 using CursorObject = SODetails::ServiceObjectCppTheConcrete<BLApplicationCursorApi::Interface<CursorImpl>, CursorImpl>;
 using ActionHandlerObject =
@@ -66,6 +92,12 @@ using InputHandlerFactoryObject =
 using TextSelectionFactoryObject =
     SODetails::ServiceObjectCppTheConcrete<BLDocumentTextSelectionFactoryApi::Interface<TextSelectionFactoryImpl>,
         TextSelectionFactoryImpl>;
+using InputServiceObject =
+    SODetails::ServiceObjectCppTheConcrete<BLInputServiceApi::Interface<InputServiceImpl>, InputServiceImpl>;
+using InputHandlerObject =
+    SODetails::ServiceObjectCppTheConcrete<BLInputHandlerApi::Interface<InputHandlerImpl>, InputHandlerImpl>;
+static_assert(InputServiceObject::Interface::tableSize == BLInputServiceApi::kTableSize);
+static_assert(InputHandlerObject::Interface::tableSize == BLInputHandlerApi::kTableSize);
 static_assert(CursorObject::Interface::tableSize == BLApplicationCursorApi::kTableSize);
 static_assert(ActionHandlerObject::Interface::tableSize == BLPDActionHandlerApi::kTableSize);
 static_assert(SelectionFactoryObject::Interface::tableSize == BLSelectionFactoryApi::kTableSize);
@@ -112,6 +144,22 @@ void Calls(ServiceObject* object, ServiceObject* view, PDAction action)
 #else
     BLDocumentTextSelectionFactoryApi::CreateAndSetDocumentTextSelection(object, view);
 #endif
+#if defined(PLANT_IN_INPUT_SERVICE) && defined(PLANT_WRONG_ARGUMENT)
+    BLInputServiceApi::CreateInputHandler(object, 1, made);
+#elif defined(PLANT_IN_INPUT_SERVICE) && defined(PLANT_MISSING_ARGUMENT)
+    BLInputServiceApi::CreateInputHandler(object, 1);
+#else
+    BLInputServiceApi::CreateInputHandler(object, 1, &made);
+#endif
+    const BLInputEvent event{kBLInputButtonDown, 0, 10, 10};
+    uint8_t handled = 0;
+#if defined(PLANT_IN_INPUT_HANDLER) && defined(PLANT_WRONG_ARGUMENT)
+    BLInputHandlerApi::HandleEvent(object, &event, &count);
+#elif defined(PLANT_IN_INPUT_HANDLER) && defined(PLANT_MISSING_ARGUMENT)
+    BLInputHandlerApi::HandleEvent(object, &event);
+#else
+    BLInputHandlerApi::HandleEvent(object, &event, &handled);
+#endif
 }
 
 ServiceObject* MakeAll()
@@ -120,6 +168,8 @@ ServiceObject* MakeAll()
     ActionHandlerObject::Create().Detach();
     SelectionFactoryObject::Create().Detach();
     InputHandlerFactoryObject::Create().Detach();
+    InputServiceObject::Create().Detach();
+    InputHandlerObject::Create().Detach();
     return TextSelectionFactoryObject::Create().Detach();
 }
 

@@ -53,9 +53,15 @@ TEST(Controllers, TheFirstInputServiceTakesTheHandToolAndALaterOneStartsEmpty)
     BasicServiceObjectPtr hand;
     EXPECT_EQ(0, BLInputServiceApi::CreateInputHandler(later.get(), Atom("Hand"), hand.Receive()));
     EXPECT_FALSE(hand);
-    EXPECT_EQ(3, Raw<BLInputServiceApi::CreateFn>(first.get(), 2, Atom("Hand"), static_cast<ServiceObject**>(nullptr)));
-    EXPECT_EQ(6, Raw<BLInputServiceApi::UnregisterFn>(later.get(), 1, Atom("Hand")));
-    EXPECT_EQ(3, Raw<BLInputServiceApi::UnregisterFn>(later.get(), 1, -1));
+    EXPECT_EQ(3,
+        Raw<BLInputServiceApi::CreateInputHandlerFn>(first.get(), BLInputServiceApi::kCreateInputHandler, Atom("Hand"),
+            static_cast<ServiceObject**>(nullptr)));
+    EXPECT_EQ(6,
+        Raw<BLInputServiceApi::UnregisterInputHandlerFactoryFn>(later.get(),
+            BLInputServiceApi::kUnregisterInputHandlerFactory, Atom("Hand")));
+    EXPECT_EQ(3,
+        Raw<BLInputServiceApi::UnregisterInputHandlerFactoryFn>(later.get(),
+            BLInputServiceApi::kUnregisterInputHandlerFactory, -1));
     // A tool registered on the later service is made there; a second factory
     // under the same name is ignored.
     BasicServiceObjectPtr tool;
