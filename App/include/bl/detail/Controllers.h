@@ -78,15 +78,11 @@ namespace BLInputHandlerApi {
 SO_DECLARE_SLOTS("BLInputHandler", BL_INPUT_HANDLER_SLOTS)
 } // namespace BLInputHandlerApi
 
+// "BLPDAnnotService": the annotation handlers by the atom of the subtype's
+// name, the drawing every handler shares, and the popup-note context of an
+// annotation.
 namespace BLPDAnnotServiceApi {
 constexpr const char* kServiceName = "BLPDAnnotService";
-enum Entry : uint32_t {
-    kRegisterPDAnnotHandler = 0,
-    kUnregisterPDAnnotHandler,
-    kGetPDAnnotHandler,
-    kDrawAnnotCommon,
-    kCreatePopupAnnotationContext,
-};
 // Drawing flags of DrawAnnotCommon and the handlers' Draw.
 enum DrawFlags : uint8_t { kDrawPrinting = 1, kDrawNoMarkup = 8 };
 struct PopupAnnotationContextParams {
@@ -96,55 +92,40 @@ struct PopupAnnotationContextParams {
     PDAnnot annotation;
     PDAnnot popup;
 };
-using RegisterFn = int32_t(SL_STDCALL*)(ServiceObject*, uint32_t subtype, ServiceObject* handler);
-using UnregisterFn = int32_t(SL_STDCALL*)(ServiceObject*, uint32_t subtype);
-using GetFn = int32_t(SL_STDCALL*)(ServiceObject*, uint32_t subtype, ServiceObject** out);
-using DrawFn = int32_t(SL_STDCALL*)(ServiceObject*, PDAnnot annot, const BLRenderParams* params, float zoom,
-    int32_t rotation, uint8_t flags);
-using CreatePopupFn = int32_t(SL_STDCALL*)(ServiceObject*, const PopupAnnotationContextParams* params,
-    ServiceObject** out);
-inline constexpr auto& RegisterPDAnnotHandler = SODetails::EntryProxy<RegisterFn, kRegisterPDAnnotHandler>::Call;
-inline constexpr auto& UnregisterPDAnnotHandler = SODetails::EntryProxy<UnregisterFn, kUnregisterPDAnnotHandler>::Call;
-inline constexpr auto& GetPDAnnotHandler = SODetails::EntryProxy<GetFn, kGetPDAnnotHandler>::Call;
-inline constexpr auto& DrawAnnotCommon = SODetails::EntryProxy<DrawFn, kDrawAnnotCommon>::Call;
-inline constexpr auto& CreatePopupAnnotationContext =
-    SODetails::EntryProxy<CreatePopupFn, kCreatePopupAnnotationContext>::Call;
 } // namespace BLPDAnnotServiceApi
 
+#define BL_PD_ANNOT_SERVICE_SLOTS(X)                                                                                   \
+    X(0, RegisterPDAnnotHandler, ENTRY, (uint32_t subtype, ServiceObject * handler))                                   \
+    X(1, UnregisterPDAnnotHandler, ENTRY, (uint32_t subtype))                                                          \
+    X(2, GetPDAnnotHandler, ENTRY, (uint32_t subtype, ServiceObject * *out))                                           \
+    X(3, DrawAnnotCommon, ENTRY,                                                                                       \
+        (PDAnnot annot, const BLRenderParams* params, float zoom, int32_t rotation, uint8_t flags))                    \
+    X(4, CreatePopupAnnotationContext, ENTRY,                                                                          \
+        (const BLPDAnnotServiceApi::PopupAnnotationContextParams* params, ServiceObject** out))
+namespace BLPDAnnotServiceApi {
+SO_DECLARE_SLOTS("BLPDAnnotService", BL_PD_ANNOT_SERVICE_SLOTS)
+} // namespace BLPDAnnotServiceApi
+
+// "BLPDAnnotHandler", the behaviour of one annotation subtype on a view: the
+// mouse and key entries answer whether the handler took the event;
+// NotifyChanged tells it what changed of an annotation; Draw draws it as
+// DrawAnnotCommon does.
+#define BL_PD_ANNOT_HANDLER_SLOTS(X)                                                                                   \
+    X(0, HitTest, ENTRY, (ServiceObject * view, uint32_t page, const SL::PointI* point, PDAnnot annot, uint8_t* hit))  \
+    X(1, Focus, ENTRY, (ServiceObject * view, uint32_t page, PDAnnot annot))                                           \
+    X(2, Blur, ENTRY, (ServiceObject * view, uint32_t page, PDAnnot annot))                                            \
+    X(3, MouseEnter, ENTRY, (ServiceObject * view, uint32_t page, PDAnnot annot))                                      \
+    X(4, MouseExit, ENTRY, (ServiceObject * view, uint32_t page, PDAnnot annot))                                       \
+    X(5, MouseDown, ENTRY,                                                                                             \
+        (ServiceObject * view, uint32_t page, PDAnnot annot, const SL::PointI* point, uint8_t* handled))               \
+    X(6, MouseUp, ENTRY,                                                                                               \
+        (ServiceObject * view, uint32_t page, PDAnnot annot, const SL::PointI* point, uint8_t* handled))               \
+    X(7, KeyDown, ENTRY, (ServiceObject * view, uint32_t page, PDAnnot annot, int32_t key, uint8_t * handled))         \
+    X(8, KeyUp, ENTRY, (ServiceObject * view, uint32_t page, PDAnnot annot, int32_t key, uint8_t * handled))           \
+    X(9, NotifyChanged, ENTRY, (ServiceObject * view, int32_t first, int32_t second, PDAnnot annot))                   \
+    X(10, Draw, ENTRY, (PDAnnot annot, const BLRenderParams* params, float zoom, int32_t rotation, uint8_t flags))
 namespace BLPDAnnotHandlerApi {
-enum Entry : uint32_t {
-    kHitTest = 0,
-    kFocus,
-    kBlur,
-    kMouseEnter,
-    kMouseExit,
-    kMouseDown,
-    kMouseUp,
-    kKeyDown,
-    kKeyUp,
-    kNotifyChanged,
-    kDraw,
-};
-using HitTestFn = int32_t(SL_STDCALL*)(ServiceObject*, ServiceObject* view, uint32_t page, const SL::PointI* point,
-    PDAnnot annot, uint8_t* hit);
-using AnnotFn = int32_t(SL_STDCALL*)(ServiceObject*, ServiceObject* view, uint32_t page, PDAnnot annot);
-using MouseFn = int32_t(SL_STDCALL*)(ServiceObject*, ServiceObject* view, uint32_t page, PDAnnot annot,
-    const SL::PointI* point, uint8_t* handled);
-using KeyFn = int32_t(SL_STDCALL*)(ServiceObject*, ServiceObject* view, uint32_t page, PDAnnot annot, int32_t key,
-    uint8_t* handled);
-using NotifyChangedFn = int32_t(SL_STDCALL*)(ServiceObject*, ServiceObject* view, int32_t first, int32_t second,
-    PDAnnot annot);
-using DrawFn = BLPDAnnotServiceApi::DrawFn;
-inline constexpr auto& HitTest = SODetails::EntryProxy<HitTestFn, kHitTest>::Call;
-inline constexpr auto& Focus = SODetails::EntryProxy<AnnotFn, kFocus>::Call;
-inline constexpr auto& Blur = SODetails::EntryProxy<AnnotFn, kBlur>::Call;
-inline constexpr auto& MouseEnter = SODetails::EntryProxy<AnnotFn, kMouseEnter>::Call;
-inline constexpr auto& MouseExit = SODetails::EntryProxy<AnnotFn, kMouseExit>::Call;
-inline constexpr auto& MouseDown = SODetails::EntryProxy<MouseFn, kMouseDown>::Call;
-inline constexpr auto& MouseUp = SODetails::EntryProxy<MouseFn, kMouseUp>::Call;
-inline constexpr auto& KeyDown = SODetails::EntryProxy<KeyFn, kKeyDown>::Call;
-inline constexpr auto& KeyUp = SODetails::EntryProxy<KeyFn, kKeyUp>::Call;
-inline constexpr auto& Draw = SODetails::EntryProxy<DrawFn, kDraw>::Call;
+SO_DECLARE_SLOTS("BLPDAnnotHandler", BL_PD_ANNOT_HANDLER_SLOTS)
 } // namespace BLPDAnnotHandlerApi
 
 namespace PopupAnnotationContextApi {

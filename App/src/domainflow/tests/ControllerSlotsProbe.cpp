@@ -3,8 +3,8 @@
 // to refuse it: a call with an argument of another type or a missing
 // argument, and a service whose member does not take the parameters its
 // slot declares, for the application's cursor, the action handlers, the
-// input service, its tools' handlers and handler factories and the
-// selection factories.
+// input service, its tools' handlers and handler factories, the selection
+// factories, the annotation service and its handlers.
 #include <bl/detail/ApplicationCursor.h>
 #include <bl/detail/Controllers.h>
 #include <bl/detail/Selections.h>
@@ -46,6 +46,16 @@ using Handled = bool*;
 #else
 using Handled = uint8_t*;
 #endif
+#if defined(PLANT_IN_ANNOT_SERVICE) && defined(PLANT_WRONG_SERVER_MEMBER)
+using Zoom = double;
+#else
+using Zoom = float;
+#endif
+#if defined(PLANT_IN_ANNOT_HANDLER) && defined(PLANT_WRONG_SERVER_MEMBER)
+using Key = uint32_t;
+#else
+using Key = int32_t;
+#endif
 
 struct CursorImpl {
     int32_t SetCursor(int32_t) { return 0; }
@@ -79,6 +89,29 @@ struct InputHandlerImpl {
     int32_t FocusAnnot(uint32_t, PDAnnot, uint8_t*) { return 0; }
     int32_t RestoreSelection() { return 0; }
 };
+struct AnnotServiceImpl {
+    int32_t RegisterPDAnnotHandler(uint32_t, ServiceObject*) { return 0; }
+    int32_t UnregisterPDAnnotHandler(uint32_t) { return 0; }
+    int32_t GetPDAnnotHandler(uint32_t, ServiceObject**) { return 0; }
+    int32_t DrawAnnotCommon(PDAnnot, const BLRenderParams*, Zoom, int32_t, uint8_t) { return 0; }
+    int32_t CreatePopupAnnotationContext(const BLPDAnnotServiceApi::PopupAnnotationContextParams*, ServiceObject**)
+    {
+        return 0;
+    }
+};
+struct AnnotHandlerImpl {
+    int32_t HitTest(ServiceObject*, uint32_t, const SL::PointI*, PDAnnot, uint8_t*) { return 0; }
+    int32_t Focus(ServiceObject*, uint32_t, PDAnnot) { return 0; }
+    int32_t Blur(ServiceObject*, uint32_t, PDAnnot) { return 0; }
+    int32_t MouseEnter(ServiceObject*, uint32_t, PDAnnot) { return 0; }
+    int32_t MouseExit(ServiceObject*, uint32_t, PDAnnot) { return 0; }
+    int32_t MouseDown(ServiceObject*, uint32_t, PDAnnot, const SL::PointI*, uint8_t*) { return 0; }
+    int32_t MouseUp(ServiceObject*, uint32_t, PDAnnot, const SL::PointI*, uint8_t*) { return 0; }
+    int32_t KeyDown(ServiceObject*, uint32_t, PDAnnot, Key, uint8_t*) { return 0; }
+    int32_t KeyUp(ServiceObject*, uint32_t, PDAnnot, int32_t, uint8_t*) { return 0; }
+    int32_t NotifyChanged(ServiceObject*, int32_t, int32_t, PDAnnot) { return 0; }
+    int32_t Draw(PDAnnot, const BLRenderParams*, float, int32_t, uint8_t) { return 0; }
+};
 
 using CursorObject = SODetails::ServiceObjectCppTheConcrete<BLApplicationCursorApi::Interface<CursorImpl>, CursorImpl>;
 using ActionHandlerObject =
@@ -98,6 +131,12 @@ using InputHandlerObject =
     SODetails::ServiceObjectCppTheConcrete<BLInputHandlerApi::Interface<InputHandlerImpl>, InputHandlerImpl>;
 static_assert(InputServiceObject::Interface::tableSize == BLInputServiceApi::kTableSize);
 static_assert(InputHandlerObject::Interface::tableSize == BLInputHandlerApi::kTableSize);
+using AnnotServiceObject =
+    SODetails::ServiceObjectCppTheConcrete<BLPDAnnotServiceApi::Interface<AnnotServiceImpl>, AnnotServiceImpl>;
+using AnnotHandlerObject =
+    SODetails::ServiceObjectCppTheConcrete<BLPDAnnotHandlerApi::Interface<AnnotHandlerImpl>, AnnotHandlerImpl>;
+static_assert(AnnotServiceObject::Interface::tableSize == BLPDAnnotServiceApi::kTableSize);
+static_assert(AnnotHandlerObject::Interface::tableSize == BLPDAnnotHandlerApi::kTableSize);
 static_assert(CursorObject::Interface::tableSize == BLApplicationCursorApi::kTableSize);
 static_assert(ActionHandlerObject::Interface::tableSize == BLPDActionHandlerApi::kTableSize);
 static_assert(SelectionFactoryObject::Interface::tableSize == BLSelectionFactoryApi::kTableSize);
@@ -160,6 +199,21 @@ void Calls(ServiceObject* object, ServiceObject* view, PDAction action)
 #else
     BLInputHandlerApi::HandleEvent(object, &event, &handled);
 #endif
+    const BLRenderParams params{};
+#if defined(PLANT_IN_ANNOT_SERVICE) && defined(PLANT_WRONG_ARGUMENT)
+    BLPDAnnotServiceApi::DrawAnnotCommon(object, nullptr, &params, 1.0f, 0, &handled);
+#elif defined(PLANT_IN_ANNOT_SERVICE) && defined(PLANT_MISSING_ARGUMENT)
+    BLPDAnnotServiceApi::DrawAnnotCommon(object, nullptr, &params, 1.0f, 0);
+#else
+    BLPDAnnotServiceApi::DrawAnnotCommon(object, nullptr, &params, 1.0f, 0, uint8_t{0});
+#endif
+#if defined(PLANT_IN_ANNOT_HANDLER) && defined(PLANT_WRONG_ARGUMENT)
+    BLPDAnnotHandlerApi::KeyDown(object, view, 0u, nullptr, &event, &handled);
+#elif defined(PLANT_IN_ANNOT_HANDLER) && defined(PLANT_MISSING_ARGUMENT)
+    BLPDAnnotHandlerApi::KeyDown(object, view, 0u, nullptr, 13);
+#else
+    BLPDAnnotHandlerApi::KeyDown(object, view, 0u, nullptr, 13, &handled);
+#endif
 }
 
 ServiceObject* MakeAll()
@@ -170,6 +224,8 @@ ServiceObject* MakeAll()
     InputHandlerFactoryObject::Create().Detach();
     InputServiceObject::Create().Detach();
     InputHandlerObject::Create().Detach();
+    AnnotServiceObject::Create().Detach();
+    AnnotHandlerObject::Create().Detach();
     return TextSelectionFactoryObject::Create().Detach();
 }
 

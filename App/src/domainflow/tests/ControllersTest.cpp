@@ -105,26 +105,34 @@ TEST(Controllers, AnnotationHandlersBySubtype)
     BasicServiceObjectPtr unknown = handler(-1);
     ASSERT_TRUE(unknown);
     EXPECT_NE(unknown.get(), link.get());
-    EXPECT_EQ(3, Raw<BLPDAnnotServiceApi::RegisterFn>(service.get(), 0, 0xFFFFFFFFu, link.get()));
+    EXPECT_EQ(3,
+        Raw<BLPDAnnotServiceApi::RegisterPDAnnotHandlerFn>(service.get(), BLPDAnnotServiceApi::kRegisterPDAnnotHandler,
+            0xFFFFFFFFu, link.get()));
     EXPECT_EQ(unknown.get(), handler(-1).get());
     EXPECT_EQ(0, BLPDAnnotServiceApi::UnregisterPDAnnotHandler(service.get(), static_cast<uint32_t>(Atom("Never"))));
-    EXPECT_EQ(3, Raw<BLPDAnnotServiceApi::UnregisterFn>(service.get(), 1, 0xFFFFFFFFu));
-    EXPECT_EQ(3, Raw<BLPDAnnotServiceApi::GetFn>(service.get(), 2, 1u, static_cast<ServiceObject**>(nullptr)));
+    EXPECT_EQ(3,
+        Raw<BLPDAnnotServiceApi::UnregisterPDAnnotHandlerFn>(service.get(),
+            BLPDAnnotServiceApi::kUnregisterPDAnnotHandler, 0xFFFFFFFFu));
+    EXPECT_EQ(3,
+        Raw<BLPDAnnotServiceApi::GetPDAnnotHandlerFn>(service.get(), BLPDAnnotServiceApi::kGetPDAnnotHandler, 1u,
+            static_cast<ServiceObject**>(nullptr)));
     // Zoom not above 0 (NaN too) and missing parts are refused before any read.
     BLRenderParams params{};
     for (float zoom : {0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN()}) {
         EXPECT_EQ(3,
-            Raw<BLPDAnnotServiceApi::DrawFn>(service.get(), 3, reinterpret_cast<PDAnnot>(&params), &params, zoom, 0,
-                uint8_t(0)));
+            Raw<BLPDAnnotServiceApi::DrawAnnotCommonFn>(service.get(), BLPDAnnotServiceApi::kDrawAnnotCommon,
+                reinterpret_cast<PDAnnot>(&params), &params, zoom, 0, uint8_t(0)));
     }
     EXPECT_EQ(3,
-        Raw<BLPDAnnotServiceApi::DrawFn>(service.get(), 3, reinterpret_cast<PDAnnot>(&params), &params, 1.0f, 0,
-            uint8_t(0)));
+        Raw<BLPDAnnotServiceApi::DrawAnnotCommonFn>(service.get(), BLPDAnnotServiceApi::kDrawAnnotCommon,
+            reinterpret_cast<PDAnnot>(&params), &params, 1.0f, 0, uint8_t(0)));
     // A popup context needs every part.
     const SL::PointI at{1, 2};
     const BLPDAnnotServiceApi::PopupAnnotationContextParams missing{0, service.get(), &at, nullptr, nullptr};
     BasicServiceObjectPtr context;
-    EXPECT_EQ(3, Raw<BLPDAnnotServiceApi::CreatePopupFn>(service.get(), 4, &missing, context.Receive()));
+    EXPECT_EQ(3,
+        Raw<BLPDAnnotServiceApi::CreatePopupAnnotationContextFn>(service.get(),
+            BLPDAnnotServiceApi::kCreatePopupAnnotationContext, &missing, context.Receive()));
     EXPECT_FALSE(context);
 }
 
