@@ -128,63 +128,47 @@ namespace BLPDAnnotHandlerApi {
 SO_DECLARE_SLOTS("BLPDAnnotHandler", BL_PD_ANNOT_HANDLER_SLOTS)
 } // namespace BLPDAnnotHandlerApi
 
+// "PopupAnnotationContext", the popup note of one annotation while it is
+// edited: Compare answers whether another context is of the same
+// annotation; the texts are UTF-16 and belong to the context; SetContent
+// takes a length in units; CommitChanges puts the pending edits on the
+// document's stack as one kChangeCommand.
+#define POPUP_ANNOTATION_CONTEXT_SLOTS(X)                                                                              \
+    X(0, GetDocument, ENTRY, (ServiceObject * *out))                                                                   \
+    X(1, GetPageIndex, ENTRY, (uint32_t * out))                                                                        \
+    X(2, GetAnnotation, ENTRY, (PDAnnot * out))                                                                        \
+    X(3, GetAssociatedPopupAnnotation, ENTRY, (PDAnnot * out))                                                         \
+    X(4, Compare, ENTRY, (ServiceObject * other, uint8_t * out))                                                       \
+    X(5, SetReadOnly, ENTRY, (int32_t readOnly))                                                                       \
+    X(6, IsReadOnly, ENTRY, (uint8_t * out))                                                                           \
+    X(7, GetCursorPosition, ENTRY, (SL::PointI * out))                                                                 \
+    X(8, GetOpacity, ENTRY, (float* out))                                                                              \
+    X(9, GetColor, ENTRY, (int32_t * out))                                                                             \
+    X(10, GetRect, ENTRY, (SLRectF * out))                                                                             \
+    X(11, GetCreationDate, ENTRY, (PDDateRec * out))                                                                   \
+    X(12, GetTitle, ENTRY, (const char16_t** out))                                                                     \
+    X(13, GetContent, ENTRY, (const char16_t** out))                                                                   \
+    X(14, SetCursorPosition, ENTRY, (SL::PointI point))                                                                \
+    X(15, SetRect, ENTRY, (SLRectF rect))                                                                              \
+    X(16, SetContent, ENTRY, (const char16_t* text, uint32_t length))                                                  \
+    X(17, HasPendingChanges, ENTRY, (uint8_t * out))                                                                   \
+    X(18, CommitChanges, ENTRY, ())
 namespace PopupAnnotationContextApi {
 constexpr const char* kInterfaceName = "PopupAnnotationContext";
 // The command that commits a context's edits on the document's stack.
 constexpr const char* kChangeCommand = "PopupAnnotationChange";
-enum Entry : uint32_t {
-    kGetDocument = 0,
-    kGetPageIndex,
-    kGetAnnotation,
-    kGetAssociatedPopupAnnotation,
-    kCompare,
-    kSetReadOnly,
-    kIsReadOnly,
-    kGetCursorPosition,
-    kGetOpacity,
-    kGetColor,
-    kGetRect,
-    kGetCreationDate,
-    kGetTitle,
-    kGetContent,
-    kSetCursorPosition,
-    kSetRect,
-    kSetContent,
-    kHasPendingChanges,
-    kCommitChanges,
-};
-using ObjectOutFn = int32_t(SL_STDCALL*)(ServiceObject*, ServiceObject** out);
-using UintOutFn = int32_t(SL_STDCALL*)(ServiceObject*, uint32_t* out);
-using AnnotOutFn = int32_t(SL_STDCALL*)(ServiceObject*, PDAnnot* out);
-using CompareFn = int32_t(SL_STDCALL*)(ServiceObject*, ServiceObject* other, uint8_t* out);
-using BoolOutFn = int32_t(SL_STDCALL*)(ServiceObject*, uint8_t* out);
-using TextOutFn = int32_t(SL_STDCALL*)(ServiceObject*, const char16_t** out);
-using SetContentFn = int32_t(SL_STDCALL*)(ServiceObject*, const char16_t* text, uint32_t length);
-using NoArgumentFn = int32_t(SL_STDCALL*)(ServiceObject*);
-using RectOutFn = int32_t(SL_STDCALL*)(ServiceObject*, SLRectF* out);
-inline constexpr auto& GetDocument = SODetails::EntryProxy<ObjectOutFn, kGetDocument>::Call;
-inline constexpr auto& GetPageIndex = SODetails::EntryProxy<UintOutFn, kGetPageIndex>::Call;
-inline constexpr auto& GetAnnotation = SODetails::EntryProxy<AnnotOutFn, kGetAnnotation>::Call;
-inline constexpr auto& GetAssociatedPopupAnnotation =
-    SODetails::EntryProxy<AnnotOutFn, kGetAssociatedPopupAnnotation>::Call;
-inline constexpr auto& Compare = SODetails::EntryProxy<CompareFn, kCompare>::Call;
-inline constexpr auto& GetRect = SODetails::EntryProxy<RectOutFn, kGetRect>::Call;
-inline constexpr auto& GetContent = SODetails::EntryProxy<TextOutFn, kGetContent>::Call;
-inline constexpr auto& SetContent = SODetails::EntryProxy<SetContentFn, kSetContent>::Call;
-inline constexpr auto& HasPendingChanges = SODetails::EntryProxy<BoolOutFn, kHasPendingChanges>::Call;
-inline constexpr auto& CommitChanges = SODetails::EntryProxy<NoArgumentFn, kCommitChanges>::Call;
+SO_DECLARE_SLOTS("PopupAnnotationContext", POPUP_ANNOTATION_CONTEXT_SLOTS)
 } // namespace PopupAnnotationContextApi
 
+// "BLPDActionService": the action handlers by the atom of the action type's
+// name; Execute runs an action on a view through its type's handler.
+#define BL_PD_ACTION_SERVICE_SLOTS(X)                                                                                  \
+    X(0, RegisterPDActionHandler, ENTRY, (uint32_t type, ServiceObject * handler))                                     \
+    X(1, UnregisterPDActionHandler, ENTRY, (uint32_t type))                                                            \
+    X(2, Execute, ENTRY, (ServiceObject * view, PDAction action))
 namespace BLPDActionServiceApi {
 constexpr const char* kServiceName = "BLPDActionService";
-enum Entry : uint32_t { kRegisterPDActionHandler = 0, kUnregisterPDActionHandler, kExecute };
-using RegisterFn = int32_t(SL_STDCALL*)(ServiceObject*, uint32_t type, ServiceObject* handler);
-using UnregisterFn = int32_t(SL_STDCALL*)(ServiceObject*, uint32_t type);
-using ExecuteFn = int32_t(SL_STDCALL*)(ServiceObject*, ServiceObject* view, PDAction action);
-inline constexpr auto& RegisterPDActionHandler = SODetails::EntryProxy<RegisterFn, kRegisterPDActionHandler>::Call;
-inline constexpr auto& UnregisterPDActionHandler =
-    SODetails::EntryProxy<UnregisterFn, kUnregisterPDActionHandler>::Call;
-inline constexpr auto& Execute = SODetails::EntryProxy<ExecuteFn, kExecute>::Call;
+SO_DECLARE_SLOTS("BLPDActionService", BL_PD_ACTION_SERVICE_SLOTS)
 } // namespace BLPDActionServiceApi
 
 // "BLPDActionHandler": runs an action of the type it is registered for.
@@ -193,13 +177,24 @@ namespace BLPDActionHandlerApi {
 SO_DECLARE_SLOTS("BLPDActionHandler", BL_PD_ACTION_HANDLER_SLOTS)
 } // namespace BLPDActionHandlerApi
 
+// "BLPropertiesContext", the groups of properties a view shows, and
+// "BLPropertiesGroup", one named group: FindGroup answers none for a name it
+// does not hold; names are UTF-16 and belong to the group.
+#define BL_PROPERTIES_CONTEXT_SLOTS(X)                                                                                 \
+    X(0, AddGroup, ENTRY, (ServiceObject * group))                                                                     \
+    X(1, GetGroupsCount, ENTRY, (uint32_t * count))                                                                    \
+    X(2, GetGroup, ENTRY, (uint32_t index, ServiceObject * *out))                                                      \
+    X(3, FindGroup, ENTRY, (const char16_t* name, ServiceObject** out))                                                \
+    X(4, CreateGroup, ENTRY, (const char16_t* name, ServiceObject** out))
+#define BL_PROPERTIES_GROUP_SLOTS(X)                                                                                   \
+    X(0, GetName, ENTRY, (const char16_t** out))                                                                       \
+    X(1, AddProperty, ENTRY, (ServiceObject * property))                                                               \
+    X(2, GetPropertiesCount, ENTRY, (uint32_t * count))                                                                \
+    X(3, GetProperty, ENTRY, (uint32_t index, ServiceObject * *out))
 namespace BLPropertiesContextApi {
 constexpr const char* kServiceName = "BLPropertiesContext";
-enum Entry : uint32_t { kAddGroup = 0, kGetGroupsCount, kGetGroup, kFindGroup, kCreateGroup };
-enum GroupEntry : uint32_t { kGetName = 0, kAddProperty, kGetPropertiesCount, kGetProperty };
-using ObjectInFn = int32_t(SL_STDCALL*)(ServiceObject*, ServiceObject* object);
-using CountFn = int32_t(SL_STDCALL*)(ServiceObject*, uint32_t* count);
-using IndexOutFn = int32_t(SL_STDCALL*)(ServiceObject*, uint32_t index, ServiceObject** out);
-using NameOutFn = int32_t(SL_STDCALL*)(ServiceObject*, const char16_t* name, ServiceObject** out);
-using TextOutFn = int32_t(SL_STDCALL*)(ServiceObject*, const char16_t** out);
+SO_DECLARE_SLOTS("BLPropertiesContext", BL_PROPERTIES_CONTEXT_SLOTS)
 } // namespace BLPropertiesContextApi
+namespace BLPropertiesGroupApi {
+SO_DECLARE_SLOTS("BLPropertiesGroup", BL_PROPERTIES_GROUP_SLOTS)
+} // namespace BLPropertiesGroupApi

@@ -4,7 +4,8 @@
 // argument, and a service whose member does not take the parameters its
 // slot declares, for the application's cursor, the action handlers, the
 // input service, its tools' handlers and handler factories, the selection
-// factories, the annotation service and its handlers.
+// factories, the annotation service and its handlers, the popup-note
+// context, the action service and the properties context and groups.
 #include <bl/detail/ApplicationCursor.h>
 #include <bl/detail/Controllers.h>
 #include <bl/detail/Selections.h>
@@ -55,6 +56,26 @@ using Zoom = float;
 using Key = uint32_t;
 #else
 using Key = int32_t;
+#endif
+#if defined(PLANT_IN_POPUP_CONTEXT) && defined(PLANT_WRONG_SERVER_MEMBER)
+using Rect = const SLRectF&;
+#else
+using Rect = SLRectF;
+#endif
+#if defined(PLANT_IN_ACTION_SERVICE) && defined(PLANT_WRONG_SERVER_MEMBER)
+using ActionType = int32_t;
+#else
+using ActionType = uint32_t;
+#endif
+#if defined(PLANT_IN_PROPERTIES_CONTEXT) && defined(PLANT_WRONG_SERVER_MEMBER)
+using GroupName = const char*;
+#else
+using GroupName = const char16_t*;
+#endif
+#if defined(PLANT_IN_PROPERTIES_GROUP) && defined(PLANT_WRONG_SERVER_MEMBER)
+using PropertyIndex = int32_t;
+#else
+using PropertyIndex = uint32_t;
 #endif
 
 struct CursorImpl {
@@ -112,6 +133,45 @@ struct AnnotHandlerImpl {
     int32_t NotifyChanged(ServiceObject*, int32_t, int32_t, PDAnnot) { return 0; }
     int32_t Draw(PDAnnot, const BLRenderParams*, float, int32_t, uint8_t) { return 0; }
 };
+struct PopupContextImpl {
+    int32_t GetDocument(ServiceObject**) { return 0; }
+    int32_t GetPageIndex(uint32_t*) { return 0; }
+    int32_t GetAnnotation(PDAnnot*) { return 0; }
+    int32_t GetAssociatedPopupAnnotation(PDAnnot*) { return 0; }
+    int32_t Compare(ServiceObject*, uint8_t*) { return 0; }
+    int32_t SetReadOnly(int32_t) { return 0; }
+    int32_t IsReadOnly(uint8_t*) { return 0; }
+    int32_t GetCursorPosition(SL::PointI*) { return 0; }
+    int32_t GetOpacity(float*) { return 0; }
+    int32_t GetColor(int32_t*) { return 0; }
+    int32_t GetRect(SLRectF*) { return 0; }
+    int32_t GetCreationDate(PDDateRec*) { return 0; }
+    int32_t GetTitle(const char16_t**) { return 0; }
+    int32_t GetContent(const char16_t**) { return 0; }
+    int32_t SetCursorPosition(SL::PointI) { return 0; }
+    int32_t SetRect(Rect) { return 0; }
+    int32_t SetContent(const char16_t*, uint32_t) { return 0; }
+    int32_t HasPendingChanges(uint8_t*) { return 0; }
+    int32_t CommitChanges() { return 0; }
+};
+struct ActionServiceImpl {
+    int32_t RegisterPDActionHandler(ActionType, ServiceObject*) { return 0; }
+    int32_t UnregisterPDActionHandler(uint32_t) { return 0; }
+    int32_t Execute(ServiceObject*, PDAction) { return 0; }
+};
+struct PropertiesContextImpl {
+    int32_t AddGroup(ServiceObject*) { return 0; }
+    int32_t GetGroupsCount(uint32_t*) { return 0; }
+    int32_t GetGroup(uint32_t, ServiceObject**) { return 0; }
+    int32_t FindGroup(GroupName, ServiceObject**) { return 0; }
+    int32_t CreateGroup(const char16_t*, ServiceObject**) { return 0; }
+};
+struct PropertiesGroupImpl {
+    int32_t GetName(const char16_t**) { return 0; }
+    int32_t AddProperty(ServiceObject*) { return 0; }
+    int32_t GetPropertiesCount(uint32_t*) { return 0; }
+    int32_t GetProperty(PropertyIndex, ServiceObject**) { return 0; }
+};
 
 using CursorObject = SODetails::ServiceObjectCppTheConcrete<BLApplicationCursorApi::Interface<CursorImpl>, CursorImpl>;
 using ActionHandlerObject =
@@ -137,6 +197,19 @@ using AnnotHandlerObject =
     SODetails::ServiceObjectCppTheConcrete<BLPDAnnotHandlerApi::Interface<AnnotHandlerImpl>, AnnotHandlerImpl>;
 static_assert(AnnotServiceObject::Interface::tableSize == BLPDAnnotServiceApi::kTableSize);
 static_assert(AnnotHandlerObject::Interface::tableSize == BLPDAnnotHandlerApi::kTableSize);
+using PopupContextObject =
+    SODetails::ServiceObjectCppTheConcrete<PopupAnnotationContextApi::Interface<PopupContextImpl>, PopupContextImpl>;
+using ActionServiceObject =
+    SODetails::ServiceObjectCppTheConcrete<BLPDActionServiceApi::Interface<ActionServiceImpl>, ActionServiceImpl>;
+using PropertiesContextObject =
+    SODetails::ServiceObjectCppTheConcrete<BLPropertiesContextApi::Interface<PropertiesContextImpl>,
+        PropertiesContextImpl>;
+using PropertiesGroupObject =
+    SODetails::ServiceObjectCppTheConcrete<BLPropertiesGroupApi::Interface<PropertiesGroupImpl>, PropertiesGroupImpl>;
+static_assert(PopupContextObject::Interface::tableSize == PopupAnnotationContextApi::kTableSize);
+static_assert(ActionServiceObject::Interface::tableSize == BLPDActionServiceApi::kTableSize);
+static_assert(PropertiesContextObject::Interface::tableSize == BLPropertiesContextApi::kTableSize);
+static_assert(PropertiesGroupObject::Interface::tableSize == BLPropertiesGroupApi::kTableSize);
 static_assert(CursorObject::Interface::tableSize == BLApplicationCursorApi::kTableSize);
 static_assert(ActionHandlerObject::Interface::tableSize == BLPDActionHandlerApi::kTableSize);
 static_assert(SelectionFactoryObject::Interface::tableSize == BLSelectionFactoryApi::kTableSize);
@@ -214,6 +287,35 @@ void Calls(ServiceObject* object, ServiceObject* view, PDAction action)
 #else
     BLPDAnnotHandlerApi::KeyDown(object, view, 0u, nullptr, 13, &handled);
 #endif
+    const char16_t* text = u"note";
+#if defined(PLANT_IN_POPUP_CONTEXT) && defined(PLANT_WRONG_ARGUMENT)
+    PopupAnnotationContextApi::SetContent(object, "note", 4u);
+#elif defined(PLANT_IN_POPUP_CONTEXT) && defined(PLANT_MISSING_ARGUMENT)
+    PopupAnnotationContextApi::SetContent(object, text);
+#else
+    PopupAnnotationContextApi::SetContent(object, text, 4u);
+#endif
+#if defined(PLANT_IN_ACTION_SERVICE) && defined(PLANT_WRONG_ARGUMENT)
+    BLPDActionServiceApi::Execute(object, view, view);
+#elif defined(PLANT_IN_ACTION_SERVICE) && defined(PLANT_MISSING_ARGUMENT)
+    BLPDActionServiceApi::Execute(object, view);
+#else
+    BLPDActionServiceApi::Execute(object, view, action);
+#endif
+#if defined(PLANT_IN_PROPERTIES_CONTEXT) && defined(PLANT_WRONG_ARGUMENT)
+    BLPropertiesContextApi::FindGroup(object, "Page", &made);
+#elif defined(PLANT_IN_PROPERTIES_CONTEXT) && defined(PLANT_MISSING_ARGUMENT)
+    BLPropertiesContextApi::FindGroup(object, text);
+#else
+    BLPropertiesContextApi::FindGroup(object, text, &made);
+#endif
+#if defined(PLANT_IN_PROPERTIES_GROUP) && defined(PLANT_WRONG_ARGUMENT)
+    BLPropertiesGroupApi::GetProperty(object, 0u, made);
+#elif defined(PLANT_IN_PROPERTIES_GROUP) && defined(PLANT_MISSING_ARGUMENT)
+    BLPropertiesGroupApi::GetProperty(object, 0u);
+#else
+    BLPropertiesGroupApi::GetProperty(object, 0u, &made);
+#endif
 }
 
 ServiceObject* MakeAll()
@@ -226,6 +328,10 @@ ServiceObject* MakeAll()
     InputHandlerObject::Create().Detach();
     AnnotServiceObject::Create().Detach();
     AnnotHandlerObject::Create().Detach();
+    PopupContextObject::Create().Detach();
+    ActionServiceObject::Create().Detach();
+    PropertiesContextObject::Create().Detach();
+    PropertiesGroupObject::Create().Detach();
     return TextSelectionFactoryObject::Create().Detach();
 }
 

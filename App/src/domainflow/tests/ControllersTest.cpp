@@ -140,69 +140,77 @@ TEST(Controllers, ActionHandlersByType)
 {
     BasicServiceObjectPtr service = Make("BLPDActionService");
     BasicServiceObjectPtr other = Make("BLPDActionService");
-    EXPECT_EQ(3, Raw<BLPDActionServiceApi::RegisterFn>(service.get(), 0, 0xFFFFFFFFu, other.get()));
     EXPECT_EQ(3,
-        Raw<BLPDActionServiceApi::RegisterFn>(service.get(), 0, static_cast<uint32_t>(Atom("GoTo")),
+        Raw<BLPDActionServiceApi::RegisterPDActionHandlerFn>(service.get(),
+            BLPDActionServiceApi::kRegisterPDActionHandler, 0xFFFFFFFFu, other.get()));
+    EXPECT_EQ(3,
+        Raw<BLPDActionServiceApi::RegisterPDActionHandlerFn>(service.get(),
+            BLPDActionServiceApi::kRegisterPDActionHandler, static_cast<uint32_t>(Atom("GoTo")),
             static_cast<ServiceObject*>(nullptr)));
-    EXPECT_EQ(6, Raw<BLPDActionServiceApi::UnregisterFn>(service.get(), 1, static_cast<uint32_t>(Atom("GoToR"))));
+    EXPECT_EQ(6,
+        Raw<BLPDActionServiceApi::UnregisterPDActionHandlerFn>(service.get(),
+            BLPDActionServiceApi::kUnregisterPDActionHandler, static_cast<uint32_t>(Atom("GoToR"))));
     EXPECT_EQ(0, BLPDActionServiceApi::UnregisterPDActionHandler(service.get(), static_cast<uint32_t>(Atom("Named"))));
-    EXPECT_EQ(6, Raw<BLPDActionServiceApi::UnregisterFn>(service.get(), 1, static_cast<uint32_t>(Atom("Named"))));
+    EXPECT_EQ(6,
+        Raw<BLPDActionServiceApi::UnregisterPDActionHandlerFn>(service.get(),
+            BLPDActionServiceApi::kUnregisterPDActionHandler, static_cast<uint32_t>(Atom("Named"))));
     EXPECT_EQ(3,
-        Raw<BLPDActionServiceApi::ExecuteFn>(service.get(), 2, static_cast<ServiceObject*>(nullptr),
-            static_cast<PDAction>(nullptr)));
+        Raw<BLPDActionServiceApi::ExecuteFn>(service.get(), BLPDActionServiceApi::kExecute,
+            static_cast<ServiceObject*>(nullptr), static_cast<PDAction>(nullptr)));
 }
 
 TEST(Controllers, PropertiesContextKeepsGroupsInOrder)
 {
     namespace P = BLPropertiesContextApi;
+    namespace G = BLPropertiesGroupApi;
     BasicServiceObjectPtr context = Make("BLPropertiesContext");
     uint32_t count = 9;
-    ASSERT_EQ(0, SODetails::CallEntry<P::CountFn>(context.get(), P::kGetGroupsCount, &count));
+    ASSERT_EQ(0, P::GetGroupsCount(context.get(), &count));
     EXPECT_EQ(0u, count);
     BasicServiceObjectPtr group;
-    EXPECT_EQ(6, Raw<P::IndexOutFn>(context.get(), P::kGetGroup, 0u, group.Receive()));
+    EXPECT_EQ(6, Raw<P::GetGroupFn>(context.get(), P::kGetGroup, 0u, group.Receive()));
     const auto create = [&](const char16_t* name) {
         BasicServiceObjectPtr made;
-        EXPECT_EQ(0, Raw<P::NameOutFn>(context.get(), P::kCreateGroup, name, made.Receive()));
+        EXPECT_EQ(0, Raw<P::CreateGroupFn>(context.get(), P::kCreateGroup, name, made.Receive()));
         return made;
     };
     BasicServiceObjectPtr a = create(u"Page");
     BasicServiceObjectPtr b = create(u"Page");
     BasicServiceObjectPtr c = create(u"Font");
     // Created but not added: the context does not hold it.
-    EXPECT_EQ(0, Raw<P::CountFn>(context.get(), P::kGetGroupsCount, &count));
+    EXPECT_EQ(0, Raw<P::GetGroupsCountFn>(context.get(), P::kGetGroupsCount, &count));
     EXPECT_EQ(0u, count);
     for (ServiceObject* g : {a.get(), a.get(), b.get(), c.get()}) {
-        EXPECT_EQ(0, Raw<P::ObjectInFn>(context.get(), P::kAddGroup, g));
+        EXPECT_EQ(0, Raw<P::AddGroupFn>(context.get(), P::kAddGroup, g));
     }
-    EXPECT_EQ(3, Raw<P::ObjectInFn>(context.get(), P::kAddGroup, static_cast<ServiceObject*>(nullptr)));
-    EXPECT_EQ(0, Raw<P::CountFn>(context.get(), P::kGetGroupsCount, &count));
+    EXPECT_EQ(3, Raw<P::AddGroupFn>(context.get(), P::kAddGroup, static_cast<ServiceObject*>(nullptr)));
+    EXPECT_EQ(0, Raw<P::GetGroupsCountFn>(context.get(), P::kGetGroupsCount, &count));
     EXPECT_EQ(4u, count);
     BasicServiceObjectPtr found;
-    EXPECT_EQ(0, Raw<P::NameOutFn>(context.get(), P::kFindGroup, u"Page", found.Receive()));
+    EXPECT_EQ(0, Raw<P::FindGroupFn>(context.get(), P::kFindGroup, u"Page", found.Receive()));
     EXPECT_EQ(a.get(), found.get());
-    EXPECT_EQ(0, Raw<P::NameOutFn>(context.get(), P::kFindGroup, u"Font", found.Receive()));
+    EXPECT_EQ(0, Raw<P::FindGroupFn>(context.get(), P::kFindGroup, u"Font", found.Receive()));
     EXPECT_EQ(c.get(), found.get());
-    EXPECT_EQ(6, Raw<P::NameOutFn>(context.get(), P::kFindGroup, u"Colour", found.Receive()));
-    EXPECT_EQ(0, Raw<P::IndexOutFn>(context.get(), P::kGetGroup, 2u, found.Receive()));
+    EXPECT_EQ(6, Raw<P::FindGroupFn>(context.get(), P::kFindGroup, u"Colour", found.Receive()));
+    EXPECT_EQ(0, Raw<P::GetGroupFn>(context.get(), P::kGetGroup, 2u, found.Receive()));
     EXPECT_EQ(b.get(), found.get());
-    EXPECT_EQ(6, Raw<P::IndexOutFn>(context.get(), P::kGetGroup, 4u, found.Receive()));
+    EXPECT_EQ(6, Raw<P::GetGroupFn>(context.get(), P::kGetGroup, 4u, found.Receive()));
 
     // A group's properties: any service objects, in order.
-    EXPECT_EQ(0, Raw<P::ObjectInFn>(a.get(), P::kAddProperty, b.get()));
-    EXPECT_EQ(0, Raw<P::ObjectInFn>(a.get(), P::kAddProperty, c.get()));
-    EXPECT_EQ(0, Raw<P::CountFn>(a.get(), P::kGetPropertiesCount, &count));
+    EXPECT_EQ(0, Raw<G::AddPropertyFn>(a.get(), G::kAddProperty, b.get()));
+    EXPECT_EQ(0, Raw<G::AddPropertyFn>(a.get(), G::kAddProperty, c.get()));
+    EXPECT_EQ(0, Raw<G::GetPropertiesCountFn>(a.get(), G::kGetPropertiesCount, &count));
     EXPECT_EQ(2u, count);
     BasicServiceObjectPtr property;
-    EXPECT_EQ(0, Raw<P::IndexOutFn>(a.get(), P::kGetProperty, 1u, property.Receive()));
+    EXPECT_EQ(0, Raw<G::GetPropertyFn>(a.get(), G::kGetProperty, 1u, property.Receive()));
     EXPECT_EQ(c.get(), property.get());
-    EXPECT_EQ(6, Raw<P::IndexOutFn>(a.get(), P::kGetProperty, 2u, property.Receive()));
+    EXPECT_EQ(6, Raw<G::GetPropertyFn>(a.get(), G::kGetProperty, 2u, property.Receive()));
     ServiceObjectErrorInfo info{};
     ASSERT_EQ(0, a->GetLastError(a.get(), &info, nullptr));
     ASSERT_NE(nullptr, info.message);
     EXPECT_EQ(u"There are no property at 2 index in Page properties group", std::u16string(info.message));
     const char16_t* name = nullptr;
-    EXPECT_EQ(0, Raw<P::TextOutFn>(c.get(), P::kGetName, &name));
+    EXPECT_EQ(0, Raw<G::GetNameFn>(c.get(), G::kGetName, &name));
     EXPECT_EQ(u"Font", std::u16string(name));
 }
 
