@@ -127,16 +127,10 @@ private:
     std::map<int32_t, BasicServiceObjectPtr> factories_;
 };
 
-using TextSelectionServiceObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"BLTextSelectionService",
-        SOImpl::Method<"CreateTextSelection", &BLTextSelectionServiceImpl::CreateTextSelection>,
-        SOImpl::Method<"CreateAndSetDocumentTextSelection",
-            &BLTextSelectionServiceImpl::CreateAndSetDocumentTextSelection>,
-        SOImpl::Method<"RegisterDocumentTextSelectionFactory",
-            &BLTextSelectionServiceImpl::RegisterDocumentTextSelectionFactory>,
-        SOImpl::Method<"UnregisterDocumentTextSelectionFactory",
-            &BLTextSelectionServiceImpl::UnregisterDocumentTextSelectionFactory>>,
-    BLTextSelectionServiceImpl>;
+using TextSelectionServiceObject =
+    SODetails::ServiceObjectCppTheConcrete<BLTextSelectionServiceApi::Interface<BLTextSelectionServiceImpl>,
+        BLTextSelectionServiceImpl>;
+static_assert(TextSelectionServiceObject::Interface::tableSize == BLTextSelectionServiceApi::kTableSize);
 
 } // namespace
 

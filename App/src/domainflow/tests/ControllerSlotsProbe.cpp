@@ -5,7 +5,8 @@
 // slot declares, for the application's cursor, the action handlers, the
 // input service, its tools' handlers and handler factories, the selection
 // factories, the annotation service and its handlers, the popup-note
-// context, the action service and the properties context and groups.
+// context, the action service, the properties context and groups, the
+// selection service, a selection and the text selection service.
 #include <bl/detail/ApplicationCursor.h>
 #include <bl/detail/Controllers.h>
 #include <bl/detail/Selections.h>
@@ -76,6 +77,21 @@ using GroupName = const char16_t*;
 using PropertyIndex = int32_t;
 #else
 using PropertyIndex = uint32_t;
+#endif
+#if defined(PLANT_IN_SELECTION_SERVICE) && defined(PLANT_WRONG_SERVER_MEMBER)
+using SelectionType = uint32_t;
+#else
+using SelectionType = int32_t;
+#endif
+#if defined(PLANT_IN_SELECTION) && defined(PLANT_WRONG_SERVER_MEMBER)
+using Changed = SOEvent::SubscriberList<int32_t>;
+#else
+using Changed = BLSelectionApi::OnChangedList;
+#endif
+#if defined(PLANT_IN_TEXT_SELECTION_SERVICE) && defined(PLANT_WRONG_SERVER_MEMBER)
+using Second = const PDECharIterator*;
+#else
+using Second = PDECharIterator;
 #endif
 
 struct CursorImpl {
@@ -172,6 +188,33 @@ struct PropertiesGroupImpl {
     int32_t GetPropertiesCount(uint32_t*) { return 0; }
     int32_t GetProperty(PropertyIndex, ServiceObject**) { return 0; }
 };
+struct SelectionServiceImpl {
+    int32_t RegisterSelectionFactory(int32_t, ServiceObject*) { return 0; }
+    int32_t UnregisterSelectionFactory(int32_t) { return 0; }
+    int32_t CreateSelection(SelectionType, ServiceObject**) { return 0; }
+};
+struct SelectionImpl {
+    int32_t GetType(int32_t*) { return 0; }
+    int32_t Init(ServiceObject*, void*) { return 0; }
+    int32_t Done() { return 0; }
+    int32_t GetSelectionData(void*) { return 0; }
+    int32_t HitTest(int32_t, const float*, uint8_t*) { return 0; }
+    int32_t Draw(ServiceObject*, int32_t) { return 0; }
+    int32_t DrawHighlight(void*, void*) { return 0; }
+    int32_t GetDestination(int32_t*, float*) { return 0; }
+    int32_t GetProperties(void*) { return 0; }
+    int32_t GetNumQuads(int32_t*) { return 0; }
+    int32_t GetQuadPoints(float*) { return 0; }
+    Changed OnChanged;
+    BLSelectionApi::OnShownList OnShown;
+    BLSelectionApi::OnHiddenList OnHidden;
+};
+struct TextSelectionServiceImpl {
+    int32_t CreateTextSelection(ServiceObject*, PDECharIterator, Second, ServiceObject**) { return 0; }
+    int32_t CreateAndSetDocumentTextSelection(int32_t, ServiceObject*) { return 0; }
+    int32_t RegisterDocumentTextSelectionFactory(int32_t, ServiceObject*) { return 0; }
+    int32_t UnregisterDocumentTextSelectionFactory(int32_t) { return 0; }
+};
 
 using CursorObject = SODetails::ServiceObjectCppTheConcrete<BLApplicationCursorApi::Interface<CursorImpl>, CursorImpl>;
 using ActionHandlerObject =
@@ -210,6 +253,16 @@ static_assert(PopupContextObject::Interface::tableSize == PopupAnnotationContext
 static_assert(ActionServiceObject::Interface::tableSize == BLPDActionServiceApi::kTableSize);
 static_assert(PropertiesContextObject::Interface::tableSize == BLPropertiesContextApi::kTableSize);
 static_assert(PropertiesGroupObject::Interface::tableSize == BLPropertiesGroupApi::kTableSize);
+using SelectionServiceObject =
+    SODetails::ServiceObjectCppTheConcrete<BLSelectionServiceApi::Interface<SelectionServiceImpl>,
+        SelectionServiceImpl>;
+using SelectionObject = SODetails::ServiceObjectCppTheConcrete<BLSelectionApi::Interface<SelectionImpl>, SelectionImpl>;
+using TextSelectionServiceObject =
+    SODetails::ServiceObjectCppTheConcrete<BLTextSelectionServiceApi::Interface<TextSelectionServiceImpl>,
+        TextSelectionServiceImpl>;
+static_assert(SelectionServiceObject::Interface::tableSize == BLSelectionServiceApi::kTableSize);
+static_assert(SelectionObject::Interface::tableSize == BLSelectionApi::kTableSize);
+static_assert(TextSelectionServiceObject::Interface::tableSize == BLTextSelectionServiceApi::kTableSize);
 static_assert(CursorObject::Interface::tableSize == BLApplicationCursorApi::kTableSize);
 static_assert(ActionHandlerObject::Interface::tableSize == BLPDActionHandlerApi::kTableSize);
 static_assert(SelectionFactoryObject::Interface::tableSize == BLSelectionFactoryApi::kTableSize);
@@ -316,6 +369,29 @@ void Calls(ServiceObject* object, ServiceObject* view, PDAction action)
 #else
     BLPropertiesGroupApi::GetProperty(object, 0u, &made);
 #endif
+#if defined(PLANT_IN_SELECTION_SERVICE) && defined(PLANT_WRONG_ARGUMENT)
+    BLSelectionServiceApi::CreateSelection(object, 1, made);
+#elif defined(PLANT_IN_SELECTION_SERVICE) && defined(PLANT_MISSING_ARGUMENT)
+    BLSelectionServiceApi::CreateSelection(object, &made);
+#else
+    BLSelectionServiceApi::CreateSelection(object, 1, &made);
+#endif
+    const float point[2] = {1.0f, 2.0f};
+#if defined(PLANT_IN_SELECTION) && defined(PLANT_WRONG_ARGUMENT)
+    BLSelectionApi::HitTest(object, 0, &count, &handled);
+#elif defined(PLANT_IN_SELECTION) && defined(PLANT_MISSING_ARGUMENT)
+    BLSelectionApi::HitTest(object, 0, point);
+#else
+    BLSelectionApi::HitTest(object, 0, point, &handled);
+#endif
+    PDECharIterator first = nullptr;
+#if defined(PLANT_IN_TEXT_SELECTION_SERVICE) && defined(PLANT_WRONG_ARGUMENT)
+    BLTextSelectionServiceApi::CreateTextSelection(object, view, first, &first, &made);
+#elif defined(PLANT_IN_TEXT_SELECTION_SERVICE) && defined(PLANT_MISSING_ARGUMENT)
+    BLTextSelectionServiceApi::CreateTextSelection(object, view, first, first);
+#else
+    BLTextSelectionServiceApi::CreateTextSelection(object, view, first, first, &made);
+#endif
 }
 
 ServiceObject* MakeAll()
@@ -332,6 +408,9 @@ ServiceObject* MakeAll()
     ActionServiceObject::Create().Detach();
     PropertiesContextObject::Create().Detach();
     PropertiesGroupObject::Create().Detach();
+    SelectionServiceObject::Create().Detach();
+    SelectionObject::Create().Detach();
+    TextSelectionServiceObject::Create().Detach();
     return TextSelectionFactoryObject::Create().Detach();
 }
 

@@ -94,8 +94,8 @@ TEST(Selections, TheSelectionServiceRegistersCreatesAndForgetsTypes)
     ExpectUninitialisedAnswers(selection.get());
     EXPECT_FALSE(NewSelection(service.get(), "NoSuchSelection"));
     EXPECT_EQ(3,
-        Raw<BLSelectionServiceApi::CreateFn>(service.get(), 2, Atom("TextCopy"),
-            static_cast<ServiceObject**>(nullptr)));
+        Raw<BLSelectionServiceApi::CreateSelectionFn>(service.get(), BLSelectionServiceApi::kCreateSelection,
+            Atom("TextCopy"), static_cast<ServiceObject**>(nullptr)));
 
     // A second factory for a type leaves the first in place.
     BasicServiceObjectPtr other = SP::QueryServiceObject(BLSelectionServiceApi::kServiceName);
