@@ -4,11 +4,12 @@
 // missing argument, and a service whose member does not take the parameters
 // its slot declares, for the interfaces of the service modules: "Logger",
 // "SLSettings" and its enumerations, "PluginsManager", "SLWinServices" and
-// the objects it hands out, "StreamService".
+// the objects it hands out, "StreamService" and "UIHost".
 #include <support-proxy/LoggerSlots.h>
 #include <support-proxy/PluginsManagerSlots.h>
 #include <support-proxy/SettingsSlots.h>
 #include <support-proxy/StreamServiceSlots.h>
+#include <support-proxy/UIHostSlots.h>
 #include <support-proxy/WinServicesSlots.h>
 
 namespace service_module_slots_probe {
@@ -67,6 +68,11 @@ using TextLength = uint32_t;
 using Capacity = uint64_t;
 #else
 using Capacity = uint32_t;
+#endif
+#if defined(PLANT_IN_UI_HOST) && defined(PLANT_WRONG_SERVER_MEMBER)
+using Open = int32_t*;
+#else
+using Open = uint8_t*;
 #endif
 
 struct LoggerImpl {
@@ -162,6 +168,13 @@ struct StreamServiceImpl {
     int32_t Read(uint32_t, uint8_t*, Capacity, uint32_t*) { return 0; }
     int32_t Close(uint32_t) { return 0; }
 };
+struct UIHostImpl {
+    int32_t ShowMessage(const char16_t*, const char16_t*, int32_t, int32_t, int32_t*) { return 0; }
+    int32_t PrintDocument() { return 0; }
+    int32_t AskToOpen(const char16_t*, Open) { return 0; }
+    int32_t ReportOpen(const char16_t*, int32_t) { return 0; }
+    int32_t Reserved() { return 1; }
+};
 
 using LoggerObject = SODetails::ServiceObjectCppTheConcrete<logger_abi::Interface<LoggerImpl>, LoggerImpl>;
 using SettingsObject = SODetails::ServiceObjectCppTheConcrete<slsettings::Interface<SettingsImpl>, SettingsImpl>;
@@ -193,6 +206,8 @@ static_assert(ClipboardObject::Interface::tableSize == slwin::clipboard::kTableS
 using StreamServiceObject =
     SODetails::ServiceObjectCppTheConcrete<stream_service::Interface<StreamServiceImpl>, StreamServiceImpl>;
 static_assert(StreamServiceObject::Interface::tableSize == stream_service::kTableSize);
+using UIHostObject = SODetails::ServiceObjectCppTheConcrete<ui_host::Interface<UIHostImpl>, UIHostImpl>;
+static_assert(UIHostObject::Interface::tableSize == ui_host::kTableSize);
 static_assert(LoggerObject::Interface::tableSize == logger_abi::kTableSize);
 static_assert(SettingsObject::Interface::tableSize == slsettings::kTableSize);
 static_assert(SettingsEnumerationObject::Interface::tableSize == slsettings::enumeration::kTableSize);
@@ -285,6 +300,13 @@ void Calls(ServiceObject* object)
 #else
     stream_service::Read(object, 1u, bytes, 4u, &length);
 #endif
+#if defined(PLANT_IN_UI_HOST) && defined(PLANT_WRONG_ARGUMENT)
+    ui_host::AskToOpen(object, u"https://example.org", &length);
+#elif defined(PLANT_IN_UI_HOST) && defined(PLANT_MISSING_ARGUMENT)
+    ui_host::AskToOpen(object, u"https://example.org");
+#else
+    ui_host::AskToOpen(object, u"https://example.org", &associated);
+#endif
 }
 
 ServiceObject* MakeAll()
@@ -299,6 +321,7 @@ ServiceObject* MakeAll()
     ActionLauncherObject::Create().Detach();
     ClipboardObject::Create().Detach();
     StreamServiceObject::Create().Detach();
+    UIHostObject::Create().Detach();
     return SettingsEnumerationObject::Create().Detach();
 }
 

@@ -5,11 +5,25 @@
 // handler; what a window would show (scrolls, menus, popup notes) goes to
 // the journal. Entries a view of this kind does not serve answer 1.
 #pragma once
+#include <support-proxy/UIHostSlots.h>
+
 #include <cstdint>
 
 struct ServiceObject;
 
+// "HeadlessUIHost": the UI host of the headless view, with the driver's
+// entries after the host's own: SetJournal names where journal lines go
+// (none: standard output), SetUserAnswer the answer every question gets.
+#define HEADLESS_UI_HOST_SLOTS(X)                                                                                      \
+    UI_HOST_SLOTS(X)                                                                                                   \
+    X(5, SetJournal, ENTRY, (void (*sink)(const char* line, void* context), void* context))                            \
+    X(6, SetUserAnswer, ENTRY, (int32_t yes))
+
 namespace headlessview {
+
+namespace host {
+SO_DECLARE_SLOTS("UIHost", HEADLESS_UI_HOST_SLOTS)
+} // namespace host
 
 // The driver's entries, after the view entries.
 enum DriverEntry : uint32_t {

@@ -1,6 +1,7 @@
 // "HeadlessUIHost", the UI host of the headless views (a program registers
 // it as "UIHost"), and "JournalLogger", a "Logger" whose failure and error
 // lines (levels 1 and 2) go to the journal.
+#include "HeadlessView.h"
 #include "Journal.h"
 
 #include <logger/LoggerService.h>
@@ -72,15 +73,8 @@ public:
     }
 };
 
-using HostObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"UIHost", SOImpl::Method<"Reserved0", &HeadlessUIHostImpl::Reserved>,
-        SOImpl::Method<"ShowMessage", &HeadlessUIHostImpl::ShowMessage>,
-        SOImpl::Method<"PrintDocument", &HeadlessUIHostImpl::PrintDocument>,
-        SOImpl::Method<"AskToOpen", &HeadlessUIHostImpl::AskToOpen>,
-        SOImpl::Method<"ReportOpen", &HeadlessUIHostImpl::ReportOpen>,
-        SOImpl::Method<"SetJournal", &HeadlessUIHostImpl::SetJournal>,
-        SOImpl::Method<"SetUserAnswer", &HeadlessUIHostImpl::SetUserAnswer>>,
-    HeadlessUIHostImpl>;
+using HostObject = SODetails::ServiceObjectCppTheConcrete<host::Interface<HeadlessUIHostImpl>, HeadlessUIHostImpl>;
+static_assert(HostObject::Interface::tableSize == host::kTableSize);
 
 class JournalLoggerImpl {
 public:

@@ -1,7 +1,7 @@
 #include "Launcher.h"
 
 #include <platform/IgnoreError.h>
-#include <ui/UIHost.h>
+#include <support-proxy/UIHostSlots.h>
 #include <support-proxy/WinServicesSlots.h>
 
 #include <service-common/EntryCall.h>
@@ -110,7 +110,7 @@ public:
         bool allowed = kind == LaunchKind::kOpen;
         if (kind == LaunchKind::kAsk && host) {
             uint8_t agreed = 0;
-            SODetails::CallEntry<ui_host::AskToOpenFn>(host.get(), ui_host::kAskToOpen, wide.c_str(), &agreed);
+            ui_host::AskToOpen(host.get(), wide.c_str(), &agreed);
             allowed = agreed != 0;
         }
         if (!allowed) {
@@ -140,7 +140,7 @@ private:
     static void Report(const BasicServiceObjectPtr& host, const std::u16string& target, int32_t opened)
     {
         if (host) {
-            SODetails::CallEntry<ui_host::ReportOpenFn>(host.get(), ui_host::kReportOpen, target.c_str(), opened);
+            ui_host::ReportOpen(host.get(), target.c_str(), opened);
         }
     }
 };

@@ -11,7 +11,7 @@
 #include <bl/BLServiceSlots.h>
 #include <bl/detail/ApplicationCursor.h>
 #include <service-common/EventSubscription.h>
-#include <ui/UIHost.h>
+#include <support-proxy/UIHostSlots.h>
 
 #include <cstdint>
 
@@ -98,16 +98,7 @@ using EventSubscription_OnDrawPageView = SOEvent::EventSubscription<kOnDrawPageV
 } // namespace BLDocumentViewApi
 
 // The UI host a view hands out (and the launcher asks).
-namespace BLUIHostApi {
-
-constexpr const char* kServiceName = ui_host::kServiceName;
-
-inline constexpr auto& ShowMessage = SODetails::EntryProxy<ui_host::ShowMessageFn, ui_host::kShowMessage>::Call;
-inline constexpr auto& PrintDocument = SODetails::EntryProxy<ui_host::NoArgumentFn, ui_host::kPrintDocument>::Call;
-inline constexpr auto& AskToOpen = SODetails::EntryProxy<ui_host::AskToOpenFn, ui_host::kAskToOpen>::Call;
-inline constexpr auto& ReportOpen = SODetails::EntryProxy<ui_host::ReportOpenFn, ui_host::kReportOpen>::Call;
-
-} // namespace BLUIHostApi
+namespace BLUIHostApi = ui_host;
 
 // "BLService" (bl/BLServiceSlots.h): the annotation service and the
 // application's cursor (BLApplicationCursorApi) among others.

@@ -57,12 +57,6 @@ struct Options {
     bool x11Clipboard = false;
 };
 
-// The UI host's driver entries.
-constexpr uint32_t kSetJournal = 5;
-constexpr uint32_t kSetUserAnswer = 6;
-using SetJournalFn = int32_t(SL_STDCALL*)(ServiceObject*, void (*)(const char*, void*), void*);
-using SetUserAnswerFn = int32_t(SL_STDCALL*)(ServiceObject*, int32_t);
-
 int32_t AtomOf(const std::string& name)
 {
     int32_t atom = -1;
@@ -577,7 +571,7 @@ int Script(const zura::Invocation& invocation)
         StartServices();
         {
             BasicServiceObjectPtr host = SP::QueryServiceObject("UIHost");
-            Driver<SetUserAnswerFn>(host.get(), kSetUserAnswer, options.answer ? 1 : 0);
+            headlessview::host::SetUserAnswer(host.get(), options.answer ? 1 : 0);
             if (options.x11Clipboard) {
                 BasicServiceObjectPtr clipboard = Clipboard();
                 slwin::clipboard::SetBackend(clipboard.get(), slwin::kClipboardX11);
@@ -585,7 +579,7 @@ int Script(const zura::Invocation& invocation)
             BasicServiceObjectPtr document = OpenDocument(options);
             // The journal starts with the script: what opening the file
             // logged (settings not yet written, say) is not the view's.
-            Driver<SetJournalFn>(host.get(), kSetJournal, &PrintLine, static_cast<void*>(nullptr));
+            headlessview::host::SetJournal(host.get(), &PrintLine, nullptr);
             Session session(std::move(document), options.zoom);
             std::string line;
             while (std::getline(std::cin, line)) {
@@ -597,8 +591,7 @@ int Script(const zura::Invocation& invocation)
                     exit = 1;
                 }
             }
-            Driver<SetJournalFn>(host.get(), kSetJournal, static_cast<void (*)(const char*, void*)>(nullptr),
-                static_cast<void*>(nullptr));
+            headlessview::host::SetJournal(host.get(), nullptr, nullptr);
         }
         ns::GlobalSignaler().Release();
         return exit;
