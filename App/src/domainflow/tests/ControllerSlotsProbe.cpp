@@ -6,7 +6,8 @@
 // input service, its tools' handlers and handler factories, the selection
 // factories, the annotation service and its handlers, the popup-note
 // context, the action service, the properties context and groups, the
-// selection service, a selection and the text selection service.
+// selection service, a selection, the text selection service and the
+// document view.
 #include <bl/detail/ApplicationCursor.h>
 #include <bl/detail/Controllers.h>
 #include <bl/detail/Selections.h>
@@ -92,6 +93,11 @@ using Changed = BLSelectionApi::OnChangedList;
 using Second = const PDECharIterator*;
 #else
 using Second = PDECharIterator;
+#endif
+#if defined(PLANT_IN_DOCUMENT_VIEW) && defined(PLANT_WRONG_SERVER_MEMBER)
+using DevicePoint = const SL::PointF*;
+#else
+using DevicePoint = const SL::PointI*;
 #endif
 
 struct CursorImpl {
@@ -215,6 +221,32 @@ struct TextSelectionServiceImpl {
     int32_t RegisterDocumentTextSelectionFactory(int32_t, ServiceObject*) { return 0; }
     int32_t UnregisterDocumentTextSelectionFactory(int32_t) { return 0; }
 };
+struct DocumentViewImpl {
+    int32_t GetDocument(ServiceObject**) { return 0; }
+    int32_t ScrollToRect(uint32_t, const SLRectF*, int32_t) { return 0; }
+    int32_t GoToDestination(PDDest) { return 0; }
+    int32_t GetPageAtPoint(const SL::PointI*, int32_t*) { return 0; }
+    int32_t DeviceToPagePoint(uint32_t, DevicePoint, SL::PointF*) { return 0; }
+    int32_t PageToDevicePoint(uint32_t, const SL::PointF*, SL::PointI*) { return 0; }
+    int32_t DeviceToPageRect(uint32_t, const SLRectF*, SLRectF*) { return 0; }
+    int32_t PageToDeviceRect(uint32_t, const SLRectF*, SLRectF*) { return 0; }
+    int32_t SetSelection(int32_t, void*, int32_t) { return 0; }
+    int32_t ClearSelection() { return 0; }
+    int32_t GetSelection(ServiceObject**) { return 0; }
+    int32_t ShowContextMenu(int32_t, const SL::PointI*, int32_t) { return 0; }
+    int32_t TogglePopup(ServiceObject*) { return 0; }
+    int32_t RequestPermission(uint32_t, uint32_t, int32_t, uint8_t*) { return 0; }
+    int32_t PanButtonDown(const SL::PointI*) { return 0; }
+    int32_t PanButtonUp(const SL::PointI*) { return 0; }
+    int32_t PanMouseMove(const SL::PointI*) { return 0; }
+    int32_t DrawTo(ServiceObject*) { return 0; }
+    int32_t Invalidate() { return 0; }
+    int32_t GetInteractionFlags(int32_t*) { return 0; }
+    int32_t GetUIHost(ServiceObject**) { return 0; }
+    int32_t Reserved() { return 1; }
+    BLDocumentViewApi::OnDrawList OnDraw;
+    BLDocumentViewApi::OnDrawPageViewList OnDrawPageView;
+};
 
 using CursorObject = SODetails::ServiceObjectCppTheConcrete<BLApplicationCursorApi::Interface<CursorImpl>, CursorImpl>;
 using ActionHandlerObject =
@@ -263,6 +295,9 @@ using TextSelectionServiceObject =
 static_assert(SelectionServiceObject::Interface::tableSize == BLSelectionServiceApi::kTableSize);
 static_assert(SelectionObject::Interface::tableSize == BLSelectionApi::kTableSize);
 static_assert(TextSelectionServiceObject::Interface::tableSize == BLTextSelectionServiceApi::kTableSize);
+using DocumentViewObject =
+    SODetails::ServiceObjectCppTheConcrete<BLDocumentViewApi::Interface<DocumentViewImpl>, DocumentViewImpl>;
+static_assert(DocumentViewObject::Interface::tableSize == BLDocumentViewApi::kTableSize);
 static_assert(CursorObject::Interface::tableSize == BLApplicationCursorApi::kTableSize);
 static_assert(ActionHandlerObject::Interface::tableSize == BLPDActionHandlerApi::kTableSize);
 static_assert(SelectionFactoryObject::Interface::tableSize == BLSelectionFactoryApi::kTableSize);
@@ -392,6 +427,15 @@ void Calls(ServiceObject* object, ServiceObject* view, PDAction action)
 #else
     BLTextSelectionServiceApi::CreateTextSelection(object, view, first, first, &made);
 #endif
+    const SL::PointI at{1, 2};
+    SL::PointF onPage{};
+#if defined(PLANT_IN_DOCUMENT_VIEW) && defined(PLANT_WRONG_ARGUMENT)
+    BLDocumentViewApi::DeviceToPagePoint(object, 0u, &onPage, &onPage);
+#elif defined(PLANT_IN_DOCUMENT_VIEW) && defined(PLANT_MISSING_ARGUMENT)
+    BLDocumentViewApi::DeviceToPagePoint(object, 0u, &at);
+#else
+    BLDocumentViewApi::DeviceToPagePoint(object, 0u, &at, &onPage);
+#endif
 }
 
 ServiceObject* MakeAll()
@@ -411,6 +455,7 @@ ServiceObject* MakeAll()
     SelectionServiceObject::Create().Detach();
     SelectionObject::Create().Detach();
     TextSelectionServiceObject::Create().Detach();
+    DocumentViewObject::Create().Detach();
     return TextSelectionFactoryObject::Create().Detach();
 }
 

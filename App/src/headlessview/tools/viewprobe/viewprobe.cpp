@@ -252,7 +252,7 @@ public:
         if (!view_) {
             throw std::runtime_error("no headless view");
         }
-        Driver<headlessview::OpenFn>(view_.get(), headlessview::kOpen, document_.get(), zoom);
+        headlessview::view::Open(view_.get(), document_.get(), zoom);
         input_ = SP::QueryServiceObject(BLInputServiceApi::kServiceName);
         FindCursor();
         SelectTool("Hand", false);
@@ -321,7 +321,7 @@ public:
             words >> out;
             Png(out);
         } else if (command == "view") {
-            Driver<headlessview::ReportViewFn>(view_.get(), headlessview::kReportView);
+            headlessview::view::ReportView(view_.get());
         } else if (command == "selectall") {
             BasicServiceObjectPtr service = SP::QueryServiceObject(BLTextSelectionServiceApi::kServiceName);
             const int32_t result = BLTextSelectionServiceApi::CreateAndSetDocumentTextSelection(service.get(),
@@ -338,7 +338,7 @@ public:
         } else if (command == "page") {
             uint32_t page = 1;
             words >> page;
-            Driver<headlessview::ScrollToPageFn>(view_.get(), headlessview::kScrollToPage, page - 1);
+            headlessview::view::ScrollToPage(view_.get(), page - 1);
         } else {
             throw UsageError("unknown command " + command);
         }
@@ -361,7 +361,7 @@ private:
         // The copy tool works on the view's own copy of the text selection.
         void* context = nullptr;
         if (name == "TextCopy") {
-            Driver<headlessview::GetSelectionDataFn>(view_.get(), headlessview::kGetSelectionData, &context);
+            headlessview::view::GetSelectionData(view_.get(), &context);
         }
         const int32_t initialised = BLInputHandlerApi::Initialize(tool_.get(), view_.get(), context);
         if (initialised != SO_OK) {
@@ -457,8 +457,7 @@ private:
     void Selection()
     {
         BasicServiceObjectPtr selection;
-        SODetails::CallEntry<BLDocumentViewApi::ObjectOutFn>(view_.get(), BLDocumentViewApi::kGetSelection,
-            selection.Receive());
+        BLDocumentViewApi::GetSelection(view_.get(), selection.Receive());
         if (!selection) {
             std::printf("selection none\n");
             return;
@@ -516,7 +515,7 @@ private:
     void Note(const std::string& text)
     {
         BasicServiceObjectPtr context;
-        Driver<headlessview::GetShownPopupFn>(view_.get(), headlessview::kGetShownPopup, context.Receive());
+        headlessview::view::GetShownPopup(view_.get(), context.Receive());
         if (!context) {
             throw std::runtime_error("no popup note is shown");
         }
@@ -539,7 +538,7 @@ private:
     {
         int32_t width = 0;
         int32_t height = 0;
-        Driver<headlessview::GetViewSizeFn>(view_.get(), headlessview::kGetViewSize, &width, &height);
+        headlessview::view::GetViewSize(view_.get(), &width, &height);
         BasicServiceObjectPtr graphics = SP::QueryServiceObject("GraphicsService");
         const graphics::BitmapProps props{width, height, graphics::kFormatPargb32, 96.0f, 96.0f};
         BasicServiceObjectPtr bitmap;
