@@ -4,11 +4,13 @@
 // missing argument, and a service whose member does not take the parameters
 // its slot declares, for the interfaces of the service modules: "Logger",
 // "SLSettings" and its enumerations, "PluginsManager", "SLWinServices" and
-// the objects it hands out, "StreamService" and "UIHost".
+// the objects it hands out, "StreamService", "UIHost", "UIEngine" and
+// "UILoop".
 #include <support-proxy/LoggerSlots.h>
 #include <support-proxy/PluginsManagerSlots.h>
 #include <support-proxy/SettingsSlots.h>
 #include <support-proxy/StreamServiceSlots.h>
+#include <support-proxy/UIEngineSlots.h>
 #include <support-proxy/UIHostSlots.h>
 #include <support-proxy/WinServicesSlots.h>
 
@@ -73,6 +75,16 @@ using Capacity = uint32_t;
 using Open = int32_t*;
 #else
 using Open = uint8_t*;
+#endif
+#if defined(PLANT_IN_UI_ENGINE) && defined(PLANT_WRONG_SERVER_MEMBER)
+using ModuleName = const char*;
+#else
+using ModuleName = const char16_t*;
+#endif
+#if defined(PLANT_IN_UI_LOOP) && defined(PLANT_WRONG_SERVER_MEMBER)
+using Thread = int32_t*;
+#else
+using Thread = uint32_t*;
 #endif
 
 struct LoggerImpl {
@@ -175,6 +187,20 @@ struct UIHostImpl {
     int32_t ReportOpen(const char16_t*, int32_t) { return 0; }
     int32_t Reserved() { return 1; }
 };
+struct UIEngineImpl {
+    int32_t CreateWindow(ServiceObject**) { return 0; }
+    int32_t LoadArchive(const void*, ModuleName, const char16_t*, ServiceObject**) { return 0; }
+    int32_t RegisterArchive(ServiceObject*) { return 0; }
+    int32_t DefaultStrategy(ServiceObject**) { return 0; }
+    int32_t WindowEngine(ServiceObject**) { return 0; }
+    int32_t TranslateAccelerator(uint32_t, int32_t*) { return 0; }
+    int32_t Reserved() { return 1; }
+};
+struct UILoopImpl {
+    int32_t ThreadId(Thread) { return 0; }
+    int32_t End() { return 0; }
+    int32_t Reserved() { return 1; }
+};
 
 using LoggerObject = SODetails::ServiceObjectCppTheConcrete<logger_abi::Interface<LoggerImpl>, LoggerImpl>;
 using SettingsObject = SODetails::ServiceObjectCppTheConcrete<slsettings::Interface<SettingsImpl>, SettingsImpl>;
@@ -208,6 +234,11 @@ using StreamServiceObject =
 static_assert(StreamServiceObject::Interface::tableSize == stream_service::kTableSize);
 using UIHostObject = SODetails::ServiceObjectCppTheConcrete<ui_host::Interface<UIHostImpl>, UIHostImpl>;
 static_assert(UIHostObject::Interface::tableSize == ui_host::kTableSize);
+using UIEngineObject =
+    SODetails::ServiceObjectCppTheConcrete<ui_engine_abi::engine::Interface<UIEngineImpl>, UIEngineImpl>;
+using UILoopObject = SODetails::ServiceObjectCppTheConcrete<ui_engine_abi::loop::Interface<UILoopImpl>, UILoopImpl>;
+static_assert(UIEngineObject::Interface::tableSize == ui_engine_abi::engine::kTableSize);
+static_assert(UILoopObject::Interface::tableSize == ui_engine_abi::loop::kTableSize);
 static_assert(LoggerObject::Interface::tableSize == logger_abi::kTableSize);
 static_assert(SettingsObject::Interface::tableSize == slsettings::kTableSize);
 static_assert(SettingsEnumerationObject::Interface::tableSize == slsettings::enumeration::kTableSize);
@@ -307,6 +338,21 @@ void Calls(ServiceObject* object)
 #else
     ui_host::AskToOpen(object, u"https://example.org", &associated);
 #endif
+#if defined(PLANT_IN_UI_ENGINE) && defined(PLANT_WRONG_ARGUMENT)
+    ui_engine_abi::engine::LoadArchive(object, nullptr, "PAGES", u"ZIP", &made);
+#elif defined(PLANT_IN_UI_ENGINE) && defined(PLANT_MISSING_ARGUMENT)
+    ui_engine_abi::engine::LoadArchive(object, nullptr, u"PAGES", u"ZIP");
+#else
+    ui_engine_abi::engine::LoadArchive(object, nullptr, u"PAGES", u"ZIP", &made);
+#endif
+    uint32_t thread = 0;
+#if defined(PLANT_IN_UI_LOOP) && defined(PLANT_WRONG_ARGUMENT)
+    ui_engine_abi::loop::ThreadId(object, &associated);
+#elif defined(PLANT_IN_UI_LOOP) && defined(PLANT_MISSING_ARGUMENT)
+    ui_engine_abi::loop::ThreadId(object);
+#else
+    ui_engine_abi::loop::ThreadId(object, &thread);
+#endif
 }
 
 ServiceObject* MakeAll()
@@ -322,6 +368,8 @@ ServiceObject* MakeAll()
     ClipboardObject::Create().Detach();
     StreamServiceObject::Create().Detach();
     UIHostObject::Create().Detach();
+    UIEngineObject::Create().Detach();
+    UILoopObject::Create().Detach();
     return SettingsEnumerationObject::Create().Detach();
 }
 

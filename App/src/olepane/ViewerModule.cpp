@@ -311,7 +311,7 @@ public:
         Guard([&] {
             BasicServiceObjectPtr engine = SP::QueryServiceObject("UIEngine");
             uiengine::EngineState* state = nullptr;
-            SODetails::CallEntryIfPresent<uiengine::EngineStateFn>(engine.get(), uiengine::kEngineState, &state);
+            SODetails::CallEntryIfPresent<uiengine::engine::StateFn>(engine.get(), uiengine::engine::kState, &state);
             if (state != nullptr)
                 state->windows.SetWindowPos(handle_, 0, 0, width, height,
                     uiengine::kSwpNoOwnerZOrder | uiengine::kSwpNoZOrder | uiengine::kSwpNoMove);
@@ -391,8 +391,8 @@ public:
         try {
             BasicServiceObjectPtr engine = SP::GetServiceObject(engineAtom);
             int32_t flag = 0;
-            const auto status = SODetails::CallEntryIfPresent<uiengine::TranslateAcceleratorFn>(engine.get(),
-                uiengine::kEngineTranslateAccelerator, message, &flag);
+            const auto status = SODetails::CallEntryIfPresent<uiengine::engine::TranslateAcceleratorFn>(engine.get(),
+                uiengine::engine::kTranslateAccelerator, message, &flag);
             if (!status)
                 return SO_NOT_INITIALIZED;
             handled = flag != 0;

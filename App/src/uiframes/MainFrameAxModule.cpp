@@ -59,7 +59,7 @@ uiengine::EngineState* EngineOfProcess()
     BasicServiceObjectPtr engine = SP::QueryServiceObject("UIEngine");
     uiengine::EngineState* state = nullptr;
     if (engine)
-        SODetails::CallEntryIfPresent<uiengine::EngineStateFn>(engine.get(), uiengine::kEngineState, &state);
+        SODetails::CallEntryIfPresent<uiengine::engine::StateFn>(engine.get(), uiengine::engine::kState, &state);
     return state;
 }
 

@@ -88,14 +88,15 @@ SL_EXPORT int32_t SL_STDCALL RegisterResources(ServiceObject* engine)
     if (gResourcesRegistered)
         return SO_OK;
     SODetails::BasicServiceObjectPtr archive;
-    const auto loaded = SODetails::CallEntryIfPresent<uiengine::LoadArchiveFn>(engine, uiengine::kEngineLoadArchive,
-        reinterpret_cast<const void*>(&FindModuleResource), kResourceName.data(), kResourceType.data(),
-        archive.Receive());
+    const auto loaded = SODetails::CallEntryIfPresent<uiengine::engine::LoadArchiveFn>(engine,
+        uiengine::engine::kLoadArchive, reinterpret_cast<const void*>(&FindModuleResource), kResourceName.data(),
+        kResourceType.data(), archive.Receive());
     if (!loaded)
         return SO_OK;
     if (!archive)
         return SO_OK; // not found: a later call tries again
-    SODetails::CallEntryIfPresent<uiengine::RegisterArchiveFn>(engine, uiengine::kEngineRegisterArchive, archive.get());
+    SODetails::CallEntryIfPresent<uiengine::engine::RegisterArchiveFn>(engine, uiengine::engine::kRegisterArchive,
+        archive.get());
     gResourcesRegistered = true;
     return SO_OK;
 }

@@ -20,17 +20,38 @@ namespace ui_engine_abi {
 
 using UIElement = void*;
 
-// "UIEngine".
-enum EngineEntry : uint32_t {
-    kEngineCreateWindow = 0,          // (out window)
-    kEngineLoadArchive = 3,           // (module address, name, type, out archive)
-    kEngineRegisterArchive = 6,       // (archive)
-    kEngineDefaultStrategy = 10,      // (out strategy)
-    kEngineWindowEngine = 16,         // (out object): what a new window takes in its entry 6
-    kEngineTranslateAccelerator = 22, // (message, out handled)
-};
-using EngineCreateWindowFn = int32_t(SL_STDCALL*)(ServiceObject* engine, ServiceObject** window);
-using EngineObjectFn = int32_t(SL_STDCALL*)(ServiceObject* engine, ServiceObject** object);
+// "UIEngine": X(slot, Name, kind, (parameters after the object)).
+// LoadArchive reads the archive resource of a type and name of the module
+// at an address (none when the module has no such resource);
+// RegisterArchive adds an archive to those pages are found in; WindowEngine
+// answers what a new window takes in its SetEngine; TranslateAccelerator
+// answers whether a message was an accelerator the engine handled.
+// support-proxy/UIEngineSlots.h makes the typed calls and tables.
+#define UI_ENGINE_SLOTS(X)                                                                                             \
+    X(0, CreateWindow, ENTRY, (ServiceObject * *window))                                                               \
+    X(1, Reserved1, RESERVED, ())                                                                                      \
+    X(2, Reserved2, RESERVED, ())                                                                                      \
+    X(3, LoadArchive, ENTRY,                                                                                           \
+        (const void* moduleAddress, const char16_t* name, const char16_t* type, ServiceObject** archive))              \
+    X(4, Reserved4, RESERVED, ())                                                                                      \
+    X(5, Reserved5, RESERVED, ())                                                                                      \
+    X(6, RegisterArchive, ENTRY, (ServiceObject * archive))                                                            \
+    X(7, Reserved7, RESERVED, ())                                                                                      \
+    X(8, Reserved8, RESERVED, ())                                                                                      \
+    X(9, Reserved9, RESERVED, ())                                                                                      \
+    X(10, DefaultStrategy, ENTRY, (ServiceObject * *strategy))                                                         \
+    X(11, Reserved11, RESERVED, ())                                                                                    \
+    X(12, Reserved12, RESERVED, ())                                                                                    \
+    X(13, Reserved13, RESERVED, ())                                                                                    \
+    X(14, Reserved14, RESERVED, ())                                                                                    \
+    X(15, Reserved15, RESERVED, ())                                                                                    \
+    X(16, WindowEngine, ENTRY, (ServiceObject * *object))                                                              \
+    X(17, Reserved17, RESERVED, ())                                                                                    \
+    X(18, Reserved18, RESERVED, ())                                                                                    \
+    X(19, Reserved19, RESERVED, ())                                                                                    \
+    X(20, Reserved20, RESERVED, ())                                                                                    \
+    X(21, Reserved21, RESERVED, ())                                                                                    \
+    X(22, TranslateAccelerator, ENTRY, (uint32_t message, int32_t * handled))
 
 // An engine window ("UIWnd").
 enum WindowEntry : uint32_t {
@@ -111,13 +132,21 @@ inline constexpr uint32_t kStateChecked = 0x40;
 inline constexpr uint32_t kWmSetIcon = 0x80;
 inline constexpr uintptr_t kIconSmall = 0, kIconBig = 1;
 
-// A window's loop object ("UILoop").
-enum LoopEntry : uint32_t {
-    kLoopThreadId = 2, // (out u32)
-    kLoopEnd = 11,     // ()
-};
-using LoopThreadIdFn = int32_t(SL_STDCALL*)(ServiceObject* loop, uint32_t* thread);
-using LoopEndFn = int32_t(SL_STDCALL*)(ServiceObject* loop);
+// A window's loop object ("UILoop"): ThreadId answers the thread the loop
+// runs on; End ends it.
+#define UI_LOOP_SLOTS(X)                                                                                               \
+    X(0, Reserved0, RESERVED, ())                                                                                      \
+    X(1, Reserved1, RESERVED, ())                                                                                      \
+    X(2, ThreadId, ENTRY, (uint32_t * thread))                                                                         \
+    X(3, Reserved3, RESERVED, ())                                                                                      \
+    X(4, Reserved4, RESERVED, ())                                                                                      \
+    X(5, Reserved5, RESERVED, ())                                                                                      \
+    X(6, Reserved6, RESERVED, ())                                                                                      \
+    X(7, Reserved7, RESERVED, ())                                                                                      \
+    X(8, Reserved8, RESERVED, ())                                                                                      \
+    X(9, Reserved9, RESERVED, ())                                                                                      \
+    X(10, Reserved10, RESERVED, ())                                                                                    \
+    X(11, End, ENTRY, ())
 
 // What a window's initialise entry receives.
 struct UIWndInitializeCtx {
