@@ -4,11 +4,12 @@
 // missing argument, and a service whose member does not take the parameters
 // its slot declares, for the interfaces of the service modules: "Logger",
 // "SLSettings" and its enumerations, "PluginsManager", "SLWinServices" and
-// the objects it hands out, "StreamService", "UIHost", "UIEngine" and
-// "UILoop".
+// the objects it hands out, "StreamService", "UIHost", "UIEngine",
+// "UILoop" and "UISplashModel".
 #include <support-proxy/LoggerSlots.h>
 #include <support-proxy/PluginsManagerSlots.h>
 #include <support-proxy/SettingsSlots.h>
+#include <support-proxy/SplashModelSlots.h>
 #include <support-proxy/StreamServiceSlots.h>
 #include <support-proxy/UIEngineSlots.h>
 #include <support-proxy/UIHostSlots.h>
@@ -85,6 +86,11 @@ using ModuleName = const char16_t*;
 using Thread = int32_t*;
 #else
 using Thread = uint32_t*;
+#endif
+#if defined(PLANT_IN_SPLASH_MODEL) && defined(PLANT_WRONG_SERVER_MEMBER)
+using Title = const char*;
+#else
+using Title = const char16_t*;
 #endif
 
 struct LoggerImpl {
@@ -201,6 +207,11 @@ struct UILoopImpl {
     int32_t End() { return 0; }
     int32_t Reserved() { return 1; }
 };
+struct SplashModelImpl {
+    int32_t Begin() { return 0; }
+    int32_t SetActionTitle(Title) { return 0; }
+    int32_t Finish() { return 0; }
+};
 
 using LoggerObject = SODetails::ServiceObjectCppTheConcrete<logger_abi::Interface<LoggerImpl>, LoggerImpl>;
 using SettingsObject = SODetails::ServiceObjectCppTheConcrete<slsettings::Interface<SettingsImpl>, SettingsImpl>;
@@ -239,6 +250,9 @@ using UIEngineObject =
 using UILoopObject = SODetails::ServiceObjectCppTheConcrete<ui_engine_abi::loop::Interface<UILoopImpl>, UILoopImpl>;
 static_assert(UIEngineObject::Interface::tableSize == ui_engine_abi::engine::kTableSize);
 static_assert(UILoopObject::Interface::tableSize == ui_engine_abi::loop::kTableSize);
+using SplashModelObject =
+    SODetails::ServiceObjectCppTheConcrete<ui_abi::splash::Interface<SplashModelImpl>, SplashModelImpl>;
+static_assert(SplashModelObject::Interface::tableSize == ui_abi::splash::kTableSize);
 static_assert(LoggerObject::Interface::tableSize == logger_abi::kTableSize);
 static_assert(SettingsObject::Interface::tableSize == slsettings::kTableSize);
 static_assert(SettingsEnumerationObject::Interface::tableSize == slsettings::enumeration::kTableSize);
@@ -353,6 +367,13 @@ void Calls(ServiceObject* object)
 #else
     ui_engine_abi::loop::ThreadId(object, &thread);
 #endif
+#if defined(PLANT_IN_SPLASH_MODEL) && defined(PLANT_WRONG_ARGUMENT)
+    ui_abi::splash::SetActionTitle(object, "Loading");
+#elif defined(PLANT_IN_SPLASH_MODEL) && defined(PLANT_MISSING_ARGUMENT)
+    ui_abi::splash::SetActionTitle(object);
+#else
+    ui_abi::splash::SetActionTitle(object, u"Loading");
+#endif
 }
 
 ServiceObject* MakeAll()
@@ -370,6 +391,7 @@ ServiceObject* MakeAll()
     UIHostObject::Create().Detach();
     UIEngineObject::Create().Detach();
     UILoopObject::Create().Detach();
+    SplashModelObject::Create().Detach();
     return SettingsEnumerationObject::Create().Detach();
 }
 

@@ -14,6 +14,7 @@
 #include <app-lib/internal/ZURAInitializerImpl.h>
 #include <support-proxy/PluginsManagerSlots.h>
 #include <ui/MainFrameAx.h>
+#include <support-proxy/SplashModelSlots.h>
 #include <ui/UIService.h>
 #include <uiengine-service/EngineService.h>
 
@@ -236,12 +237,12 @@ std::atomic<int32_t> gObjects{0};
 class SplashAdapter : public Olepane::SplashModel {
 public:
     explicit SplashAdapter(BasicServiceObjectPtr model) : model_(std::move(model)) {}
-    void Show() override { Call<ui_abi::SplashBeginFn>(ui_abi::kSplashBegin); }
+    void Show() override { Call<ui_abi::splash::BeginFn>(ui_abi::splash::kBegin); }
     void SetActionTitle(const std::u16string& title) override
     {
-        Call<ui_abi::SplashSetActionTitleFn>(ui_abi::kSplashSetActionTitle, title.c_str());
+        Call<ui_abi::splash::SetActionTitleFn>(ui_abi::splash::kSetActionTitle, title.c_str());
     }
-    void Close() override { Call<ui_abi::SplashFinishFn>(ui_abi::kSplashFinish); }
+    void Close() override { Call<ui_abi::splash::FinishFn>(ui_abi::splash::kFinish); }
 
 private:
     template <class Fn, class... A>
