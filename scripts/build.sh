@@ -3,17 +3,18 @@
 #   scripts/build.sh [release|asan|tsan|clang|fuzz] [extra ninja targets...]
 # release -> build/release, asan -> build/asan (Address + UndefinedBehavior
 # sanitizers; every target's files compiled eight at a time as one unit,
-# which halves the cold build: what they share is parsed and generated once), tsan -> build/tsan (clang with ThreadSanitizer: compiles every
-# source file outside the test folders, so that clang's warnings cover the
-# whole product, in batches as the asan build does; with ZURA_CORE_STANDALONE=ON (scripts/check-core-includes.sh)
-# also the core's source files each on its own rather than in batches, and
-# each core header that no source file begins with in a file of its own, so
-# that a missing #include shows; builds and registers the concurrency tests only, the other tests are compiled by g++ in the asan
-# build, and by clang in the clang build), clang -> build/clang (everything
-# built with clang, no sanitizers), fuzz -> build/fuzz (clang, libFuzzer,
-# Address + UndefinedBehavior sanitizers, assertions and the standard
-# library's checks on whatever the build type; name the fuzz targets to
-# build, e.g. core_fuzz_tokenizer).
+# which halves the cold build: what they share is parsed and generated once),
+# tsan -> build/tsan (clang with ThreadSanitizer: compiles every source file
+# outside the test folders, so that clang's warnings cover the whole product,
+# in batches as the asan build does, except the core's, the document entries'
+# and the renderer's files, each compiled on its own, and each core header
+# that no source file begins with in a file of its own, so that a missing
+# #include shows; builds and registers the concurrency tests only, the other
+# tests are compiled by g++ in the asan build, and by clang in the clang
+# build), clang -> build/clang (everything built with clang, no sanitizers),
+# fuzz -> build/fuzz (clang, libFuzzer, Address + UndefinedBehavior
+# sanitizers, assertions and the standard library's checks on whatever the
+# build type; name the fuzz targets to build, e.g. core_fuzz_tokenizer).
 # --compile-only in place of the targets compiles every source file and
 # links nothing. ZURA_WERROR=ON in the environment turns warnings into errors
 # (CI does). ZURA_JOBS sets the number of parallel jobs (default: the number
@@ -36,14 +37,11 @@ case "$kind" in
                   -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=8) ;;
   tsan)    flags=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
                   -DZURA_SANITIZE=thread -DZURA_TSAN_ONLY=ON
-                  "-DZURA_CORE_STANDALONE_CHECK=${ZURA_CORE_STANDALONE:-OFF}")
-           # Batched as the asan build is (a quarter less compile time),
-           # except when the core's files are to be compiled each on its own.
-           if [ "${ZURA_CORE_STANDALONE:-OFF}" != ON ]; then
-             flags+=(-DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=8)
-           else
-             flags+=(-DCMAKE_UNITY_BUILD=OFF)
-           fi ;;
+                  # Batched as the asan build is (a quarter less compile
+                  # time), but for the core, the document entries and the
+                  # renderer, which this build compiles file by file.
+                  -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=8
+                  -DZURA_CORE_STANDALONE_CHECK=ON) ;;
   clang)   flags=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
   fuzz)    flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
                   -DZURA_LIBFUZZER=ON "-DZURA_SANITIZE=address,undefined") ;;
@@ -52,13 +50,15 @@ esac
 flags+=("-DZURA_WERROR=${ZURA_WERROR:-OFF}")
 # The sanitizer builds keep line tables only: enough for the sanitizers'
 # stack traces, and much less to compile and link than full debug data.
-# The AddressSanitizer build optimises lightly (-O1): the whole test suite
-# runs about two and a half times faster than unoptimised; at -O1 gcc warns
-# of maybe-uninitialised members inside std::variant and std::optional that
-# are not, so that warning is off there (the release and clang builds keep it).
+# The AddressSanitizer build optimises for debugging (-Og): its tests run
+# more than twice as fast as unoptimised and about a tenth slower than at
+# -O1, while the product's files compile in about two thirds of -O1's time
+# (the sanitizers' checks are the same at each level); gcc warns there of
+# maybe-uninitialised members inside std::variant and std::optional that are
+# not, so that warning is off (the release and clang builds keep it).
 case "$kind" in
-  asan) flags+=(-DCMAKE_C_FLAGS_DEBUG="-g1 -O1"
-                "-DCMAKE_CXX_FLAGS_DEBUG=-g1 -O1 -Wno-maybe-uninitialized") ;;
+  asan) flags+=(-DCMAKE_C_FLAGS_DEBUG="-g1 -Og"
+                "-DCMAKE_CXX_FLAGS_DEBUG=-g1 -Og -Wno-maybe-uninitialized") ;;
   tsan) flags+=(-DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1) ;;
 esac
 dir=build/$kind

@@ -45,8 +45,9 @@ step bash scripts/build.sh asan
 (cd build/asan && step ctest --output-on-failure -j "$jobs" -LE long)
 bash scripts/count-tests.sh build/asan
 
-# The ThreadSanitizer build compiles the whole product with clang (the core
-# in batches, as elsewhere; scripts/check-core-includes.sh compiles each of
-# its files on its own, by hand).
+# The ThreadSanitizer build compiles the whole product with clang, in batches
+# but for the core, the document entries and the renderer: each of their
+# files, and each core header, is compiled on its own, so that a missing
+# #include shows.
 step bash scripts/build.sh tsan
 (cd build/tsan && step ctest --output-on-failure -j "$jobs" -L tsan)

@@ -5,6 +5,7 @@
 #include "content/GraphicsObject.h"
 #include "content/Phrase.h"
 #include "cos/OutputBuffer.h"
+#include "fonts/FontResource.h"
 #include "graphics/Clip_Object.h"
 
 #include <stdexcept>
@@ -59,6 +60,18 @@ std::shared_ptr<CPhrase> TextObject::SplitPhrase(int index, const std::shared_pt
     symbols.erase(symbols.begin() + index, symbols.end());
     phrase->UpdateAdvances();
     tail->UpdateAdvances();
+    const auto& font = phrase->GetTextState().font.font;
+    if (font && font->IsVertical()) {
+        // The tail starts where the pen stops after the head: down the
+        // column, by the head's vertical displacements in text space.
+        float down = 0;
+        for (const auto& symbol : symbols)
+            down += symbol->yAdvance;
+        const Math::Matrix step(1, 0, 0, 1, 0, down);
+        tail->GetTextState().textMatrix = step * tail->GetTextState().textMatrix;
+        tail->GetGraphicsState().matrix = step * tail->GetGraphicsState().matrix;
+        return tail;
+    }
     const Math::Matrix upright = phrase->GetRenderingMatrix();
     tail->MoveOriginTo({upright.e + phrase->GetTextSize().first, upright.f});
     return tail;

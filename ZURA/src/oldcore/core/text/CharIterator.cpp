@@ -6,6 +6,7 @@
 #include "fonts/FontResource.h"
 #include "pages/DocumentPages.h"
 #include "pages/Page.h"
+#include "text/PhraseFrame.h"
 #include "text/TextBlock.h"
 
 #include <cmath>
@@ -222,28 +223,13 @@ Math::Tetragon CharIterator::GetCharQuad() const
 
 Math::Tetragon CharIterator::SymbolQuad(const CPhrase& phrase, std::uint32_t index)
 {
-    const auto& symbols = phrase.GetSymbols();
-    float x0 = 0;
-    for (std::uint32_t i = 0; i < index; ++i)
-        x0 += symbols[i]->xAdvance;
-    const float x1 = x0 + symbols[index]->xAdvance;
-    const auto& font = phrase.GetTextState().font.font;
-    const float size = phrase.GetTextState().font.size;
-    const float low = font ? font->GetDescent() * size : 0;
-    const float high = font ? font->GetAscent() * size : 0;
-    const Math::Matrix& m = phrase.GetGraphicsState().matrix;
-    Math::Tetragon quad;
-    quad.p0 = m.Transform({x0, high});
-    quad.p1 = m.Transform({x1, high});
-    quad.p2 = m.Transform({x0, low});
-    quad.p3 = m.Transform({x1, low});
-    return quad;
+    return PageSymbolQuad(phrase, index);
 }
 
 Math::Rectangle CharIterator::CharBox() const
 {
     const TextCharRef& ref = GetCharRef();
-    return ref.phrase->GetSymbolBBox(static_cast<int>(ref.index));
+    return UprightSymbolBox(*ref.phrase, ref.index);
 }
 
 bool CharIterator::IsAtBlockLastPosition() const

@@ -131,8 +131,7 @@ void ElementsExtractor::ProcessTextObject(const TextObject& textObject, TextOrie
     std::shared_ptr<PhrasesStoreWrapper> run = CreateStore();
     TextOrientationKey previous;
     for (auto& phrase : phrases) {
-        const Math::Matrix& m = phrase->GetGraphicsState().matrix;
-        const TextOrientationKey key = TextOrientationKey::FromMatrix(m.a, m.b, m.c, m.d);
+        const TextOrientationKey key = TextOrientationKey::OfPhrase(*phrase);
         if (run->IsEmpty() || !(key == previous) || !CanAppend(*run, *phrase))
             CloseRun(run, previous, map);
         run->Add(std::move(phrase));

@@ -4,6 +4,7 @@
 #include "content/Phrase.h"
 #include "fonts/FontResource.h"
 #include "fonts/Symbol.h"
+#include "text/PhraseFrame.h"
 
 #include <algorithm>
 #include <cmath>
@@ -54,6 +55,14 @@ TextOrientationKey TextOrientationKey::FromMatrix(float a, float b, float c, flo
     return key;
 }
 
+TextOrientationKey TextOrientationKey::OfPhrase(const CPhrase& phrase)
+{
+    const Math::Matrix m = LineSpaceToPage(phrase);
+    TextOrientationKey key = FromMatrix(m.a, m.b, m.c, m.d);
+    key.vertical = IsVerticalPhrase(phrase);
+    return key;
+}
+
 float CharacterSpacing(const CPhrase& phrase)
 {
     const CText_State& state = phrase.GetTextState();
@@ -65,20 +74,20 @@ float CharacterSpacing(const CPhrase& phrase)
 
 float GlyphsRight(const CPhrase& phrase)
 {
-    const Math::Rectangle box = phrase.GetLocalBBox();
+    const Math::Rectangle box = UprightBox(phrase);
     const float spacing = phrase.GetSymbols().empty() ? 0 : CharacterSpacing(phrase);
     return spacing > 0 ? std::max(box.x1, box.x2 - spacing) : box.x2;
 }
 
 float PhraseBaseline(const CPhrase& phrase)
 {
-    return phrase.GetRenderingMatrix().f;
+    return UprightFrame(phrase).f;
 }
 
 float PhraseSpaceWidth(const CPhrase& phrase)
 {
-    const float space = phrase.GetSpaceVector().first;
-    return space != 0 ? space : phrase.GetMaxSymbolWidth();
+    const float space = UprightSpaceWidth(phrase);
+    return space != 0 ? space : UprightMaxSymbolWidth(phrase);
 }
 
 float PhraseEm(const CPhrase& phrase)
@@ -86,7 +95,10 @@ float PhraseEm(const CPhrase& phrase)
     // The length of the text's x axis, so that turned text has the em of
     // upright text.
     const CText_State& state = phrase.GetTextState();
-    const Math::Matrix r = phrase.GetRenderingMatrix();
+    const Math::Matrix r = UprightFrame(phrase);
+    // The horizontal scaling does not widen a column.
+    if (IsVerticalPhrase(phrase))
+        return std::fabs(std::hypot(r.a, r.b) * state.font.size);
     return std::fabs(std::hypot(r.a, r.b) * state.font.size * state.horizontalScale / 100);
 }
 
@@ -108,11 +120,11 @@ constexpr std::size_t kPitchLetters = 3;
 // them has another advance. `letters` collects the different letters met.
 bool ShareOneAdvance(const CPhrase& phrase, float& cell, std::u16string& letters)
 {
-    const float scale = std::fabs(phrase.GetRenderingMatrix().a);
+    const float scale = std::fabs(UprightFrame(phrase).a);
     for (const auto& symbol : phrase.GetSymbols()) {
         if (symbol->unicode == u' ')
             continue;
-        const float advance = std::fabs(scale * symbol->xAdvance);
+        const float advance = std::fabs(scale * LineAdvance(phrase, *symbol));
         if (cell == 0)
             cell = advance;
         else if (std::fabs(advance - cell) > 0.01f * cell)
@@ -328,7 +340,7 @@ PhrasesStoreWrapper::~PhrasesStoreWrapper() = default;
 
 Math::Rectangle PhrasesStoreWrapper::GetPhraseBox(const CPhrase& phrase) const
 {
-    return phrase.GetLocalBBox();
+    return UprightBox(phrase);
 }
 
 void LetterSpacing::NotePhrase(const CPhrase& phrase)

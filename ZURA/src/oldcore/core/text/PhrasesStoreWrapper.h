@@ -17,24 +17,32 @@ namespace Core {
 class CPhrase;
 
 // The orientation of a phrase: mirrored, angle and shear in degrees, both
-// rounded to 0.1.
+// rounded to 0.1, and whether it is written vertically. The angle is that of
+// the direction the text runs in: down the column for vertical writing, so
+// that a column on an upright page has the angle -90.
 struct TextOrientationKey {
     bool mirrored = false;
     float angle = 0;
     float shear = 0;
+    bool vertical = false;
 
     // The key of an element matrix (a, b, c, d). A matrix that flattens the
     // text (no x axis, or no area) has no angle to speak of: it is keyed as
     // upright rather than with values that are not numbers.
     static TextOrientationKey FromMatrix(float a, float b, float c, float d);
+    // The key of the phrase's line space (see text/PhraseFrame.h).
+    static TextOrientationKey OfPhrase(const CPhrase& phrase);
     bool operator==(const TextOrientationKey& other) const = default;
 };
 
-// Unmirrored before mirrored, then by ascending angle; the shear takes no
-// part, so keys that differ only in shear share one entry.
+// Horizontal before vertical writing, unmirrored before mirrored, then by
+// ascending angle; the shear takes no part, so keys that differ only in
+// shear share one entry.
 struct TextOrientationOrder {
     bool operator()(const TextOrientationKey& left, const TextOrientationKey& right) const
     {
+        if (left.vertical != right.vertical)
+            return !left.vertical;
         if (left.mirrored != right.mirrored)
             return !left.mirrored;
         return left.angle < right.angle;
@@ -75,7 +83,7 @@ public:
 
     // The run's box for line building: coreBox, made when the run closes.
     virtual Math::Rectangle GetBBox() const { return m_coreBox; }
-    // The box a phrase adds to the run: its upright box.
+    // The box a phrase adds to the run: its upright box (UprightBox).
     virtual Math::Rectangle GetPhraseBox(const CPhrase& phrase) const;
     // Whether the phrase continues the run's line: same baseline within a
     // tenth of the smaller height, inside the run's band, starting within a
@@ -124,8 +132,9 @@ private:
 
 // The character spacing of the phrase's text state on the page: the room it
 // leaves after each glyph beyond the glyph's advance, in the phrase's
-// upright frame (0 in vertical writing). It puts nothing on the page, so it
-// belongs to no letter's box.
+// upright frame (0 in vertical writing, where it is part of the glyphs'
+// displacements). It puts nothing on the page, so it belongs to no letter's
+// box.
 float CharacterSpacing(const CPhrase& phrase);
 // The right edge of the phrase's last glyph in its upright frame: the right
 // edge of its box less the positive character spacing after its last

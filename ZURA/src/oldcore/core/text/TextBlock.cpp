@@ -2,7 +2,7 @@
 
 #include "base/Matrix.h"
 #include "content/Phrase.h"
-#include "text/PhraseOrigin.h"
+#include "text/PhraseFrame.h"
 #include "text/PhrasesStoreWrapper.h"
 #include "fonts/FontCMap.h"
 #include "fonts/FontResource.h"
@@ -21,8 +21,8 @@ float VerticalExtent(const CPhrase& phrase, bool ascent)
     const auto& font = phrase.GetTextState().font.font;
     if (!font)
         return 0;
-    const float v = (ascent ? font->GetAscent() : font->GetDescent()) * phrase.GetTextState().font.size;
-    const float extent = std::fabs(v * phrase.GetRenderingMatrix().d);
+    const float v = ascent ? LineAscent(phrase) : LineDescent(phrase);
+    const float extent = std::fabs(v * UprightFrame(phrase).d);
     return v < 0 ? -extent : extent;
 }
 
@@ -147,7 +147,7 @@ TextWordPart::TextWordPart(std::shared_ptr<CPhrase> partPhrase, float partRise)
 
 float TextWordPart::GetWidth() const
 {
-    return phrase ? phrase->GetTextSize().first : 0;
+    return phrase ? UprightWidth(*phrase) : 0;
 }
 
 // ---- TextWord ----
@@ -163,7 +163,7 @@ float TextWord::GetWidth() const
 float TextWord::GetSeparatorAdvance() const
 {
     const auto& phrase = separator.character.phrase;
-    return (phrase ? phrase->GetTextSize().first : 0) + separator.extraAdvance;
+    return (phrase ? UprightWidth(*phrase) : 0) + separator.extraAdvance;
 }
 
 std::pair<float, float> TextWord::Measure() const
@@ -172,7 +172,7 @@ std::pair<float, float> TextWord::Measure() const
         const auto& phrase = separator.character.phrase;
         if (!phrase || separator.character.index >= phrase->GetSymbols().size())
             return {0.0f, 0.0f};
-        const Math::Rectangle box = phrase->GetSymbolBBox(static_cast<int>(separator.character.index));
+        const Math::Rectangle box = UprightSymbolBox(*phrase, separator.character.index);
         return {0.0f, box.y2 - box.y1};
     }
     float top = 0, bottom = 0;
@@ -225,14 +225,14 @@ Math::Rectangle TextWord::GetBBox() const
         const auto& phrase = separator.character.phrase;
         if (!phrase || separator.character.index >= phrase->GetSymbols().size())
             return {};
-        Math::Rectangle box = phrase->GetSymbolBBox(static_cast<int>(separator.character.index));
+        Math::Rectangle box = UprightSymbolBox(*phrase, separator.character.index);
         box.x2 = box.x1;
         return box;
     }
     Math::Rectangle box;
     bool any = false;
     for (const TextWordPart& part : parts) {
-        Math::Rectangle partBox = part.phrase->GetLocalBBox();
+        Math::Rectangle partBox = UprightBox(*part.phrase);
         // The character spacing after the word's last glyph shows nothing:
         // the word ends where that glyph does.
         if (&part == &parts.back())
@@ -251,11 +251,11 @@ void TextWord::Place(const Math::Point& baseline, bool notify)
     for (const TextWordPart& part : parts) {
         const Math::Point target(x, baseline.y + part.rise);
         if (!IsAtPoint(UprightOrigin(*part.phrase), target))
-            part.phrase->MoveOriginTo(target);
+            MoveUprightOriginTo(*part.phrase, target);
         x += part.gapAfter + part.GetWidth();
     }
     if (separator.character.phrase)
-        separator.character.phrase->MoveOriginTo({x, baseline.y + separator.rise});
+        MoveUprightOriginTo(*separator.character.phrase, {x, baseline.y + separator.rise});
 }
 
 bool TextWord::ContainsPhrase(const CPhrase* phrase) const
@@ -479,7 +479,7 @@ Math::Rectangle TextBlock::GetBoundingBox() const
     Math::Rectangle box;
     bool any = false;
     for (const auto& element : CollectElements(false)) {
-        const Math::Rectangle next = element->GetBBox();
+        const Math::Rectangle next = PageBox(static_cast<const CPhrase&>(*element));
         const bool thin = any && (box.x2 - box.x1 < 0.0001f || box.y2 - box.y1 < 0.0001f);
         if (thin)
             any = false;

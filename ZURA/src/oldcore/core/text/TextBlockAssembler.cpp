@@ -3,10 +3,10 @@
 #include "base/Limits.h"
 #include "base/Matrix.h"
 #include "content/Phrase.h"
-#include "text/PhraseOrigin.h"
 #include "content/TextObject.h"
 #include "fonts/FontResource.h"
 #include "fonts/Symbol.h"
+#include "text/PhraseFrame.h"
 
 #include <algorithm>
 #include <cmath>
@@ -80,13 +80,13 @@ void SplitAtSpaces(const std::shared_ptr<CPhrase>& phrase, std::vector<std::shar
 // In monospaced text a space is one cell, whatever the em.
 float LineSpaceWidth(const CPhrase& phrase)
 {
-    const float space = phrase.GetSpaceVector().first;
+    const float space = UprightSpaceWidth(phrase);
     if (space != 0)
         return space;
     const float cell = MonospaceCell(phrase);
     if (cell > 0)
         return cell;
-    return std::min(phrase.GetMaxSymbolWidth(), PhraseEm(phrase) / 3);
+    return std::min(UprightMaxSymbolWidth(phrase), PhraseEm(phrase) / 3);
 }
 
 // A separator made for a word that has none: a copy of its last phrase
@@ -109,7 +109,7 @@ TextLocation MakeSeparator(const std::shared_ptr<CPhrase>& last, float rise, Spa
     }
     space->UpdateAdvances();
     const Math::Point origin = UprightOrigin(*last);
-    space->MoveOriginTo({origin.x + last->GetTextSize().first, origin.y});
+    MoveUprightOriginTo(*space, {origin.x + UprightWidth(*last), origin.y});
     TextLocation separator;
     separator.character = {space, 0};
     separator.rise = rise;
@@ -122,7 +122,7 @@ TextLocation MakeSeparator(const std::shared_ptr<CPhrase>& last, float rise, Spa
 // first one's advance to the second one's origin.
 float GapBetween(const CPhrase& p, const CPhrase& q)
 {
-    return UprightOrigin(q).x - (UprightOrigin(p).x + p.GetTextSize().first);
+    return UprightOrigin(q).x - (UprightOrigin(p).x + UprightWidth(p));
 }
 
 // The letter spacing of the line's phrases (split at spaces); a space ends
@@ -157,6 +157,9 @@ float FontSpaceWidth(const CPhrase& phrase)
     const float space = state.font.font ? state.font.font->GetSpaceWidth() : 0;
     if (space == 0)
         return LineSpaceWidth(phrase);
+    // A space moves the pen one em down a column.
+    if (IsVerticalPhrase(phrase))
+        return std::fabs(UprightFrame(phrase).a * state.font.size);
     return std::fabs(phrase.GetRenderingMatrix().a * state.horizontalScale / 100 * state.font.size * space);
 }
 
@@ -458,7 +461,7 @@ bool NumbersLine(std::u16string_view number, const Math::Rectangle& numberBox, f
 {
     if (!(gap > 0) || gap > kLineNumberReachInEms * PhraseEm(text) || !IsLineNumber(number))
         return false;
-    const Math::Rectangle textBox = text.GetLocalBBox();
+    const Math::Rectangle textBox = UprightBox(text);
     const float height = std::min(numberBox.y2 - numberBox.y1, textBox.y2 - textBox.y1);
     return std::fabs(numberBaseline - textBaseline) <= 0.1f * height && IsLabelAndTitle(number, textStart);
 }
@@ -550,7 +553,7 @@ std::vector<TextWord> BuildWords(const std::vector<std::shared_ptr<CPhrase>>& ph
             // ends at its origin, and the next word would land that far off.
             TextLocation& previous = words.back().separator;
             const CPhrase& separator = *previous.character.phrase;
-            previous.extraAdvance = LayoutStart(word) - (UprightOrigin(separator).x + separator.GetTextSize().first);
+            previous.extraAdvance = LayoutStart(word) - (UprightOrigin(separator).x + UprightWidth(separator));
         }
         words.push_back(std::move(word));
     }
@@ -713,7 +716,7 @@ float LineGlyphsRight(const TextExtractionLine& line)
     if (line.phrases.empty())
         return line.box.x2;
     const CPhrase& last = *line.phrases.back();
-    const float right = last.GetLocalBBox().x2;
+    const float right = UprightBox(last).x2;
     const float overshoot = right - GlyphsRight(last);
     return overshoot > 0 && right >= line.box.x2 ? line.box.x2 - overshoot : line.box.x2;
 }
@@ -784,7 +787,7 @@ int TextBlockAssembler::FindRightNeighbour(const TextExtractionLine& line, const
         const float left = run.GetBox().x1;
         // A run that ends before the line does is no continuation of it;
         // runs further right may still be.
-        if (right > run.GetFirstPhrase()->GetLocalBBox().x2)
+        if (right > UprightBox(*run.GetFirstPhrase()).x2)
             continue;
         if (glyphsRight - 3 > left || glyphsRight - s >= left)
             continue;
@@ -1112,17 +1115,20 @@ std::shared_ptr<TextBlock> BuildTextBlockFromPhrases(std::vector<std::shared_ptr
     if (phrases.empty())
         return std::make_shared<TextBlock>(Math::Point(0, 0), 0.0f, 0.0f, false);
     std::stable_sort(phrases.begin(), phrases.end(), [](const auto& a, const auto& b) {
-        const Math::Rectangle boxA = a->GetLocalBBox();
-        const Math::Rectangle boxB = b->GetLocalBBox();
+        const Math::Rectangle boxA = UprightBox(*a);
+        const Math::Rectangle boxB = UprightBox(*b);
         const float h = 0.15f * std::max(boxA.y2 - boxA.y1, boxB.y2 - boxB.y1);
         if (boxA.y1 > boxB.y1 - h && boxA.y1 < boxB.y1 + h)
             return boxA.x1 < boxB.x1;
         return boxA.y1 > boxB.y1;
     });
-    Math::Rectangle united = phrases.front()->GetLocalBBox();
+    Math::Rectangle united = UprightBox(*phrases.front());
     for (const auto& phrase : phrases)
-        united = UnionOf(united, phrase->GetLocalBBox());
-    const Math::MatrixDecomposition parts = phrases.front()->GetGraphicsState().matrix.Decompose();
+        united = UnionOf(united, UprightBox(*phrase));
+    // The block turns as its text runs: down the column in vertical writing.
+    const CPhrase& front = *phrases.front();
+    const Math::MatrixDecomposition parts =
+        IsVerticalPhrase(front) ? LineSpaceToPage(front).Decompose() : front.GetGraphicsState().matrix.Decompose();
     const float rotation =
         std::isfinite(parts.rotation) ? static_cast<float>(std::round(parts.rotation * 10.0) / 10.0) : 0.0f;
 

@@ -2,6 +2,7 @@ zura_core_sources(
   CharIterator.cpp
   ElementsExtractor.cpp
   ExceptNumberingTextExtractor.cpp
+  PhraseFrame.cpp
   PhrasesStoreWrapper.cpp
   TextBlock.cpp
   TextActions.cpp

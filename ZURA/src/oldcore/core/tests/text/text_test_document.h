@@ -26,6 +26,16 @@ inline std::string Stream(const std::string& data)
     return "<</Length " + std::to_string(data.size()) + ">>stream\n" + data + "\nendstream";
 }
 
+// The text blocks of a page, the page loaded and its blocks built.
+inline std::vector<std::shared_ptr<Core::TextBlock>> PageBlocks(Core::DocumentPages& pages, int index)
+{
+    std::vector<std::shared_ptr<Core::TextBlock>> blocks;
+    const auto page = pages.GetPage(index);
+    for (std::size_t b = 0; page && b < page->GetTextBlockCount(); ++b)
+        blocks.push_back(page->GetTextBlock(b));
+    return blocks;
+}
+
 // A document of one page per content (an empty content draws nothing).
 class TextDocument {
 public:
@@ -77,14 +87,7 @@ public:
     Core::DocumentPages& Pages() { return m_document.Pages().GetDocumentPages(); }
     // The page loaded, its text blocks built.
     std::shared_ptr<Core::Page> Page(int index) { return Pages().GetPage(index); }
-    std::vector<std::shared_ptr<Core::TextBlock>> Blocks(int index)
-    {
-        std::vector<std::shared_ptr<Core::TextBlock>> blocks;
-        const auto page = Page(index);
-        for (std::size_t b = 0; page && b < page->GetTextBlockCount(); ++b)
-            blocks.push_back(page->GetTextBlock(b));
-        return blocks;
-    }
+    std::vector<std::shared_ptr<Core::TextBlock>> Blocks(int index) { return PageBlocks(Pages(), index); }
 
 private:
     loadertest::TempDir m_dir;
