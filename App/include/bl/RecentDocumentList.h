@@ -7,8 +7,24 @@
 
 #include <service-common/EntryCall.h>
 #include <service-common/ServiceObject.h>
+#include <service-common/ServiceObjectImpl.h>
+#include <service-common/SlotLists.h>
 
 #include <cstdint>
+#include <type_traits>
+
+namespace BLRecentDocumentListApi {
+struct BLRecentDocumentItem;
+} // namespace BLRecentDocumentListApi
+
+#define BL_RECENT_DOCUMENT_LIST_SLOTS(X)                                                                               \
+    X(0, GetCount, ENTRY, (uint32_t * out))                                                                            \
+    X(1, SetCapacity, ENTRY, (uint32_t capacity))                                                                      \
+    X(2, AddItem, ENTRY, (const char16_t* path, ServiceObject* document))                                              \
+    X(3, GetItem, ENTRY, (uint32_t index, BLRecentDocumentListApi::BLRecentDocumentItem * out))                        \
+    X(4, RemoveItem, ENTRY, (uint32_t index))                                                                          \
+    X(5, Clear, ENTRY, ())                                                                                             \
+    X(6, OpenRecentDocumentByIndex, ENTRY, (uint32_t index))
 
 namespace BLRecentDocumentListApi {
 
@@ -43,33 +59,18 @@ struct BLRecentDocumentItem {
     uint32_t ownerLength;
 };
 
-enum Entry : uint32_t {
-    kGetCount = 0,
-    kSetCapacity,
-    kAddItem,
-    kGetItem,
-    kRemoveItem,
-    kClear,
-    kOpenRecentDocumentByIndex,
-};
+SO_DECLARE_SLOTS("BLRecentDocumentList", BL_RECENT_DOCUMENT_LIST_SLOTS)
+using Entry = Slot;
 
-constexpr uint32_t kTableSize = 28;
 // The largest capacity the list accepts.
 constexpr uint32_t kMaxCapacity = 536870911u;
 constexpr uint32_t kDefaultCapacity = 10;
 
-using CountOutFn = int32_t(SL_STDCALL*)(ServiceObject*, uint32_t* out);
-using IndexFn = int32_t(SL_STDCALL*)(ServiceObject*, uint32_t index);
-using AddItemFn = int32_t(SL_STDCALL*)(ServiceObject*, const char16_t* path, ServiceObject* document);
-using GetItemFn = int32_t(SL_STDCALL*)(ServiceObject*, uint32_t index, BLRecentDocumentItem* out);
-using NoArgumentFn = int32_t(SL_STDCALL*)(ServiceObject*);
-
-inline constexpr auto& GetCount = SODetails::EntryProxy<CountOutFn, kGetCount>::Call;
-inline constexpr auto& SetCapacity = SODetails::EntryProxy<IndexFn, kSetCapacity>::Call;
-inline constexpr auto& AddItem = SODetails::EntryProxy<AddItemFn, kAddItem>::Call;
-inline constexpr auto& GetItem = SODetails::EntryProxy<GetItemFn, kGetItem>::Call;
-inline constexpr auto& RemoveItem = SODetails::EntryProxy<IndexFn, kRemoveItem>::Call;
-inline constexpr auto& Clear = SODetails::EntryProxy<NoArgumentFn, kClear>::Call;
-inline constexpr auto& OpenRecentDocumentByIndex = SODetails::EntryProxy<IndexFn, kOpenRecentDocumentByIndex>::Call;
+// The types several entries share.
+using CountOutFn = GetCountFn;
+using IndexFn = SetCapacityFn;
+using NoArgumentFn = ClearFn;
+static_assert(std::is_same_v<IndexFn, RemoveItemFn>);
+static_assert(std::is_same_v<IndexFn, OpenRecentDocumentByIndexFn>);
 
 } // namespace BLRecentDocumentListApi

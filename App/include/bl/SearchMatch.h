@@ -5,31 +5,28 @@
 
 #include <service-common/EntryCall.h>
 #include <service-common/ServiceObject.h>
+#include <service-common/ServiceObjectImpl.h>
+#include <service-common/SlotLists.h>
 
 #include <cstdint>
+#include <type_traits>
+
+// GetBegin and GetEnd hand out a character iterator that carries a
+// reference of the caller's, released through the content-read table.
+#define BL_SEARCH_MATCH_SLOTS(X)                                                                                       \
+    X(0, IsEmpty, ENTRY, (uint8_t * empty))                                                                            \
+    X(1, GetBegin, ENTRY, (PDECharIterator * out))                                                                     \
+    X(2, GetEnd, ENTRY, (PDECharIterator * out))                                                                       \
+    X(3, GetOwnerPageNumber, ENTRY, (uint32_t * page))
 
 namespace BLSearchMatchApi {
 
 constexpr const char* kInterfaceName = "BLSearchMatch";
-// Four entries.
-constexpr uint32_t kTableSize = 16;
 
-enum Entry : uint32_t {
-    kIsEmpty = 0,
-    kGetBegin = 1,
-    kGetEnd = 2,
-    kGetOwnerPageNumber = 3,
-};
-
-using IsEmptyFn = int32_t(SL_STDCALL*)(ServiceObject*, uint8_t* empty);
-// The handle carries a reference of the caller's, released through the
-// content-read table.
-using GetIteratorFn = int32_t(SL_STDCALL*)(ServiceObject*, PDECharIterator* out);
-using GetOwnerPageNumberFn = int32_t(SL_STDCALL*)(ServiceObject*, uint32_t* page);
-
-inline constexpr auto& IsEmpty = SODetails::EntryProxy<IsEmptyFn, kIsEmpty>::Call;
-inline constexpr auto& GetBegin = SODetails::EntryProxy<GetIteratorFn, kGetBegin>::Call;
-inline constexpr auto& GetEnd = SODetails::EntryProxy<GetIteratorFn, kGetEnd>::Call;
-inline constexpr auto& GetOwnerPageNumber = SODetails::EntryProxy<GetOwnerPageNumberFn, kGetOwnerPageNumber>::Call;
+SO_DECLARE_SLOTS("BLSearchMatch", BL_SEARCH_MATCH_SLOTS)
+using Entry = Slot;
+// The type GetBegin and GetEnd share.
+using GetIteratorFn = GetBeginFn;
+static_assert(std::is_same_v<GetIteratorFn, GetEndFn>);
 
 } // namespace BLSearchMatchApi

@@ -3,14 +3,24 @@
 #pragma once
 #include <service-common/EntryCall.h>
 #include <service-common/ServiceObject.h>
+#include <service-common/ServiceObjectImpl.h>
+#include <service-common/SlotLists.h>
 
 #include <cstdint>
+#include <type_traits>
+
+// GetDocumentIntegrity writes a BLSignTrustInfoApi::Integrity,
+// GetSignerIdentity an Identity. GetSignerName follows the string-out
+// convention: the length is always written; 9 when the capacity is too
+// small; no terminating zero.
+#define BL_SIGN_TRUST_INFO_SLOTS(X)                                                                                    \
+    X(0, GetDocumentIntegrity, ENTRY, (int32_t * out))                                                                 \
+    X(1, GetSignerIdentity, ENTRY, (int32_t * out))                                                                    \
+    X(2, GetSignerName, ENTRY, (char16_t* buffer, uint32_t capacity, uint32_t* length))
 
 namespace BLSignTrustInfoApi {
 
 constexpr const char* kInterfaceName = "BLSignTrustInfo";
-// Three entries.
-constexpr uint32_t kTableSize = 12;
 
 enum Integrity : int32_t {
     kNotVerified = 0,          // does not verify, or the field holds no signature
@@ -24,19 +34,10 @@ enum Identity : int32_t {
     kOwnCertificate = 2, // one of the user's own certificates
 };
 
-enum Entry : uint32_t {
-    kGetDocumentIntegrity = 0,
-    kGetSignerIdentity = 1,
-    kGetSignerName = 2,
-};
-
-using GetValueFn = int32_t(SL_STDCALL*)(ServiceObject*, int32_t* out);
-// The string-out convention: the length is always written; 9 when the
-// capacity is too small; no terminating zero.
-using GetSignerNameFn = int32_t(SL_STDCALL*)(ServiceObject*, char16_t* buffer, uint32_t capacity, uint32_t* length);
-
-inline constexpr auto& GetDocumentIntegrity = SODetails::EntryProxy<GetValueFn, kGetDocumentIntegrity>::Call;
-inline constexpr auto& GetSignerIdentity = SODetails::EntryProxy<GetValueFn, kGetSignerIdentity>::Call;
-inline constexpr auto& GetSignerName = SODetails::EntryProxy<GetSignerNameFn, kGetSignerName>::Call;
+SO_DECLARE_SLOTS("BLSignTrustInfo", BL_SIGN_TRUST_INFO_SLOTS)
+using Entry = Slot;
+// The type GetDocumentIntegrity and GetSignerIdentity share.
+using GetValueFn = GetDocumentIntegrityFn;
+static_assert(std::is_same_v<GetValueFn, GetSignerIdentityFn>);
 
 } // namespace BLSignTrustInfoApi

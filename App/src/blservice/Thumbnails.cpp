@@ -1,10 +1,12 @@
 #include "Thumbnails.h"
 
 #include <bl/BLServiceSlots.h>
+#include <bl/detail/Document.h>
 #include <docgraph-proxy/Page.h>
 #include <docgraph-proxy/ProxyTables.h>
 
 #include <graphics/GraphicsTypes.h>
+#include <paintkit/PaintkitSlots.h>
 
 #include <service-common/EntryCall.h>
 #include <service-common/ServiceObjectImpl.h>
@@ -25,20 +27,6 @@ namespace {
 
 using ObjectPtr = SODetails::BasicServiceObjectPtr;
 constexpr int32_t kNotImplemented = static_cast<int32_t>(0x80004001u);
-
-// The record "PaintkitService"'s DrawPageContent (its entry 7) takes.
-struct RenderParams {
-    ServiceObject* renderTarget;
-    int32_t visible[4];
-    void* ocConfig;
-    ServiceObject* renderContext;
-    void* shouldStop;
-    void* elementDone;
-    void* userData;
-};
-constexpr uint32_t kPaintkitDrawPageContent = 7;
-// "BLDocument"'s GetPage.
-constexpr uint32_t kDocumentGetPage = 4;
 
 using BLThumbnailApi::ThumbnailSize;
 
@@ -113,9 +101,8 @@ public:
         // Raises (and the entry answers) the failure of fetching the
         // document-model tables.
         ZURA::ProxyTables::Bind();
-        using GetPageFn = int32_t(SL_STDCALL*)(ServiceObject*, uint32_t, PDPage*);
         ZURA::Page page;
-        const auto got = SODetails::CallEntryIfPresent<GetPageFn>(document, kDocumentGetPage,
+        const auto got = SODetails::CallEntryIfPresent<BLDocumentApi::GetPageFn>(document, BLDocumentApi::kGetPage,
             static_cast<uint32_t>(index), page.Receive());
         if (!got) {
             return SO_BAD_PARAMETER;
@@ -152,7 +139,7 @@ public:
         const float sy = static_cast<float>(double(turned ? width : height) / (turned ? pageWidth : pageHeight));
 
         const ObjectPtr graphics = SP::QueryServiceObject("GraphicsService");
-        const ObjectPtr paintkit = SP::QueryServiceObject("PaintkitService");
+        const ObjectPtr paintkit = SP::QueryServiceObject(PaintkitApi::kServiceName);
         if (!graphics || !paintkit) {
             return SO_NOT_INITIALIZED;
         }
@@ -174,10 +161,9 @@ public:
         if (status != SO_OK) {
             return status;
         }
-        const RenderParams render{target.get(), {0, 0, width, height}, nullptr, nullptr, nullptr, nullptr, nullptr};
-        using DrawFn = int32_t(SL_STDCALL*)(ServiceObject*, PDPage, const RenderParams*);
-        const auto drawn =
-            SODetails::CallEntryIfPresent<DrawFn>(paintkit.get(), kPaintkitDrawPageContent, page.Get(), &render);
+        const PaintkitApi::RenderParams render{target.get(), {0, 0, width, height}, nullptr, nullptr, {}};
+        const auto drawn = SODetails::CallEntryIfPresent<PaintkitApi::service::DrawPageContentFn>(paintkit.get(),
+            PaintkitApi::service::kDrawPageContent, page.Get(), &render);
         const int32_t ended = graphics_calls::target::EndPaint(target.get());
         if (!drawn || *drawn != SO_OK || ended != SO_OK) {
             return drawn && *drawn != SO_OK ? *drawn : SO_NOT_INITIALIZED;

@@ -4,15 +4,15 @@
 #include "docmanager/BLDocManagerImpl.h"
 #include "startup/ModuleState.h"
 
+#include <bl/Cursor.h>
+
 #include <service-common/Registration.h>
 #include <service-common/ServiceObjectImpl.h>
 
 namespace {
 
-using BLCursorObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"BLCursor", SOImpl::Method<"SetCursor", &domainset::BLCursorImpl::SetCursor>,
-        SOImpl::Method<"GetCursor", &domainset::BLCursorImpl::GetCursor>>,
-    domainset::BLCursorImpl>;
+using BLCursorObject =
+    SODetails::ServiceObjectCppTheConcrete<BLCursorApi::Interface<domainset::BLCursorImpl>, domainset::BLCursorImpl>;
 
 } // namespace
 

@@ -110,6 +110,10 @@ public:
     Math::Rectangle rect;
     float angle = 0;
     bool mirrored = false;
+    // The text of many objects drawn on top of each other, joined into one
+    // paragraph entry: written as one paragraph, its runs at their natural
+    // widths (nothing on the page measures such a pile).
+    bool stacked = false;
 
 private:
     bool m_flowText;

@@ -207,4 +207,61 @@ private:
     std::vector<size_t> m_seen;
 };
 
+// How deep boxes may lie on top of each other before they count as a pile:
+// a page that prints one spot over and over. Real pages stack a few lines
+// at most.
+constexpr size_t kPileDepth = 256;
+
+// The piles among the present boxes: a box that meets at least `depth`
+// earlier ones joins one pile with the boxes it meets (and with their
+// piles). Returns, for each box, the index of the first box of its pile,
+// or SIZE_MAX when the box lies in no pile of more than `depth` boxes.
+inline std::vector<size_t> FindPiles(const std::vector<OverlapGrid::Box>& boxes, const std::vector<bool>& present,
+    size_t depth = kPileDepth)
+{
+    std::vector<size_t> first(boxes.size(), SIZE_MAX);
+    if (boxes.size() <= depth)
+        return first;
+    std::vector<size_t> parent(boxes.size());
+    for (size_t i = 0; i < parent.size(); ++i)
+        parent[i] = i;
+    const auto root = [&parent](size_t index) {
+        while (parent[index] != index) {
+            parent[index] = parent[parent[index]];
+            index = parent[index];
+        }
+        return index;
+    };
+    OverlapGrid grid(boxes, present);
+    std::vector<size_t> meeting;
+    bool any = false;
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        if (!present[i])
+            continue;
+        grid.Earlier(i, meeting, depth);
+        if (meeting.size() < depth)
+            continue;
+        any = true;
+        for (const size_t j : meeting)
+            parent[root(j)] = root(i);
+    }
+    if (!any)
+        return first;
+    // Each pile's size and first box, by its root.
+    std::vector<size_t> size(boxes.size(), 0);
+    std::vector<size_t> start(boxes.size(), SIZE_MAX);
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        if (!present[i])
+            continue;
+        const size_t r = root(i);
+        ++size[r];
+        start[r] = std::min(start[r], i);
+    }
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        if (present[i] && size[root(i)] > depth)
+            first[i] = start[root(i)];
+    }
+    return first;
+}
+
 } // namespace Core

@@ -34,6 +34,10 @@ float WriteTextBlockParagraphs(const GlobalContext& context, ParagraphProperty& 
 // Writes every entry completely, without indents or spacing before.
 void WriteFrameParagraphs(const GlobalContext& context, Common::Utf16Stream& out,
     const std::vector<Preprocessing::ParagraphEntry>& entries, const WritingOrigin& origin);
+// Writes the entry as one paragraph, each run at its natural width (no
+// fitting, spacing, tabs or breaks): the text of a pile of objects.
+void WriteStackedParagraph(const GlobalContext& context, Common::Utf16Stream& out,
+    const Preprocessing::ParagraphEntry& entry);
 // The text blocks of one table cell, top to bottom.
 void WriteCellParagraphs(const GlobalContext& context, ParagraphProperty& paragraph, const ExtractedObjectList& blocks,
     const Math::Rectangle& cell);

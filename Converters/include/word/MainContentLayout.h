@@ -7,6 +7,7 @@
 #pragma once
 
 #include "converter/ExtractedObjects.h"
+#include "converter/OverlapGrid.h"
 
 #include <functional>
 #include <vector>
@@ -69,6 +70,16 @@ bool IsFlowTable(const ExtractedObject& object);
 // How far the line above or below a table of the flow may reach into its
 // box (cm, some 3 points): its rules reach a little past its text.
 constexpr float kTableSlack = 0.1f;
+
+// How deep text objects may lie on top of each other before they count as
+// one pile (see Core::FindPiles).
+constexpr size_t kStackedTextDepth = Core::kPileDepth;
+// Joins each pile of upright text objects (see kStackedTextDepth) into one
+// floating text object in the place of the pile's first: its box is the
+// union of theirs, its one paragraph entry holds their runs in drawing
+// order with a blank between objects, runs of one format joined. Other
+// objects keep their order.
+void JoinStackedText(ExtractedObjectList& objects);
 
 // Flow clearing, layering, banding, columns and column cleaning, then the
 // final reading order. Does nothing for an empty object list.

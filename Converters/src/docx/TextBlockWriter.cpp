@@ -376,6 +376,21 @@ void WriteFrameParagraphs(const GlobalContext& context, Common::Utf16Stream& out
     }
 }
 
+void WriteStackedParagraph(const GlobalContext& context, Common::Utf16Stream& out, const ParagraphEntry& entry)
+{
+    ParagraphProperty paragraph(out, Dialect{context.wordVersion, context.docx});
+    paragraph.Reset(false);
+    SetParagraphLayout(paragraph, entry, 0);
+    const std::vector<LinkParts> links = CollectRunLinks(entry.runs);
+    for (size_t run = 0; run < entry.runs.size(); ++run) {
+        if (entry.runs[run].text.empty())
+            continue;
+        SetRunProperties(context, paragraph, -1, entry.runs[run], links[run]);
+        paragraph.WriteRun(entry.runs[run].text);
+    }
+    paragraph.WriteParagraph();
+}
+
 void WriteCellParagraphs(const GlobalContext& context, ParagraphProperty& paragraph, const ExtractedObjectList& blocks,
     const Math::Rectangle& cell)
 {

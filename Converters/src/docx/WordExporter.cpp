@@ -71,7 +71,12 @@ void WordExporter::Visit(TextObject& object)
     else if (angle == 270 || angle == -90)
         origin = {r.y1, r.y2, true};
     Common::Utf16StringStream text;
-    WriteFrameParagraphs(*m_context, text, object.paragraphs, origin);
+    if (object.stacked) {
+        for (const auto& entry : object.paragraphs)
+            WriteStackedParagraph(*m_context, text, entry);
+    } else {
+        WriteFrameParagraphs(*m_context, text, object.paragraphs, origin);
+    }
     WriteTextFrame(Out(), text.str(), object.rect, object.angle, m_zIndex);
 }
 

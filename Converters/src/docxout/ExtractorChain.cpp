@@ -185,14 +185,18 @@ ExtractedObjectList Extractor::Extract(PageContext& page, const Math::Matrix& pa
         splitIndices.push_back(entry.first);
 
     std::map<int, ExtractedObjectList> result;
-    for (const auto& block : page.textList) {
+    // The objects hold their own text: each block goes once its objects
+    // are made, rather than all of them stay until the page is written.
+    for (auto& block : page.textList) {
         const TextBlockEntry entry{block, splitIndices};
         for (const SequenceRange& range : SplitSequenceIntoRanges(phraseIndices, entry)) {
             const TextItem item = ToTextItem(range);
             if (ExtractedObjectPtr text = ExtractText(*m_textExtractor, item, pageMatrix, rotation, links))
                 result[item.zOrder].push_back(std::move(text));
         }
+        block.reset();
     }
+    page.textList.clear();
     for (const auto& [index, candidate] : elements.GetTables()) {
         if (candidate)
             result[index].push_back(m_tableExtractor.Extract(*candidate, pageMatrix, rotation, links));

@@ -157,6 +157,7 @@ void Converter::ExportPage(PageContext& page)
         const int rotation = object ? object->GetRotate() : 0;
         const Math::Matrix matrix = m_chain->PageMatrix(rotation, crop, m_context->scale);
         objects = m_chain->Extract(page, matrix, &m_locker);
+        JoinStackedText(objects);
         const float step = objects.empty() ? 0 : 1.0f / static_cast<float>(objects.size());
         if (!Cancelled()) {
             const Math::Point a = matrix.Transform(Math::Point(crop.x1, crop.y2));

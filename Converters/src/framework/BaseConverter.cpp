@@ -184,6 +184,11 @@ int32_t BaseConverter::RunLocked()
             continue;
         SetPageOutputScale(*page);
         page->EnsureLoaded();
+        // The load also builds the page's editable text blocks, which the
+        // page analysis does not read (it assembles the text of its own
+        // copy of the content): they go at once rather than stay beside
+        // the analysis until the page is unloaded.
+        page->SetTextBlocks({});
         previousFonts.clear();
         bool withoutContent = false;
         {

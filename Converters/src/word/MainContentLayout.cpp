@@ -2,6 +2,8 @@
 
 #include "word/TextLayersBuilder.h"
 
+#include "converter/OverlapGrid.h"
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -243,7 +245,87 @@ void SortReadingOrder(MainContentTable& table)
     }
 }
 
+// Appends the run to the joined runs: to the last one when the formats and
+// attachments agree, with a blank before it when it starts another object,
+// line or paragraph. False for a run without text.
+bool AppendStackedRun(std::vector<Preprocessing::TextParams>& runs, const Preprocessing::TextParams& run, bool blank)
+{
+    if (run.text.empty())
+        return false;
+    if (!runs.empty()) {
+        Preprocessing::TextParams& last = runs.back();
+        if (blank && last.text.back() != u' ' && run.text.front() != u' ')
+            last.text += u' ';
+        if (IsSameFormat(last, run) && last.attachments == run.attachments && run.attachments.size() <= 1) {
+            last.text += run.text;
+            return true;
+        }
+    }
+    Preprocessing::TextParams joined = run;
+    joined.runBreak = false;
+    joined.runOffset = 0;
+    runs.push_back(std::move(joined));
+    return true;
+}
+
+std::shared_ptr<TextObject> JoinPile(const ExtractedObjectList& objects, const std::vector<size_t>& members)
+{
+    Math::Rectangle box = objects[members.front()]->GetBoundingBox();
+    for (const size_t member : members)
+        UniteInto(box, objects[member]->GetBoundingBox());
+    auto joined = std::make_shared<TextObject>(ObjectFrame{box, 0, false});
+    joined->ClearFlowText();
+    joined->stacked = true;
+    Preprocessing::ParagraphEntry entry;
+    bool blank = false;
+    for (const size_t member : members) {
+        for (const Preprocessing::ParagraphEntry& paragraph :
+            static_cast<const TextObject&>(*objects[member]).paragraphs) {
+            for (const Preprocessing::TextParams& run : paragraph.runs) {
+                if (AppendStackedRun(entry.runs, run, blank))
+                    blank = run.runBreak;
+            }
+            blank = blank || !entry.runs.empty();
+        }
+    }
+    joined->paragraphs.push_back(std::move(entry));
+    return joined;
+}
+
 } // namespace
+
+void JoinStackedText(ExtractedObjectList& objects)
+{
+    if (objects.size() <= kStackedTextDepth)
+        return;
+    std::vector<Core::OverlapGrid::Box> boxes(objects.size());
+    std::vector<bool> upright(objects.size(), false);
+    for (size_t i = 0; i < objects.size(); ++i) {
+        const auto* text = dynamic_cast<const TextObject*>(objects[i].get());
+        if (!text || text->angle != 0 || text->mirrored)
+            continue;
+        const Math::Rectangle r = text->GetBoundingBox();
+        upright[i] = Core::OverlapGrid::FromCorners(r.x1, r.y1, r.x2, r.y2, boxes[i]);
+    }
+    const std::vector<size_t> first = Core::FindPiles(boxes, upright, kStackedTextDepth);
+    std::vector<std::vector<size_t>> piles(objects.size());
+    bool any = false;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        if (first[i] != SIZE_MAX) {
+            piles[first[i]].push_back(i);
+            any = true;
+        }
+    }
+    if (!any)
+        return;
+    size_t out = 0;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        if (first[i] != SIZE_MAX && first[i] != i)
+            continue;
+        objects[out++] = first[i] == i ? JoinPile(objects, piles[i]) : std::move(objects[i]);
+    }
+    objects.resize(out);
+}
 
 bool IsFlowTable(const ExtractedObject& object)
 {

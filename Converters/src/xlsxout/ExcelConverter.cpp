@@ -130,6 +130,9 @@ void Converter::ExportPage(PageContext& page)
     const ExtractedObjectList tables = m_chain->Extract(page, matrix, rotation);
     if (!Cancelled()) {
         if (tables.empty()) {
+            // The free text is read afresh below: the page analysis' text
+            // goes first rather than stay beside it.
+            std::vector<std::shared_ptr<Core::TextBlock>>().swap(page.textList);
             // The page's own text and the text its forms paint.
             const FormAwarePageText text = CollectFormAwareText(page.page);
             if (!text.blocks.empty())

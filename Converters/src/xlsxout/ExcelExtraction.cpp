@@ -1,6 +1,7 @@
 #include "xlsxout/ExcelExtraction.h"
 
 #include "converter/CellBorder.h"
+#include "converter/OverlapGrid.h"
 #include "converter/PageTextPlacement.h"
 #include "converter/TableModel.h"
 #include "xlsxout/CellText.h"
@@ -412,6 +413,32 @@ std::vector<Core::TextCharRef> BlockCharacters(const Core::TextBlock& block)
     return out;
 }
 
+size_t CountBlockCharacters(const Core::TextBlock& block)
+{
+    size_t count = 0;
+    for (const Core::TextParagraph& paragraph : block.paragraphs)
+        for (const Core::TextWord& word : paragraph.words)
+            for (const Core::TextWordPart& part : word.parts)
+                for (const Core::TextCharRef& character : part.characters)
+                    if (character.phrase && character.index < character.phrase->GetSymbols().size())
+                        ++count;
+    return count;
+}
+
+bool IsPile(const std::vector<std::shared_ptr<Core::TextBlock>>& blocks, const std::vector<size_t>& chosen)
+{
+    if (chosen.size() <= Core::kPileDepth)
+        return false;
+    std::vector<Core::OverlapGrid::Box> boxes(chosen.size());
+    std::vector<bool> present(chosen.size(), false);
+    for (size_t i = 0; i < chosen.size(); ++i) {
+        const Math::Rectangle r = blocks[chosen[i]]->GetBoundingBox();
+        present[i] = Core::OverlapGrid::FromCorners(r.x1, r.y1, r.x2, r.y2, boxes[i]);
+    }
+    const std::vector<size_t> piles = Core::FindPiles(boxes, present);
+    return std::any_of(piles.begin(), piles.end(), [](size_t first) { return first != SIZE_MAX; });
+}
+
 bool HasVisibleCharacter(const Core::TextBlock& block)
 {
     for (const Core::TextParagraph& paragraph : block.paragraphs)
@@ -611,24 +638,13 @@ std::shared_ptr<TableObject> BuildFreeTextTable(const std::vector<std::shared_pt
                 single ? FoldFreeTextAngle(blocks[box.blocks.front()]->rotation, static_cast<float>(rotation)) : 0.0f;
             auto text = std::make_shared<TextObject>(mapped, angle);
             TextLine line;
-            std::vector<Core::TextCharRef> characters;
-            for (const size_t b : box.blocks) {
-                const auto more = BlockCharacters(*blocks[b]);
-                characters.insert(characters.end(), more.begin(), more.end());
-            }
-            if (!single) {
-                // Glyphs of several blocks read left to right.
-                for (const auto& character : GlyphsLeftToRight(characters))
-                    AppendGlyph(line, character, installedFamilies, rowFactor[r]);
-            } else {
-                // One block: its words in reading order, a blank between
-                // words and between lines.
-                const Core::TextBlock& block = *blocks[box.blocks.front()];
-                float height = 0;
+            // A block's words in reading order, a blank between words and
+            // between lines (and after the text already in the line).
+            const auto appendBlock = [&](const Core::TextBlock& block) {
                 for (const LineRange& range : LinesOf(block)) {
                     float lineHeight = 0;
                     TextLine part = LineText(block, range, lineHeight);
-                    height = std::max(height, lineHeight);
+                    line.height = std::max(line.height, lineHeight);
                     if (part.runs.empty())
                         continue;
                     if (!line.runs.empty())
@@ -639,7 +655,25 @@ std::shared_ptr<TableObject> BuildFreeTextTable(const std::vector<std::shared_pt
                         AppendCharacter(line, run, run.text);
                     }
                 }
-                line.height = height;
+            };
+            if (single) {
+                line.height = 0;
+                appendBlock(*blocks[box.blocks.front()]);
+            } else if (IsPile(blocks, box.blocks)) {
+                // Blocks printed on top of each other have no order along
+                // the line: each block's text whole, in the order drawn.
+                line.height = 0;
+                for (const size_t b : box.blocks)
+                    appendBlock(*blocks[b]);
+            } else {
+                // Glyphs of several blocks read left to right.
+                std::vector<Core::TextCharRef> characters;
+                for (const size_t b : box.blocks) {
+                    const auto more = BlockCharacters(*blocks[b]);
+                    characters.insert(characters.end(), more.begin(), more.end());
+                }
+                for (const auto& character : GlyphsLeftToRight(characters))
+                    AppendGlyph(line, character, installedFamilies, rowFactor[r]);
             }
             text->lines.push_back(std::move(line));
             auto cell = std::make_shared<Cell>();
@@ -677,7 +711,7 @@ std::shared_ptr<TableObject> BuildFreeTextTable(const std::vector<std::shared_pt
     const auto characterCount = [&blocks](const TextBox& box) {
         size_t count = 0;
         for (const size_t b : box.blocks)
-            count += BlockCharacters(*blocks[b]).size();
+            count += CountBlockCharacters(*blocks[b]);
         return static_cast<float>(std::max<size_t>(count, 1));
     };
     for (const float x : columns) {

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <iostream>
 #include <random>
+#include <sstream>
 
 namespace zura {
 
@@ -27,6 +29,51 @@ const OptionSpec* Find(const CommandSpec& command, const std::string& word)
         }
     }
     return nullptr;
+}
+
+// A word that starts with "-" is an option, unless it is "-" alone
+// (standard input or output) or a negative number.
+bool LooksLikeOption(const std::string& word)
+{
+    if (word.size() < 2 || word[0] != '-') {
+        return false;
+    }
+    const char next = word[1];
+    return !(std::isdigit(static_cast<unsigned char>(next)) != 0 || (next == '.' && word.size() > 2));
+}
+
+// Whether the word ends an option's open list of values: another option or "--".
+bool NamesOption(const CommandSpec& command, const std::string& word)
+{
+    if (!LooksLikeOption(word)) {
+        return false;
+    }
+    return word == "--" || word.rfind("--", 0) == 0 || Find(command, word) != nullptr;
+}
+
+// How many values an option takes at a time, read from its placeholder's
+// words, and whether a last "..." lets it take further groups of them.
+struct ValueShape {
+    size_t count = 0;
+    bool more = false;
+};
+
+ValueShape ShapeOf(const OptionSpec& option)
+{
+    ValueShape shape;
+    if (option.value == nullptr) {
+        return shape;
+    }
+    std::istringstream placeholder(option.value);
+    for (std::string word; placeholder >> word;) {
+        if (word == "...") {
+            shape.more = true;
+        } else {
+            ++shape.count;
+        }
+    }
+    shape.count = std::max<size_t>(shape.count, 1);
+    return shape;
 }
 
 int32_t WholeNumber(const std::string& text, const std::string& what)
@@ -50,6 +97,12 @@ const std::vector<OptionSpec>& CommonOptions()
         {"help", 'h', nullptr, "show this help"},
     };
     return options;
+}
+
+const std::string& GivenOption::Value() const
+{
+    static const std::string none;
+    return values.empty() ? none : values.front();
 }
 
 std::optional<std::string> Invocation::Value(const std::string& name) const
@@ -102,6 +155,11 @@ int RunReporting(const std::string& name, const std::string& usage, const std::f
     }
 }
 
+bool IsHelpWord(const std::string& word)
+{
+    return word == "--help" || word == "-h" || word == "help";
+}
+
 bool AsksForHelp(const std::vector<std::string>& words)
 {
     for (const std::string& word : words) {
@@ -120,9 +178,10 @@ Invocation Parse(const CommandSpec& command, const std::vector<std::string>& wor
     Invocation parsed;
     parsed.command = &command;
     bool optionsEnd = false;
+    std::map<std::string, size_t> occurrences;
     for (size_t i = 0; i < words.size(); ++i) {
         const std::string& word = words[i];
-        if (optionsEnd || word.size() < 2 || word[0] != '-') {
+        if (optionsEnd || !LooksLikeOption(word)) {
             parsed.arguments.push_back(word);
             continue;
         }
@@ -141,23 +200,41 @@ Invocation Parse(const CommandSpec& command, const std::vector<std::string>& wor
         if (option == nullptr) {
             throw UsageError("unknown option " + name);
         }
-        std::vector<std::string>& slot = parsed.values[option->name];
-        if (option->value == nullptr) {
-            if (inlineValue) {
-                throw UsageError("--" + std::string(option->name) + " takes no value");
+        const ValueShape shape = ShapeOf(*option);
+        GivenOption given{option->name, {}};
+        if (inlineValue) {
+            if (shape.count != 1 || shape.more) {
+                throw UsageError("--" + std::string(option->name)
+                    + (shape.count == 0 ? " takes no value" : " takes its values as separate words"));
             }
-            slot.emplace_back();
-        } else if (inlineValue) {
-            slot.push_back(*inlineValue);
-        } else if (i + 1 < words.size()) {
-            slot.push_back(words[++i]);
+            given.values.push_back(*inlineValue);
         } else {
-            throw UsageError(name + " needs a value (" + option->value + ")");
+            const auto takeGroup = [&] {
+                if (i + shape.count >= words.size()) {
+                    throw UsageError(name + " needs " + (shape.count == 1 ? "a value" : "values") + " (" + option->value
+                        + ")");
+                }
+                given.values.insert(given.values.end(), words.begin() + static_cast<std::ptrdiff_t>(i + 1),
+                    words.begin() + static_cast<std::ptrdiff_t>(i + 1 + shape.count));
+                i += shape.count;
+            };
+            if (shape.count != 0) {
+                takeGroup();
+            }
+            while (shape.more && i + 1 < words.size() && !NamesOption(command, words[i + 1])) {
+                takeGroup();
+            }
         }
-        if (slot.size() > 1 && !option->repeated && option->value != nullptr) {
+        if (++occurrences[option->name] > 1 && !option->repeated && shape.count != 0) {
             throw UsageError(name + " is given twice");
         }
-        parsed.sequence.emplace_back(option->name, slot.back());
+        std::vector<std::string>& slot = parsed.values[option->name];
+        if (shape.count == 0) {
+            slot.emplace_back();
+        } else {
+            slot.insert(slot.end(), given.values.begin(), given.values.end());
+        }
+        parsed.sequence.push_back(std::move(given));
     }
     if (parsed.Has("quiet")) {
         parsed.verbosity = -1;

@@ -24,7 +24,7 @@ int RunDebugGroup(const DebugGroup& group, const std::vector<std::string>& words
         PrintGroupHelp(group, program, std::cerr);
         return kExitUsage;
     }
-    if (words[0] == "--help" || words[0] == "-h" || words[0] == "help") {
+    if (IsHelpWord(words[0])) {
         PrintGroupHelp(group, program, std::cout);
         return kExitDone;
     }
@@ -44,8 +44,10 @@ int RunDebugGroup(const DebugGroup& group, const std::vector<std::string>& words
         return kExitDone;
     }
     const std::string name = program + ' ' + verb->name;
-    return RunReporting(name, "usage: " + name + ' ' + verb->synopsis + '\n',
-        [&] { return verb->run(Parse(*verb, rest)); });
+    return RunReporting(name, "usage: " + name + ' ' + verb->synopsis + '\n', [&] {
+        const Invocation invocation = Parse(*verb, rest);
+        return group.around != nullptr ? group.around(*verb, invocation) : verb->run(invocation);
+    });
 }
 
 } // namespace zura

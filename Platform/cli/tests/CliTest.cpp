@@ -44,11 +44,54 @@ TEST(ZuraCli, ParsesOptionsInEveryForm)
     // The options in the order given, for commands whose options act in turn.
     const std::vector<std::pair<std::string, std::string>> order = {{"pages", "1-3"}, {"output", "out.txt"},
         {"json", ""}, {"field", "a"}, {"field", "b"}, {"password", "pw"}, {"quiet", ""}};
-    EXPECT_EQ(parsed.sequence, order);
+    std::vector<std::pair<std::string, std::string>> given;
+    for (const zura::GivenOption& option : parsed.sequence) {
+        given.emplace_back(option.name, option.Value());
+    }
+    EXPECT_EQ(given, order);
     // After "--" a word that looks like an option is an argument.
     EXPECT_EQ(zura::Parse(kSample, {"--", "-odd.pdf"}).arguments, std::vector<std::string>({"-odd.pdf"}));
     // A lone "-" (standard output) is an argument.
     EXPECT_EQ(zura::Parse(kSample, {"in.pdf", "-"}).arguments.size(), 2u);
+}
+
+// Options of several values: a fixed count ("--rect X0 Y0 X1 Y1"), an open
+// list of groups ("--points X Y ...") that ends at the next option, and a
+// repeated option of two values whose occurrences keep their order.
+TEST(ZuraCli, TakesOptionsOfSeveralValues)
+{
+    const CommandSpec shapes{"shapes", "FILE...", "Options of several values.",
+        {{"rect", 0, "X0 Y0 X1 Y1", "a box"}, {"points", 0, "X Y ...", "a path"},
+            {"set", 0, "NAME on|off", "a switch", true}, {"json", 'j', nullptr, "json"}},
+        0, 3, Nothing};
+    using Words = std::vector<std::string>;
+    const Invocation parsed = zura::Parse(shapes,
+        {"in.pdf", "--rect", "1", "-2", "3.5", "-.5", "--points", "0", "1", "-2", "3", "-j", "-7", "--set", "a", "on",
+            "--set", "b", "off", "--", "-x"});
+    EXPECT_EQ(parsed.All("rect"), Words({"1", "-2", "3.5", "-.5"}));
+    EXPECT_EQ(parsed.All("points"), Words({"0", "1", "-2", "3"})); // the list ends at -j
+    EXPECT_TRUE(parsed.Has("json"));
+    EXPECT_EQ(parsed.arguments, Words({"in.pdf", "-7", "-x"})); // a negative number is an argument
+    std::vector<Words> switches;
+    for (const zura::GivenOption& option : parsed.sequence) {
+        if (option.name == "set") {
+            switches.push_back(option.values);
+        }
+    }
+    EXPECT_EQ(switches, std::vector<Words>({{"a", "on"}, {"b", "off"}}));
+    EXPECT_EQ(zura::Parse(shapes, {"--points", "1", "2", "--rect", "0", "0", "1", "1"}).All("points"),
+        Words({"1", "2"}));
+
+    const std::vector<Words> wrong = {
+        {"--rect", "1", "2", "3"},                                    // a value short
+        {"--rect=1"},                                                 // several values are separate words
+        {"--points", "1", "2", "3"},                                  // half a pair
+        {"--points"},                                                 // no pair at all
+        {"--rect", "1", "2", "3", "4", "--rect", "1", "2", "3", "4"}, // not repeated
+    };
+    for (const Words& words : wrong) {
+        EXPECT_THROW(zura::Parse(shapes, words), UsageError) << testing::PrintToString(words);
+    }
 }
 
 TEST(ZuraCli, RefusesWhatItDoesNotKnow)

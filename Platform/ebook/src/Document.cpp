@@ -252,8 +252,18 @@ struct Document::Impl final : litehtml::document_container {
         static const bool initialised = (init_linebreak(), true);
         (void)initialised;
         const size_t length = strlen(text);
-        std::vector<char> breaks(length);
-        set_linebreaks_utf8(reinterpret_cast<const utf8_t*>(text), length, "en", breaks.data());
+        // Only a break between two characters of one word is asked for
+        // below, and Unicode line breaking never allows one between two
+        // ASCII letters or digits, whatever stands around them: a text of
+        // nothing else (a megabytes-long line of one letter) needs no
+        // breaking pass.
+        std::vector<char> breaks(length, LINEBREAK_NOBREAK);
+        const bool lettersAndBlanks = std::all_of(text, text + length, [](char c) {
+            return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == ' ' || c == '\t'
+                || c == '\n' || c == '\r' || c == '\f';
+        });
+        if (!lettersAndBlanks)
+            set_linebreaks_utf8(reinterpret_cast<const utf8_t*>(text), length, "en", breaks.data());
         std::string word;
         for (size_t i = 0; i < length; ++i) {
             const char c = text[i];

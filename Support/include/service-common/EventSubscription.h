@@ -112,4 +112,16 @@ private:
     bool active_ = false;
 };
 
+// The subscription to the event at slot K whose subscribers get what
+// List's subscribers get: EventSubscriptionTo<kOnTaskEnd, OnTaskEndList>
+// takes the parameters from the interface's slot list.
+template <uint32_t K, class List>
+struct EventSubscriptionOf;
+template <uint32_t K, class... Args>
+struct EventSubscriptionOf<K, SubscriberList<Args...>> {
+    using type = EventSubscription<K, Args...>;
+};
+template <uint32_t K, class List>
+using EventSubscriptionTo = typename EventSubscriptionOf<K, List>::type;
+
 } // namespace SOEvent

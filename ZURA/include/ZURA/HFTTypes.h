@@ -90,7 +90,11 @@ typedef int32_t ZURA_STDCALL HFTCheckedNotSupported3Proc(HFTHandle handle, void*
 
 /* The one method of the four table services: the address of the service's
  * table, built on the first call and the same on every later one. The
- * table lives as long as the service object. */
+ * table lives as long as the service object. The services' tables are made
+ * from this list, X(slot, Name, kind, (parameters after the object)), and
+ * the module that serves them checks the type and slot number below
+ * against it. */
+#define ZURA_HFT_SERVICE_SLOTS(X) X(0, ProvideHFT, ENTRY, (HFTTable * table))
 typedef int32_t(SL_STDCALL* ProvideHFTFn)(struct ServiceObject* service, HFTTable* table);
 
 #ifdef __cplusplus

@@ -198,95 +198,70 @@ float ParseCoordinate(const std::string& option, const std::string& text)
     return value;
 }
 
-EditArguments ParseEditArguments(const std::vector<std::string>& args, const std::vector<std::string>& allowed,
-    const char* usage)
+// The values of the options an annotation verb takes, checked.
+EditArguments ReadEditArguments(const zura::Invocation& args, const char* usage)
 {
     EditArguments parsed;
-    std::vector<std::string> positional;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg.rfind("--", 0) != 0) {
-            positional.push_back(arg);
-            continue;
-        }
-        if (arg != "--incremental" && std::find(allowed.begin(), allowed.end(), arg) == allowed.end())
-            throw UsageError("unexpected option " + arg);
-        if (arg == "--incremental") {
-            parsed.incremental = true;
-            continue;
-        }
-        if (arg == "--points") {
-            // Pairs of numbers up to the next option.
-            size_t j = i + 1;
-            std::vector<float> numbers;
-            for (; j < args.size() && args[j].rfind("--", 0) != 0; ++j)
-                numbers.push_back(ParseCoordinate(arg, args[j]));
-            if (numbers.empty() || numbers.size() % 2 != 0)
-                throw UsageError("--points takes pairs of coordinates");
-            for (size_t k = 0; k < numbers.size(); k += 2)
-                parsed.points.push_back(Math::Point(numbers[k], numbers[k + 1]));
-            i = j - 1;
-            continue;
-        }
-        const size_t values = arg == "--at" ? 2 : arg == "--rect" ? 4 : arg == "--color" ? 3 : 1;
-        if (i + values >= args.size())
-            throw UsageError(arg + " needs a value");
-        const std::string& value = args[i + 1];
-        if (arg == "--password") {
-            parsed.password = value;
-        } else if (arg == "--page") {
-            parsed.page = ParseAnnotationNumber<int32_t>(arg, value);
-            if (parsed.page < 1)
-                throw UsageError("--page takes a page number from 1");
-        } else if (arg == "--at") {
-            const float x = ParseAnnotationNumber<float>(arg, value);
-            parsed.y = ParseAnnotationNumber<float>(arg, args[i + 2]);
-            if (!(x > -1e6f && x < 1e6f) || !(parsed.y > -1e6f && parsed.y < 1e6f))
-                throw UsageError("--at takes coordinates within 1e6");
-            parsed.x = x;
-        } else if (arg == "--text") {
-            parsed.text = Core::Utf8ToWString(value);
-        } else if (arg == "--author") {
-            parsed.author = Core::Utf8ToWString(value);
-        } else if (arg == "--type") {
-            parsed.type = value;
-        } else if (arg == "--rect") {
-            float v[4];
-            for (int k = 0; k < 4; ++k)
-                v[k] = ParseCoordinate(arg, args[i + 1 + k]);
-            parsed.rect =
-                Math::Rectangle(std::min(v[0], v[2]), std::min(v[1], v[3]), std::max(v[0], v[2]), std::max(v[1], v[3]));
-        } else if (arg == "--color") {
-            uint32_t rgb = 0;
-            for (int k = 0; k < 3; ++k) {
-                const int32_t component = ParseAnnotationNumber<int32_t>(arg, args[i + 1 + k]);
-                if (component < 0 || component > 255)
-                    throw UsageError("--color takes three components from 0 to 255");
-                rgb = (rgb << 8) | static_cast<uint32_t>(component);
-            }
-            parsed.color = rgb;
-        } else if (arg == "--width") {
-            const float width = ParseAnnotationNumber<float>(arg, value);
-            if (!(width >= 0 && width <= 1000))
-                throw UsageError("--width takes a number from 0 to 1000");
-            parsed.width = width;
-        } else if (arg == "--uri") {
-            parsed.uri = value;
-        } else if (arg == "--repeat") {
-            parsed.repeat = ParseAnnotationNumber<int64_t>(arg, value);
-            if (parsed.repeat < 1 || parsed.repeat > 1000000)
-                throw UsageError("--repeat takes a number from 1 to 1000000");
-        } else if (arg == "--index") {
-            parsed.index = ParseAnnotationNumber<int64_t>(arg, value);
-            if (*parsed.index < 0)
-                throw UsageError("--index takes a number from 0");
-        }
-        i += values;
+    parsed.password = args.Password();
+    parsed.incremental = args.Has("incremental");
+    if (const std::optional<std::string> page = args.Value("page")) {
+        parsed.page = ParseAnnotationNumber<int32_t>("--page", *page);
+        if (parsed.page < 1)
+            throw UsageError("--page takes a page number from 1");
     }
-    if (positional.size() != 2 || parsed.page == 0)
+    if (const std::vector<std::string>& at = args.All("at"); !at.empty()) {
+        const float x = ParseAnnotationNumber<float>("--at", at[0]);
+        parsed.y = ParseAnnotationNumber<float>("--at", at[1]);
+        if (!(x > -1e6f && x < 1e6f) || !(parsed.y > -1e6f && parsed.y < 1e6f))
+            throw UsageError("--at takes coordinates within 1e6");
+        parsed.x = x;
+    }
+    if (const std::optional<std::string> text = args.Value("text"))
+        parsed.text = Core::Utf8ToWString(*text);
+    parsed.author = Core::Utf8ToWString(args.ValueOr("author", ""));
+    parsed.type = args.ValueOr("type", "");
+    if (const std::vector<std::string>& corners = args.All("rect"); !corners.empty()) {
+        float v[4];
+        for (int k = 0; k < 4; ++k)
+            v[k] = ParseCoordinate("--rect", corners[k]);
+        parsed.rect =
+            Math::Rectangle(std::min(v[0], v[2]), std::min(v[1], v[3]), std::max(v[0], v[2]), std::max(v[1], v[3]));
+    }
+    if (const std::vector<std::string>& components = args.All("color"); !components.empty()) {
+        uint32_t rgb = 0;
+        for (const std::string& text : components) {
+            const int32_t component = ParseAnnotationNumber<int32_t>("--color", text);
+            if (component < 0 || component > 255)
+                throw UsageError("--color takes three components from 0 to 255");
+            rgb = (rgb << 8) | static_cast<uint32_t>(component);
+        }
+        parsed.color = rgb;
+    }
+    if (const std::optional<std::string> text = args.Value("width")) {
+        const float width = ParseAnnotationNumber<float>("--width", *text);
+        if (!(width >= 0 && width <= 1000))
+            throw UsageError("--width takes a number from 0 to 1000");
+        parsed.width = width;
+    }
+    const std::vector<std::string>& points = args.All("points");
+    for (size_t k = 0; k + 1 < points.size(); k += 2)
+        parsed.points.push_back(Math::Point(ParseCoordinate("--points", points[k]),
+            ParseCoordinate("--points", points[k + 1])));
+    parsed.uri = args.ValueOr("uri", "");
+    if (const std::optional<std::string> text = args.Value("repeat")) {
+        parsed.repeat = ParseAnnotationNumber<int64_t>("--repeat", *text);
+        if (parsed.repeat < 1 || parsed.repeat > 1000000)
+            throw UsageError("--repeat takes a number from 1 to 1000000");
+    }
+    if (const std::optional<std::string> text = args.Value("index")) {
+        parsed.index = ParseAnnotationNumber<int64_t>("--index", *text);
+        if (*parsed.index < 0)
+            throw UsageError("--index takes a number from 0");
+    }
+    if (args.arguments.size() != 2 || parsed.page == 0)
         throw UsageError(usage);
-    parsed.in = positional[0];
-    parsed.out = positional[1];
+    parsed.in = args.arguments[0];
+    parsed.out = args.arguments[1];
     return parsed;
 }
 
@@ -300,7 +275,7 @@ void SaveAnnotatedDocument(ProbeDocument& document, const EditArguments& parsed)
 
 } // namespace
 
-int RunAnnots(const std::vector<std::string>& args)
+int RunAnnots(const zura::Invocation& args)
 {
     std::unique_ptr<ProbeDocument> document = OpenFileArgument(args);
     const int32_t count = document->GetPageCount();
@@ -316,10 +291,10 @@ int RunAnnots(const std::vector<std::string>& args)
     return 0;
 }
 
-int RunAddNote(const std::vector<std::string>& args)
+int RunAddNote(const zura::Invocation& args)
 {
     const char* usage = "expected IN OUT --page N --at X Y --text T [--author A]";
-    EditArguments parsed = ParseEditArguments(args, {"--password", "--page", "--at", "--text", "--author"}, usage);
+    EditArguments parsed = ReadEditArguments(args, usage);
     if (!parsed.x || !parsed.text)
         throw UsageError(usage);
     std::unique_ptr<ProbeDocument> document = OpenDocument(parsed.in, parsed.password);
@@ -340,10 +315,10 @@ int RunAddNote(const std::vector<std::string>& args)
     return 0;
 }
 
-int RunRemoveAnnotation(const std::vector<std::string>& args)
+int RunRemoveAnnotation(const zura::Invocation& args)
 {
     const char* usage = "expected IN OUT --page N --index K";
-    EditArguments parsed = ParseEditArguments(args, {"--password", "--page", "--index"}, usage);
+    EditArguments parsed = ReadEditArguments(args, usage);
     if (!parsed.index)
         throw UsageError(usage);
     std::unique_ptr<ProbeDocument> document = OpenDocument(parsed.in, parsed.password);
@@ -510,14 +485,11 @@ void AddOneAnnotation(ProbeDocument& document, Core::AnnotationsManager& annotat
 
 } // namespace
 
-int RunAddAnnotation(const std::vector<std::string>& args)
+int RunAddAnnotation(const zura::Invocation& args)
 {
     const char* usage = "expected IN OUT --page N --type KIND --rect X0 Y0 X1 Y1 [--color R G B] [--width W] "
                         "[--points X Y ...] [--text T] [--uri U] [--author A] [--repeat N]";
-    EditArguments parsed = ParseEditArguments(args,
-        {"--password", "--page", "--type", "--rect", "--color", "--width", "--points", "--text", "--uri", "--author",
-            "--repeat"},
-        usage);
+    EditArguments parsed = ReadEditArguments(args, usage);
     if (parsed.type.empty() || !parsed.rect)
         throw UsageError(usage);
     std::unique_ptr<ProbeDocument> document = OpenDocument(parsed.in, parsed.password);
@@ -533,10 +505,10 @@ int RunAddAnnotation(const std::vector<std::string>& args)
     return 0;
 }
 
-int RunSetAnnotation(const std::vector<std::string>& args)
+int RunSetAnnotation(const zura::Invocation& args)
 {
     const char* usage = "expected IN OUT --page N --index K --color R G B";
-    EditArguments parsed = ParseEditArguments(args, {"--password", "--page", "--index", "--color"}, usage);
+    EditArguments parsed = ReadEditArguments(args, usage);
     if (!parsed.index || !parsed.color)
         throw UsageError(usage);
     std::unique_ptr<ProbeDocument> document = OpenDocument(parsed.in, parsed.password);

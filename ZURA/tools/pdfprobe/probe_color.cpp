@@ -150,7 +150,7 @@ private:
 
 } // namespace
 
-int RunColour(const std::vector<std::string>& args)
+int RunColour(const zura::Invocation& args)
 {
     const Arguments parsed = ParseFileAndPage(args);
     InitColour();

@@ -1,95 +1,94 @@
-// The subcommands of pdfprobe, one group a file. Each takes the arguments
-// after its name and returns the exit status; it throws UsageError for a bad
+// The verbs of pdfprobe, one group a file. Each takes its words as the
+// command line parsed them and returns the exit status; it throws UsageError for a bad
 // command line and ProbeError or a core exception when the input cannot be
 // handled.
 #pragma once
 
-#include <string>
-#include <vector>
+#include <cli/Cli.h>
 
 namespace pdfprobe {
 
 // probe_objects.cpp
-int RunImages(const std::vector<std::string>& args);
-int RunObjects(const std::vector<std::string>& args);
-int RunStream(const std::vector<std::string>& args);
-int RunTrailer(const std::vector<std::string>& args);
+int RunImages(const zura::Invocation& args);
+int RunObjects(const zura::Invocation& args);
+int RunStream(const zura::Invocation& args);
+int RunTrailer(const zura::Invocation& args);
 
 // probe_document.cpp
-int RunPages(const std::vector<std::string>& args);
-int RunInfo(const std::vector<std::string>& args);
+int RunPages(const zura::Invocation& args);
+int RunInfo(const zura::Invocation& args);
 
 // probe_page_edit.cpp
-int RunInsertBlank(const std::vector<std::string>& args);
-int RunRemovePage(const std::vector<std::string>& args);
-int RunCopyPages(const std::vector<std::string>& args);
-int RunAddText(const std::vector<std::string>& args);
+int RunInsertBlank(const zura::Invocation& args);
+int RunRemovePage(const zura::Invocation& args);
+int RunCopyPages(const zura::Invocation& args);
+int RunAddText(const zura::Invocation& args);
 
 // probe_labels.cpp
-int RunLabels(const std::vector<std::string>& args);
+int RunLabels(const zura::Invocation& args);
 
 // probe_navigation.cpp
-int RunOutline(const std::vector<std::string>& args);
-int RunAttachments(const std::vector<std::string>& args);
-int RunExtract(const std::vector<std::string>& args);
-int RunOcgs(const std::vector<std::string>& args);
-int RunAttach(const std::vector<std::string>& args);
+int RunOutline(const zura::Invocation& args);
+int RunAttachments(const zura::Invocation& args);
+int RunExtract(const zura::Invocation& args);
+int RunOcgs(const zura::Invocation& args);
+int RunAttach(const zura::Invocation& args);
 
 // probe_encryption.cpp
-int RunEncryption(const std::vector<std::string>& args);
+int RunEncryption(const zura::Invocation& args);
 
 // probe_content.cpp
-int RunContent(const std::vector<std::string>& args);
-int RunResources(const std::vector<std::string>& args);
+int RunContent(const zura::Invocation& args);
+int RunResources(const zura::Invocation& args);
 
 // probe_colour.cpp
-int RunColour(const std::vector<std::string>& args);
+int RunColour(const zura::Invocation& args);
 // probe_fonts.cpp
-int RunFace(const std::vector<std::string>& args);
-int RunFindFont(const std::vector<std::string>& args);
-int RunFonts(const std::vector<std::string>& args);
-int RunDecode(const std::vector<std::string>& args);
+int RunFace(const zura::Invocation& args);
+int RunFindFont(const zura::Invocation& args);
+int RunFonts(const zura::Invocation& args);
+int RunDecode(const zura::Invocation& args);
 // probe_type3.cpp
-int RunType3(const std::vector<std::string>& args);
+int RunType3(const zura::Invocation& args);
 // probe_elements.cpp
-int RunRedraw(const std::vector<std::string>& args);
+int RunRedraw(const zura::Invocation& args);
 
 // probe_text.cpp
-int RunText(const std::vector<std::string>& args);
-int RunGlyphs(const std::vector<std::string>& args);
+int RunText(const zura::Invocation& args);
+int RunGlyphs(const zura::Invocation& args);
 // probe_edittext.cpp
-int RunEditText(const std::vector<std::string>& args);
+int RunEditText(const zura::Invocation& args);
 // probe_words.cpp
-int RunWords(const std::vector<std::string>& args);
+int RunWords(const zura::Invocation& args);
 // probe_resave.cpp
-int RunResave(const std::vector<std::string>& args);
+int RunResave(const zura::Invocation& args);
 
 // probe_save.cpp
-int RunSave(const std::vector<std::string>& args);
+int RunSave(const zura::Invocation& args);
 
 // probe_annots.cpp
-int RunAnnots(const std::vector<std::string>& args);
-int RunAddNote(const std::vector<std::string>& args);
-int RunAddAnnotation(const std::vector<std::string>& args);
-int RunSetAnnotation(const std::vector<std::string>& args);
-int RunRemoveAnnotation(const std::vector<std::string>& args);
+int RunAnnots(const zura::Invocation& args);
+int RunAddNote(const zura::Invocation& args);
+int RunAddAnnotation(const zura::Invocation& args);
+int RunSetAnnotation(const zura::Invocation& args);
+int RunRemoveAnnotation(const zura::Invocation& args);
 
 // probe_forms.cpp
-int RunFields(const std::vector<std::string>& args);
-int RunSetField(const std::vector<std::string>& args);
+int RunFields(const zura::Invocation& args);
+int RunSetField(const zura::Invocation& args);
 
 // probe_fdf.cpp
-int RunExportFDF(const std::vector<std::string>& args);
-int RunImportFDF(const std::vector<std::string>& args);
+int RunExportFDF(const zura::Invocation& args);
+int RunImportFDF(const zura::Invocation& args);
 
 // probe_signatures.cpp
-int RunSign(const std::vector<std::string>& args);
-int RunVerify(const std::vector<std::string>& args);
+int RunSign(const zura::Invocation& args);
+int RunVerify(const zura::Invocation& args);
 
 // probe_shadings.cpp
-int RunShadings(const std::vector<std::string>& args);
+int RunShadings(const zura::Invocation& args);
 
 // probe_phrase.cpp
-int RunMovePhrase(const std::vector<std::string>& args);
+int RunMovePhrase(const zura::Invocation& args);
 
 } // namespace pdfprobe

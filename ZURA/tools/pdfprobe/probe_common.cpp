@@ -43,37 +43,6 @@ void PrintWarnings(const Core::PDFFile& file)
         std::cerr << "warning: " << dropped << " more not listed\n";
 }
 
-Arguments ParseArguments(const std::vector<std::string>& args, const std::vector<std::string>& allowed)
-{
-    Arguments result;
-    auto isAllowed = [&](const std::string& name) {
-        return std::find(allowed.begin(), allowed.end(), name) != allowed.end();
-    };
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg.rfind("--", 0) != 0) {
-            result.positional.push_back(arg);
-            continue;
-        }
-        if (!isAllowed(arg))
-            throw UsageError("unknown option " + arg);
-        if (arg == "--raw") {
-            result.raw = true;
-        } else if (arg == "--incremental") {
-            result.incremental = true;
-        } else if (arg == "--password") {
-            if (i + 1 >= args.size())
-                throw UsageError("--password needs a value");
-            result.password = args[++i];
-        } else if (arg == "--pnm") {
-            if (i + 1 >= args.size())
-                throw UsageError("--pnm needs a folder");
-            result.pnm = args[++i];
-        }
-    }
-    return result;
-}
-
 std::unique_ptr<Core::PDFFile> OpenFile(const std::string& path, const std::optional<std::string>& password)
 {
     std::unique_ptr<Core::PDFFile> file = LoadFile(path);

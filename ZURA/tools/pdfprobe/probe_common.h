@@ -2,6 +2,8 @@
 // and printing objects in the core's own PDF syntax.
 #pragma once
 
+#include <cli/Cli.h>
+
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -19,10 +21,7 @@ class PDFObjectStream;
 namespace pdfprobe {
 
 // A bad command line: the message goes to stderr and the exit status is 2.
-class UsageError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+using UsageError = zura::UsageError;
 
 // The input cannot be handled: the message goes to stderr, exit status 1.
 class ProbeError : public std::runtime_error {
@@ -30,23 +29,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Positional arguments and "--name value" / "--flag" options.
-struct Arguments {
-    std::vector<std::string> positional;
-    std::optional<std::string> password;
-    std::optional<std::string> pnm;
-    bool raw = false;
-    bool incremental = false;
-};
+// A verb's words as the command line parsed them: its arguments, the shared
+// --password, and its own options by name.
+using Arguments = zura::Invocation;
 
-// Parses the arguments after the subcommand; `allowed` lists the options
-// the subcommand takes ("--password", "--raw", "--incremental"). Anything
-// else is a UsageError.
-Arguments ParseArguments(const std::vector<std::string>& args, const std::vector<std::string>& allowed);
-
-// --warnings (main takes it off every command line): each file a command
-// opened lists what its reader survived on stderr when it is closed, one
-// "warning: " line per diagnostic.
+// --warnings (every verb takes it): each file a command opened lists what its reader survived on stderr when it is
+// closed, one "warning: " line per diagnostic.
 void SetWarningsWanted(bool wanted);
 void PrintWarnings(const Core::PDFFile& file);
 

@@ -34,7 +34,7 @@ std::string NameText(const std::string& name)
 
 } // namespace
 
-int RunContent(const std::vector<std::string>& args)
+int RunContent(const zura::Invocation& args)
 {
     const OpenedPage opened = OpenPage(ParseFileAndPage(args));
     const std::string bytes = Core::ReadContentBytes(opened.page->GetContents(), opened.document->GetFile());
@@ -61,7 +61,7 @@ int RunContent(const std::vector<std::string>& args)
     return 0;
 }
 
-int RunResources(const std::vector<std::string>& args)
+int RunResources(const zura::Invocation& args)
 {
     std::unique_ptr<ProbeDocument> document = OpenFileArgument(args);
     Core::PDFFile& file = document->GetFile();

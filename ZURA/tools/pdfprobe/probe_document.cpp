@@ -45,7 +45,11 @@ bool ProbeDocument::Authenticate()
 
 const Core::PDFPage& ProbeDocument::PageObject(int32_t index)
 {
-    return *GetPageWithoutLoad(index)->GetPageObject();
+    // Past the pages the tree holds when its /Count says more than it holds.
+    const std::shared_ptr<Core::Page> page = GetPageWithoutLoad(index);
+    if (!page || !page->GetPageObject())
+        throw ProbeError("page " + std::to_string(index + 1) + " is not in the page tree");
+    return *page->GetPageObject();
 }
 
 std::unique_ptr<ProbeDocument> OpenDocument(const std::string& path, const std::optional<std::string>& password,
@@ -59,12 +63,12 @@ std::unique_ptr<ProbeDocument> OpenDocument(const std::string& path, const std::
     return document;
 }
 
-std::unique_ptr<ProbeDocument> OpenFileArgument(const std::vector<std::string>& args, const char* usage)
+std::unique_ptr<ProbeDocument> OpenFileArgument(const zura::Invocation& args, const char* usage)
 {
-    Arguments parsed = ParseArguments(args, {"--password"});
-    if (parsed.positional.size() != 1)
+    const Arguments& parsed = args;
+    if (parsed.arguments.size() != 1)
         throw UsageError(usage);
-    return OpenDocument(parsed.positional[0], parsed.password);
+    return OpenDocument(parsed.arguments[0], parsed.Password());
 }
 
 void CheckPageInDocument(ProbeDocument& document, int32_t number)
@@ -111,10 +115,10 @@ void ForEachLoadedPage(ProbeDocument& document, const std::string& pages,
     }
 }
 
-Arguments ParseFileAndPage(const std::vector<std::string>& args)
+const Arguments& ParseFileAndPage(const zura::Invocation& args)
 {
-    Arguments parsed = ParseArguments(args, {"--password"});
-    if (parsed.positional.size() != 2)
+    const Arguments& parsed = args;
+    if (parsed.arguments.size() != 2)
         throw UsageError("expected FILE and PAGE");
     return parsed;
 }
@@ -122,8 +126,8 @@ Arguments ParseFileAndPage(const std::vector<std::string>& args)
 OpenedPage OpenPage(const Arguments& parsed)
 {
     OpenedPage opened;
-    opened.document = OpenDocument(parsed.positional[0], parsed.password);
-    const int32_t number = ParsePageNumber(parsed.positional[1], *opened.document);
+    opened.document = OpenDocument(parsed.arguments[0], parsed.Password());
+    const int32_t number = ParsePageNumber(parsed.arguments[1], *opened.document);
     opened.page = &opened.document->PageObject(number - 1);
     return opened;
 }
@@ -169,9 +173,12 @@ void PrintText(const char* key, const std::u16string& value)
 
 } // namespace
 
-int RunPages(const std::vector<std::string>& args)
+int RunPages(const zura::Invocation& args)
 {
     std::unique_ptr<ProbeDocument> document = OpenFileArgument(args);
+    // Every page is listed: the whole tree is read first, so that the count
+    // is the pages it holds and not a /Count it contradicts.
+    document->GetPageTree();
     const int32_t count = document->GetPageCount();
     std::cout << "pages " << count << '\n';
     for (int32_t i = 0; i < count; ++i) {
@@ -182,7 +189,7 @@ int RunPages(const std::vector<std::string>& args)
     return 0;
 }
 
-int RunInfo(const std::vector<std::string>& args)
+int RunInfo(const zura::Invocation& args)
 {
     std::unique_ptr<ProbeDocument> document = OpenFileArgument(args);
     const Core::FileInfo& info = *document->GetFileInfo();

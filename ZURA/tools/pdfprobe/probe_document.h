@@ -48,8 +48,7 @@ std::unique_ptr<ProbeDocument> OpenDocument(const std::string& path, const std::
 
 // The document of "FILE [--password PW]"; a UsageError with `usage` for
 // another number of positional arguments.
-std::unique_ptr<ProbeDocument> OpenFileArgument(const std::vector<std::string>& args,
-    const char* usage = "expected one FILE");
+std::unique_ptr<ProbeDocument> OpenFileArgument(const zura::Invocation& args, const char* usage = "expected one FILE");
 
 // ProbeError ("the document has N pages") when page `number` (from 1) is
 // past the document's last page.
@@ -71,7 +70,7 @@ void ForEachLoadedPage(ProbeDocument& document, const std::string& pages,
     const std::function<void(int32_t number, const std::shared_ptr<Core::Page>& page)>& visit);
 
 // "FILE PAGE [--password PW]".
-Arguments ParseFileAndPage(const std::vector<std::string>& args);
+const Arguments& ParseFileAndPage(const zura::Invocation& args);
 
 // The document of FILE and page PAGE of it, as ParseFileAndPage read them.
 struct OpenedPage {

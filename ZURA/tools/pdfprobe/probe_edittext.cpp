@@ -108,15 +108,10 @@ int ParseStyle(const std::string& text)
     throw UsageError("bad style: " + text);
 }
 
-EditTextArguments ParseEditText(const std::vector<std::string>& args)
+EditTextArguments ParseEditText(const zura::Invocation& args)
 {
     EditTextArguments parsed;
-    std::vector<std::string> positional;
-    auto value = [&](std::size_t& i) -> const std::string& {
-        if (i + 1 >= args.size())
-            throw UsageError(args[i] + " needs a value");
-        return args[++i];
-    };
+    const std::vector<std::string>& positional = args.arguments;
     auto setEdit = [&](const std::string& edit) {
         if (!parsed.edit.empty() && !(parsed.edit == "font" && edit == "style")
             && !(parsed.edit == "style" && edit == "font"))
@@ -124,56 +119,53 @@ EditTextArguments ParseEditText(const std::vector<std::string>& args)
         if (parsed.edit.empty() || edit == "font")
             parsed.edit = edit;
     };
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg == "--page") {
-            parsed.page = ParseCount(value(i), "page");
-        } else if (arg == "--word") {
-            parsed.word = ParseCount(value(i), "word");
-        } else if (arg == "--insert") {
+    // In the order given: the first edit named is the one checked against
+    // the others.
+    for (const zura::GivenOption& given : args.sequence) {
+        const std::string& option = given.name;
+        const std::string& value = given.Value();
+        if (option == "page") {
+            parsed.page = ParseCount(value, "page");
+        } else if (option == "word") {
+            parsed.word = ParseCount(value, "word");
+        } else if (option == "insert") {
             setEdit("insert");
-            parsed.text = value(i);
-        } else if (arg == "--delete") {
+            parsed.text = value;
+        } else if (option == "delete") {
             setEdit("delete");
-            parsed.count = ParseCount(value(i), "count");
-        } else if (arg == "--replace") {
+            parsed.count = ParseCount(value, "count");
+        } else if (option == "replace") {
             setEdit("replace");
-            parsed.count = ParseCount(value(i), "count");
-            parsed.text = value(i);
-        } else if (arg == "--font") {
+            parsed.count = ParseCount(given.values[0], "count");
+            parsed.text = given.values[1];
+        } else if (option == "font") {
             setEdit("font");
-            parsed.family = value(i);
-        } else if (arg == "--style") {
+            parsed.family = value;
+        } else if (option == "style") {
             setEdit("style");
-            parsed.style = ParseStyle(value(i));
-        } else if (arg == "--size") {
+            parsed.style = ParseStyle(value);
+        } else if (option == "size") {
             setEdit("size");
-            parsed.size = ParsePoints(value(i));
-        } else if (arg == "--color") {
+            parsed.size = ParsePoints(value);
+        } else if (option == "color") {
             setEdit("color");
-            for (int& c : parsed.colour) {
-                c = ParseCount(value(i), "colour");
-                if (c > 255)
+            for (size_t k = 0; k < 3; ++k) {
+                parsed.colour[k] = ParseCount(given.values[k], "colour");
+                if (parsed.colour[k] > 255)
                     throw UsageError("a colour value is 0 to 255");
             }
-        } else if (arg == "--random") {
+        } else if (option == "random") {
             setEdit("random");
-            parsed.count = ParseCount(value(i), "count");
-        } else if (arg == "--type") {
+            parsed.count = ParseCount(value, "count");
+        } else if (option == "type") {
             setEdit("type");
-            parsed.count = ParseCount(value(i), "count");
-        } else if (arg == "--seed") {
-            parsed.seed = static_cast<unsigned>(ParseCount(value(i), "seed"));
-        } else if (arg == "--undo") {
-            parsed.undo = true;
-        } else if (arg == "--redo") {
-            parsed.redo = true;
-        } else if (!arg.empty() && arg[0] == '-') {
-            throw UsageError("unknown option " + arg);
-        } else {
-            positional.push_back(arg);
+            parsed.count = ParseCount(value, "count");
+        } else if (option == "seed") {
+            parsed.seed = static_cast<unsigned>(ParseCount(value, "seed"));
         }
     }
+    parsed.undo = args.Has("undo");
+    parsed.redo = args.Has("redo");
     if (positional.size() != 2)
         throw UsageError("expected FILE OUT");
     if (parsed.edit.empty())
@@ -356,7 +348,7 @@ int RunTyping(ProbeDocument& document, const EditTextArguments& parsed, Core::Ch
 
 } // namespace
 
-int RunEditText(const std::vector<std::string>& args)
+int RunEditText(const zura::Invocation& args)
 {
     const EditTextArguments parsed = ParseEditText(args);
     // New characters find installed fonts through the process-wide catalogue.

@@ -285,12 +285,12 @@ std::shared_ptr<Core::PDFObjectDictionary> MergeResources(Core::PDFObjectDiction
 
 } // namespace
 
-int RunRedraw(const std::vector<std::string>& args)
+int RunRedraw(const zura::Invocation& args)
 {
-    Arguments parsed = ParseArguments(args, {"--password"});
-    if (parsed.positional.size() != 2)
+    const Arguments& parsed = args;
+    if (parsed.arguments.size() != 2)
         throw UsageError("expected IN and OUT");
-    std::unique_ptr<ProbeDocument> document = OpenDocument(parsed.positional[0], parsed.password);
+    std::unique_ptr<ProbeDocument> document = OpenDocument(parsed.arguments[0], parsed.Password());
     Core::PDFFile& file = document->GetFile();
     for (int32_t index = 0; index < document->GetPageCount(); ++index) {
         const Core::PDFPage& leaf = document->PageObject(index);
@@ -325,7 +325,7 @@ int RunRedraw(const std::vector<std::string>& args)
         file.UpdateObject(static_cast<int32_t>(leaf.GetReference().GetNumber()), changed);
         std::cout << index + 1 << ' ' << builder.GetElementCount() << '\n';
     }
-    Core::SavePDFFileTo(file, Core::Utf8ToWString(parsed.positional[1]), Core::SaveMode::Full, SaveContext());
+    Core::SavePDFFileTo(file, Core::Utf8ToWString(parsed.arguments[1]), Core::SaveMode::Full, SaveContext());
     return 0;
 }
 

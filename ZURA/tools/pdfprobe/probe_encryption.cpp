@@ -41,12 +41,12 @@ std::string Hex(const std::string& bytes)
 
 } // namespace
 
-int RunEncryption(const std::vector<std::string>& args)
+int RunEncryption(const zura::Invocation& args)
 {
-    Arguments parsed = ParseArguments(args, {"--password"});
-    if (parsed.positional.size() != 1)
+    const Arguments& parsed = args;
+    if (parsed.arguments.size() != 1)
         throw UsageError("expected one FILE");
-    std::unique_ptr<Core::PDFFile> file = OpenFile(parsed.positional[0], parsed.password);
+    std::unique_ptr<Core::PDFFile> file = OpenFile(parsed.arguments[0], parsed.Password());
     std::shared_ptr<CryptSystem> security = file->GetSecurityHandler();
     if (!security || !security->IsEncrypted()) {
         std::cout << "encrypted=no\n";

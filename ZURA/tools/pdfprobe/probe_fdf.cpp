@@ -57,35 +57,35 @@ std::shared_ptr<Core::AcroForm> FormWithPageWidgets(ProbeDocument& document)
 
 } // namespace
 
-int RunExportFDF(const std::vector<std::string>& args)
+int RunExportFDF(const zura::Invocation& args)
 {
-    Arguments parsed = ParseArguments(args, {"--password"});
-    if (parsed.positional.size() != 2)
+    const Arguments& parsed = args;
+    if (parsed.arguments.size() != 2)
         throw UsageError("expected FILE OUT.fdf");
-    std::unique_ptr<ProbeDocument> document = OpenDocument(parsed.positional[0], parsed.password);
+    std::unique_ptr<ProbeDocument> document = OpenDocument(parsed.arguments[0], parsed.Password());
     std::shared_ptr<Core::AcroForm> form = FormWithPageWidgets(*document);
     std::u16string emptyRequired;
     std::shared_ptr<Core::FDF> fdf = form->ExportFDF({}, false, &emptyRequired);
     if (!fdf)
         throw ProbeError("required field " + Core::WStringToUtf8(emptyRequired) + " has no value; no FDF written");
-    const int32_t result = fdf->Save(parsed.positional[1]);
+    const int32_t result = fdf->Save(parsed.arguments[1]);
     if (result != Core::kFDFOk)
-        throw ProbeError("cannot write " + parsed.positional[1] + ": " + FDFResultText(result));
+        throw ProbeError("cannot write " + parsed.arguments[1] + ": " + FDFResultText(result));
     return 0;
 }
 
-int RunImportFDF(const std::vector<std::string>& args)
+int RunImportFDF(const zura::Invocation& args)
 {
-    Arguments parsed = ParseArguments(args, {"--password", "--incremental"});
-    if (parsed.positional.size() != 3)
+    const Arguments& parsed = args;
+    if (parsed.arguments.size() != 3)
         throw UsageError("expected FILE IN.fdf OUT");
-    std::unique_ptr<ProbeDocument> document = OpenDocument(parsed.positional[0], parsed.password);
+    std::unique_ptr<ProbeDocument> document = OpenDocument(parsed.arguments[0], parsed.Password());
     std::shared_ptr<Core::AcroForm> form = FormWithPageWidgets(*document);
-    const int32_t result = form->ImportFDF(std::make_shared<Core::FDF>(parsed.positional[1]));
+    const int32_t result = form->ImportFDF(std::make_shared<Core::FDF>(parsed.arguments[1]));
     if (result != Core::kFDFOk)
-        throw ProbeError("cannot import " + parsed.positional[1] + ": " + FDFResultText(result));
-    const int32_t saved = document->Save(Core::Utf8ToWString(parsed.positional[2]), parsed.incremental, SaveContext(),
-        Core::FileInfoSaveOptions{});
+        throw ProbeError("cannot import " + parsed.arguments[1] + ": " + FDFResultText(result));
+    const int32_t saved = document->Save(Core::Utf8ToWString(parsed.arguments[2]), parsed.Has("incremental"),
+        SaveContext(), Core::FileInfoSaveOptions{});
     if (saved != Core::Document::SaveOk)
         throw ProbeError("saving failed with result " + std::to_string(saved));
     return 0;

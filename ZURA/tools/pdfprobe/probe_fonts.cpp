@@ -167,7 +167,7 @@ private:
 
 } // namespace
 
-int RunDecode(const std::vector<std::string>& args)
+int RunDecode(const zura::Invocation& args)
 {
     std::unique_ptr<ProbeDocument> document = OpenFileArgument(args);
     FontCache fonts(*document);
@@ -206,15 +206,15 @@ int RunDecode(const std::vector<std::string>& args)
     return 0;
 }
 
-int RunFace(const std::vector<std::string>& args)
+int RunFace(const zura::Invocation& args)
 {
-    Arguments parsed = ParseArguments(args, {});
-    if (parsed.positional.size() != 1)
+    const Arguments& parsed = args;
+    if (parsed.arguments.size() != 1)
         throw UsageError("expected one FONTFILE");
     Core::CFree_Type freeType;
-    std::shared_ptr<Core::FreeTypeFace> face = freeType.CreateFaceFromFile(parsed.positional[0]);
+    std::shared_ptr<Core::FreeTypeFace> face = freeType.CreateFaceFromFile(parsed.arguments[0]);
     if (!face)
-        throw ProbeError("not a TrueType, Type 1 or CFF font: " + parsed.positional[0]);
+        throw ProbeError("not a TrueType, Type 1 or CFF font: " + parsed.arguments[0]);
     const Core::FontNames names = face->GetNames();
     std::cout << "family " << Core::WStringToUtf8(names.GetFamily()) << '\n'
               << "postscript " << Core::WStringToUtf8(names.GetPostScriptName()) << '\n'
@@ -228,7 +228,7 @@ int RunFace(const std::vector<std::string>& args)
     return 0;
 }
 
-int RunFonts(const std::vector<std::string>& args)
+int RunFonts(const zura::Invocation& args)
 {
     std::unique_ptr<ProbeDocument> document = OpenFileArgument(args);
     Core::PDFFile& file = document->GetFile();

@@ -92,12 +92,12 @@ void SetPushButtonCaption(ProbeDocument& document, Core::FormField& field, const
 
 } // namespace
 
-int RunFields(const std::vector<std::string>& args)
+int RunFields(const zura::Invocation& args)
 {
-    Arguments parsed = ParseArguments(args, {"--password"});
-    if (parsed.positional.size() != 1)
+    const Arguments& parsed = args;
+    if (parsed.arguments.size() != 1)
         throw UsageError("expected FILE");
-    std::unique_ptr<ProbeDocument> document = OpenDocument(parsed.positional[0], parsed.password);
+    std::unique_ptr<ProbeDocument> document = OpenDocument(parsed.arguments[0], parsed.Password());
     std::shared_ptr<Core::AcroForm> form = document->GetForm();
     if (!form)
         return 0;
@@ -111,31 +111,31 @@ int RunFields(const std::vector<std::string>& args)
     return 0;
 }
 
-int RunSetField(const std::vector<std::string>& args)
+int RunSetField(const zura::Invocation& args)
 {
-    Arguments parsed = ParseArguments(args, {"--password", "--incremental"});
-    if (parsed.positional.size() != 4)
+    const Arguments& parsed = args;
+    if (parsed.arguments.size() != 4)
         throw UsageError("expected FILE OUT NAME VALUE");
-    std::unique_ptr<ProbeDocument> document = OpenDocument(parsed.positional[0], parsed.password);
+    std::unique_ptr<ProbeDocument> document = OpenDocument(parsed.arguments[0], parsed.Password());
     std::shared_ptr<Core::AcroForm> form = document->GetForm();
-    const std::u16string name = Core::Utf8ToWString(parsed.positional[2]);
+    const std::u16string name = Core::Utf8ToWString(parsed.arguments[2]);
     std::shared_ptr<Core::FormField> field = form ? form->GetFieldByName(name) : nullptr;
     if (!field)
-        throw ProbeError("the document has no field named " + parsed.positional[2]);
+        throw ProbeError("the document has no field named " + parsed.arguments[2]);
     if (field->HasNamedKids())
-        throw ProbeError("field " + parsed.positional[2] + " is not a terminal field");
+        throw ProbeError("field " + parsed.arguments[2] + " is not a terminal field");
     if (field->GetKind() != Core::kFieldText && field->GetKind() != Core::kFieldButton
         && field->GetKind() != Core::kFieldChoice)
-        throw ProbeError("field " + parsed.positional[2] + " is not a text, button or choice field");
-    std::u16string value = Core::Utf8ToWString(parsed.positional[3]);
+        throw ProbeError("field " + parsed.arguments[2] + " is not a text, button or choice field");
+    std::u16string value = Core::Utf8ToWString(parsed.arguments[3]);
     if (auto* choice = dynamic_cast<Core::ChoiceFormField*>(field.get()))
         value = ChoiceDisplayText(*choice, value);
     if (field->GetKind() == Core::kFieldButton && (field->GetFlags() & Core::kButtonFlagPushButton))
         SetPushButtonCaption(*document, *field, value);
     else
         field->ApplyValue(value, nullptr);
-    const int32_t result = document->Save(Core::Utf8ToWString(parsed.positional[1]), parsed.incremental, SaveContext(),
-        Core::FileInfoSaveOptions{});
+    const int32_t result = document->Save(Core::Utf8ToWString(parsed.arguments[1]), parsed.Has("incremental"),
+        SaveContext(), Core::FileInfoSaveOptions{});
     if (result != Core::Document::SaveOk)
         throw ProbeError("saving failed with result " + std::to_string(result));
     return 0;

@@ -159,15 +159,15 @@ private:
 
 } // namespace
 
-int RunImages(const std::vector<std::string>& args)
+int RunImages(const zura::Invocation& args)
 {
-    Arguments parsed = ParseArguments(args, {"--password", "--pnm"});
-    if (parsed.positional.size() != 1)
+    const Arguments& parsed = args;
+    if (parsed.arguments.size() != 1)
         throw UsageError("expected one FILE");
-    std::unique_ptr<ProbeDocument> document = OpenDocument(parsed.positional[0], parsed.password);
+    std::unique_ptr<ProbeDocument> document = OpenDocument(parsed.arguments[0], parsed.Password());
     Core::PDFFile& file = document->GetFile();
     ImageLister lister;
-    lister.pnmDir = parsed.pnm;
+    lister.pnmDir = parsed.Value("pnm");
     if (lister.pnmDir && !std::filesystem::is_directory(*lister.pnmDir))
         throw ProbeError("no such folder: " + *lister.pnmDir);
     for (int32_t index = 0; index < document->GetPageCount(); ++index) {

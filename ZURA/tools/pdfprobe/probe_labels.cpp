@@ -10,7 +10,7 @@
 
 namespace pdfprobe {
 
-int RunLabels(const std::vector<std::string>& args)
+int RunLabels(const zura::Invocation& args)
 {
     std::unique_ptr<ProbeDocument> document = OpenFileArgument(args);
     std::shared_ptr<Core::PDFPageLabels> labels = document->GetPageLabels();

@@ -34,12 +34,12 @@ std::unique_ptr<ProbeDocument> Open(const std::string& path, const std::optional
     return OpenDocument(path, password, ClosingWarnings::Silent);
 }
 
-std::unique_ptr<ProbeDocument> OpenOne(const std::vector<std::string>& args, size_t count, Arguments& parsed)
+std::unique_ptr<ProbeDocument> OpenOne(const zura::Invocation& args, size_t count, Arguments& parsed)
 {
-    parsed = ParseArguments(args, {"--password"});
-    if (parsed.positional.size() != count)
+    parsed = args;
+    if (parsed.arguments.size() != count)
         throw UsageError("wrong number of arguments");
-    return Open(parsed.positional[0], parsed.password);
+    return Open(parsed.arguments[0], parsed.Password());
 }
 
 // The page a destination names: its reference's position in the page list,
@@ -81,7 +81,7 @@ void PrintItems(ProbeDocument& document, Core::PDFOutlineHierarchy& outline, Cor
 
 } // namespace
 
-int RunOutline(const std::vector<std::string>& args)
+int RunOutline(const zura::Invocation& args)
 {
     Arguments parsed;
     auto document = OpenOne(args, 1, parsed);
@@ -90,7 +90,7 @@ int RunOutline(const std::vector<std::string>& args)
     return 0;
 }
 
-int RunAttachments(const std::vector<std::string>& args)
+int RunAttachments(const zura::Invocation& args)
 {
     Arguments parsed;
     auto document = OpenOne(args, 1, parsed);
@@ -102,16 +102,16 @@ int RunAttachments(const std::vector<std::string>& args)
     return 0;
 }
 
-int RunExtract(const std::vector<std::string>& args)
+int RunExtract(const zura::Invocation& args)
 {
     Arguments parsed;
     auto document = OpenOne(args, 3, parsed);
-    document->GetEmbeddedFileManager()->Extract(Core::Utf8ToWString(parsed.positional[1]),
-        Core::Utf8ToWString(parsed.positional[2]));
+    document->GetEmbeddedFileManager()->Extract(Core::Utf8ToWString(parsed.arguments[1]),
+        Core::Utf8ToWString(parsed.arguments[2]));
     return 0;
 }
 
-int RunOcgs(const std::vector<std::string>& args)
+int RunOcgs(const zura::Invocation& args)
 {
     Arguments parsed;
     auto document = OpenOne(args, 1, parsed);
@@ -126,18 +126,18 @@ int RunOcgs(const std::vector<std::string>& args)
     return 0;
 }
 
-int RunAttach(const std::vector<std::string>& args)
+int RunAttach(const zura::Invocation& args)
 {
-    Arguments parsed = ParseArguments(args, {"--password"});
-    if (parsed.positional.size() != 3)
+    const Arguments& parsed = args;
+    if (parsed.arguments.size() != 3)
         throw UsageError("expected IN OUT PATH");
-    const auto& p = parsed.positional;
+    const auto& p = parsed.arguments;
     const std::u16string path = Core::Utf8ToWString(p[2]);
     const std::filesystem::path source(path);
     std::error_code error;
     if (!std::filesystem::is_regular_file(source, error))
         throw ProbeError("not a readable file: " + p[2]);
-    auto document = Open(p[0], parsed.password);
+    auto document = Open(p[0], parsed.Password());
     auto specification = Core::EmbeddedFileManager::CreateFromFile(path);
     if (!specification)
         throw ProbeError("cannot read " + p[2]);

@@ -63,12 +63,12 @@ void PrintObject(Core::PDFFile& file, int32_t number, uint16_t generation, Core:
 
 } // namespace
 
-int RunObjects(const std::vector<std::string>& args)
+int RunObjects(const zura::Invocation& args)
 {
-    const Arguments parsed = ParseArguments(args, {"--password"});
-    if (parsed.positional.size() != 1)
+    const Arguments& parsed = args;
+    if (parsed.arguments.size() != 1)
         throw UsageError("objects FILE [--password PW]");
-    auto file = OpenFile(parsed.positional[0], parsed.password);
+    auto file = OpenFile(parsed.arguments[0], parsed.Password());
     // Snapshot the numbers first: resolving may rebuild the table.
     std::vector<std::pair<int32_t, uint16_t>> numbers;
     for (const auto& [number, entry] : file->Get_Xref_Table()->Get_Entries()) {
@@ -81,33 +81,33 @@ int RunObjects(const std::vector<std::string>& args)
     return 0;
 }
 
-int RunStream(const std::vector<std::string>& args)
+int RunStream(const zura::Invocation& args)
 {
-    const Arguments parsed = ParseArguments(args, {"--password", "--raw"});
-    if (parsed.positional.size() != 2)
+    const Arguments& parsed = args;
+    if (parsed.arguments.size() != 2)
         throw UsageError("stream FILE N [--password PW] [--raw]");
-    const int number = ParseObjectNumber(parsed.positional[1]);
-    auto file = OpenFile(parsed.positional[0], parsed.password);
+    const int number = ParseObjectNumber(parsed.arguments[1]);
+    auto file = OpenFile(parsed.arguments[0], parsed.Password());
     Core::PDFObjectReference reference(static_cast<uint32_t>(number), 0);
     auto* stream = Core::PDFObjectCast<Core::PDFObjectStream>(file->LoadObjByRef(reference));
     if (!stream)
         throw ProbeError("object " + std::to_string(number) + " is not a stream");
     // Raw: decrypted but not decoded, as qpdf shows raw stream data.
-    const bool ok = parsed.raw ? file->Decrypt_Stream(*stream) : file->Decode_Stream(*stream);
+    const bool ok = parsed.Has("raw") ? file->Decrypt_Stream(*stream) : file->Decode_Stream(*stream);
     if (!ok)
         throw ProbeError("the data of stream " + std::to_string(number) + " cannot be "
-            + (parsed.raw ? "read" : "decoded"));
+            + (parsed.Has("raw") ? "read" : "decoded"));
     std::fwrite(stream->GetData(), 1, static_cast<size_t>(stream->GetDataLength()), stdout);
     stream->FreeData();
     return 0;
 }
 
-int RunTrailer(const std::vector<std::string>& args)
+int RunTrailer(const zura::Invocation& args)
 {
-    const Arguments parsed = ParseArguments(args, {});
-    if (parsed.positional.size() != 1)
+    const Arguments& parsed = args;
+    if (parsed.arguments.size() != 1)
         throw UsageError("trailer FILE");
-    auto file = LoadFile(parsed.positional[0]);
+    auto file = LoadFile(parsed.arguments[0]);
     const Core::CPDF_Xref_Table& table = *file->Get_Xref_Table();
     Core::PDFObjectDictionary trailer;
     trailer.Set("Size", Core::PDFObjectInt(table.Get_Size()));

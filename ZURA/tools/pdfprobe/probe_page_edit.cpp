@@ -71,47 +71,33 @@ struct AddTextArguments {
     std::u16string text;
 };
 
-AddTextArguments ParseAddTextArguments(const std::vector<std::string>& args)
+AddTextArguments ParseAddTextArguments(const zura::Invocation& args)
 {
     static const std::map<std::string, int> kStyles = {{"bold", 1}, {"italic", 2}, {"bolditalic", 3}};
     AddTextArguments parsed;
-    std::vector<std::string> positional;
-    bool haveFamily = false, haveSize = false, haveAt = false, haveText = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg.rfind("--", 0) != 0) {
-            positional.push_back(arg);
-            continue;
-        }
-        const std::size_t values = arg == "--at" ? 2 : 1;
-        if (i + values >= args.size())
-            throw UsageError(arg + " needs a value");
-        const std::string& value = args[i + 1];
-        if (arg == "--family") {
-            parsed.family = Core::Utf8ToWString(value);
-            haveFamily = !value.empty();
-        } else if (arg == "--style") {
-            const auto style = kStyles.find(value);
-            if (style == kStyles.end())
-                throw UsageError("--style takes bold, italic or bolditalic");
-            parsed.style = style->second;
-        } else if (arg == "--size") {
-            parsed.size = ParseNumber(arg, value);
-            haveSize = parsed.size > 0;
-        } else if (arg == "--at") {
-            parsed.x = ParseNumber(arg, value);
-            parsed.y = ParseNumber(arg, args[i + 2]);
-            haveAt = true;
-        } else if (arg == "--page") {
-            parsed.page = ParsePageNumberFrom(value, 1);
-        } else if (arg == "--text") {
-            parsed.text = Core::Utf8ToWString(value);
-            haveText = !parsed.text.empty();
-        } else {
-            throw UsageError("unexpected option " + arg);
-        }
-        i += values;
+    const std::vector<std::string>& positional = args.arguments;
+    const std::string family = args.ValueOr("family", "");
+    parsed.family = Core::Utf8ToWString(family);
+    const bool haveFamily = !family.empty();
+    if (const std::optional<std::string> name = args.Value("style")) {
+        const auto style = kStyles.find(*name);
+        if (style == kStyles.end())
+            throw UsageError("--style takes bold, italic or bolditalic");
+        parsed.style = style->second;
     }
+    if (const std::optional<std::string> size = args.Value("size"))
+        parsed.size = ParseNumber("--size", *size);
+    const bool haveSize = parsed.size > 0;
+    const std::vector<std::string>& at = args.All("at");
+    const bool haveAt = !at.empty();
+    if (haveAt) {
+        parsed.x = ParseNumber("--at", at[0]);
+        parsed.y = ParseNumber("--at", at[1]);
+    }
+    if (const std::optional<std::string> page = args.Value("page"))
+        parsed.page = ParsePageNumberFrom(*page, 1);
+    parsed.text = Core::Utf8ToWString(args.ValueOr("text", ""));
+    const bool haveText = !parsed.text.empty();
     if (positional.size() != 2 || !haveFamily || !haveSize || !haveAt || parsed.page == 0 || !haveText)
         throw UsageError("expected IN OUT --family NAME --size PT --at X Y --page N --text TEXT");
     parsed.in = positional[0];
@@ -155,28 +141,28 @@ int SaveTo(ProbeDocument& document, const std::string& path, bool incremental = 
 
 } // namespace
 
-int RunInsertBlank(const std::vector<std::string>& args)
+int RunInsertBlank(const zura::Invocation& args)
 {
-    Arguments parsed = ParseArguments(args, {"--password", "--incremental"});
-    if (parsed.positional.size() != 5)
+    const Arguments& parsed = args;
+    if (parsed.arguments.size() != 5)
         throw UsageError("expected IN OUT AFTER W H");
-    const auto& p = parsed.positional;
+    const auto& p = parsed.arguments;
     const int32_t after = ParsePageNumberFrom(p[2], 0);
     const float width = ParseSize(p[3]), height = ParseSize(p[4]);
-    std::unique_ptr<ProbeDocument> document = OpenDocument(p[0], parsed.password);
+    std::unique_ptr<ProbeDocument> document = OpenDocument(p[0], parsed.Password());
     CheckPageInDocument(*document, after);
     document->CreatePageObject(after - 1, Math::Rectangle(0, 0, width, height));
-    return SaveTo(*document, p[1], parsed.incremental);
+    return SaveTo(*document, p[1], parsed.Has("incremental"));
 }
 
-int RunRemovePage(const std::vector<std::string>& args)
+int RunRemovePage(const zura::Invocation& args)
 {
-    Arguments parsed = ParseArguments(args, {"--password"});
-    if (parsed.positional.size() != 3)
+    const Arguments& parsed = args;
+    if (parsed.arguments.size() != 3)
         throw UsageError("expected IN OUT PAGE");
-    const auto& p = parsed.positional;
+    const auto& p = parsed.arguments;
     const int32_t page = ParsePageNumberFrom(p[2], 1);
-    std::unique_ptr<ProbeDocument> document = OpenDocument(p[0], parsed.password);
+    std::unique_ptr<ProbeDocument> document = OpenDocument(p[0], parsed.Password());
     CheckPageInDocument(*document, page);
     if (document->GetPageCount() == 1)
         throw ProbeError("the only page of a document cannot be removed");
@@ -184,17 +170,17 @@ int RunRemovePage(const std::vector<std::string>& args)
     return SaveTo(*document, p[1]);
 }
 
-int RunCopyPages(const std::vector<std::string>& args)
+int RunCopyPages(const zura::Invocation& args)
 {
-    Arguments parsed = ParseArguments(args, {"--password"});
-    if (parsed.positional.size() < 4)
+    const Arguments& parsed = args;
+    if (parsed.arguments.size() < 4)
         throw UsageError("expected IN OUT FROM PAGE...");
-    const auto& p = parsed.positional;
+    const auto& p = parsed.arguments;
     std::vector<int32_t> pages;
     for (size_t i = 3; i < p.size(); ++i)
         pages.push_back(ParsePageNumberFrom(p[i], 1) - 1);
-    std::unique_ptr<ProbeDocument> document = OpenDocument(p[0], parsed.password);
-    std::unique_ptr<ProbeDocument> source = OpenDocument(p[2], parsed.password);
+    std::unique_ptr<ProbeDocument> document = OpenDocument(p[0], parsed.Password());
+    std::unique_ptr<ProbeDocument> source = OpenDocument(p[2], parsed.Password());
     Core::InsertPageContext context;
     context.step = 100.0f / static_cast<float>(pages.size());
     if (!document->InsertPages(*source, document->GetPageCount() - 1, pages, context))
@@ -202,7 +188,7 @@ int RunCopyPages(const std::vector<std::string>& args)
     return SaveTo(*document, p[1]);
 }
 
-int RunAddText(const std::vector<std::string>& args)
+int RunAddText(const zura::Invocation& args)
 {
     const AddTextArguments parsed = ParseAddTextArguments(args);
     // Documents find installed families through the process-wide catalogue.

@@ -60,35 +60,20 @@ float ParseCoordinate(const std::string& text)
     return value;
 }
 
-MoveArguments ParseMoveArguments(const std::vector<std::string>& args)
+MoveArguments ParseMoveArguments(const zura::Invocation& args)
 {
     MoveArguments parsed;
-    std::vector<std::string> positional;
-    bool hasPage = false, hasPhrase = false, hasTo = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        const auto value = [&](size_t count) {
-            if (i + count >= args.size())
-                throw UsageError(arg + " needs " + std::to_string(count) + " value(s)");
-            i += count;
-            return i;
-        };
-        if (arg == "--page") {
-            parsed.page = ParseNumberFromOne(args[value(1)], "--page"), hasPage = true;
-        } else if (arg == "--phrase") {
-            parsed.phrase = ParseNumberFromOne(args[value(1)], "--phrase"), hasPhrase = true;
-        } else if (arg == "--to") {
-            const size_t last = value(2);
-            parsed.to = Math::Point(ParseCoordinate(args[last - 1]), ParseCoordinate(args[last]));
-            hasTo = true;
-        } else if (arg == "--password") {
-            parsed.password = args[value(1)];
-        } else if (arg.rfind("--", 0) == 0) {
-            throw UsageError("unknown option " + arg);
-        } else {
-            positional.push_back(arg);
-        }
+    const std::vector<std::string>& positional = args.arguments;
+    const bool hasPage = args.Has("page"), hasPhrase = args.Has("phrase"), hasTo = args.Has("to");
+    if (hasPage)
+        parsed.page = ParseNumberFromOne(*args.Value("page"), "--page");
+    if (hasPhrase)
+        parsed.phrase = ParseNumberFromOne(*args.Value("phrase"), "--phrase");
+    if (hasTo) {
+        const std::vector<std::string>& to = args.All("to");
+        parsed.to = Math::Point(ParseCoordinate(to[0]), ParseCoordinate(to[1]));
     }
+    parsed.password = args.Password();
     if (positional.size() != 2 || !hasPage || !hasPhrase || !hasTo)
         throw UsageError("expected FILE OUT --page N --phrase K --to X Y");
     parsed.in = positional[0];
@@ -134,7 +119,7 @@ void PrintPoint(const char* label, float x, float y)
 
 } // namespace
 
-int RunMovePhrase(const std::vector<std::string>& args)
+int RunMovePhrase(const zura::Invocation& args)
 {
     const MoveArguments parsed = ParseMoveArguments(args);
     std::unique_ptr<ProbeDocument> document = OpenDocument(parsed.in, parsed.password);

@@ -41,22 +41,20 @@ uint32_t Resolution(const std::string& text)
     return uint32_t(value);
 }
 
-// Takes --optimize-images and its three values out of `args`.
-std::optional<Core::ImageKindOptimizeSettings> TakeImageSettings(std::vector<std::string>& args)
+// The settings of --optimize-images TARGET THRESHOLD COMPRESSION, if given.
+std::optional<Core::ImageKindOptimizeSettings> ImageSettings(const zura::Invocation& args)
 {
-    const auto at = std::find(args.begin(), args.end(), "--optimize-images");
-    if (at == args.end())
+    const std::vector<std::string>& values = args.All("optimize-images");
+    if (values.empty())
         return std::nullopt;
-    if (args.end() - at < 4)
-        throw UsageError("--optimize-images takes TARGET THRESHOLD COMPRESSION");
     Core::ImageKindOptimizeSettings settings;
     settings.downsampleMethod = 1;
-    settings.targetResolution = Resolution(at[1]);
-    settings.thresholdResolution = Resolution(at[2]);
-    if (at[3].size() != 1 || at[3][0] < '0' || at[3][0] > '4')
+    settings.targetResolution = Resolution(values[0]);
+    settings.thresholdResolution = Resolution(values[1]);
+    const std::string& compression = values[2];
+    if (compression.size() != 1 || compression[0] < '0' || compression[0] > '4')
         throw UsageError("COMPRESSION is 0 to 4");
-    settings.compression = at[3][0] - '0';
-    args.erase(at, at + 4);
+    settings.compression = compression[0] - '0';
     return settings;
 }
 
@@ -79,18 +77,14 @@ public:
 
 } // namespace
 
-int RunResave(const std::vector<std::string>& original)
+int RunResave(const zura::Invocation& args)
 {
-    std::vector<std::string> args = original;
-    const std::optional<Core::ImageKindOptimizeSettings> images = TakeImageSettings(args);
-    const auto keep = std::find(args.begin(), args.end(), "--keep-content");
-    const bool keepContent = keep != args.end();
-    if (keepContent)
-        args.erase(keep);
-    Arguments parsed = ParseArguments(args, {"--password"});
-    if (parsed.positional.size() != 2)
+    const std::optional<Core::ImageKindOptimizeSettings> images = ImageSettings(args);
+    const bool keepContent = args.Has("keep-content");
+    const Arguments& parsed = args;
+    if (parsed.arguments.size() != 2)
         throw UsageError("expected FILE and OUT");
-    std::unique_ptr<ProbeDocument> document = OpenDocument(parsed.positional[0], parsed.password);
+    std::unique_ptr<ProbeDocument> document = OpenDocument(parsed.arguments[0], parsed.Password());
     for (int32_t index = 0; index < document->GetPageCount(); ++index) {
         std::shared_ptr<Core::Page> page = document->GetPageWithoutLoad(index);
         page->EnsureLoaded();
@@ -106,7 +100,7 @@ int RunResave(const std::vector<std::string>& original)
     std::optional<OptimizedSave> optimized;
     if (images)
         optimized.emplace(*images);
-    const int32_t result = document->Save(Core::Utf8ToWString(parsed.positional[1]), false, SaveContext(), {});
+    const int32_t result = document->Save(Core::Utf8ToWString(parsed.arguments[1]), false, SaveContext(), {});
     if (result != Core::Document::SaveOk)
         throw ProbeError("the document could not be saved (result " + std::to_string(result) + ")");
     return 0;

@@ -35,46 +35,28 @@ struct SaveOptions {
     std::optional<std::string> resave;
 };
 
-SaveOptions ParseSaveOptions(const std::vector<std::string>& args)
+SaveOptions ParseSaveOptions(const zura::Invocation& args)
 {
     SaveOptions options;
-    std::vector<std::string> positional;
-    auto value = [&](size_t& i) -> const std::string& {
-        if (i + 1 >= args.size())
-            throw UsageError(args[i] + " needs a value");
-        return args[++i];
-    };
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg == "--password") {
-            options.password = value(i);
-        } else if (arg == "--incremental") {
-            options.incremental = true;
-        } else if (arg == "--set-info") {
-            const std::string& pair = value(i);
-            const size_t equals = pair.find('=');
-            if (equals == std::string::npos || equals == 0)
-                throw UsageError("--set-info takes KEY=VALUE");
-            options.info.emplace_back(pair.substr(0, equals), pair.substr(equals + 1));
-        } else if (arg == "--security") {
-            if (i + 3 >= args.size())
-                throw UsageError("--security takes KIND USER OWNER");
-            const std::string& kind = args[++i];
-            if (kind.size() != 1 || kind[0] < '0' || kind[0] > '4')
-                throw UsageError("KIND is 0 to 4");
-            options.securityKind = kind[0] - '0';
-            options.userPassword = args[++i];
-            options.ownerPassword = args[++i];
-        } else if (arg == "--no-security") {
-            options.noSecurity = true;
-        } else if (arg == "--resave") {
-            options.resave = value(i);
-        } else if (arg.rfind("--", 0) == 0) {
-            throw UsageError("unknown option " + arg);
-        } else {
-            positional.push_back(arg);
-        }
+    const std::vector<std::string>& positional = args.arguments;
+    options.password = args.Password();
+    options.incremental = args.Has("incremental");
+    for (const std::string& pair : args.All("set-info")) {
+        const size_t equals = pair.find('=');
+        if (equals == std::string::npos || equals == 0)
+            throw UsageError("--set-info takes KEY=VALUE");
+        options.info.emplace_back(pair.substr(0, equals), pair.substr(equals + 1));
     }
+    if (const std::vector<std::string>& security = args.All("security"); !security.empty()) {
+        const std::string& kind = security[0];
+        if (kind.size() != 1 || kind[0] < '0' || kind[0] > '4')
+            throw UsageError("KIND is 0 to 4");
+        options.securityKind = kind[0] - '0';
+        options.userPassword = security[1];
+        options.ownerPassword = security[2];
+    }
+    options.noSecurity = args.Has("no-security");
+    options.resave = args.Value("resave");
     if (positional.size() != 2)
         throw UsageError("expected IN and OUT");
     if (options.securityKind && options.noSecurity)
@@ -131,7 +113,7 @@ void SetSecurity(Core::PDFFile& file, const SaveOptions& options)
 
 } // namespace
 
-int RunSave(const std::vector<std::string>& args)
+int RunSave(const zura::Invocation& args)
 {
     const SaveOptions options = ParseSaveOptions(args);
     std::unique_ptr<Core::PDFFile> file = OpenFile(options.input, options.password);

@@ -107,7 +107,7 @@ private:
 
 } // namespace
 
-int RunShadings(const std::vector<std::string>& args)
+int RunShadings(const zura::Invocation& args)
 {
     std::unique_ptr<ProbeDocument> document = OpenFileArgument(args, "expected FILE");
     Core::PDFFile& file = document->GetFile();

@@ -72,53 +72,33 @@ float ParseCoordinate(const std::string& text)
     throw UsageError(kSignUsage);
 }
 
-SignArguments ParseSignArguments(const std::vector<std::string>& args)
+SignArguments ParseSignArguments(const zura::Invocation& args)
 {
     SignArguments parsed;
-    std::vector<std::string> positional;
-    auto value = [&](size_t& i) -> const std::string& {
-        if (i + 1 >= args.size())
-            throw UsageError(args[i] + " needs a value");
-        return args[++i];
-    };
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg == "--key") {
-            parsed.key = value(i);
-        } else if (arg == "--cert") {
-            parsed.certificate = value(i);
-        } else if (arg == "--p12") {
-            parsed.p12 = value(i);
-        } else if (arg == "--pass") {
-            parsed.p12Password = value(i);
-        } else if (arg == "--field") {
-            parsed.fields.push_back(value(i));
-        } else if (arg == "--reason") {
-            parsed.reason = Core::Utf8ToWString(value(i));
-        } else if (arg == "--password") {
-            parsed.password = value(i);
-        } else if (arg == "--incremental") {
-            parsed.incremental = true;
-        } else if (arg == "--page") {
-            const std::string& text = value(i);
-            if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 9
-                || std::stoi(text) < 1)
-                throw UsageError("--page needs a page number from 1");
-            parsed.page = std::stoi(text);
-        } else if (arg == "--rect") {
-            if (i + 4 >= args.size())
-                throw UsageError(kSignUsage);
-            const float x0 = ParseCoordinate(args[i + 1]);
-            const float y0 = ParseCoordinate(args[i + 2]);
-            const float x1 = ParseCoordinate(args[i + 3]);
-            const float y1 = ParseCoordinate(args[i + 4]);
-            parsed.rect = Math::Rectangle(std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1));
-            i += 4;
-        } else if (arg.rfind("--", 0) == 0) {
-            throw UsageError("unknown option " + arg);
-        } else {
-            positional.push_back(arg);
-        }
+    const std::vector<std::string>& positional = args.arguments;
+    parsed.key = args.Value("key");
+    parsed.certificate = args.Value("cert");
+    parsed.p12 = args.Value("p12");
+    if (const std::optional<std::string> pass = args.Value("pass"))
+        parsed.p12Password = *pass;
+    parsed.fields = args.All("field");
+    if (const std::optional<std::string> reason = args.Value("reason"))
+        parsed.reason = Core::Utf8ToWString(*reason);
+    parsed.password = args.Password();
+    parsed.incremental = args.Has("incremental");
+    if (const std::optional<std::string> page = args.Value("page")) {
+        const std::string& text = *page;
+        if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 9
+            || std::stoi(text) < 1)
+            throw UsageError("--page needs a page number from 1");
+        parsed.page = std::stoi(text);
+    }
+    if (const std::vector<std::string>& corners = args.All("rect"); !corners.empty()) {
+        const float x0 = ParseCoordinate(corners[0]);
+        const float y0 = ParseCoordinate(corners[1]);
+        const float x1 = ParseCoordinate(corners[2]);
+        const float y1 = ParseCoordinate(corners[3]);
+        parsed.rect = Math::Rectangle(std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1));
     }
     const bool pem = parsed.key && parsed.certificate;
     if (positional.size() != 2 || pem == parsed.p12.has_value()
@@ -216,7 +196,7 @@ void ReadPageWidgets(ProbeDocument& document)
 
 } // namespace
 
-int RunSign(const std::vector<std::string>& args)
+int RunSign(const zura::Invocation& args)
 {
     const SignArguments parsed = ParseSignArguments(args);
     std::unique_ptr<ProbeDocument> document = OpenDocument(parsed.in, parsed.password);
@@ -246,21 +226,12 @@ int RunSign(const std::vector<std::string>& args)
     return 0;
 }
 
-int RunVerify(const std::vector<std::string>& args)
+int RunVerify(const zura::Invocation& args)
 {
-    std::vector<std::string> rest;
     std::optional<std::pair<std::string, std::string>> signedVersion;
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--signed-version") {
-            if (i + 2 >= args.size())
-                throw UsageError("--signed-version needs a field name and an output file");
-            signedVersion.emplace(args[i + 1], args[i + 2]);
-            i += 2;
-            continue;
-        }
-        rest.push_back(args[i]);
-    }
-    std::unique_ptr<ProbeDocument> document = OpenFileArgument(rest, "expected FILE [--signed-version NAME OUT]");
+    if (const std::vector<std::string>& version = args.All("signed-version"); !version.empty())
+        signedVersion.emplace(version[0], version[1]);
+    std::unique_ptr<ProbeDocument> document = OpenFileArgument(args, "expected FILE [--signed-version NAME OUT]");
     if (!document->GetForm())
         return 0;
     ReadPageWidgets(*document);

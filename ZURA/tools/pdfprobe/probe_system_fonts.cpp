@@ -40,26 +40,15 @@ char16_t ParseCharacter(const std::string& text)
     return units[0];
 }
 
-FindFontArguments ParseFindFontArguments(const std::vector<std::string>& args)
+FindFontArguments ParseFindFontArguments(const zura::Invocation& args)
 {
     FindFontArguments parsed;
-    bool haveName = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg == "--char" || arg == "--folder") {
-            if (i + 1 >= args.size())
-                throw UsageError(arg + " needs a value");
-            if (arg == "--char")
-                parsed.character = ParseCharacter(args[++i]);
-            else
-                parsed.folders.push_back(args[++i]);
-        } else if (arg.rfind("--", 0) == 0 || haveName) {
-            throw UsageError("unexpected argument " + arg);
-        } else {
-            parsed.name = arg;
-            haveName = true;
-        }
-    }
+    const bool haveName = args.arguments.size() == 1;
+    if (haveName)
+        parsed.name = args.arguments[0];
+    if (const std::optional<std::string> character = args.Value("char"))
+        parsed.character = ParseCharacter(*character);
+    parsed.folders = args.All("folder");
     if (!haveName || parsed.name.empty())
         throw UsageError("expected one NAME");
     return parsed;
@@ -121,7 +110,7 @@ bool FaceShows(const Core::SystemFonts::FontEntry& entry, char16_t character, bo
 
 } // namespace
 
-int RunFindFont(const std::vector<std::string>& args)
+int RunFindFont(const zura::Invocation& args)
 {
     const FindFontArguments parsed = ParseFindFontArguments(args);
     auto fonts = parsed.folders.empty() ? std::make_shared<Core::SystemFonts>()

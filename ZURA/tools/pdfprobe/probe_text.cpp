@@ -123,16 +123,16 @@ void ForEachAnnotationPhrase(const Core::PDFPage& page, Core::PDFFile& file, Cor
 
 // Builds each page's content in turn and hands its phrases on; the page's
 // elements and resources go before the next page is built.
-int ForEachPagePhrase(const std::vector<std::string>& args, const std::function<void(const Core::CPhrase&)>& visit)
+int ForEachPagePhrase(const zura::Invocation& args, const std::function<void(const Core::CPhrase&)>& visit)
 {
-    const Arguments parsed = ParseFileAndPage(args);
-    std::unique_ptr<ProbeDocument> document = OpenDocument(parsed.positional[0], parsed.password);
+    const Arguments& parsed = ParseFileAndPage(args);
+    std::unique_ptr<ProbeDocument> document = OpenDocument(parsed.arguments[0], parsed.Password());
     Core::PDFFile& file = document->GetFile();
     // The resources of the page before stay until the next page is built,
     // so that the fonts pages share are read once, as a viewer's font cache
     // keeps them; each page's elements go as soon as it is printed.
     std::shared_ptr<Core::PageRepository> previous;
-    for (const int32_t page : ParsePageList(parsed.positional[1], *document)) {
+    for (const int32_t page : ParsePageList(parsed.arguments[1], *document)) {
         const Core::PDFPage& leaf = document->PageObject(page - 1);
         std::shared_ptr<Core::PageRepository> resources =
             MakePageResources(*document, PageResourceDictionary(leaf, file));
@@ -226,13 +226,13 @@ void PrintFormBlocks(const Core::PageElementList& elements, std::string& out, in
 
 } // namespace
 
-int RunText(const std::vector<std::string>& args)
+int RunText(const zura::Invocation& args)
 {
-    const Arguments parsed = ParseFileAndPage(args);
-    std::unique_ptr<ProbeDocument> document = OpenDocument(parsed.positional[0], parsed.password);
+    const Arguments& parsed = ParseFileAndPage(args);
+    std::unique_ptr<ProbeDocument> document = OpenDocument(parsed.arguments[0], parsed.Password());
     Core::PDFFile& file = document->GetFile();
     std::string out;
-    ForEachLoadedPage(*document, parsed.positional[1], [&](int32_t, const std::shared_ptr<Core::Page>& page) {
+    ForEachLoadedPage(*document, parsed.arguments[1], [&](int32_t, const std::shared_ptr<Core::Page>& page) {
         out.clear();
         PrintBlocks(*page, out);
         {
@@ -261,20 +261,13 @@ int RunText(const std::vector<std::string>& args)
     return 0;
 }
 
-int RunGlyphs(const std::vector<std::string>& args)
+int RunGlyphs(const zura::Invocation& args)
 {
-    std::vector<std::string> rest;
-    bool ids = false;
-    for (const std::string& arg : args) {
-        if (arg == "--ids")
-            ids = true;
-        else
-            rest.push_back(arg);
-    }
+    const bool ids = args.Has("ids");
     if (ids)
         Core::InitSystemFonts();
     std::string line;
-    return ForEachPagePhrase(rest, [&](const Core::CPhrase& phrase) {
+    return ForEachPagePhrase(args, [&](const Core::CPhrase& phrase) {
         // The phrase's matrix is its starting Tm and the CTM; each character
         // starts where the displacements before it have moved the text
         // matrix, raised by the rise.

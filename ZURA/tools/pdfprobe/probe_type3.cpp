@@ -49,7 +49,7 @@ void PrintType3(uint32_t number, Core::Type3FontResource& font)
 
 } // namespace
 
-int RunType3(const std::vector<std::string>& args)
+int RunType3(const zura::Invocation& args)
 {
     std::unique_ptr<ProbeDocument> document = OpenFileArgument(args);
     Core::PDFFile& file = document->GetFile();

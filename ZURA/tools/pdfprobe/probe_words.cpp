@@ -130,21 +130,14 @@ void PrintPageCharacters(Core::DocumentPages& pages, int number, std::string& ou
 
 } // namespace
 
-int RunWords(const std::vector<std::string>& args)
+int RunWords(const zura::Invocation& args)
 {
-    std::vector<std::string> rest;
-    bool characters = false;
-    for (const std::string& arg : args) {
-        if (arg == "--chars")
-            characters = true;
-        else
-            rest.push_back(arg);
-    }
-    const Arguments parsed = ParseFileAndPage(rest);
-    std::unique_ptr<ProbeDocument> document = OpenDocument(parsed.positional[0], parsed.password);
+    const bool characters = args.Has("chars");
+    const Arguments& parsed = ParseFileAndPage(args);
+    std::unique_ptr<ProbeDocument> document = OpenDocument(parsed.arguments[0], parsed.Password());
     Core::DocumentPages& pages = document->Pages().GetDocumentPages();
     std::string out;
-    ForEachLoadedPage(*document, parsed.positional[1], [&](int32_t number, const std::shared_ptr<Core::Page>& page) {
+    ForEachLoadedPage(*document, parsed.arguments[1], [&](int32_t number, const std::shared_ptr<Core::Page>& page) {
         out.clear();
         if (characters)
             PrintPageCharacters(pages, number, out);

@@ -1,5 +1,6 @@
 #include "Commands.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 
@@ -44,18 +45,41 @@ void SaveBeside(PDDoc doc, const std::string& target)
     output.Commit();
 }
 
-void RunVerb(int (*verb)(const std::vector<std::string>&), const std::vector<std::string>& words)
+namespace {
+
+// The verb's words parsed as its own command line, with the user's password.
+// The leading words, as many as the verb's arguments, are the user's file
+// names as they stand: parsed after "--", so that a name beginning with "-"
+// stays a name.
+Invocation VerbInvocation(const Invocation& user, const char* verb, const std::vector<std::string>& words)
 {
-    if (verb(words) != 0) {
+    const CommandSpec& spec = docprobe::TablesVerb(verb);
+    const auto names = words.begin() + static_cast<std::ptrdiff_t>(std::min(spec.minArguments, words.size()));
+    std::vector<std::string> ordered(names, words.end());
+    ordered.emplace_back("--");
+    ordered.insert(ordered.end(), words.begin(), names);
+    Invocation parsed = Parse(spec, ordered);
+    if (const std::optional<std::string> password = user.Password()) {
+        parsed.values["password"] = {*password};
+    }
+    return parsed;
+}
+
+} // namespace
+
+void RunVerb(const Invocation& user, const char* verb, const std::vector<std::string>& words)
+{
+    const Invocation parsed = VerbInvocation(user, verb, words);
+    if (parsed.command->run(parsed) != 0) {
         throw Failure("the command failed");
     }
 }
 
-void RunVerbWriting(int (*verb)(const std::vector<std::string>&), const std::vector<std::string>& words,
+void RunVerbWriting(const Invocation& user, const char* verb, const std::vector<std::string>& words,
     const OutputFile& output)
 {
     try {
-        RunVerb(verb, words);
+        RunVerb(user, verb, words);
     } catch (const PasswordError&) {
         throw;
     } catch (const Failure& error) {
@@ -68,8 +92,7 @@ void RunVerbWriting(int (*verb)(const std::vector<std::string>&), const std::vec
     }
 }
 
-void RunVerbInto(int (*verb)(const std::vector<std::string>&), std::vector<std::string> words,
-    const std::string& target)
+void RunVerbInto(const Invocation& user, const char* verb, std::vector<std::string> words, const std::string& target)
 {
     OutputFile output(target);
     for (std::string& word : words) {
@@ -77,15 +100,8 @@ void RunVerbInto(int (*verb)(const std::vector<std::string>&), std::vector<std::
             word = output.temporary();
         }
     }
-    RunVerbWriting(verb, words, output);
+    RunVerbWriting(user, verb, words, output);
     output.Commit();
-}
-
-void AddPassword(std::vector<std::string>& words, const Invocation& invocation)
-{
-    if (const std::optional<std::string> password = invocation.Password()) {
-        words.insert(words.end(), {"--password", *password});
-    }
 }
 
 } // namespace zura

@@ -45,19 +45,17 @@ std::string RequiredOutput(const Invocation& invocation);
 // into place.
 void SaveBeside(PDDoc doc, const std::string& target);
 
-// Runs a verb of the checks with the words it takes, its output written
-// beside `target` and renamed into place once the verb has succeeded. The
-// word "@OUT" in `words` stands for that temporary file.
-void RunVerbInto(int (*verb)(const std::vector<std::string>&), std::vector<std::string> words,
-    const std::string& target);
+// Runs the verb of zura debug tables named `verb` over `words` (the verb's
+// arguments first, then its options), parsed as its own command line, with
+// the user's --password when given; its output
+// written beside `target` and renamed into place once the verb has
+// succeeded. The word "@OUT" in `words` stands for that temporary file.
+void RunVerbInto(const Invocation& user, const char* verb, std::vector<std::string> words, const std::string& target);
 // Runs a verb of the checks that writes nothing but standard output.
-void RunVerb(int (*verb)(const std::vector<std::string>&), const std::vector<std::string>& words);
+void RunVerb(const Invocation& user, const char* verb, const std::vector<std::string>& words);
 // RunVerb for a verb that writes `output`'s temporary file: a failure names
 // the user's target, not the temporary file beside it.
-void RunVerbWriting(int (*verb)(const std::vector<std::string>&), const std::vector<std::string>& words,
+void RunVerbWriting(const Invocation& user, const char* verb, const std::vector<std::string>& words,
     const OutputFile& output);
-
-// Adds the words "--password PW" for a verb when the invocation has one.
-void AddPassword(std::vector<std::string>& words, const Invocation& invocation);
 
 } // namespace zura

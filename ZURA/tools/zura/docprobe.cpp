@@ -10,6 +10,7 @@
 
 #include <atom/atom.h>
 #include <charsetkit/Paths.h>
+#include <cli/DebugGroup.h>
 #include <charsetkit/Strings.h>
 #include <hubloader/hubloader.h>
 
@@ -25,68 +26,101 @@ namespace docprobe {
 
 namespace {
 
-struct Command {
-    const char* name;
-    const char* usage;
-    int (*run)(const std::vector<std::string>&);
-};
+const zura::OptionSpec kIncremental{"incremental", 0, nullptr, "save as an incremental update"};
+const zura::OptionSpec kSections{"sections", 0, nullptr, "each item in a section of its own, in one start"};
+const zura::OptionSpec kRect{"rect", 0, "X0 Y0 X1 Y1", "the rectangle"};
 
-const Command kCommands[] = {
-    {"tables", "tables", RunTables},
-    {"info", "info FILE [--password PW]", RunInfo},
-    {"pages", "pages FILE [--password PW] | pages --sections FILE... [--password PW]", RunPages},
-    {"save", "save FILE OUT [--password PW] [--incremental] [--set-info KEY=VALUE]... [--security KIND USER OWNER]",
-        RunSave},
-    {"walk", "walk FILE PAGE | walk --sections FILE PAGE...", RunWalk},
-    {"fonts", "fonts FILE", RunFonts},
-    {"render", "render FILE PAGES --dpi N --out DIR [--password PW] [--annots]", RunRender},
-    {"convert-word",
-        "convert-word IN OUT [--pages A-B] [--password PW] [--temp DIR] [--word] [--cancel-at N] [--partial yes|no]",
-        RunConvertWord},
-    {"convert-excel",
-        "convert-excel IN OUT [--pages A-B] [--password PW] [--temp DIR] [--excel] [--cancel-at N] [--partial yes|no]",
-        RunConvertExcel},
-    {"show-result", "show-result PATH [--word|--excel]", RunShowResult},
-    {"boxes", "boxes FILE", RunBoxes},
-    {"annots", "annots FILE", RunAnnots},
-    {"addannot",
-        "addannot FILE OUT --page N --type KIND --rect X0 Y0 X1 Y1 [--color R G B] [--width W] [--points X Y ...] "
-        "[--text T] [--uri U] [--author A]",
-        RunAddAnnot},
-    {"attachments", "attachments FILE", RunAttachments},
-    {"extract", "extract FILE NAME OUT", RunExtract},
-    {"attach", "attach FILE OUT PATH [--name NAME]", RunAttach},
-    {"outline",
-        "outline FILE [OUT (--add PATH TITLE | --move PATH TO | --move-under PATH TO | --remove PATH | "
-        "--expand PATH | --collapse PATH)...]",
-        RunOutline},
-    {"layers", "layers FILE [OUT (--set NAME on|off)...]", RunLayers},
-    {"words", "words FILE PAGE|FIRST-LAST|all [--password PW]", RunWords},
-    {"fields", "fields FILE [--password PW]", RunFields},
-    {"setfield", "setfield FILE OUT NAME VALUE [--password PW] [--incremental]", RunSetField},
-    {"edittext", "edittext FILE OUT NAME START END TEXT [--maxlen N]", RunEditText},
-    {"sign",
-        "sign IN OUT (--key KEY.pem --cert CERT.pem | --p12 FILE --pass P) [--field NAME] [--page N --rect X0 Y0 X1 "
-        "Y1] [--reason TEXT] [--password PW] [--incremental]",
-        RunSign},
-    {"signatures", "signatures FILE [--signed-version NAME OUT]", RunSignatures},
-    {"toggle", "toggle FILE OUT NAME [--times N] [--widget I]", RunToggle},
-    {"exportfdf", "exportfdf FILE OUT.fdf [--password PW] [--field NAME]... [--exclude]", RunExportFDF},
-    {"importfdf", "importfdf FILE IN.fdf OUT [--password PW] [--incremental]", RunImportFDF},
-    {"shadings", "shadings FILE", RunShadings},
-    {"convert-ebook",
-        "convert-ebook BOOK OUT.pdf [--workers N] [--app-name NAME] [--temp DIR] [--cancel-at N] [--trace-saves]",
-        RunConvertEbook},
-};
-
-int Usage()
+// The converters' verbs share their options but the one that saves through
+// the office suite.
+std::vector<zura::OptionSpec> ConvertOptions(const char* office, const char* help)
 {
-    std::cerr << "usage:\n";
-    for (const Command& command : kCommands) {
-        std::cerr << "  zura debug tables " << command.usage << '\n';
-    }
-    return 2;
+    return {{"pages", 0, "A-B", "the pages to convert"}, {"temp", 0, "DIR", "the temporary folder"},
+        {office, 0, nullptr, help}, {"cancel-at", 0, "N", "cancel when page N (from 1) starts"},
+        {"partial", 0, "yes|no", "whether a cancelled conversion keeps what it did"}};
 }
+
+} // namespace
+
+const zura::DebugGroup kTablesGroup{"tables", "The four function tables' entries one by one, in plain, stable text.",
+    {
+        {"tables", "", "each table's size and the entries it serves", {}, 0, 0, RunTables},
+        {"info", "FILE", "pages, version, encryption, permissions and information entries", {}, 1, 1, RunInfo},
+        {"pages", "FILE | --sections FILE...", "each page's boxes and rotation", {kSections}, 1, 100000, RunPages},
+        {"save", "FILE OUT", "saves the document",
+            {kIncremental, {"set-info", 0, "KEY=VALUE", "set an information entry", true},
+                {"security", 0, "KIND USER OWNER", "encrypt (KIND 0 to 4)"}},
+            2, 2, RunSave},
+        {"walk", "FILE PAGE | --sections FILE PAGE...", "the page's content as the walk sees it", {kSections}, 2,
+            100000, RunWalk},
+        {"fonts", "FILE", "the fonts of every page", {}, 1, 1, RunFonts},
+        {"render", "FILE PAGES --out DIR", "draws the pages as DIR/page-N.png",
+            {{"dpi", 0, "N", "the resolution (72)"}, {"out", 0, "DIR", "the folder of the images"},
+                {"annots", 0, nullptr, "draw the annotations too"}},
+            2, 2, RunRender},
+        {"convert-word", "IN OUT", "converts a PDF to Word", ConvertOptions("word", "save through the office suite"), 2,
+            2, RunConvertWord},
+        {"convert-excel", "IN OUT", "converts a PDF to Excel", ConvertOptions("excel", "save through the office suite"),
+            2, 2, RunConvertExcel},
+        {"show-result", "PATH", "opens a converter's output as the converter shows it",
+            {{"word", 0, nullptr, "through Word"}, {"excel", 0, nullptr, "through Excel"}}, 1, 1, RunShowResult},
+        {"boxes", "FILE", "each page's boxes", {}, 1, 1, RunBoxes},
+        {"annots", "FILE", "each page's annotations", {}, 1, 1, RunAnnots},
+        {"addannot", "FILE OUT --type KIND --rect X0 Y0 X1 Y1", "adds an annotation",
+            {{"page", 0, "N", "the page (1)"}, {"type", 0, "KIND", "the annotation's kind"}, kRect,
+                {"color", 0, "R G B", "the colour (0 to 255 each)"}, {"width", 0, "W", "the line width"},
+                {"points", 0, "X Y ...", "the path's points"}, {"text", 0, "T", "the text"},
+                {"uri", 0, "U", "a link's address"}, {"author", 0, "A", "the author"}},
+            2, 2, RunAddAnnot},
+        {"attachments", "FILE", "the attached files and their sizes", {}, 1, 1, RunAttachments},
+        {"extract", "FILE NAME OUT", "writes an attached file out", {}, 3, 3, RunExtract},
+        {"attach", "FILE OUT PATH", "attaches a file", {{"name", 0, "NAME", "the attachment's name"}}, 3, 3, RunAttach},
+        {"outline", "FILE [OUT]", "the outline, or with OUT the edits in the order given",
+            {{"add", 0, "PATH TITLE", "a bookmark after PATH (- for the root's first child)", true},
+                {"move", 0, "PATH TO", "move PATH after TO", true},
+                {"move-under", 0, "PATH TO", "move PATH under TO", true},
+                {"remove", 0, "PATH", "remove a bookmark", true}, {"expand", 0, "PATH", "open a bookmark", true},
+                {"collapse", 0, "PATH", "close a bookmark", true}},
+            1, 2, RunOutline},
+        {"layers", "FILE [OUT --set NAME on|off...]", "the layers, or with OUT their states changed",
+            {{"set", 0, "NAME on|off", "a layer's state", true}}, 1, 2, RunLayers},
+        {"words", "FILE PAGE|FIRST-LAST|all", "the words through the character iterators", {}, 2, 2, RunWords},
+        {"fields", "FILE", "each terminal field", {}, 1, 1, RunFields},
+        {"setfield", "FILE OUT NAME VALUE", "sets a field's value", {kIncremental}, 4, 4, RunSetField},
+        {"edittext", "FILE OUT NAME START END TEXT", "edits a text field's characters",
+            {{"maxlen", 0, "N", "set the field's MaxLen first"}}, 6, 6, RunEditText},
+        {"sign", "IN OUT (--key KEY.pem --cert CERT.pem | --p12 FILE --pass P)", "signs a signature field",
+            {{"key", 0, "KEY.pem", "the private key"}, {"cert", 0, "CERT.pem", "the certificate"},
+                {"p12", 0, "FILE", "a PKCS#12 file"}, {"pass", 0, "P", "the PKCS#12 file's passphrase"},
+                {"field", 0, "NAME", "the signature field"}, {"page", 0, "N", "a new field's page"}, kRect,
+                {"reason", 0, "TEXT", "the reason"}, kIncremental},
+            2, 2, RunSign},
+        {"signatures", "FILE", "each signature's state",
+            {{"signed-version", 0, "NAME OUT", "write the version a signature signed"}}, 1, 1, RunSignatures},
+        {"toggle", "FILE OUT NAME", "toggles a button",
+            {{"times", 0, "N", "how many times"}, {"widget", 0, "I", "the widget (0)"}}, 3, 3, RunToggle},
+        {"exportfdf", "FILE OUT.fdf", "exports the fields as FDF",
+            {{"field", 0, "NAME", "a field to export", true}, {"exclude", 0, nullptr, "every field but those named"}},
+            2, 2, RunExportFDF},
+        {"importfdf", "FILE IN.fdf OUT", "imports an FDF file", {kIncremental}, 3, 3, RunImportFDF},
+        {"shadings", "FILE", "the shadings of every page", {}, 1, 1, RunShadings},
+        {"convert-ebook", "BOOK OUT.pdf", "converts an e-book to PDF",
+            {{"workers", 0, "N", "the converter's threads"}, {"app-name", 0, "NAME", "the application's name"},
+                {"temp", 0, "DIR", "the temporary folder"}, {"cancel-at", 0, "N", "cancel at the Nth question"},
+                {"trace-saves", 0, nullptr, "trace the converter's saves"}},
+            2, 2, RunConvertEbook},
+    }};
+
+const zura::CommandSpec& TablesVerb(const std::string& name)
+{
+    for (const zura::CommandSpec& verb : kTablesGroup.verbs) {
+        if (name == verb.name) {
+            return verb;
+        }
+    }
+    throw std::logic_error("no table verb " + name);
+}
+
+namespace {
 
 std::string Folder(const char* variable, const std::string& fallback)
 {
@@ -230,16 +264,6 @@ void Check(int32_t result, const char* entry)
     }
 }
 
-bool TakeSections(std::vector<std::string>& args)
-{
-    const auto found = std::find(args.begin(), args.end(), "--sections");
-    if (found == args.end()) {
-        return false;
-    }
-    args.erase(found);
-    return true;
-}
-
 int ForEachItem(const std::vector<std::string>& items, const std::function<void(const std::string&)>& body)
 {
     int status = 0;
@@ -326,26 +350,9 @@ void CheckOpen(int32_t result, const std::string& path)
     throw ProbeError(path + ": the file cannot be opened as a PDF document");
 }
 
-int RunDebugTables(const std::vector<std::string>& args)
+int RunDebugTables(const std::vector<std::string>& words)
 {
-    if (args.empty()) {
-        return Usage();
-    }
-    const Command* command = nullptr;
-    for (const Command& candidate : kCommands) {
-        if (args[0] == candidate.name) {
-            command = &candidate;
-        }
-    }
-    if (command == nullptr) {
-        return Usage();
-    }
-    try {
-        return command->run(std::vector<std::string>(args.begin() + 1, args.end()));
-    } catch (const UsageError& error) {
-        std::cerr << "zura debug tables: " << error.what() << "\nusage: zura debug tables " << command->usage << '\n';
-        return 2;
-    }
+    return zura::RunDebugGroup(kTablesGroup, words);
 }
 
 } // namespace docprobe

@@ -57,9 +57,6 @@ void Check(int32_t result, const char* entry);
 // document that can be read), not by a bare result code.
 void CheckOpen(int32_t result, const std::string& path);
 
-// Takes "--sections" out of args: whether the command runs for each of
-// several items (pages or files) given at once.
-bool TakeSections(std::vector<std::string>& args);
 // Runs body for each item in turn, so that one start of the program serves
 // them all, each in a section of its own: "item NAME" first, then what the
 // body prints, then "end NAME 0", or "end NAME 1 MESSAGE" when the body
@@ -101,8 +98,12 @@ bool Quiet();
 // converter's result other than done.
 void ConversionCheck(int32_t result, const std::string& input, const std::string& output);
 
-// zura debug tables VERB ...: the verbs below, by name.
-int RunDebugTables(const std::vector<std::string>& args);
+// zura debug tables VERB ...: the verbs below, by name, parsed by the
+// command line of every command.
+int RunDebugTables(const std::vector<std::string>& words);
+// The verb of zura debug tables of that name, for the user's commands that
+// run one.
+const zura::CommandSpec& TablesVerb(const std::string& name);
 
 // A word of the document's text in reading order: its page (from 0), its
 // block on the page and line in the block (from 0), the box of its
@@ -154,14 +155,14 @@ int32_t CountFields(PDDoc doc);
 // The attachments' names and sizes (-1 unknown) in name order.
 std::vector<std::pair<std::string, int64_t>> ListAttachments(PDDoc doc);
 
-int RunTables(const std::vector<std::string>& args);
-int RunConvertEbook(const std::vector<std::string>& args);
-int RunInfo(const std::vector<std::string>& args);
-int RunPages(const std::vector<std::string>& args);
-int RunSave(const std::vector<std::string>& args);
-int RunWalk(const std::vector<std::string>& args);
-int RunFonts(const std::vector<std::string>& args);
-int RunRender(const std::vector<std::string>& args);
+int RunTables(const zura::Invocation& invocation);
+int RunConvertEbook(const zura::Invocation& invocation);
+int RunInfo(const zura::Invocation& invocation);
+int RunPages(const zura::Invocation& invocation);
+int RunSave(const zura::Invocation& invocation);
+int RunWalk(const zura::Invocation& invocation);
+int RunFonts(const zura::Invocation& invocation);
+int RunRender(const zura::Invocation& invocation);
 // Sends the renderer's diagnostics to the console's logger (stderr); called
 // before the document is opened, so that its repairs are shown too.
 void UseConsoleLogger();
@@ -173,29 +174,29 @@ void RenderPages(PDDoc doc, int32_t first, int32_t last, int32_t dpi, const std:
 // 1, which the callers reject themselves. Reads the page tree only as far as
 // that page, where the count reads all of it.
 bool HasPage(PDDoc doc, int32_t number);
-int RunBoxes(const std::vector<std::string>& args);
-int RunAttachments(const std::vector<std::string>& args);
-int RunExtract(const std::vector<std::string>& args);
-int RunAttach(const std::vector<std::string>& args);
-int RunOutline(const std::vector<std::string>& args);
-int RunLayers(const std::vector<std::string>& args);
-int RunAddAnnot(const std::vector<std::string>& args);
-int RunWords(const std::vector<std::string>& args);
-int RunShadings(const std::vector<std::string>& args);
-int RunConvertWord(const std::vector<std::string>& args);
-int RunConvertExcel(const std::vector<std::string>& args);
-int RunShowResult(const std::vector<std::string>& args);
+int RunBoxes(const zura::Invocation& invocation);
+int RunAttachments(const zura::Invocation& invocation);
+int RunExtract(const zura::Invocation& invocation);
+int RunAttach(const zura::Invocation& invocation);
+int RunOutline(const zura::Invocation& invocation);
+int RunLayers(const zura::Invocation& invocation);
+int RunAddAnnot(const zura::Invocation& invocation);
+int RunWords(const zura::Invocation& invocation);
+int RunShadings(const zura::Invocation& invocation);
+int RunConvertWord(const zura::Invocation& invocation);
+int RunConvertExcel(const zura::Invocation& invocation);
+int RunShowResult(const zura::Invocation& invocation);
 
 // A full save of the document to the path.
 void SaveDocument(PDDoc doc, const std::string& path);
-int RunAnnots(const std::vector<std::string>& args);
-int RunFields(const std::vector<std::string>& args);
-int RunSetField(const std::vector<std::string>& args);
-int RunEditText(const std::vector<std::string>& args);
-int RunSign(const std::vector<std::string>& args);
-int RunSignatures(const std::vector<std::string>& args);
-int RunToggle(const std::vector<std::string>& args);
-int RunExportFDF(const std::vector<std::string>& args);
-int RunImportFDF(const std::vector<std::string>& args);
+int RunAnnots(const zura::Invocation& invocation);
+int RunFields(const zura::Invocation& invocation);
+int RunSetField(const zura::Invocation& invocation);
+int RunEditText(const zura::Invocation& invocation);
+int RunSign(const zura::Invocation& invocation);
+int RunSignatures(const zura::Invocation& invocation);
+int RunToggle(const zura::Invocation& invocation);
+int RunExportFDF(const zura::Invocation& invocation);
+int RunImportFDF(const zura::Invocation& invocation);
 
 } // namespace docprobe

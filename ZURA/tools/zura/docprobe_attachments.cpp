@@ -39,50 +39,33 @@ std::vector<std::pair<std::string, int64_t>> ListAttachments(PDDoc doc)
     return listed;
 }
 
-int RunAttachments(const std::vector<std::string>& args)
+int RunAttachments(const zura::Invocation& invocation)
 {
-    if (args.size() != 1) {
-        throw UsageError("expected one FILE");
-    }
-    Document document(args[0], std::nullopt);
+    Document document(invocation.arguments[0], invocation.Password());
     for (const auto& [name, size] : ListAttachments(document.get())) {
         std::cout << name << ' ' << (size >= 0 ? std::to_string(size) : "-") << '\n';
     }
     return 0;
 }
 
-int RunExtract(const std::vector<std::string>& args)
+int RunExtract(const zura::Invocation& invocation)
 {
-    if (args.size() != 3) {
-        throw UsageError("expected FILE NAME OUT");
-    }
-    Document document(args[0], std::nullopt);
+    const std::vector<std::string>& args = invocation.arguments;
+    Document document(args[0], invocation.Password());
     const std::u16string name = Utf16(args[1]), out = PathUtf16(args[2]);
     Check(HFT_DOCGRAPH(Docgraph(), PDDocExtractAttachment)(document.get(), name.c_str(), out.c_str()),
         "PDDocExtractAttachment");
     return 0;
 }
 
-int RunAttach(const std::vector<std::string>& args)
+int RunAttach(const zura::Invocation& invocation)
 {
-    std::vector<std::string> positional;
-    std::string name;
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--name" && i + 1 < args.size()) {
-            name = args[++i];
-        } else if (args[i].rfind("--", 0) == 0) {
-            throw UsageError("unknown option " + args[i]);
-        } else {
-            positional.push_back(args[i]);
-        }
-    }
-    if (positional.size() != 3) {
-        throw UsageError("expected FILE OUT PATH");
-    }
+    const std::vector<std::string>& positional = invocation.arguments;
+    std::string name = invocation.ValueOr("name", "");
     if (name.empty()) {
         name = std::filesystem::path(positional[2]).filename().string();
     }
-    Document document(positional[0], std::nullopt);
+    Document document(positional[0], invocation.Password());
     HFTTable table = Docgraph();
     const std::u16string key = Utf16(name), path = PathUtf16(positional[2]);
     Check(HFT_DOCGRAPH(table, PDDocAddAttachment)(document.get(), key.c_str(), path.c_str()), "PDDocAddAttachment");

@@ -11,16 +11,6 @@ namespace docprobe {
 
 namespace {
 
-struct Arguments {
-    std::vector<std::string> positional;
-    std::optional<std::string> password;
-    bool incremental = false;
-    std::vector<std::pair<std::string, std::string>> info;
-    std::optional<int32_t> securityKind;
-    std::string userPassword;
-    std::string ownerPassword;
-};
-
 int32_t ParseInt(const std::string& text)
 {
     int32_t value = 0;
@@ -29,51 +19,6 @@ int32_t ParseInt(const std::string& text)
         throw UsageError("not a number: " + text);
     }
     return value;
-}
-
-Arguments Parse(const std::vector<std::string>& args, bool saveOptions)
-{
-    Arguments parsed;
-    auto next = [&](size_t& i) -> const std::string& {
-        if (++i >= args.size()) {
-            throw UsageError(args[i - 1] + " needs a value");
-        }
-        return args[i];
-    };
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg == "--password") {
-            parsed.password = next(i);
-        } else if (saveOptions && arg == "--incremental") {
-            parsed.incremental = true;
-        } else if (saveOptions && arg == "--set-info") {
-            const std::string& entry = next(i);
-            const size_t equals = entry.find('=');
-            if (equals == std::string::npos) {
-                throw UsageError("--set-info takes KEY=VALUE");
-            }
-            parsed.info.emplace_back(entry.substr(0, equals), entry.substr(equals + 1));
-        } else if (saveOptions && arg == "--security") {
-            parsed.securityKind = ParseInt(next(i));
-            parsed.userPassword = next(i);
-            parsed.ownerPassword = next(i);
-        } else if (arg.rfind("--", 0) == 0) {
-            throw UsageError("unknown option " + arg);
-        } else {
-            parsed.positional.push_back(arg);
-        }
-    }
-    return parsed;
-}
-
-// The document of "FILE [--password PW]".
-Document OpenFileArgument(const std::vector<std::string>& args)
-{
-    const Arguments parsed = Parse(args, false);
-    if (parsed.positional.size() != 1) {
-        throw UsageError("expected one FILE");
-    }
-    return Document(parsed.positional[0], parsed.password);
 }
 
 std::string Fixed(float value)
@@ -161,11 +106,8 @@ Document::~Document()
     HFT_DOCGRAPH(Docgraph(), PDDocClose)(doc_);
 }
 
-int RunTables(const std::vector<std::string>& args)
+int RunTables(const zura::Invocation&)
 {
-    if (!args.empty()) {
-        throw UsageError("tables takes no arguments");
-    }
     const char* const services[] = {
         ZURA::kDocgraphServiceName, ZURA::kPDEReadServiceName, ZURA::kPDEWriteServiceName, ZURA::kAcroFormServiceName};
     for (size_t t = 0; t < ZURA::kHFTTables.size(); ++t) {
@@ -214,19 +156,17 @@ void PrintPages(const Document& document)
 
 // pages FILE, or with --sections each of several files in one start of the
 // program (the checks over real files read their pages).
-int RunPages(const std::vector<std::string>& args)
+int RunPages(const zura::Invocation& invocation)
 {
-    std::vector<std::string> rest = args;
-    if (!TakeSections(rest)) {
-        PrintPages(OpenFileArgument(args));
+    if (!invocation.Has("sections")) {
+        if (invocation.arguments.size() != 1) {
+            throw UsageError("expected one FILE (or --sections FILE...)");
+        }
+        PrintPages(Document(invocation.arguments[0], invocation.Password()));
         return 0;
     }
-    const Arguments parsed = Parse(rest, false);
-    if (parsed.positional.empty()) {
-        throw UsageError("expected FILE...");
-    }
-    return ForEachItem(parsed.positional,
-        [&](const std::string& file) { PrintPages(Document(file, parsed.password)); });
+    return ForEachItem(invocation.arguments,
+        [&](const std::string& file) { PrintPages(Document(file, invocation.Password())); });
 }
 
 DocumentFacts ReadFacts(const Document& document)
@@ -263,9 +203,9 @@ DocumentFacts ReadFacts(const Document& document)
     return facts;
 }
 
-int RunInfo(const std::vector<std::string>& args)
+int RunInfo(const zura::Invocation& invocation)
 {
-    const DocumentFacts facts = ReadFacts(OpenFileArgument(args));
+    const DocumentFacts facts = ReadFacts(Document(invocation.arguments[0], invocation.Password()));
     std::cout << "pages " << facts.pages << "\nversion " << facts.version << '\n';
     if (facts.encryption) {
         std::cout << "encryption kind " << facts.encryption->first << " bits " << facts.encryption->second << '\n';
@@ -279,29 +219,35 @@ int RunInfo(const std::vector<std::string>& args)
     return 0;
 }
 
-int RunSave(const std::vector<std::string>& args)
+int RunSave(const zura::Invocation& invocation)
 {
-    const Arguments parsed = Parse(args, true);
-    if (parsed.positional.size() != 2) {
-        throw UsageError("expected FILE and OUT");
+    const std::vector<std::string>& entries = invocation.All("set-info");
+    std::vector<std::pair<std::string, std::string>> infoEntries;
+    for (const std::string& entry : entries) {
+        const size_t equals = entry.find('=');
+        if (equals == std::string::npos) {
+            throw UsageError("--set-info takes KEY=VALUE");
+        }
+        infoEntries.emplace_back(entry.substr(0, equals), entry.substr(equals + 1));
     }
-    Document document(parsed.positional[0], parsed.password);
+    const std::vector<std::string>& security = invocation.All("security");
+    const int32_t securityKind = security.empty() ? -1 : ParseInt(security[0]);
+    Document document(invocation.arguments[0], invocation.Password());
     HFTTable table = Docgraph();
-    if (!parsed.info.empty()) {
+    if (!infoEntries.empty()) {
         _PDDocInfoRec info{};
         Check(HFT_DOCGRAPH(table, PDDocGetInfo)(document.get(), &info), "PDDocGetInfo");
         std::vector<std::u16string> values;
-        values.reserve(parsed.info.size());
-        for (const auto& [key, value] : parsed.info) {
+        values.reserve(infoEntries.size());
+        for (const auto& [key, value] : infoEntries) {
             values.push_back(Utf16(value));
             *InfoField(info, key) = values.back().c_str();
         }
         Check(HFT_DOCGRAPH(table, PDDocSetInfo)(document.get(), &info), "PDDocSetInfo");
     }
-    if (parsed.securityKind) {
-        const std::u16string user = Utf16(parsed.userPassword), owner = Utf16(parsed.ownerPassword);
-        Check(HFT_DOCGRAPH(table, PDDocSetEncryption)(document.get(), *parsed.securityKind,
-                  KeyBits(*parsed.securityKind)),
+    if (!security.empty()) {
+        const std::u16string user = Utf16(security[1]), owner = Utf16(security[2]);
+        Check(HFT_DOCGRAPH(table, PDDocSetEncryption)(document.get(), securityKind, KeyBits(securityKind)),
             "PDDocSetEncryption");
         Check(HFT_DOCGRAPH(table, PDDocSetUserPassword)(document.get(), user.c_str(),
                   static_cast<int32_t>(user.size())),
@@ -310,10 +256,10 @@ int RunSave(const std::vector<std::string>& args)
                   static_cast<int32_t>(owner.size())),
             "PDDocSetOwnerPassword");
     }
-    const std::u16string out = PathUtf16(parsed.positional[1]);
+    const std::u16string out = PathUtf16(invocation.arguments[1]);
     const _PDDocSaveParamsRec params{sizeof(_PDDocSaveParamsRec),
-        parsed.incremental ? static_cast<uint32_t>(PD_SAVE_INCREMENTAL) : 0u, nullptr, out.c_str(), nullptr, nullptr,
-        nullptr};
+        invocation.Has("incremental") ? static_cast<uint32_t>(PD_SAVE_INCREMENTAL) : 0u, nullptr, out.c_str(), nullptr,
+        nullptr, nullptr};
     Check(HFT_DOCGRAPH(table, PDDocSave)(document.get(), &params), "PDDocSave");
     return 0;
 }

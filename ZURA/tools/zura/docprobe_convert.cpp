@@ -148,51 +148,35 @@ std::string AbsolutePath(const std::string& path)
 
 // One conversion through the named service; `officeFlag` asks it to save
 // through the office.
-int RunConvert(const std::vector<std::string>& args, const char* service, const std::string& officeFlag)
+int RunConvert(const zura::Invocation& invocation, const char* service, const std::string& officeFlag)
 {
-    std::vector<std::string> positional;
-    std::optional<std::string> password;
+    const std::vector<std::string>& positional = invocation.arguments;
+    const std::optional<std::string> password = invocation.Password();
     std::optional<std::pair<uint32_t, uint32_t>> pages;
     std::optional<uint32_t> cancelAt;
-    std::string temp = std::filesystem::temp_directory_path().string();
-    bool word = false;
+    const std::string temp = invocation.ValueOr("temp", std::filesystem::temp_directory_path().string());
+    const bool word = invocation.Has(officeFlag);
     Session session;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        const bool hasValue = i + 1 < args.size();
-        if (arg == "--pages" && hasValue) {
-            const std::string range = args[++i];
-            const size_t dash = range.find('-');
-            if (dash == std::string::npos)
-                throw UsageError("--pages takes A-B");
-            const uint32_t first = ParseNumber(range.substr(0, dash), "first page");
-            const uint32_t last = ParseNumber(range.substr(dash + 1), "last page");
-            if (first < 1 || last < first)
-                throw UsageError("--pages takes 1-based A-B with A <= B");
-            pages = std::make_pair(first - 1, last - 1);
-        } else if (arg == "--password" && hasValue) {
-            password = args[++i];
-        } else if (arg == "--temp" && hasValue) {
-            temp = args[++i];
-        } else if (arg == officeFlag) {
-            word = true;
-        } else if (arg == "--cancel-at" && hasValue) {
-            cancelAt = ParseNumber(args[++i], "page");
-            if (*cancelAt < 1)
-                throw UsageError("--cancel-at takes a 1-based page");
-        } else if (arg == "--partial" && hasValue) {
-            const std::string answer = args[++i];
-            if (answer != "yes" && answer != "no")
-                throw UsageError("--partial takes yes or no");
-            session.partial = answer == "yes";
-        } else if (arg.rfind("--", 0) == 0) {
-            throw UsageError("unknown option " + arg);
-        } else {
-            positional.push_back(arg);
-        }
+    if (const std::optional<std::string> range = invocation.Value("pages")) {
+        const size_t dash = range->find('-');
+        if (dash == std::string::npos)
+            throw UsageError("--pages takes A-B");
+        const uint32_t first = ParseNumber(range->substr(0, dash), "first page");
+        const uint32_t last = ParseNumber(range->substr(dash + 1), "last page");
+        if (first < 1 || last < first)
+            throw UsageError("--pages takes 1-based A-B with A <= B");
+        pages = std::make_pair(first - 1, last - 1);
     }
-    if (positional.size() != 2)
-        throw UsageError("expected IN and OUT");
+    if (const std::optional<std::string> page = invocation.Value("cancel-at")) {
+        cancelAt = ParseNumber(*page, "page");
+        if (*cancelAt < 1)
+            throw UsageError("--cancel-at takes a 1-based page");
+    }
+    if (const std::optional<std::string> answer = invocation.Value("partial")) {
+        if (*answer != "yes" && *answer != "no")
+            throw UsageError("--partial takes yes or no");
+        session.partial = *answer == "yes";
+    }
     const std::string input = AbsolutePath(positional[0]);
     const std::string output = AbsolutePath(positional[1]);
 
@@ -258,33 +242,21 @@ int RunConvert(const std::vector<std::string>& args, const char* service, const 
 
 } // namespace
 
-int RunConvertWord(const std::vector<std::string>& args)
+int RunConvertWord(const zura::Invocation& invocation)
 {
-    return RunConvert(args, kWordService, "--word");
+    return RunConvert(invocation, kWordService, "word");
 }
 
-int RunConvertExcel(const std::vector<std::string>& args)
+int RunConvertExcel(const zura::Invocation& invocation)
 {
-    return RunConvert(args, kExcelService, "--excel");
+    return RunConvert(invocation, kExcelService, "excel");
 }
 
-int RunShowResult(const std::vector<std::string>& args)
+int RunShowResult(const zura::Invocation& invocation)
 {
-    std::vector<std::string> positional;
-    bool word = false;
-    bool excel = false;
-    for (const std::string& arg : args) {
-        if (arg == "--word")
-            word = true;
-        else if (arg == "--excel")
-            excel = true;
-        else if (arg.rfind("--", 0) == 0)
-            throw UsageError("unknown option " + arg);
-        else
-            positional.push_back(arg);
-    }
-    if (positional.size() != 1)
-        throw UsageError("expected PATH");
+    const std::vector<std::string>& positional = invocation.arguments;
+    const bool word = invocation.Has("word");
+    const bool excel = invocation.Has("excel");
     const std::u16string path = PathUtf16(AbsolutePath(positional[0]));
     if (excel) {
         const auto converter = Converter(kExcelService);

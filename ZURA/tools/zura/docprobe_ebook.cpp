@@ -66,38 +66,17 @@ int Number(const std::string& option, const std::string& value)
 
 } // namespace
 
-int RunConvertEbook(const std::vector<std::string>& args)
+int RunConvertEbook(const zura::Invocation& invocation)
 {
-    std::vector<std::string> paths;
-    std::string applicationName = "docprobe";
-    std::string temp;
-    int workers = 0;
+    const std::vector<std::string>& paths = invocation.arguments;
+    const std::string applicationName = invocation.ValueOr("app-name", "docprobe");
+    std::string temp = invocation.ValueOr("temp", "");
+    const int workers = invocation.Has("workers") ? Number("--workers", *invocation.Value("workers")) : 0;
     Progress progress;
-    bool traceSaves = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& word = args[i];
-        const auto value = [&]() -> const std::string& {
-            if (i + 1 >= args.size())
-                throw UsageError(word + " needs a value");
-            return args[++i];
-        };
-        if (word == "--workers")
-            workers = Number(word, value());
-        else if (word == "--app-name")
-            applicationName = value();
-        else if (word == "--temp")
-            temp = value();
-        else if (word == "--cancel-at")
-            progress.cancelAt = Number(word, value());
-        else if (word == "--trace-saves")
-            traceSaves = true;
-        else if (word.rfind("--", 0) == 0)
-            throw UsageError("unknown option " + word);
-        else
-            paths.push_back(word);
+    if (invocation.Has("cancel-at")) {
+        progress.cancelAt = Number("--cancel-at", *invocation.Value("cancel-at"));
     }
-    if (paths.size() != 2)
-        throw UsageError("a book and an output file");
+    const bool traceSaves = invocation.Has("trace-saves");
 
     // Without --temp a folder of this run's own, removed afterwards.
     std::filesystem::path ownTemp;

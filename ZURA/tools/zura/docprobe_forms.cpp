@@ -209,45 +209,6 @@ void ReadPageWidgets(PDDoc doc, int32_t pages)
     }
 }
 
-struct Options {
-    std::vector<std::string> positional;
-    std::map<std::string, std::vector<std::string>> values;
-    bool incremental = false;
-};
-
-// Options that take a value (--rect four, --signed-version two);
-// --incremental none.
-Options ParseOptions(const std::vector<std::string>& args, const std::vector<std::string>& known)
-{
-    Options parsed;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg == "--incremental") {
-            parsed.incremental = true;
-        } else if (arg.rfind("--", 0) == 0) {
-            if (std::find(known.begin(), known.end(), arg) == known.end()) {
-                throw UsageError("unknown option " + arg);
-            }
-            const size_t taken = arg == "--rect" ? 4 : arg == "--signed-version" ? 2 : 1;
-            if (i + taken >= args.size()) {
-                throw UsageError(arg + " needs a value");
-            }
-            for (size_t k = 0; k < taken; ++k) {
-                parsed.values[arg].push_back(args[++i]);
-            }
-        } else {
-            parsed.positional.push_back(arg);
-        }
-    }
-    return parsed;
-}
-
-std::optional<std::string> Single(const Options& options, const std::string& name)
-{
-    const auto it = options.values.find(name);
-    return it != options.values.end() ? std::optional<std::string>(it->second.back()) : std::nullopt;
-}
-
 void Save(PDDoc doc, const std::string& path, bool incremental)
 {
     const std::u16string out = PathUtf16(path);
@@ -290,17 +251,17 @@ float Coordinate(const std::string& text)
 
 // A signer record over the key and certificate; the forms table owns it
 // once signing took it.
-AFSignerRec MakeSigner(const Options& parsed)
+AFSignerRec MakeSigner(const zura::Invocation& parsed)
 {
-    const std::optional<std::string> key = Single(parsed, "--key");
-    const std::optional<std::string> certificate = Single(parsed, "--cert");
-    const std::optional<std::string> p12 = Single(parsed, "--p12");
+    const std::optional<std::string> key = parsed.Value("key");
+    const std::optional<std::string> certificate = parsed.Value("cert");
+    const std::optional<std::string> p12 = parsed.Value("p12");
     if (key.has_value() != certificate.has_value() || key.has_value() == p12.has_value()) {
         throw UsageError("expected --key KEY.pem --cert CERT.pem or --p12 FILE --pass P");
     }
     AFSignerRec signer{};
     std::string error;
-    const bool made = p12 ? Win::MakeSignerFromPkcs12(*p12, Single(parsed, "--pass").value_or(""), signer, error)
+    const bool made = p12 ? Win::MakeSignerFromPkcs12(*p12, parsed.Value("pass").value_or(""), signer, error)
                           : Win::MakeSignerFromPem(*key, *certificate, signer, error);
     if (!made) {
         throw ProbeError("cannot use the signing key: " + error);
@@ -323,7 +284,7 @@ Field FirstBlankSignature(PDDoc doc)
 
 // A new top-level signature field (renamed when a name is given) with a
 // widget on the page over the rectangle.
-Field NewSignatureField(PDDoc doc, const Options& parsed, const std::optional<std::string>& name)
+Field NewSignatureField(PDDoc doc, const zura::Invocation& parsed, const std::optional<std::string>& name)
 {
     HFTTable table = Forms();
     Field field;
@@ -335,11 +296,11 @@ Field NewSignatureField(PDDoc doc, const Options& parsed, const std::optional<st
             "AFPDFieldSetName");
     }
     AFRectRec rect{0, 0, 0, 0};
-    if (const auto it = parsed.values.find("--rect"); it != parsed.values.end()) {
-        rect = AFRectRec{
-            Coordinate(it->second[0]), Coordinate(it->second[1]), Coordinate(it->second[2]), Coordinate(it->second[3])};
+    if (const std::vector<std::string>& corners = parsed.All("rect"); !corners.empty()) {
+        rect =
+            AFRectRec{Coordinate(corners[0]), Coordinate(corners[1]), Coordinate(corners[2]), Coordinate(corners[3])};
     }
-    const int32_t pageNumber = std::stoi(Single(parsed, "--page").value_or("1"));
+    const int32_t pageNumber = std::stoi(parsed.Value("page").value_or("1"));
     PDAnnot widget = nullptr;
     Check(HFT_ACRO_FORM(table, AFCreateSignatureWidget)(doc, field.get(), &rect, &widget), "AFCreateSignatureWidget");
     PDPage page = nullptr;
@@ -353,13 +314,9 @@ Field NewSignatureField(PDDoc doc, const Options& parsed, const std::optional<st
 
 } // namespace
 
-int RunFields(const std::vector<std::string>& args)
+int RunFields(const zura::Invocation& parsed)
 {
-    const Options parsed = ParseOptions(args, {"--password"});
-    if (parsed.positional.size() != 1) {
-        throw UsageError("expected FILE");
-    }
-    Document document(parsed.positional[0], Single(parsed, "--password"));
+    Document document(parsed.arguments[0], parsed.Password());
     ReadPageWidgets(document.get(), document.PageCount());
     for (const Field& field : TopLevelFields(document.get())) {
         PrintTerminalFields(field.get(), u"");
@@ -425,15 +382,11 @@ int32_t CountFields(PDDoc doc)
     return static_cast<int32_t>(TopLevelFields(doc).size());
 }
 
-int RunSetField(const std::vector<std::string>& args)
+int RunSetField(const zura::Invocation& parsed)
 {
-    const Options parsed = ParseOptions(args, {"--password"});
-    if (parsed.positional.size() != 4) {
-        throw UsageError("expected FILE OUT NAME VALUE");
-    }
-    Document document(parsed.positional[0], Single(parsed, "--password"));
-    ApplyFieldValue(document.get(), parsed.positional[2], parsed.positional[3]);
-    Save(document.get(), parsed.positional[1], parsed.incremental);
+    Document document(parsed.arguments[0], parsed.Password());
+    ApplyFieldValue(document.get(), parsed.arguments[2], parsed.arguments[3]);
+    Save(document.get(), parsed.arguments[1], parsed.Has("incremental"));
     return 0;
 }
 
@@ -490,36 +443,27 @@ std::string EditFieldText(PDDoc doc, const TextEdit& edit)
     return Utf8(shown);
 }
 
-int RunEditText(const std::vector<std::string>& args)
+int RunEditText(const zura::Invocation& parsed)
 {
-    const Options parsed = ParseOptions(args, {"--maxlen"});
-    if (parsed.positional.size() != 6) {
-        throw UsageError("expected FILE OUT NAME START END TEXT");
-    }
-    Document document(parsed.positional[0], std::nullopt);
+    Document document(parsed.arguments[0], parsed.Password());
     TextEdit edit;
-    edit.field = parsed.positional[2];
-    edit.from = static_cast<uint32_t>(std::stoul(parsed.positional[3]));
-    edit.to = static_cast<uint32_t>(std::stoul(parsed.positional[4]));
-    edit.text = parsed.positional[5];
-    if (const std::optional<std::string> maxLen = Single(parsed, "--maxlen")) {
+    edit.field = parsed.arguments[2];
+    edit.from = static_cast<uint32_t>(std::stoul(parsed.arguments[3]));
+    edit.to = static_cast<uint32_t>(std::stoul(parsed.arguments[4]));
+    edit.text = parsed.arguments[5];
+    if (const std::optional<std::string> maxLen = parsed.Value("maxlen")) {
         edit.maxLength = static_cast<uint32_t>(std::stoul(*maxLen));
     }
     std::cout << EditFieldText(document.get(), edit) << '\n';
-    Save(document.get(), parsed.positional[1], false);
+    Save(document.get(), parsed.arguments[1], false);
     return 0;
 }
 
-int RunSign(const std::vector<std::string>& args)
+int RunSign(const zura::Invocation& parsed)
 {
-    const Options parsed = ParseOptions(args,
-        {"--key", "--cert", "--p12", "--pass", "--field", "--page", "--rect", "--reason", "--password"});
-    if (parsed.positional.size() != 2) {
-        throw UsageError("expected IN OUT (--key KEY.pem --cert CERT.pem | --p12 FILE --pass P)");
-    }
-    Document document(parsed.positional[0], Single(parsed, "--password"));
+    Document document(parsed.arguments[0], parsed.Password());
     ReadPageWidgets(document.get(), document.PageCount());
-    const std::optional<std::string> name = Single(parsed, "--field");
+    const std::optional<std::string> name = parsed.Value("field");
     Field field = name ? FieldByName(document.get(), *name) : FirstBlankSignature(document.get());
     if (field.get() == nullptr) {
         field = NewSignatureField(document.get(), parsed, name);
@@ -527,36 +471,32 @@ int RunSign(const std::vector<std::string>& args)
         throw ProbeError("field " + name.value_or("") + " is not a signature field");
     }
     AFSignerRec signer = MakeSigner(parsed);
-    const std::u16string reason = Utf16(Single(parsed, "--reason").value_or(""));
+    const std::u16string reason = Utf16(parsed.Value("reason").value_or(""));
     const int32_t result = HFT_ACRO_FORM(Forms(), AFSignatureFieldSign)(field.get(), &signer, reason.c_str());
     if (result != PD_OK) {
         signer.release(signer.context);
         Check(result, "AFSignatureFieldSign");
     }
-    Save(document.get(), parsed.positional[1], parsed.incremental);
+    Save(document.get(), parsed.arguments[1], parsed.Has("incremental"));
     return 0;
 }
 
-int RunToggle(const std::vector<std::string>& args)
+int RunToggle(const zura::Invocation& parsed)
 {
-    const Options parsed = ParseOptions(args, {"--times", "--widget"});
-    if (parsed.positional.size() != 3) {
-        throw UsageError("expected FILE OUT NAME");
-    }
-    Document document(parsed.positional[0], std::nullopt);
+    Document document(parsed.arguments[0], parsed.Password());
     ReadPageWidgets(document.get(), document.PageCount());
     HFTTable table = Forms();
-    const std::string& name = parsed.positional[2];
+    const std::string& name = parsed.arguments[2];
     Field field = FieldByName(document.get(), name);
     if (field.get() == nullptr || TypeName(field.get()) != "Btn") {
         throw ProbeError("the document has no button field named " + name);
     }
     Annot held;
-    Check(HFT_ACRO_FORM(table, AFPDFieldGetWidget)(field.get(), std::stoul(Single(parsed, "--widget").value_or("0")),
+    Check(HFT_ACRO_FORM(table, AFPDFieldGetWidget)(field.get(), std::stoul(parsed.Value("widget").value_or("0")),
               held.out()),
         "AFPDFieldGetWidget");
     PDAnnot widget = held.get();
-    const int times = std::stoi(Single(parsed, "--times").value_or("1"));
+    const int times = std::stoi(parsed.Value("times").value_or("1"));
     for (int i = 0; i < times; ++i) {
         Check(HFT_ACRO_FORM(table, AFButtonWidgetToggle)(widget), "AFButtonWidgetToggle");
     }
@@ -569,36 +509,22 @@ int RunToggle(const std::vector<std::string>& args)
               widget),
         "AFPDFieldApplyValue");
     std::cout << (state.empty() ? "-" : state) << '\n';
-    Save(document.get(), parsed.positional[1], false);
+    Save(document.get(), parsed.arguments[1], false);
     return 0;
 }
 
-int RunExportFDF(const std::vector<std::string>& args)
+int RunExportFDF(const zura::Invocation& parsed)
 {
-    std::vector<std::string> rest;
-    bool exclude = false;
-    for (const std::string& arg : args) {
-        if (arg == "--exclude") {
-            exclude = true;
-        } else {
-            rest.push_back(arg);
-        }
-    }
-    const Options parsed = ParseOptions(rest, {"--password", "--field"});
-    if (parsed.positional.size() != 2) {
-        throw UsageError("expected FILE OUT.fdf");
-    }
-    Document document(parsed.positional[0], Single(parsed, "--password"));
+    const bool exclude = parsed.Has("exclude");
+    Document document(parsed.arguments[0], parsed.Password());
     HFTTable table = Forms();
     std::vector<Field> listed;
-    if (const auto it = parsed.values.find("--field"); it != parsed.values.end()) {
-        for (const std::string& name : it->second) {
-            Field field = FieldByName(document.get(), name);
-            if (field.get() == nullptr) {
-                throw ProbeError("the document has no field named " + name);
-            }
-            listed.push_back(std::move(field));
+    for (const std::string& name : parsed.All("field")) {
+        Field field = FieldByName(document.get(), name);
+        if (field.get() == nullptr) {
+            throw ProbeError("the document has no field named " + name);
         }
+        listed.push_back(std::move(field));
     }
     std::vector<AFPDField> handles;
     for (const Field& field : listed) {
@@ -608,7 +534,7 @@ int RunExportFDF(const std::vector<std::string>& args)
     Check(HFT_ACRO_FORM(table, AFActionFieldsDataCreate)(document.get(), handles.data(),
               static_cast<uint32_t>(handles.size()), &list),
         "AFActionFieldsDataCreate");
-    const std::u16string out = PathUtf16(parsed.positional[1]);
+    const std::u16string out = PathUtf16(parsed.arguments[1]);
     // Without --field, every field: the empty list with the exclude flag.
     const int32_t result =
         HFT_ACRO_FORM(table, AFPDDocExportFDF)(document.get(), list, handles.empty() || exclude ? 1 : 0, out.c_str());
@@ -620,31 +546,23 @@ int RunExportFDF(const std::vector<std::string>& args)
     return 0;
 }
 
-int RunImportFDF(const std::vector<std::string>& args)
+int RunImportFDF(const zura::Invocation& parsed)
 {
-    const Options parsed = ParseOptions(args, {"--password"});
-    if (parsed.positional.size() != 3) {
-        throw UsageError("expected FILE IN.fdf OUT");
-    }
-    Document document(parsed.positional[0], Single(parsed, "--password"));
-    ImportFDF(document.get(), parsed.positional[1]);
-    Save(document.get(), parsed.positional[2], parsed.incremental);
+    Document document(parsed.arguments[0], parsed.Password());
+    ImportFDF(document.get(), parsed.arguments[1]);
+    Save(document.get(), parsed.arguments[2], parsed.Has("incremental"));
     return 0;
 }
 
-int RunSignatures(const std::vector<std::string>& args)
+int RunSignatures(const zura::Invocation& parsed)
 {
-    const Options parsed = ParseOptions(args, {"--signed-version"});
-    if (parsed.positional.size() != 1) {
-        throw UsageError("expected FILE [--signed-version NAME OUT]");
-    }
     std::optional<std::string> wanted;
     std::string out;
-    if (const auto it = parsed.values.find("--signed-version"); it != parsed.values.end()) {
-        wanted = it->second[it->second.size() - 2];
-        out = it->second.back();
+    if (const std::vector<std::string>& version = parsed.All("signed-version"); !version.empty()) {
+        wanted = version[0];
+        out = version[1];
     }
-    Document document(parsed.positional[0], std::nullopt);
+    Document document(parsed.arguments[0], parsed.Password());
     for (const SignatureState& state : ReadSignatures(document.get())) {
         std::cout << Escape(Utf16(state.name)) << '\t' << (state.valid >= 0 ? std::to_string(state.valid) : "-") << '\t'
                   << int(state.modified) << '\t' << state.revision << '\n';

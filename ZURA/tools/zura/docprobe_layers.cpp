@@ -55,12 +55,13 @@ void Walk(PDOCOrderNode list, int level, Visit&& visit)
 
 } // namespace
 
-int RunLayers(const std::vector<std::string>& args)
+int RunLayers(const zura::Invocation& invocation)
 {
-    if (args.empty() || args.size() == 2 || (args.size() > 2 && (args.size() - 2) % 3 != 0)) {
+    const std::vector<std::string>& args = invocation.arguments;
+    if ((args.size() == 2) != invocation.Has("set")) {
         throw UsageError("expected FILE [OUT (--set NAME on|off)...]");
     }
-    Document document(args[0], std::nullopt);
+    Document document(args[0], invocation.Password());
     HFTTable table = Docgraph();
     Owned<PDOCConfig> config;
     Check(HFT_DOCGRAPH(table, PDDocGetOCConfig)(document.get(), &config.handle), "PDDocGetOCConfig");
@@ -101,11 +102,16 @@ int RunLayers(const std::vector<std::string>& args)
         }
         return 0;
     }
-    for (size_t i = 2; i < args.size(); i += 3) {
-        if (args[i] != "--set" || (args[i + 2] != "on" && args[i + 2] != "off")) {
+    for (const zura::GivenOption& given : invocation.sequence) {
+        if (given.name != "set") {
+            continue;
+        }
+        const std::string& name = given.values[0];
+        const std::string& state = given.values[1];
+        if (state != "on" && state != "off") {
             throw UsageError("expected --set NAME on|off");
         }
-        const std::u16string wanted = Utf16(args[i + 1]);
+        const std::u16string wanted = Utf16(name);
         bool found = false;
         if (order.handle != nullptr) {
             Walk(order.handle, 1, [&](int, PDOCOrderNode node, int32_t type) {
@@ -114,13 +120,13 @@ int RunLayers(const std::vector<std::string>& args)
                     || group.handle == nullptr || GroupName(group.handle) != wanted) {
                     return;
                 }
-                Check(HFT_DOCGRAPH(table, PDOCConfigSetOCGState)(config.handle, group.handle, args[i + 2] == "on"),
+                Check(HFT_DOCGRAPH(table, PDOCConfigSetOCGState)(config.handle, group.handle, state == "on"),
                     "PDOCConfigSetOCGState");
                 found = true;
             });
         }
         if (!found) {
-            throw ProbeError("no layer named " + args[i + 1]);
+            throw ProbeError("no layer named " + name);
         }
     }
     SaveDocument(document.get(), args[1]);

@@ -10,6 +10,7 @@
 //     PATH's item, "-" as PATH adds a new first top-level item.
 #include "docprobe.h"
 
+#include <algorithm>
 #include <charconv>
 #include <iostream>
 #include <sstream>
@@ -126,12 +127,22 @@ Bookmark Find(const Bookmark& root, const std::string& path)
 
 } // namespace
 
-int RunOutline(const std::vector<std::string>& args)
+int RunOutline(const zura::Invocation& invocation)
 {
-    if (args.empty()) {
-        throw UsageError("expected FILE");
+    const std::vector<std::string>& args = invocation.arguments;
+    // The edits, in the order given; the other options are the shared ones.
+    const auto isEdit = [](const zura::GivenOption& given) {
+        for (const char* name : {"add", "move", "move-under", "remove", "expand", "collapse"}) {
+            if (given.name == name) {
+                return true;
+            }
+        }
+        return false;
+    };
+    if (args.size() == 1 && std::any_of(invocation.sequence.begin(), invocation.sequence.end(), isEdit)) {
+        throw UsageError("the edits need an OUT");
     }
-    Document document(args[0], std::nullopt);
+    Document document(args[0], invocation.Password());
     HFTTable table = Docgraph();
     Bookmark root;
     Check(HFT_DOCGRAPH(table, PDDocGetBookmarkRoot)(document.get(), root.out()), "PDDocGetBookmarkRoot");
@@ -144,15 +155,14 @@ int RunOutline(const std::vector<std::string>& args)
     if (root.get() == nullptr) {
         throw ProbeError("the document has no outline");
     }
-    for (size_t i = 2; i < args.size(); ++i) {
-        const std::string& edit = args[i];
-        auto value = [&]() -> const std::string& {
-            if (++i >= args.size()) {
-                throw UsageError(edit + " needs a value");
-            }
-            return args[i];
-        };
-        if (edit == "--add") {
+    for (const zura::GivenOption& given : invocation.sequence) {
+        const std::string& edit = given.name;
+        size_t taken = 0;
+        auto value = [&]() -> const std::string& { return given.values.at(taken++); };
+        if (!isEdit(given)) {
+            continue;
+        }
+        if (edit == "add") {
             const std::string& path = value();
             const std::u16string title = Utf16(value());
             Bookmark made;
@@ -165,25 +175,23 @@ int RunOutline(const std::vector<std::string>& args)
                           static_cast<uint32_t>(title.size()), made.out()),
                     "PDBookmarkAddNewSibling");
             }
-        } else if (edit == "--move" || edit == "--move-under") {
+        } else if (edit == "move" || edit == "move-under") {
             Bookmark moved = Find(root, value());
             const std::string& to = value();
             Bookmark target = to == "-" ? Bookmark() : Find(root, to);
             PDBookmark targetHandle = to == "-" ? root.get() : target.get();
-            if (edit == "--move") {
+            if (edit == "move") {
                 Check(HFT_DOCGRAPH(table, PDBookmarkMoveAfter)(targetHandle, moved.get()), "PDBookmarkMoveAfter");
             } else {
                 Check(HFT_DOCGRAPH(table, PDBookmarkMoveUnder)(targetHandle, moved.get()), "PDBookmarkMoveUnder");
             }
-        } else if (edit == "--remove") {
+        } else if (edit == "remove") {
             Check(HFT_DOCGRAPH(table, PDBookmarkRemove)(Find(root, value()).get()), "PDBookmarkRemove");
-        } else if (edit == "--expand" || edit == "--collapse") {
+        } else if (edit == "expand" || edit == "collapse") {
             Bookmark item = Find(root, value());
-            Check(edit == "--expand" ? HFT_DOCGRAPH(table, PDBookmarkExpand)(item.get())
-                                     : HFT_DOCGRAPH(table, PDBookmarkCollapse)(item.get()),
-                edit.c_str());
-        } else {
-            throw UsageError("unknown edit " + edit);
+            Check(edit == "expand" ? HFT_DOCGRAPH(table, PDBookmarkExpand)(item.get())
+                                   : HFT_DOCGRAPH(table, PDBookmarkCollapse)(item.get()),
+                edit == "expand" ? "PDBookmarkExpand" : "PDBookmarkCollapse");
         }
     }
     SaveDocument(document.get(), args[1]);

@@ -52,12 +52,10 @@ std::string AtomText(int32_t atom)
 
 } // namespace
 
-int RunBoxes(const std::vector<std::string>& args)
+int RunBoxes(const zura::Invocation& invocation)
 {
-    if (args.size() != 1) {
-        throw UsageError("expected one FILE");
-    }
-    Document document(args[0], std::nullopt);
+    const std::vector<std::string>& args = invocation.arguments;
+    Document document(args[0], invocation.Password());
     HFTTable table = Docgraph();
     int32_t count = 0;
     Check(HFT_DOCGRAPH(table, PDDocGetPageCount)(document.get(), &count), "PDDocGetPageCount");
@@ -81,12 +79,10 @@ int RunBoxes(const std::vector<std::string>& args)
     return 0;
 }
 
-int RunAnnots(const std::vector<std::string>& args)
+int RunAnnots(const zura::Invocation& invocation)
 {
-    if (args.size() != 1) {
-        throw UsageError("expected one FILE");
-    }
-    Document document(args[0], std::nullopt);
+    const std::vector<std::string>& args = invocation.arguments;
+    Document document(args[0], invocation.Password());
     HFTTable table = Docgraph();
     int32_t pages = 0;
     Check(HFT_DOCGRAPH(table, PDDocGetPageCount)(document.get(), &pages), "PDDocGetPageCount");
@@ -164,64 +160,37 @@ int32_t AtomOf(const char* name)
 
 } // namespace
 
-int RunAddAnnot(const std::vector<std::string>& args)
+int RunAddAnnot(const zura::Invocation& invocation)
 {
-    std::vector<std::string> positional;
-    int32_t pageNumber = 1;
-    std::string type, uri;
-    std::optional<SLRectF> rect;
-    uint32_t color = 0xFF0000;
-    float width = 1.0f;
-    std::vector<PDPointRec> points;
-    std::u16string text, author = u"docprobe";
-    for (size_t i = 0; i < args.size(); ++i) {
-        auto value = [&]() -> const std::string& {
-            if (++i >= args.size()) {
-                throw UsageError(args[i - 1] + " needs a value");
-            }
-            return args[i];
-        };
-        const std::string& arg = args[i];
-        if (arg == "--page") {
-            pageNumber = static_cast<int32_t>(ParseFloat(value()));
-        } else if (arg == "--type") {
-            type = value();
-        } else if (arg == "--rect") {
-            const float x0 = ParseFloat(value()), y0 = ParseFloat(value()), x1 = ParseFloat(value()),
-                        y1 = ParseFloat(value());
-            rect = SLRectF{x0, y1, x1, y0};
-        } else if (arg == "--color") {
-            const auto r = static_cast<uint32_t>(ParseFloat(value())), g = static_cast<uint32_t>(ParseFloat(value())),
-                       b = static_cast<uint32_t>(ParseFloat(value()));
-            color = (r & 0xFF) << 16 | (g & 0xFF) << 8 | (b & 0xFF);
-        } else if (arg == "--width") {
-            width = ParseFloat(value());
-        } else if (arg == "--points") {
-            while (i + 2 < args.size() && args[i + 1].rfind("--", 0) != 0) {
-                const float x = ParseFloat(value()), y = ParseFloat(value());
-                points.push_back(PDPointRec{x, y});
-            }
-        } else if (arg == "--text") {
-            text = Utf16(value());
-        } else if (arg == "--uri") {
-            uri = value();
-        } else if (arg == "--author") {
-            author = Utf16(value());
-        } else if (arg.rfind("--", 0) == 0) {
-            throw UsageError("unknown option " + arg);
-        } else {
-            positional.push_back(arg);
-        }
-    }
-    if (positional.size() != 2 || type.empty() || !rect) {
+    const std::vector<std::string>& positional = invocation.arguments;
+    const int32_t pageNumber = static_cast<int32_t>(ParseFloat(invocation.ValueOr("page", "1")));
+    const std::string type = invocation.ValueOr("type", "");
+    const std::string uri = invocation.ValueOr("uri", "");
+    const std::vector<std::string>& corners = invocation.All("rect");
+    if (type.empty() || corners.empty()) {
         throw UsageError("expected FILE OUT --page N --type KIND --rect X0 Y0 X1 Y1");
     }
-    const SLRectF box = *rect;
+    // X0 Y0 X1 Y1 as left, top, right, bottom.
+    const SLRectF box{ParseFloat(corners[0]), ParseFloat(corners[3]), ParseFloat(corners[2]), ParseFloat(corners[1])};
+    uint32_t color = 0xFF0000;
+    if (const std::vector<std::string>& rgb = invocation.All("color"); !rgb.empty()) {
+        const auto r = static_cast<uint32_t>(ParseFloat(rgb[0])), g = static_cast<uint32_t>(ParseFloat(rgb[1])),
+                   b = static_cast<uint32_t>(ParseFloat(rgb[2]));
+        color = (r & 0xFF) << 16 | (g & 0xFF) << 8 | (b & 0xFF);
+    }
+    const float width = ParseFloat(invocation.ValueOr("width", "1"));
+    std::vector<PDPointRec> points;
+    const std::vector<std::string>& coordinates = invocation.All("points");
+    for (size_t i = 0; i + 1 < coordinates.size(); i += 2) {
+        points.push_back(PDPointRec{ParseFloat(coordinates[i]), ParseFloat(coordinates[i + 1])});
+    }
+    const std::u16string text = Utf16(invocation.ValueOr("text", ""));
+    const std::u16string author = Utf16(invocation.ValueOr("author", "docprobe"));
     if (points.empty()) {
         points = {{box.left, box.bottom}, {box.right, box.bottom}, {box.right, box.top}, {box.left, box.top}};
     }
     const PDQuadRec quad{{{box.left, box.top}, {box.right, box.top}, {box.left, box.bottom}, {box.right, box.bottom}}};
-    Document document(positional[0], std::nullopt);
+    Document document(positional[0], invocation.Password());
     HFTTable table = Docgraph();
 
     Held<PDAction> action;

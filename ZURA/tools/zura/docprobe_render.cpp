@@ -330,35 +330,13 @@ bool HasPage(PDDoc doc, int32_t number)
     return true;
 }
 
-int RunRender(const std::vector<std::string>& args)
+int RunRender(const zura::Invocation& invocation)
 {
-    std::vector<std::string> positional;
-    std::optional<std::string> password;
-    bool annots = false;
-    int32_t dpi = 72;
-    std::string out;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const auto next = [&]() -> const std::string& {
-            if (i + 1 >= args.size()) {
-                throw UsageError(args[i] + " needs a value");
-            }
-            return args[++i];
-        };
-        if (args[i] == "--dpi") {
-            dpi = Number(next(), "a resolution");
-        } else if (args[i] == "--out") {
-            out = next();
-        } else if (args[i] == "--password") {
-            password = next();
-        } else if (args[i] == "--annots") {
-            annots = true;
-        } else if (args[i].rfind("--", 0) == 0) {
-            throw UsageError("unknown option " + args[i]);
-        } else {
-            positional.push_back(args[i]);
-        }
-    }
-    if (positional.size() != 2 || out.empty()) {
+    const std::vector<std::string>& positional = invocation.arguments;
+    const bool annots = invocation.Has("annots");
+    const int32_t dpi = invocation.Has("dpi") ? Number(*invocation.Value("dpi"), "a resolution") : 72;
+    const std::string out = invocation.ValueOr("out", "");
+    if (out.empty()) {
         throw UsageError("expected FILE, PAGES and --out DIR");
     }
     if (dpi > 2400) {
@@ -366,7 +344,7 @@ int RunRender(const std::vector<std::string>& args)
     }
 
     UseConsoleLogger();
-    const Document document(positional[0], password);
+    const Document document(positional[0], invocation.Password());
     PDDoc doc = document.get();
 
     // The count needs the whole page tree: a range is checked by its last

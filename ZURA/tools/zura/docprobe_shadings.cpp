@@ -147,12 +147,10 @@ private:
 
 } // namespace
 
-int RunShadings(const std::vector<std::string>& args)
+int RunShadings(const zura::Invocation& invocation)
 {
-    if (args.size() != 1) {
-        throw UsageError("expected FILE");
-    }
-    Document document(args[0], std::nullopt);
+    const std::vector<std::string>& args = invocation.arguments;
+    Document document(args[0], invocation.Password());
     const int32_t pages = document.PageCount();
     for (int32_t i = 0; i < pages; ++i) {
         Owned<PDPage> page;

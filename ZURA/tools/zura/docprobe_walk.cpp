@@ -601,26 +601,6 @@ int32_t ParsePage(const std::string& text)
 
 } // namespace
 
-// The document of a path, closed when the holder goes.
-class OpenDocument {
-public:
-    explicit OpenDocument(const std::string& file)
-    {
-        InitLibrary();
-        const std::u16string path = PathUtf16(file);
-        const _PDDocOpenParamsRec params{
-            sizeof(_PDDocOpenParamsRec), nullptr, path.c_str(), nullptr, nullptr, nullptr, nullptr};
-        CheckOpen(HFT_DOCGRAPH(Docgraph(), PDDocOpen)(&params, &doc_), file);
-    }
-    ~OpenDocument() { HFT_DOCGRAPH(Docgraph(), PDDocClose)(doc_); }
-    OpenDocument(const OpenDocument&) = delete;
-    OpenDocument& operator=(const OpenDocument&) = delete;
-    PDDoc get() const { return doc_; }
-
-private:
-    PDDoc doc_ = nullptr;
-};
-
 namespace {
 
 // Prints the walk of one page, numbered from 1, of an open document.
@@ -666,10 +646,10 @@ void WalkPage(PDDoc doc, const std::string& number)
 
 // walk FILE PAGE, or with --sections each of several pages of the file
 // opened once (the checks over real files walk a few pages of each).
-int RunWalk(const std::vector<std::string>& args)
+int RunWalk(const zura::Invocation& invocation)
 {
-    std::vector<std::string> positional = args;
-    const bool sections = TakeSections(positional);
+    const std::vector<std::string>& positional = invocation.arguments;
+    const bool sections = invocation.Has("sections");
     if (positional.size() < 2 || (!sections && positional.size() != 2)) {
         throw UsageError(sections ? "expected FILE and PAGE..." : "expected FILE and PAGE");
     }
@@ -677,7 +657,7 @@ int RunWalk(const std::vector<std::string>& args)
     for (const std::string& page : pages) {
         ParsePage(page);
     }
-    OpenDocument document(positional[0]);
+    const Document document(positional[0], invocation.Password());
     if (!sections) {
         WalkPage(document.get(), pages[0]);
         return 0;
@@ -685,12 +665,10 @@ int RunWalk(const std::vector<std::string>& args)
     return ForEachItem(pages, [&](const std::string& page) { WalkPage(document.get(), page); });
 }
 
-int RunFonts(const std::vector<std::string>& args)
+int RunFonts(const zura::Invocation& invocation)
 {
-    if (args.size() != 1) {
-        throw UsageError("expected FILE");
-    }
-    OpenDocument document(args[0]);
+    const std::vector<std::string>& args = invocation.arguments;
+    const Document document(args[0], invocation.Password());
     int32_t pages = 0;
     Check(HFT_DOCGRAPH(Docgraph(), PDDocGetPageCount)(document.get(), &pages), "PDDocGetPageCount");
     FontCollector fonts;

@@ -204,21 +204,10 @@ void ForEachWord(const Document& document, int32_t first, int32_t last, const st
     }
 }
 
-int RunWords(const std::vector<std::string>& args)
+int RunWords(const zura::Invocation& invocation)
 {
-    std::vector<std::string> positional;
-    std::optional<std::string> password;
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--password" && i + 1 < args.size()) {
-            password = args[++i];
-        } else {
-            positional.push_back(args[i]);
-        }
-    }
-    if (positional.size() != 2) {
-        throw UsageError("words FILE PAGE|FIRST-LAST|all");
-    }
-    Document document(positional[0], password);
+    const std::vector<std::string>& positional = invocation.arguments;
+    Document document(positional[0], invocation.Password());
     const int32_t count = document.PageCount();
     int32_t first = 0;
     int32_t last = count - 1;

@@ -72,7 +72,7 @@ int Main(int argc, char** argv)
         PrintProgramHelp(std::cerr);
         return kExitUsage;
     }
-    if (words[0] == "--help" || words[0] == "-h" || words[0] == "help") {
+    if (IsHelpWord(words[0])) {
         PrintProgramHelp(std::cout);
         return kExitDone;
     }

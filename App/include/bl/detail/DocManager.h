@@ -5,32 +5,55 @@
 #pragma once
 #include <service-common/EntryCall.h>
 #include <service-common/ServiceObject.h>
+#include <service-common/ServiceObjectImpl.h>
+#include <service-common/SlotLists.h>
 
 #include <cstdint>
+#include <type_traits>
+
+namespace BLDocManagerApi {
+struct OpenDocumentParams;
+struct OpenDocumentExParams;
+} // namespace BLDocManagerApi
+
+// GetOpenFilters and GetOpenFormats take BLDocManagerApi::FilterFlags and
+// write at most `capacity` units into the buffer (the length needed into
+// outLength).
+#define BL_DOC_MANAGER_SLOTS(X)                                                                                        \
+    X(0, CreateDocument, ENTRY, (ServiceObject * *out))                                                                \
+    X(1, NewDocument, ENTRY, (ServiceObject * *out))                                                                   \
+    X(2, OpenDocument, ENTRY, (const BLDocManagerApi::OpenDocumentParams* params))                                     \
+    X(3, OpenDocumentEx, ENTRY, (const BLDocManagerApi::OpenDocumentExParams* params))                                 \
+    X(4, CloseDocument, ENTRY, (uint32_t async, ServiceObject * document))                                             \
+    X(5, InitRecentDocumentList, ENTRY, ())                                                                            \
+    X(6, GetRecentDocumentList, ENTRY, (ServiceObject * *out))                                                         \
+    X(7, GetOpenFilters, ENTRY, (uint32_t flags, char16_t* buffer, uint32_t capacity, uint32_t* outLength))            \
+    X(8, GetOpenFormats, ENTRY, (uint32_t flags, char16_t* buffer, uint32_t capacity, uint32_t* outLength))            \
+    X(9, RegisterScribwellFactory, ENTRY, (ServiceObject * factory))                                                   \
+    X(10, UnregisterScribwellFactory, ENTRY, (ServiceObject * factory))                                                \
+    X(11, IsSupportedFormat, ENTRY, (const char16_t* extension, uint8_t* out))                                         \
+    X(12, IncreaseNewDocsIndex, ENTRY, ())                                                                             \
+    X(13, GetNewDocsIndex, ENTRY, (int32_t * out))
+
+// A converter factory as the manager calls it (an outside object): the
+// converter for a file extension, whether it reads the extension, and its
+// open dialog's filter text and file patterns (option: the flags of
+// GetOpenFilters).
+#define SCRIBWELL_FACTORY_SLOTS(X)                                                                                     \
+    X(0, CreateConverter, ENTRY, (const char16_t* extension, ServiceObject** out))                                     \
+    X(1, IsFormatSupported, ENTRY, (const char16_t* extension, uint8_t* out))                                          \
+    X(2, GetFilterText, ENTRY, (const char16_t** out, uint32_t option))                                                \
+    X(3, GetFormatPatterns, ENTRY, (const char16_t** out, uint32_t option))
+
+// The converter a factory makes: writes the source file as a PDF at target,
+// reporting through the task controller.
+#define SCRIBWELL_CONVERTER_SLOTS(X)                                                                                   \
+    X(0, ConvertFile, ENTRY, (const char16_t* source, const char16_t* target, ServiceObject* controller))
 
 namespace BLDocManagerApi {
 
 constexpr const char* kServiceName = "DocManager";
 constexpr const char* kInterfaceName = "BLDocManager";
-// 14 entries of 4.
-constexpr uint32_t kTableSize = 56;
-
-enum Entry : uint32_t {
-    kCreateDocument = 0,
-    kNewDocument,
-    kOpenDocument,
-    kOpenDocumentEx,
-    kCloseDocument,
-    kInitRecentDocumentList,
-    kGetRecentDocumentList,
-    kGetOpenFilters,
-    kGetOpenFormats,
-    kRegisterScribwellFactory,
-    kUnregisterScribwellFactory,
-    kIsSupportedFormat,
-    kIncreaseNewDocsIndex,
-    kGetNewDocsIndex,
-};
 
 // Open flags, carried in every open-related event payload.
 enum OpenFlags : int32_t {
@@ -71,57 +94,35 @@ struct OpenDocumentExParams {
     int32_t* outId;              // may be null
 };
 
-using DocumentOutFn = int32_t(SL_STDCALL*)(ServiceObject*, ServiceObject** out);
-using OpenDocumentFn = int32_t(SL_STDCALL*)(ServiceObject*, const OpenDocumentParams* params);
-using OpenDocumentExFn = int32_t(SL_STDCALL*)(ServiceObject*, const OpenDocumentExParams* params);
-using CloseDocumentFn = int32_t(SL_STDCALL*)(ServiceObject*, uint32_t async, ServiceObject* document);
-using NoArgumentFn = int32_t(SL_STDCALL*)(ServiceObject*);
-using FiltersFn = int32_t(SL_STDCALL*)(ServiceObject*, uint32_t flags, char16_t* buffer, uint32_t capacity,
-    uint32_t* outLength);
-using FactoryFn = int32_t(SL_STDCALL*)(ServiceObject*, ServiceObject* factory);
-using IsSupportedFormatFn = int32_t(SL_STDCALL*)(ServiceObject*, const char16_t* extension, uint8_t* out);
-using IntOutFn = int32_t(SL_STDCALL*)(ServiceObject*, int32_t* out);
+SO_DECLARE_SLOTS("BLDocManager", BL_DOC_MANAGER_SLOTS)
+using Entry = Slot;
 
-inline constexpr auto& CreateDocument = SODetails::EntryProxy<DocumentOutFn, kCreateDocument>::Call;
-inline constexpr auto& NewDocument = SODetails::EntryProxy<DocumentOutFn, kNewDocument>::Call;
-inline constexpr auto& OpenDocument = SODetails::EntryProxy<OpenDocumentFn, kOpenDocument>::Call;
-inline constexpr auto& OpenDocumentEx = SODetails::EntryProxy<OpenDocumentExFn, kOpenDocumentEx>::Call;
-inline constexpr auto& CloseDocument = SODetails::EntryProxy<CloseDocumentFn, kCloseDocument>::Call;
-inline constexpr auto& InitRecentDocumentList = SODetails::EntryProxy<NoArgumentFn, kInitRecentDocumentList>::Call;
-inline constexpr auto& GetRecentDocumentList = SODetails::EntryProxy<DocumentOutFn, kGetRecentDocumentList>::Call;
-inline constexpr auto& GetOpenFilters = SODetails::EntryProxy<FiltersFn, kGetOpenFilters>::Call;
-inline constexpr auto& GetOpenFormats = SODetails::EntryProxy<FiltersFn, kGetOpenFormats>::Call;
-inline constexpr auto& RegisterScribwellFactory = SODetails::EntryProxy<FactoryFn, kRegisterScribwellFactory>::Call;
-inline constexpr auto& UnregisterScribwellFactory = SODetails::EntryProxy<FactoryFn, kUnregisterScribwellFactory>::Call;
-inline constexpr auto& IsSupportedFormat = SODetails::EntryProxy<IsSupportedFormatFn, kIsSupportedFormat>::Call;
-inline constexpr auto& IncreaseNewDocsIndex = SODetails::EntryProxy<NoArgumentFn, kIncreaseNewDocsIndex>::Call;
-inline constexpr auto& GetNewDocsIndex = SODetails::EntryProxy<IntOutFn, kGetNewDocsIndex>::Call;
+// The types several entries share.
+using DocumentOutFn = CreateDocumentFn;
+using NoArgumentFn = InitRecentDocumentListFn;
+using FiltersFn = GetOpenFiltersFn;
+using FactoryFn = RegisterScribwellFactoryFn;
+using IntOutFn = GetNewDocsIndexFn;
+static_assert(std::is_same_v<DocumentOutFn, GetRecentDocumentListFn>);
+static_assert(std::is_same_v<FiltersFn, GetOpenFormatsFn>);
+static_assert(std::is_same_v<FactoryFn, UnregisterScribwellFactoryFn>);
+static_assert(std::is_same_v<NoArgumentFn, IncreaseNewDocsIndexFn>);
 
 } // namespace BLDocManagerApi
 
-// A converter factory as the manager calls it (an outside object), and the
-// converter it makes.
 namespace ScribwellFactoryApi {
 
-enum Entry : uint32_t {
-    kCreateConverter = 0,
-    kIsFormatSupported,
-    kGetFilterText,
-    kGetFormatPatterns,
-};
-
-using CreateConverterFn = int32_t(SL_STDCALL*)(ServiceObject*, const char16_t* extension, ServiceObject** out);
-using IsFormatSupportedFn = int32_t(SL_STDCALL*)(ServiceObject*, const char16_t* extension, uint8_t* out);
-using TextFn = int32_t(SL_STDCALL*)(ServiceObject*, const char16_t** out, uint32_t option);
+SO_DECLARE_SLOTS("ScribwellFactory", SCRIBWELL_FACTORY_SLOTS)
+using Entry = Slot;
+using TextFn = GetFilterTextFn;
+static_assert(std::is_same_v<TextFn, GetFormatPatternsFn>);
 
 } // namespace ScribwellFactoryApi
 
 namespace ScribwellConverterApi {
 
-enum Entry : uint32_t { kConvertFile = 0 };
-
-using ConvertFileFn = int32_t(SL_STDCALL*)(ServiceObject*, const char16_t* source, const char16_t* target,
-    ServiceObject* controller);
+SO_DECLARE_SLOTS("ScribwellConverter", SCRIBWELL_CONVERTER_SLOTS)
+using Entry = Slot;
 
 } // namespace ScribwellConverterApi
 

@@ -3,36 +3,42 @@
 #pragma once
 #include <service-common/EntryCall.h>
 #include <service-common/ServiceObject.h>
+#include <service-common/ServiceObjectImpl.h>
+#include <service-common/SlotLists.h>
 
 #include <cstdint>
+#include <type_traits>
+
+// Flags out are one byte; GetDocumentOpenFlags writes the open's
+// BLDocManagerApi::OpenFlags.
+#define BL_DOC_MANAGER_NOTIFICATION_SLOTS(X)                                                                           \
+    X(0, GetDocumentID, ENTRY, (int32_t * out))                                                                        \
+    X(1, GetDocumentPath, ENTRY, (const char16_t** out))                                                               \
+    X(2, HaveDocument, ENTRY, (uint8_t * out))                                                                         \
+    X(3, GetDocument, ENTRY, (ServiceObject * *out))                                                                   \
+    X(4, HaveError, ENTRY, (uint8_t * out))                                                                            \
+    X(5, GetError, ENTRY, (ServiceObjectErrorInfo * out))                                                              \
+    X(6, GetDocumentOpenFlags, ENTRY, (int32_t * out))
+
+#define BL_DOCUMENT_PASSWORD_SLOTS(X)                                                                                  \
+    X(0, SetPassword, ENTRY, (const char16_t* password))                                                               \
+    X(1, GetPassword, ENTRY, (const char16_t** out))
 
 namespace BLDocManagerNotificationApi {
 
 constexpr const char* kInterfaceName = "BLDocManagerNotification";
 
-enum Entry : uint32_t {
-    kGetDocumentID = 0,
-    kGetDocumentPath,
-    kHaveDocument,
-    kGetDocument,
-    kHaveError,
-    kGetError,
-    kGetDocumentOpenFlags,
-};
+SO_DECLARE_SLOTS("BLDocManagerNotification", BL_DOC_MANAGER_NOTIFICATION_SLOTS)
+using Entry = Slot;
 
-using IntOutFn = int32_t(SL_STDCALL*)(ServiceObject*, int32_t* out);
-using TextOutFn = int32_t(SL_STDCALL*)(ServiceObject*, const char16_t** out);
-using FlagOutFn = int32_t(SL_STDCALL*)(ServiceObject*, uint8_t* out);
-using ObjectOutFn = int32_t(SL_STDCALL*)(ServiceObject*, ServiceObject** out);
-using ErrorOutFn = int32_t(SL_STDCALL*)(ServiceObject*, ServiceObjectErrorInfo* out);
-
-inline constexpr auto& GetDocumentID = SODetails::EntryProxy<IntOutFn, kGetDocumentID>::Call;
-inline constexpr auto& GetDocumentPath = SODetails::EntryProxy<TextOutFn, kGetDocumentPath>::Call;
-inline constexpr auto& HaveDocument = SODetails::EntryProxy<FlagOutFn, kHaveDocument>::Call;
-inline constexpr auto& GetDocument = SODetails::EntryProxy<ObjectOutFn, kGetDocument>::Call;
-inline constexpr auto& HaveError = SODetails::EntryProxy<FlagOutFn, kHaveError>::Call;
-inline constexpr auto& GetError = SODetails::EntryProxy<ErrorOutFn, kGetError>::Call;
-inline constexpr auto& GetDocumentOpenFlags = SODetails::EntryProxy<IntOutFn, kGetDocumentOpenFlags>::Call;
+// The types several entries share.
+using IntOutFn = GetDocumentIDFn;
+using TextOutFn = GetDocumentPathFn;
+using FlagOutFn = HaveDocumentFn;
+using ObjectOutFn = GetDocumentFn;
+using ErrorOutFn = GetErrorFn;
+static_assert(std::is_same_v<IntOutFn, GetDocumentOpenFlagsFn>);
+static_assert(std::is_same_v<FlagOutFn, HaveErrorFn>);
 
 } // namespace BLDocManagerNotificationApi
 
@@ -40,13 +46,8 @@ namespace BLDocumentPasswordApi {
 
 constexpr const char* kInterfaceName = "BLDocumentPassword";
 
-enum Entry : uint32_t { kSetPassword = 0, kGetPassword };
-
-using SetPasswordFn = int32_t(SL_STDCALL*)(ServiceObject*, const char16_t* password);
-using GetPasswordFn = int32_t(SL_STDCALL*)(ServiceObject*, const char16_t** out);
-
-inline constexpr auto& SetPassword = SODetails::EntryProxy<SetPasswordFn, kSetPassword>::Call;
-inline constexpr auto& GetPassword = SODetails::EntryProxy<GetPasswordFn, kGetPassword>::Call;
+SO_DECLARE_SLOTS("BLDocumentPassword", BL_DOCUMENT_PASSWORD_SLOTS)
+using Entry = Slot;
 
 } // namespace BLDocumentPasswordApi
 

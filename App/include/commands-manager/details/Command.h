@@ -3,18 +3,19 @@
 #pragma once
 #include <service-common/EntryCall.h>
 #include <service-common/ServiceObjectImpl.h>
+#include <service-common/SlotLists.h>
 
 #include <cstdint>
+
+// GetCommandTask hands out a new task of the kind asked for (CommandApi::TaskKind).
+#define COMMAND_SLOTS(X)                                                                                               \
+    X(0, GetUniqueCommandID, ENTRY, (int32_t * id))                                                                    \
+    X(1, GetCommandName, ENTRY, (int32_t * nameAtom))                                                                  \
+    X(2, GetCommandTask, ENTRY, (int32_t kind, ServiceObject * *task))
 
 namespace CommandApi {
 
 constexpr const char* kInterfaceName = "Command";
-
-enum Entry : uint32_t {
-    kGetUniqueCommandID = 0,
-    kGetCommandName,
-    kGetCommandTask,
-};
 
 // The kinds of task GetCommandTask hands out.
 enum TaskKind : int32_t {
@@ -22,18 +23,7 @@ enum TaskKind : int32_t {
     kUndoTask = 1, // reverses it
 };
 
-using GetUniqueCommandIDFn = int32_t(SL_STDCALL*)(ServiceObject* command, int32_t* id);
-using GetCommandNameFn = int32_t(SL_STDCALL*)(ServiceObject* command, int32_t* nameAtom);
-using GetCommandTaskFn = int32_t(SL_STDCALL*)(ServiceObject* command, int32_t kind, ServiceObject** task);
-
-template <class Impl>
-using Interface = SOImpl::Interface<"Command",
-    SOImpl::Method<"GetUniqueCommandID", &Impl::GetUniqueCommandID>,
-    SOImpl::Method<"GetCommandName", &Impl::GetCommandName>,
-    SOImpl::Method<"GetCommandTask", &Impl::GetCommandTask>>;
-
-inline constexpr auto& GetUniqueCommandID = SODetails::EntryProxy<GetUniqueCommandIDFn, kGetUniqueCommandID>::Call;
-inline constexpr auto& GetCommandName = SODetails::EntryProxy<GetCommandNameFn, kGetCommandName>::Call;
-inline constexpr auto& GetCommandTask = SODetails::EntryProxy<GetCommandTaskFn, kGetCommandTask>::Call;
+SO_DECLARE_SLOTS("Command", COMMAND_SLOTS)
+using Entry = Slot;
 
 } // namespace CommandApi

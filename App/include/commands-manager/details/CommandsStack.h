@@ -70,9 +70,9 @@ using SizeEventList = OnSizeChangedList;
 // Typed subscriptions to the stack's events.
 namespace CommandsStack {
 using EventSubscription_OnBeforeCommand =
-    SOEvent::EventSubscription<CommandsStackApi::kOnBeforeCommand, int32_t, ServiceObject*, ServiceObject*>;
+    SOEvent::EventSubscriptionTo<CommandsStackApi::kOnBeforeCommand, CommandsStackApi::OnBeforeCommandList>;
 using EventSubscription_OnAfterCommand =
-    SOEvent::EventSubscription<CommandsStackApi::kOnAfterCommand, int32_t, ServiceObject*, ServiceObject*>;
+    SOEvent::EventSubscriptionTo<CommandsStackApi::kOnAfterCommand, CommandsStackApi::OnAfterCommandList>;
 using EventSubscription_OnSizeChanged =
-    SOEvent::EventSubscription<CommandsStackApi::kOnSizeChanged, uint32_t, uint32_t>;
+    SOEvent::EventSubscriptionTo<CommandsStackApi::kOnSizeChanged, CommandsStackApi::OnSizeChangedList>;
 } // namespace CommandsStack

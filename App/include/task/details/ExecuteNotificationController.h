@@ -6,34 +6,30 @@
 #include <service-common/EventSubscription.h>
 #include <service-common/SOEvent.h>
 #include <service-common/ServiceObjectImpl.h>
+#include <service-common/SlotLists.h>
 
 #include <cstdint>
+
+// Payloads as subscribers receive them, before their user data. The task and
+// the future (null for a synchronous run) are lent for the call; the text is
+// valid during the call only. isAsync is 1 for runs started by an
+// asynchronous entry.
+#define EXECUTE_NOTIFICATION_SLOTS(X)                                                                                  \
+    X(0, OnTaskBegin, EVENT, (ServiceObject * task, ServiceObject * future, int32_t isAsync))                          \
+    X(3, OnTaskEnd, EVENT, (ServiceObject * task, int32_t isAsync))                                                    \
+    X(6, OnTaskFail, EVENT, (ServiceObject * task, int32_t isAsync, int32_t code, const char16_t* text))
+
+#define EXECUTE_NOTIFICATION_CONTROLLER_SLOTS(X)                                                                       \
+    X(0, TaskBegin, ENTRY, ())                                                                                         \
+    X(1, TaskEnd, ENTRY, ())                                                                                           \
+    X(2, TaskFail, ENTRY, (uint32_t code, const char16_t* text))
 
 namespace ExecuteNotificationApi {
 
 constexpr const char* kInterfaceName = "ExecuteNotification";
 
-// Payloads as subscribers receive them, before their user data. The task and
-// the future are lent for the call; the text is valid during the call only.
-// The is-asynchronous flag is 1 for runs started by an asynchronous entry.
-using OnTaskBeginList = SOEvent::SubscriberList<ServiceObject* /*task*/, ServiceObject* /*future or null*/,
-    int32_t /*isAsync*/>;
-using OnTaskEndList = SOEvent::SubscriberList<ServiceObject* /*task*/, int32_t /*isAsync*/>;
-using OnTaskFailList = SOEvent::SubscriberList<ServiceObject* /*task*/, int32_t /*isAsync*/, int32_t /*code*/,
-    const char16_t* /*text*/>;
-
-// First entry of each event's three slots.
-enum Event : uint32_t {
-    kOnTaskBegin = 0,
-    kOnTaskEnd = 3,
-    kOnTaskFail = 6,
-};
-
-template <class Impl>
-using Interface = SOImpl::Interface<"ExecuteNotification",
-    SOImpl::Event<"OnTaskBegin", &Impl::onTaskBegin>,
-    SOImpl::Event<"OnTaskEnd", &Impl::onTaskEnd>,
-    SOImpl::Event<"OnTaskFail", &Impl::onTaskFail>>;
+SO_DECLARE_SLOTS("ExecuteNotification", EXECUTE_NOTIFICATION_SLOTS)
+using Event = Slot;
 
 } // namespace ExecuteNotificationApi
 
@@ -41,34 +37,17 @@ namespace ExecuteNotificationControllerApi {
 
 constexpr const char* kInterfaceName = "ExecuteNotificationController";
 
-enum Entry : uint32_t {
-    kTaskBegin = 0,
-    kTaskEnd,
-    kTaskFail,
-};
-
-using TaskBeginFn = int32_t(SL_STDCALL*)(ServiceObject* controller);
-using TaskEndFn = int32_t(SL_STDCALL*)(ServiceObject* controller);
-using TaskFailFn = int32_t(SL_STDCALL*)(ServiceObject* controller, uint32_t code, const char16_t* text);
-
-template <class Impl>
-using Interface = SOImpl::Interface<"ExecuteNotificationController",
-    SOImpl::Method<"TaskBegin", &Impl::TaskBegin>,
-    SOImpl::Method<"TaskEnd", &Impl::TaskEnd>,
-    SOImpl::Method<"TaskFail", &Impl::TaskFail>>;
-
-inline constexpr auto& TaskBegin = SODetails::EntryProxy<TaskBeginFn, kTaskBegin>::Call;
-inline constexpr auto& TaskEnd = SODetails::EntryProxy<TaskEndFn, kTaskEnd>::Call;
-inline constexpr auto& TaskFail = SODetails::EntryProxy<TaskFailFn, kTaskFail>::Call;
+SO_DECLARE_SLOTS("ExecuteNotificationController", EXECUTE_NOTIFICATION_CONTROLLER_SLOTS)
+using Entry = Slot;
 
 } // namespace ExecuteNotificationControllerApi
 
 // Typed subscriptions to the three events.
 namespace ExecuteNotification {
 using EventSubscription_OnTaskBegin =
-    SOEvent::EventSubscription<ExecuteNotificationApi::kOnTaskBegin, ServiceObject*, ServiceObject*, int32_t>;
+    SOEvent::EventSubscriptionTo<ExecuteNotificationApi::kOnTaskBegin, ExecuteNotificationApi::OnTaskBeginList>;
 using EventSubscription_OnTaskEnd =
-    SOEvent::EventSubscription<ExecuteNotificationApi::kOnTaskEnd, ServiceObject*, int32_t>;
+    SOEvent::EventSubscriptionTo<ExecuteNotificationApi::kOnTaskEnd, ExecuteNotificationApi::OnTaskEndList>;
 using EventSubscription_OnTaskFail =
-    SOEvent::EventSubscription<ExecuteNotificationApi::kOnTaskFail, ServiceObject*, int32_t, int32_t, const char16_t*>;
+    SOEvent::EventSubscriptionTo<ExecuteNotificationApi::kOnTaskFail, ExecuteNotificationApi::OnTaskFailList>;
 } // namespace ExecuteNotification

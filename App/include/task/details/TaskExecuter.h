@@ -4,69 +4,41 @@
 #pragma once
 #include <service-common/EntryCall.h>
 #include <service-common/ServiceObjectImpl.h>
+#include <service-common/SlotLists.h>
 
 #include <cstdint>
+
+// ExecuteTask runs synchronously on the calling thread with the object's own
+// notifications; ExecuteTaskWithTaskController under the caller's
+// TaskController, without notifications. The asynchronous entries give back
+// a future (the out pointer may be null) that follows the run. The WithNotice
+// entries report to the given controllers; a null one is replaced by a
+// controller on the object's own notification.
+#define TASK_EXECUTER_SLOTS(X)                                                                                         \
+    X(0, ExecuteTask, ENTRY, (ServiceObject * task))                                                                   \
+    X(1, ExecuteTaskWithTaskController, ENTRY, (ServiceObject * task, ServiceObject * controller))                     \
+    X(2, ExecuteTaskAsync, ENTRY, (ServiceObject * task, ServiceObject * *future))                                     \
+    X(3, ExecuteTaskAsyncWithCompletionHandler, ENTRY,                                                                 \
+        (ServiceObject * task, ServiceObject * handler, ServiceObject * *future))                                      \
+    X(4, ExecuteTaskWithNotice, ENTRY,                                                                                 \
+        (ServiceObject * task, ServiceObject * executeController, ServiceObject * progressController))                 \
+    X(5, ExecuteTaskAsyncWithNotice, ENTRY,                                                                            \
+        (ServiceObject * task, ServiceObject * executeController, ServiceObject * progressController,                  \
+            ServiceObject * *future))                                                                                  \
+    X(6, GetExecuteNotification, ENTRY, (ServiceObject * *notification))                                               \
+    X(7, GetProgressNotification, ENTRY, (ServiceObject * *notification))
+
+// CreateExecuter: a new executer object with notifications of its own, one
+// reference for the caller.
+#define TASK_EXECUTER_FACTORY_SLOTS(X) X(0, CreateExecuter, ENTRY, (ServiceObject * *executer))
 
 namespace TaskExecuterApi {
 
 constexpr const char* kServiceName = "TaskExecuter";
 constexpr const char* kInterfaceName = "TaskExecuter";
 
-enum Entry : uint32_t {
-    kExecuteTask = 0,
-    kExecuteTaskWithTaskController,
-    kExecuteTaskAsync,
-    kExecuteTaskAsyncWithCompletionHandler,
-    kExecuteTaskWithNotice,
-    kExecuteTaskAsyncWithNotice,
-    kGetExecuteNotification,
-    kGetProgressNotification,
-};
-
-// Synchronous run on the calling thread with the object's own notifications.
-using ExecuteTaskFn = int32_t(SL_STDCALL*)(ServiceObject* executer, ServiceObject* task);
-// Synchronous run under the caller's TaskController, without notifications.
-using ExecuteTaskWithTaskControllerFn = int32_t(SL_STDCALL*)(ServiceObject* executer, ServiceObject* task,
-    ServiceObject* controller);
-// Asynchronous run; the out future (may be null) follows it.
-using ExecuteTaskAsyncFn = int32_t(SL_STDCALL*)(ServiceObject* executer, ServiceObject* task,
-    ServiceObject** future);
-using ExecuteTaskAsyncWithCompletionHandlerFn = int32_t(SL_STDCALL*)(ServiceObject* executer, ServiceObject* task,
-    ServiceObject* handler, ServiceObject** future);
-// Runs reporting to the given controllers; a null one is replaced by a
-// controller on the object's own notification.
-using ExecuteTaskWithNoticeFn = int32_t(SL_STDCALL*)(ServiceObject* executer, ServiceObject* task,
-    ServiceObject* executeController, ServiceObject* progressController);
-using ExecuteTaskAsyncWithNoticeFn = int32_t(SL_STDCALL*)(ServiceObject* executer, ServiceObject* task,
-    ServiceObject* executeController, ServiceObject* progressController, ServiceObject** future);
-using GetExecuteNotificationFn = int32_t(SL_STDCALL*)(ServiceObject* executer, ServiceObject** notification);
-using GetProgressNotificationFn = int32_t(SL_STDCALL*)(ServiceObject* executer, ServiceObject** notification);
-
-template <class Impl>
-using Interface = SOImpl::Interface<"TaskExecuter",
-    SOImpl::Method<"ExecuteTask", &Impl::ExecuteTask>,
-    SOImpl::Method<"ExecuteTaskWithTaskController", &Impl::ExecuteTaskWithTaskController>,
-    SOImpl::Method<"ExecuteTaskAsync", &Impl::ExecuteTaskAsync>,
-    SOImpl::Method<"ExecuteTaskAsyncWithCompletionHandler", &Impl::ExecuteTaskAsyncWithCompletionHandler>,
-    SOImpl::Method<"ExecuteTaskWithNotice", &Impl::ExecuteTaskWithNotice>,
-    SOImpl::Method<"ExecuteTaskAsyncWithNotice", &Impl::ExecuteTaskAsyncWithNotice>,
-    SOImpl::Method<"GetExecuteNotification", &Impl::GetExecuteNotification>,
-    SOImpl::Method<"GetProgressNotification", &Impl::GetProgressNotification>>;
-
-inline constexpr auto& ExecuteTask = SODetails::EntryProxy<ExecuteTaskFn, kExecuteTask>::Call;
-inline constexpr auto& ExecuteTaskWithTaskController =
-    SODetails::EntryProxy<ExecuteTaskWithTaskControllerFn, kExecuteTaskWithTaskController>::Call;
-inline constexpr auto& ExecuteTaskAsync = SODetails::EntryProxy<ExecuteTaskAsyncFn, kExecuteTaskAsync>::Call;
-inline constexpr auto& ExecuteTaskAsyncWithCompletionHandler =
-    SODetails::EntryProxy<ExecuteTaskAsyncWithCompletionHandlerFn, kExecuteTaskAsyncWithCompletionHandler>::Call;
-inline constexpr auto& ExecuteTaskWithNotice =
-    SODetails::EntryProxy<ExecuteTaskWithNoticeFn, kExecuteTaskWithNotice>::Call;
-inline constexpr auto& ExecuteTaskAsyncWithNotice =
-    SODetails::EntryProxy<ExecuteTaskAsyncWithNoticeFn, kExecuteTaskAsyncWithNotice>::Call;
-inline constexpr auto& GetExecuteNotification =
-    SODetails::EntryProxy<GetExecuteNotificationFn, kGetExecuteNotification>::Call;
-inline constexpr auto& GetProgressNotification =
-    SODetails::EntryProxy<GetProgressNotificationFn, kGetProgressNotification>::Call;
+SO_DECLARE_SLOTS("TaskExecuter", TASK_EXECUTER_SLOTS)
+using Entry = Slot;
 
 } // namespace TaskExecuterApi
 
@@ -75,15 +47,7 @@ namespace TaskExecuterFactoryApi {
 constexpr const char* kServiceName = "TaskExecuterFactory";
 constexpr const char* kInterfaceName = "TaskExecuterFactory";
 
-enum Entry : uint32_t { kCreateExecuter = 0 };
-
-// A new executer object with notifications of its own, one reference for the
-// caller.
-using CreateExecuterFn = int32_t(SL_STDCALL*)(ServiceObject* factory, ServiceObject** executer);
-
-template <class Impl>
-using Interface = SOImpl::Interface<"TaskExecuterFactory", SOImpl::Method<"CreateExecuter", &Impl::CreateExecuter>>;
-
-inline constexpr auto& CreateExecuter = SODetails::EntryProxy<CreateExecuterFn, kCreateExecuter>::Call;
+SO_DECLARE_SLOTS("TaskExecuterFactory", TASK_EXECUTER_FACTORY_SLOTS)
+using Entry = Slot;
 
 } // namespace TaskExecuterFactoryApi

@@ -2,8 +2,9 @@
 // by the typed_slots_commands_*_reject_* tests, which expect the compiler to
 // refuse it: a call with an argument of another type or a missing argument,
 // and a service whose member (or event list) does not take the parameters
-// its slot declares, for "CommandFactory", "CommandsManager" and
+// its slot declares, for "Command", "CommandFactory", "CommandsManager" and
 // "CommandsStack".
+#include <commands-manager/details/Command.h>
 #include <commands-manager/details/CommandsManager.h>
 #include <commands-manager/details/CommandsStack.h>
 
@@ -11,6 +12,11 @@ namespace commands_slots_probe {
 
 using CommandFactoryApi::CommandCreationRecord;
 
+#if defined(PLANT_IN_COMMAND) && defined(PLANT_WRONG_SERVER_MEMBER)
+using Kind = uint32_t;
+#else
+using Kind = int32_t;
+#endif
 #if defined(PLANT_IN_COMMAND_FACTORY) && defined(PLANT_WRONG_SERVER_MEMBER)
 using Record = CommandCreationRecord*;
 #else
@@ -28,6 +34,11 @@ using SizeList = SOEvent::SubscriberList<int32_t, int32_t>;
 using SizeList = CommandsStackApi::SizeEventList;
 #endif
 
+struct CommandImpl {
+    int32_t GetUniqueCommandID(int32_t*) { return 0; }
+    int32_t GetCommandName(int32_t*) { return 0; }
+    int32_t GetCommandTask(Kind, ServiceObject**) { return 0; }
+};
 struct FactoryImpl {
     int32_t CreateCommand(int32_t, Record, ServiceObject**) { return 0; }
 };
@@ -60,9 +71,11 @@ struct StackImpl {
     SizeList OnSizeChanged;
 };
 
+using CommandObject = SODetails::ServiceObjectCppTheConcrete<CommandApi::Interface<CommandImpl>, CommandImpl>;
 using FactoryObject = SODetails::ServiceObjectCppTheConcrete<CommandFactoryApi::Interface<FactoryImpl>, FactoryImpl>;
 using ManagerObject = SODetails::ServiceObjectCppTheConcrete<CommandsManagerApi::Interface<ManagerImpl>, ManagerImpl>;
 using StackObject = SODetails::ServiceObjectCppTheConcrete<CommandsStackApi::Interface<StackImpl>, StackImpl>;
+static_assert(CommandObject::Interface::tableSize == CommandApi::kTableSize);
 static_assert(FactoryObject::Interface::tableSize == CommandFactoryApi::kTableSize);
 static_assert(ManagerObject::Interface::tableSize == CommandsManagerApi::kTableSize);
 static_assert(StackObject::Interface::tableSize == CommandsStackApi::kTableSize);
@@ -73,6 +86,13 @@ void Calls(ServiceObject* object, void* userData)
     ServiceObject* made = nullptr;
     uint32_t undo = 0;
     uint32_t redo = 0;
+#if defined(PLANT_IN_COMMAND) && defined(PLANT_WRONG_ARGUMENT)
+    CommandApi::GetCommandTask(object, CommandApi::kUndoTask, &userData);
+#elif defined(PLANT_IN_COMMAND) && defined(PLANT_MISSING_ARGUMENT)
+    CommandApi::GetCommandTask(object, &made);
+#else
+    CommandApi::GetCommandTask(object, CommandApi::kUndoTask, &made);
+#endif
 #if defined(PLANT_IN_COMMAND_FACTORY) && defined(PLANT_WRONG_ARGUMENT)
     CommandFactoryApi::CreateCommand(object, 2, userData, &made);
 #elif defined(PLANT_IN_COMMAND_FACTORY) && defined(PLANT_MISSING_ARGUMENT)
@@ -99,6 +119,7 @@ void Calls(ServiceObject* object, void* userData)
 
 ServiceObject* MakeAll()
 {
+    CommandObject::Create().Detach();
     FactoryObject::Create().Detach();
     ManagerObject::Create().Detach();
     return StackObject::Create().Detach();

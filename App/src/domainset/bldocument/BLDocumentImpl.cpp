@@ -11,11 +11,13 @@
 #include <commands-manager/details/CommandsManager.h>
 #include <commands-manager/details/CommandsStack.h>
 #include <docgraph-proxy/ProxyTables.h>
+#include <paintkit/PaintkitSlots.h>
 #include <fonthost/DocumentFontHost.h>
 #include <search/SearchEngine.h>
 #include <js/JavaScriptSlots.h>
 
 #include <service-common/EntryCall.h>
+#include <service-common/FileSystemSlots.h>
 #include <service-common/MessageFormat.h>
 #include <service-common/ServiceProvider.h>
 #include <support-proxy/Brand.h>
@@ -255,7 +257,7 @@ void BLDocumentImpl::ConstructOpened(const OpenCtx& context, PDPasswordCallback 
     }
     SODetails::BasicServiceObjectPtr fileSystem;
     if (SODetails::BasicServiceObjectPtr service = QueryOptional("FileSystemService")) {
-        fileSystem = ObjectFrom(service.get(), 0);
+        fileSystem = ObjectFrom(service.get(), file_system_slots::service::kGetDefaultFileSystem);
     }
     if (!fileSystem) {
         DOMAINSET_LOG(LoggerClient::kFailure, u"No default File System found");
@@ -282,8 +284,8 @@ void BLDocumentImpl::ConstructOpened(const OpenCtx& context, PDPasswordCallback 
 
 void BLDocumentImpl::CommonSetUp()
 {
-    SODetails::BasicServiceObjectPtr paintkit = SP::QueryServiceObject("PaintkitService");
-    renderSharedData_ = ObjectFrom(paintkit.get(), kCreateRenderContext);
+    SODetails::BasicServiceObjectPtr paintkit = SP::QueryServiceObject(PaintkitApi::kServiceName);
+    renderSharedData_ = ObjectFrom(paintkit.get(), PaintkitApi::service::kCreateRenderContext);
     // Without a commands stack the document still opens; its forwarding
     // entries then answer 1.
     if (SODetails::BasicServiceObjectPtr manager = QueryOptional(CommandsManagerApi::kServiceName)) {
@@ -431,9 +433,9 @@ int32_t BLDocumentImpl::SaveImpl(const _PDDocSaveParamsRec* params, SaveKind kin
         CommandsStackApi::Clear(commandsStack_.get());
     }
     if (save && renderSharedData_) {
-        SODetails::CallEntry<BLDocumentApi::NoArgumentFn>(renderSharedData_.get(), kPurgeCaches);
+        PaintkitApi::context::PurgeCaches(renderSharedData_.get());
     }
-    onSaved.Raise(path_.c_str());
+    OnSaved.Raise(path_.c_str());
     DOMAINSET_LOG(LoggerClient::kInformation,
         save ? u"Document was successfully saved to \"" + path_ + u"\""
              : u"Document was successfully saved to '" + path_ + u"'");
@@ -475,7 +477,7 @@ void BLDocumentImpl::SetModifiedFlag(bool value)
         Raise(result, u"Call ZURA API function 'PDDocSetModified' failed.", "BLDocumentImpl::SetModifiedFlag",
             __LINE__);
     }
-    onModifiedChanged.Raise(value ? 1 : 0);
+    OnModifiedChanged.Raise(value ? 1 : 0);
 }
 
 int32_t BLDocumentImpl::SetModified(int32_t value)
@@ -557,7 +559,7 @@ int32_t BLDocumentImpl::LockDocument(uint32_t flags)
         changed |= writeLockCount_.fetch_add(1, std::memory_order_acq_rel) == 0;
     }
     if (changed) {
-        onLockedStateChanged.Raise(LockedState());
+        OnLockedStateChanged.Raise(LockedState());
     }
     return SO_OK;
 }
@@ -565,7 +567,7 @@ int32_t BLDocumentImpl::LockDocument(uint32_t flags)
 void BLDocumentImpl::TakeWriteLock()
 {
     if (writeLockCount_.fetch_add(1, std::memory_order_acq_rel) == 0) {
-        onLockedStateChanged.Raise(LockedState());
+        OnLockedStateChanged.Raise(LockedState());
     }
 }
 
@@ -605,12 +607,12 @@ int32_t BLDocumentImpl::UnlockDocument(uint32_t flags)
             return SO_SUCCESS_1;
         }
         if (writeReachedZero) {
-            onLockedStateChanged.Raise(LockedState());
+            OnLockedStateChanged.Raise(LockedState());
             return SO_OK;
         }
     }
     if (readReachedZero) {
-        onLockedStateChanged.Raise(LockedState());
+        OnLockedStateChanged.Raise(LockedState());
     }
     return SO_OK;
 }

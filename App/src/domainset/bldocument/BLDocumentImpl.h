@@ -103,18 +103,18 @@ public:
     int32_t GetJavaScriptContext(ServiceObject** out);
 
     // The events, in table order.
-    BLDocumentApi::UndoRedoList onUndoRedo;
-    BLDocumentApi::PageLoadedList onPageLoaded;
-    BLDocumentApi::PagesChangedList onPagesChanged;
-    BLDocumentApi::PageContentChangedList onPageContentChanged;
-    BLDocumentApi::ModifiedChangedList onModifiedChanged;
-    BLDocumentApi::SavedList onSaved;
-    BLDocumentApi::LockedStateChangedList onLockedStateChanged;
-    BLDocumentApi::StackSizeChangedList onCommandsStackSizeChanged;
-    BLDocumentApi::OCConfigChangedList onOCConfigChanged;
-    BLDocumentApi::AttachmentChangedList onAttachmentChanged;
-    BLDocumentApi::AnnotChangedList onAnnotChanged;
-    BLDocumentApi::DocumentSignedList onDocumentSigned;
+    BLDocumentApi::OnUndoRedoList OnUndoRedo;
+    BLDocumentApi::OnPageLoadedList OnPageLoaded;
+    BLDocumentApi::OnPagesChangedList OnPagesChanged;
+    BLDocumentApi::OnPageContentChangedList OnPageContentChanged;
+    BLDocumentApi::OnModifiedChangedList OnModifiedChanged;
+    BLDocumentApi::OnSavedList OnSaved;
+    BLDocumentApi::OnLockedStateChangedList OnLockedStateChanged;
+    BLDocumentApi::OnCommandsStackSizeChangedList OnCommandsStackSizeChanged;
+    BLDocumentApi::OnOCConfigChangedList OnOCConfigChanged;
+    BLDocumentApi::OnAttachmentChangedList OnAttachmentChanged;
+    BLDocumentApi::OnAnnotChangedList OnAnnotChanged;
+    BLDocumentApi::OnDocumentSignedList OnDocumentSigned;
 
     // The document's own password request (also the model's callback).
     static int32_t SL_STDCALL RequestPassword(void* context, const char16_t** password);
@@ -156,11 +156,8 @@ private:
     // document clean.
     bool modifiedOutsideStack_ = false;
     std::u16string password_;
-    // The render context of "PaintkitService" (its entry
-    // kCreateRenderContext), whose entry kPurgeCaches drops the drawing
-    // caches the document's pages share.
-    static constexpr uint32_t kCreateRenderContext = 0;
-    static constexpr uint32_t kPurgeCaches = 0;
+    // The render context of "PaintkitService", whose PurgeCaches drops the
+    // drawing caches the document's pages share.
     SODetails::BasicServiceObjectPtr renderSharedData_;
     SODetails::BasicServiceObjectPtr searchEngine_;
     // Guards the making of the search engine on first use.

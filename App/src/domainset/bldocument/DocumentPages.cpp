@@ -8,6 +8,7 @@
 
 #include <commands-manager/details/CommandsStack.h>
 #include <docgraph-proxy/ProxyTables.h>
+#include <paintkit/PaintkitSlots.h>
 #include <imagebuilder/ImageXObjectBuilder.h>
 #include <signtrust/SignTrustInfo.h>
 #include <task/details/ExecuteNotificationController.h>
@@ -27,32 +28,32 @@ BLDocumentImpl& From(void* context)
 // The model's signals, passed on as the document's events.
 void SL_STDCALL PageLoaded(uint32_t page, void* context)
 {
-    From(context).onPageLoaded.Raise(page);
+    From(context).OnPageLoaded.Raise(page);
 }
 
 void SL_STDCALL PagesChanged(int32_t operation, const uint32_t* pages, uint32_t count, void* context)
 {
-    From(context).onPagesChanged.Raise(operation, pages, count);
+    From(context).OnPagesChanged.Raise(operation, pages, count);
 }
 
 void SL_STDCALL PageContentChanged(uint32_t page, const SLRectF* rects, uint32_t count, void* context)
 {
-    From(context).onPageContentChanged.Raise(page, rects, count);
+    From(context).OnPageContentChanged.Raise(page, rects, count);
 }
 
 void SL_STDCALL AttachmentChanged(const char16_t* name, int32_t operation, void* context)
 {
-    From(context).onAttachmentChanged.Raise(name, operation);
+    From(context).OnAttachmentChanged.Raise(name, operation);
 }
 
 void SL_STDCALL OCConfigChanged(void* context)
 {
-    From(context).onOCConfigChanged.Raise();
+    From(context).OnOCConfigChanged.Raise();
 }
 
 void SL_STDCALL AnnotChanged(int32_t operation, uint32_t page, PDAnnot annot, void* context)
 {
-    From(context).onAnnotChanged.Raise(operation, page, annot);
+    From(context).OnAnnotChanged.Raise(operation, page, annot);
 }
 
 // Raises the notification hold for a scope.
@@ -146,7 +147,7 @@ void BLDocumentImpl::OnStackSizeChanged(uint32_t undo, uint32_t redo)
     } else if (modified == 0 && undo != 0) {
         SetModifiedFlag(true);
     }
-    onCommandsStackSizeChanged.Raise(undo, redo);
+    OnCommandsStackSizeChanged.Raise(undo, redo);
 }
 
 void BLDocumentImpl::RaiseHold()
@@ -271,7 +272,7 @@ int32_t BLDocumentImpl::Undo()
     if (!commandsStack_) {
         return StackMissing();
     }
-    onUndoRedo.Raise(1);
+    OnUndoRedo.Raise(1);
     HoldScope hold([this] { RaiseHold(); }, [this] { EndHold(); });
     CommandsStackApi::Undo(commandsStack_.get());
     return SO_OK;
@@ -282,7 +283,7 @@ int32_t BLDocumentImpl::Redo()
     if (!commandsStack_) {
         return StackMissing();
     }
-    onUndoRedo.Raise(0);
+    OnUndoRedo.Raise(0);
     HoldScope hold([this] { RaiseHold(); }, [this] { EndHold(); });
     CommandsStackApi::Redo(commandsStack_.get());
     return SO_OK;
@@ -387,7 +388,7 @@ int32_t BLDocumentImpl::PurgeCaches()
 {
     (void)ZP_DOCGRAPH(PDDocPurgeCaches)(doc_);
     if (renderSharedData_) {
-        SODetails::CallEntry<BLDocumentApi::NoArgumentFn>(renderSharedData_.get(), kPurgeCaches);
+        PaintkitApi::context::PurgeCaches(renderSharedData_.get());
     }
     return SO_OK;
 }
@@ -467,7 +468,7 @@ int32_t BLDocumentImpl::NotifyDocumentSigned(uintptr_t first, uintptr_t second)
     if (first == 0) {
         return SO_BAD_PARAMETER;
     }
-    onDocumentSigned.Raise(first, second);
+    OnDocumentSigned.Raise(first, second);
     return SO_OK;
 }
 

@@ -114,21 +114,7 @@ private:
     int32_t lastDocumentId_ = 0;
 };
 
-using BLDocManagerInterface =
-    SOImpl::Interface<"BLDocManager", SOImpl::Method<"CreateDocument", &BLDocManagerImpl::CreateDocument>,
-        SOImpl::Method<"NewDocument", &BLDocManagerImpl::NewDocument>,
-        SOImpl::Method<"OpenDocument", &BLDocManagerImpl::OpenDocument>,
-        SOImpl::Method<"OpenDocumentEx", &BLDocManagerImpl::OpenDocumentEx>,
-        SOImpl::Method<"CloseDocument", &BLDocManagerImpl::CloseDocument>,
-        SOImpl::Method<"InitRecentDocumentList", &BLDocManagerImpl::InitRecentDocumentList>,
-        SOImpl::Method<"GetRecentDocumentList", &BLDocManagerImpl::GetRecentDocumentList>,
-        SOImpl::Method<"GetOpenFilters", &BLDocManagerImpl::GetOpenFilters>,
-        SOImpl::Method<"GetOpenFormats", &BLDocManagerImpl::GetOpenFormats>,
-        SOImpl::Method<"RegisterScribwellFactory", &BLDocManagerImpl::RegisterScribwellFactory>,
-        SOImpl::Method<"UnregisterScribwellFactory", &BLDocManagerImpl::UnregisterScribwellFactory>,
-        SOImpl::Method<"IsSupportedFormat", &BLDocManagerImpl::IsSupportedFormat>,
-        SOImpl::Method<"IncreaseNewDocsIndex", &BLDocManagerImpl::IncreaseNewDocsIndex>,
-        SOImpl::Method<"GetNewDocsIndex", &BLDocManagerImpl::GetNewDocsIndex>>;
+using BLDocManagerInterface = BLDocManagerApi::Interface<BLDocManagerImpl>;
 using BLDocManagerObject = SODetails::ServiceObjectCppTheConcrete<BLDocManagerInterface, BLDocManagerImpl>;
 
 // A result holder over an opened document: its GetResult writes the

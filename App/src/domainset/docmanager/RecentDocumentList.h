@@ -51,14 +51,7 @@ private:
     std::vector<std::unique_ptr<ns::DirectResponder>> responders_;
 };
 
-using BLRecentDocumentListInterface =
-    SOImpl::Interface<"BLRecentDocumentList", SOImpl::Method<"GetCount", &BLRecentDocumentListImpl::GetCount>,
-        SOImpl::Method<"SetCapacity", &BLRecentDocumentListImpl::SetCapacity>,
-        SOImpl::Method<"AddItem", &BLRecentDocumentListImpl::AddItem>,
-        SOImpl::Method<"GetItem", &BLRecentDocumentListImpl::GetItem>,
-        SOImpl::Method<"RemoveItem", &BLRecentDocumentListImpl::RemoveItem>,
-        SOImpl::Method<"Clear", &BLRecentDocumentListImpl::Clear>,
-        SOImpl::Method<"OpenRecentDocumentByIndex", &BLRecentDocumentListImpl::OpenRecentDocumentByIndex>>;
+using BLRecentDocumentListInterface = BLRecentDocumentListApi::Interface<BLRecentDocumentListImpl>;
 using BLRecentDocumentListObject =
     SODetails::ServiceObjectCppTheConcrete<BLRecentDocumentListInterface, BLRecentDocumentListImpl>;
 

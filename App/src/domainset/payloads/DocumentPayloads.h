@@ -37,16 +37,9 @@ private:
     std::optional<ServiceObjectException> error_;
 };
 
-using BLDocManagerNotificationObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"BLDocManagerNotification",
-        SOImpl::Method<"GetDocumentID", &BLDocManagerNotificationImpl::GetDocumentID>,
-        SOImpl::Method<"GetDocumentPath", &BLDocManagerNotificationImpl::GetDocumentPath>,
-        SOImpl::Method<"HaveDocument", &BLDocManagerNotificationImpl::HaveDocument>,
-        SOImpl::Method<"GetDocument", &BLDocManagerNotificationImpl::GetDocument>,
-        SOImpl::Method<"HaveError", &BLDocManagerNotificationImpl::HaveError>,
-        SOImpl::Method<"GetError", &BLDocManagerNotificationImpl::GetError>,
-        SOImpl::Method<"GetDocumentOpenFlags", &BLDocManagerNotificationImpl::GetDocumentOpenFlags>>,
-    BLDocManagerNotificationImpl>;
+using BLDocManagerNotificationObject =
+    SODetails::ServiceObjectCppTheConcrete<BLDocManagerNotificationApi::Interface<BLDocManagerNotificationImpl>,
+        BLDocManagerNotificationImpl>;
 
 class BLDocumentPasswordImpl {
 public:
@@ -57,10 +50,9 @@ private:
     std::u16string password_;
 };
 
-using BLDocumentPasswordObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"BLDocumentPassword", SOImpl::Method<"SetPassword", &BLDocumentPasswordImpl::SetPassword>,
-        SOImpl::Method<"GetPassword", &BLDocumentPasswordImpl::GetPassword>>,
-    BLDocumentPasswordImpl>;
+using BLDocumentPasswordObject =
+    SODetails::ServiceObjectCppTheConcrete<BLDocumentPasswordApi::Interface<BLDocumentPasswordImpl>,
+        BLDocumentPasswordImpl>;
 
 // Sends a named event through the process's notification service, with an
 // object and a data word; false without a notification service or when it

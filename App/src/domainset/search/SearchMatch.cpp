@@ -53,11 +53,8 @@ private:
     const uint32_t page_;
 };
 
-using SearchMatchObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"BLSearchMatch", SOImpl::Method<"IsEmpty", &BLSearchMatchImpl::IsEmpty>,
-        SOImpl::Method<"GetBegin", &BLSearchMatchImpl::GetBegin>, SOImpl::Method<"GetEnd", &BLSearchMatchImpl::GetEnd>,
-        SOImpl::Method<"GetOwnerPageNumber", &BLSearchMatchImpl::GetOwnerPageNumber>>,
-    BLSearchMatchImpl>;
+using SearchMatchObject =
+    SODetails::ServiceObjectCppTheConcrete<BLSearchMatchApi::Interface<BLSearchMatchImpl>, BLSearchMatchImpl>;
 static_assert(SearchMatchObject::Interface::tableSize == BLSearchMatchApi::kTableSize);
 
 } // namespace

@@ -56,11 +56,8 @@ private:
     const std::u16string signer_;
 };
 
-using SignTrustInfoObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"BLSignTrustInfo", SOImpl::Method<"GetDocumentIntegrity", &SignTrustInfo::GetDocumentIntegrity>,
-        SOImpl::Method<"GetSignerIdentity", &SignTrustInfo::GetSignerIdentity>,
-        SOImpl::Method<"GetSignerName", &SignTrustInfo::GetSignerName>>,
-    SignTrustInfo>;
+using SignTrustInfoObject =
+    SODetails::ServiceObjectCppTheConcrete<BLSignTrustInfoApi::Interface<SignTrustInfo>, SignTrustInfo>;
 static_assert(SignTrustInfoObject::Interface::tableSize == BLSignTrustInfoApi::kTableSize);
 
 int32_t SignatureAtom() noexcept

@@ -42,40 +42,40 @@ void Raise(const Lent&, const char* operation, int32_t line, List& list, Args...
 
 void ExecuteNotificationImpl::TaskBegin(ServiceObject* task, ServiceObject* future, bool async)
 {
-    Raise(Hold(self_, task, future), "ExecuteNotificationImpl::TaskBegin", __LINE__, onTaskBegin, task, future,
+    Raise(Hold(self_, task, future), "ExecuteNotificationImpl::TaskBegin", __LINE__, OnTaskBegin, task, future,
         int32_t{async});
 }
 
 void ExecuteNotificationImpl::TaskEnd(ServiceObject* task, bool async)
 {
-    Raise(Hold(self_, task), "ExecuteNotificationImpl::TaskEnd", __LINE__, onTaskEnd, task, int32_t{async});
+    Raise(Hold(self_, task), "ExecuteNotificationImpl::TaskEnd", __LINE__, OnTaskEnd, task, int32_t{async});
 }
 
 void ExecuteNotificationImpl::TaskFail(ServiceObject* task, bool async, int32_t code, const char16_t* text)
 {
-    Raise(Hold(self_, task), "ExecuteNotificationImpl::TaskFail", __LINE__, onTaskFail, task, int32_t{async}, code,
+    Raise(Hold(self_, task), "ExecuteNotificationImpl::TaskFail", __LINE__, OnTaskFail, task, int32_t{async}, code,
         text);
 }
 
 void ProgressNotificationImpl::SetProgressText(ServiceObject* task, const char16_t* text)
 {
-    Raise(Hold(self_, task), "ProgressNotificationImpl::SetProgressText", __LINE__, onProgressTextChanged, task, text);
+    Raise(Hold(self_, task), "ProgressNotificationImpl::SetProgressText", __LINE__, OnProgressTextChanged, task, text);
 }
 
 void ProgressNotificationImpl::SetProgressAction(ServiceObject* task, const char16_t* text)
 {
-    Raise(Hold(self_, task), "ProgressNotificationImpl::SetProgressAction", __LINE__, onProgressActionChanged, task,
+    Raise(Hold(self_, task), "ProgressNotificationImpl::SetProgressAction", __LINE__, OnProgressActionChanged, task,
         text);
 }
 
 void ProgressNotificationImpl::SetProgress(ServiceObject* task, float value)
 {
-    Raise(Hold(self_, task), "ProgressNotificationImpl::SetProgress", __LINE__, onProgressChanged, task, value);
+    Raise(Hold(self_, task), "ProgressNotificationImpl::SetProgress", __LINE__, OnProgressChanged, task, value);
 }
 
 void ProgressNotificationImpl::SetProgressUiState(ServiceObject* task, uint32_t mask, bool on)
 {
-    Raise(Hold(self_, task), "ProgressNotificationImpl::SetProgressUiState", __LINE__, onProgressStateChanged, task,
+    Raise(Hold(self_, task), "ProgressNotificationImpl::SetProgressUiState", __LINE__, OnProgressStateChanged, task,
         mask, int32_t{on});
 }
 

@@ -22,9 +22,9 @@ public:
     void TaskEnd(ServiceObject* task, bool async);
     void TaskFail(ServiceObject* task, bool async, int32_t code, const char16_t* text);
 
-    ExecuteNotificationApi::OnTaskBeginList onTaskBegin;
-    ExecuteNotificationApi::OnTaskEndList onTaskEnd;
-    ExecuteNotificationApi::OnTaskFailList onTaskFail;
+    ExecuteNotificationApi::OnTaskBeginList OnTaskBegin;
+    ExecuteNotificationApi::OnTaskEndList OnTaskEnd;
+    ExecuteNotificationApi::OnTaskFailList OnTaskFail;
 
 private:
     ServiceObject* self_ = nullptr; // the record, without a reference
@@ -39,10 +39,10 @@ public:
     void SetProgress(ServiceObject* task, float value);
     void SetProgressUiState(ServiceObject* task, uint32_t mask, bool on);
 
-    ProgressNotificationApi::OnProgressChangedList onProgressChanged;
-    ProgressNotificationApi::OnProgressTextChangedList onProgressTextChanged;
-    ProgressNotificationApi::OnProgressActionChangedList onProgressActionChanged;
-    ProgressNotificationApi::OnProgressStateChangedList onProgressStateChanged;
+    ProgressNotificationApi::OnProgressChangedList OnProgressChanged;
+    ProgressNotificationApi::OnProgressTextChangedList OnProgressTextChanged;
+    ProgressNotificationApi::OnProgressActionChangedList OnProgressActionChanged;
+    ProgressNotificationApi::OnProgressStateChangedList OnProgressStateChanged;
 
 private:
     ServiceObject* self_ = nullptr;

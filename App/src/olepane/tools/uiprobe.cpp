@@ -108,7 +108,9 @@ int RunStartPage(const zura::Invocation& invocation)
     std::vector<std::pair<bool, std::string>> actions;
     bool twice = false, noBrand = false;
     double hold = 0;
-    for (const auto& [a, value] : invocation.sequence) {
+    for (const zura::GivenOption& given : invocation.sequence) {
+        const std::string& a = given.name;
+        const std::string& value = given.Value();
         if (a == "position")
             position = Utf16(value);
         else if (a == "workarea") {

@@ -4,6 +4,8 @@
 #include "GraphicsCalls.h"
 #include "Handle.h"
 
+#include <paintkit/PaintkitSlots.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -16,13 +18,7 @@ namespace paintkit {
 
 using pdview::ImagesCache;
 
-// Supplied by the caller of a drawing entry: `shouldStop` asks to end the
-// drawing, `elementDone` hears of every graphic element drawn.
-struct RenderCancelCallback {
-    uint8_t(SL_STDCALL* shouldStop)(void* userData);
-    int32_t(SL_STDCALL* elementDone)(void* userData);
-    void* userData;
-};
+using PaintkitApi::RenderCancelCallback;
 
 bool ShouldStop(const RenderCancelCallback* cancel);
 void ElementDone(const RenderCancelCallback* cancel);

@@ -1,10 +1,10 @@
-// "PaintkitService": draws content and forms into render targets of the
-// graphics service, converts paths and text into its geometries and decodes
-// images into its bitmaps. "PaintkitContext": a document's render context,
-// owning the images cache its drawings share.
+// The implementations of "PaintkitService" and "PaintkitContext"
+// (paintkit/PaintkitSlots.h).
 #pragma once
 #include "DrawingState.h"
 #include "ImagesCache.h"
+
+#include <paintkit/PaintkitSlots.h>
 
 #include <service-common/ServiceObjectImpl.h>
 
@@ -13,14 +13,7 @@
 
 namespace paintkit {
 
-// What a caller hands to DrawContent, DrawPageContent and DrawFormXObject.
-struct RenderParams {
-    ServiceObject* renderTarget;
-    int32_t visible[4];
-    PDOCConfig ocConfig;
-    ServiceObject* renderContext;
-    RenderCancelCallback cancel;
-};
+using PaintkitApi::RenderParams;
 
 // The status for an element or XObject of the wrong kind.
 constexpr int32_t kWrongElementKind = 0x2000a;
@@ -50,20 +43,9 @@ public:
     int32_t DecodeImageXObject(PDEXObject xobject, ServiceObject** out);
 };
 
-using PaintkitContextObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"PaintkitContext", SOImpl::Method<"PurgeCaches", &PaintkitContextImpl::PurgeCaches>>,
-    PaintkitContextImpl>;
-
-using PaintkitServiceObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"PaintkitService",
-        SOImpl::Method<"CreateRenderContext", &PaintkitServiceImpl::CreateRenderContext>,
-        SOImpl::Method<"DrawContent", &PaintkitServiceImpl::DrawContent>,
-        SOImpl::Method<"DrawFormXObject", &PaintkitServiceImpl::DrawFormXObject>,
-        SOImpl::Method<"ConvertPathToGeometry", &PaintkitServiceImpl::ConvertPathToGeometry>,
-        SOImpl::Method<"ConvertTextToGeometry", &PaintkitServiceImpl::ConvertTextToGeometry>,
-        SOImpl::Method<"DecodeInlineImage", &PaintkitServiceImpl::DecodeInlineImage>,
-        SOImpl::Method<"DecodeImageXObject", &PaintkitServiceImpl::DecodeImageXObject>,
-        SOImpl::Method<"DrawPageContent", &PaintkitServiceImpl::DrawPageContent>>,
-    PaintkitServiceImpl>;
+using PaintkitContextObject =
+    SODetails::ServiceObjectCppTheConcrete<PaintkitApi::context::Interface<PaintkitContextImpl>, PaintkitContextImpl>;
+using PaintkitServiceObject =
+    SODetails::ServiceObjectCppTheConcrete<PaintkitApi::service::Interface<PaintkitServiceImpl>, PaintkitServiceImpl>;
 
 } // namespace paintkit

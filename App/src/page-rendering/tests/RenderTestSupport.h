@@ -5,6 +5,7 @@
 #include <ZURA/HFTSlots.h>
 #include <ZURA/PDEContentHFT.h>
 #include <graphics/GraphicsTypes.h>
+#include <paintkit/PaintkitSlots.h>
 
 #include <service-common/BasicServiceObjectPtr.h>
 #include <support-proxy/GraphicsCalls.h>
@@ -32,30 +33,9 @@ int32_t Call(ServiceObject* object, uint32_t k, A... args)
     return entry != nullptr ? entry(object, args...) : -1;
 }
 
-enum PaintkitEntry : uint32_t {
-    kCreateRenderContext = 0,
-    kDrawContent,
-    kDrawFormXObject,
-    kConvertPathToGeometry,
-    kConvertTextToGeometry,
-    kDecodeInlineImage,
-    kDecodeImageXObject,
-    kDrawPageContent,
-};
-
-struct CancelRecord {
-    uint8_t(SL_STDCALL* shouldStop)(void*);
-    int32_t(SL_STDCALL* elementDone)(void*);
-    void* userData;
-};
-
-struct RenderParams {
-    ServiceObject* renderTarget;
-    int32_t visible[4];
-    void* ocConfig;
-    ServiceObject* renderContext;
-    CancelRecord cancel;
-};
+using enum PaintkitApi::service::Slot;
+using CancelRecord = PaintkitApi::RenderCancelCallback;
+using PaintkitApi::RenderParams;
 
 // A PDF of one 100 x 100 page per content (sharing `resources`); `extra`
 // objects are numbered from 100 on.

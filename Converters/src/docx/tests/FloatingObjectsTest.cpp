@@ -733,4 +733,37 @@ TEST_F(Exporter, WordArtShapeTypeComesOnceBeforeTheFirstWordArt)
     EXPECT_LT(body.find("<v:shapetype"), body.find("<v:shape type="));
 }
 
+// A pile of stacked text is one frame of one paragraph whose runs keep
+// their formats but are not fitted to a width; the same runs as an
+// ordinary block are fitted.
+TEST_F(Exporter, AStackedBlockIsOneParagraphOfUnfittedRuns)
+{
+    WordExporter exporter(context, -1);
+    for (const bool stacked : {true, false}) {
+        Converter::TextObject block(Converter::ObjectFrame{Math::Rectangle(1, 2, 4, 1), 0});
+        block.stacked = stacked;
+        Converter::Preprocessing::ParagraphEntry entry;
+        entry.runs.push_back(MakeRun(u"one two "));
+        entry.runs.back().italic = true;
+        entry.runs.push_back(MakeRun(u"three"));
+        entry.lines.push_back({3, 0, {}});
+        block.paragraphs.push_back(entry);
+        exporter.Visit(block);
+    }
+    stream.Close();
+    const std::string body = Ascii(DocxTest::DecodeUtf16(DocxTest::ReadFile(std::filesystem::path(stream.Path()))));
+    const size_t second = body.find("<v:shape", body.find("<v:shape") + 1);
+    ASSERT_NE(second, std::string::npos);
+    const std::string pile = body.substr(0, second);
+    const std::string block = body.substr(second);
+    EXPECT_EQ(Count(pile, "<w:p>"), 1u) << pile;
+    EXPECT_EQ(Count(pile, "<w:r>"), 2u) << pile;
+    EXPECT_EQ(Count(pile, "fitText"), 0u) << pile;
+    EXPECT_EQ(Count(pile, "<w:spacing w:val"), 0u) << pile;
+    EXPECT_NE(pile.find("<w:t>one two </w:t>"), std::string::npos) << pile;
+    EXPECT_NE(pile.find("<w:t>three</w:t>"), std::string::npos) << pile;
+    EXPECT_EQ(Count(pile, "<w:i w:val=\"on\"/>"), 1u) << pile;
+    EXPECT_EQ(Count(block, "fitText"), 2u) << block;
+}
+
 } // namespace floating_objects

@@ -6,9 +6,10 @@ the words of the page and the Word and Excel converters (`docprobe`).
 
 Every command must finish within its time limit, and none may lose or repeat
 text: the words of the page are the words drawn, each once, and the
-characters of the document and of the workbook are those drawn (the Excel
-converter merges the stacked words into one cell, so only their characters
-can be counted). The fixture is made at test time with pikepdf."""
+characters of the document and of the workbook are those drawn. The pile
+itself is one text frame in the document and one cell in the workbook, whose
+text is the stacked words whole, in the order drawn (not their glyphs
+interleaved). The fixture is made at test time with pikepdf."""
 
 import collections
 import re
@@ -57,6 +58,12 @@ def characters(texts):
     return collections.Counter(c for text in texts for c in text if not c.isspace())
 
 
+def pile_words_in_order(texts, what):
+    found = [w for w in " ".join(texts).split() if re.fullmatch(r"word\d+", w)]
+    check(found == ["word%d" % i for i in range(STACKED)],
+          "%s holds the %d stacked words whole, in the order drawn (got %d)" % (what, STACKED, len(found)))
+
+
 def run(what, command):
     start = time.monotonic()
     try:
@@ -89,13 +96,18 @@ def main():
 
         if run("convert-word", [docprobe, "convert-word", pdf, work + "/stacked.docx", "--temp", work]):
             with zipfile.ZipFile(work + "/stacked.docx") as docx:
-                texts = xml_text(docx.read("word/document.xml"), r"<w:t(?:\s[^>]*)?>(.*?)</w:t>")
+                data = docx.read("word/document.xml")
+                body = data.decode("utf-16") if data[:2] in (b"\xff\xfe", b"\xfe\xff") else data.decode("utf-8")
+                texts = xml_text(data, r"<w:t(?:\s[^>]*)?>(.*?)</w:t>")
             check(characters(texts) == characters(expected), "the document holds the characters drawn, each once")
+            pile_words_in_order(texts, "the document")
+            check(body.count("<v:shape ") <= 3, "the pile is not a frame per word (%d frames)" % body.count("<v:shape "))
 
         if run("convert-excel", [docprobe, "convert-excel", pdf, work + "/stacked.xml", "--temp", work]):
             with open(work + "/stacked.xml", "rb") as sheet:
                 texts = xml_text(sheet.read(), r"<ss:Data[^>]*>(.*?)</ss:Data>")
             check(characters(texts) == characters(expected), "the workbook holds the characters drawn, each once")
+            pile_words_in_order(texts, "the workbook")
     if FAILURES:
         print("%d check(s) failed" % len(FAILURES))
         return 1

@@ -334,4 +334,90 @@ TEST(MainContentLayoutTest, ColumnsShareTheirRowsHeightAndTheTableCoversTheRows)
     EXPECT_FLOAT_EQ(Converter::GetVerticalGap(*layout.objects[2], *layout.objects[0]), 0);
 }
 
+// A text object of one paragraph whose runs have the given texts, each in
+// the family given beside it.
+ExtractedObjectPtr Words(float left, float top, std::vector<std::pair<std::u16string, std::u16string>> runs)
+{
+    auto text = std::make_shared<Converter::TextObject>(Frame(left, top, left + 2, top + 0.4f));
+    Converter::Preprocessing::ParagraphEntry entry;
+    for (auto& [words, family] : runs) {
+        Converter::Preprocessing::TextParams run;
+        run.text = words;
+        run.family = family;
+        run.size = 10;
+        entry.runs.push_back(std::move(run));
+    }
+    text->paragraphs.push_back(std::move(entry));
+    return text;
+}
+
+TEST(StackedTextTest, APileDeeperThanTheBoundBecomesOneFloatingObjectWithAllItsText)
+{
+    using Converter::kStackedTextDepth;
+    struct Case {
+        const char* name;
+        size_t pile;
+        bool joined;
+    };
+    // The last of N objects at one spot meets N - 1 earlier ones.
+    for (const Case& c : {Case{"at the bound", kStackedTextDepth, false}, Case{"one past", kStackedTextDepth + 1, true},
+             Case{"thousands", 3000, true}}) {
+        SCOPED_TRACE(c.name);
+        ExtractedObjectList objects;
+        objects.push_back(Words(1, 1, {{u"before", u"Times"}}));
+        std::u16string expected;
+        for (size_t i = 0; i < c.pile; ++i) {
+            const std::u16string number(1, static_cast<char16_t>(u'0' + i % 10));
+            // The second run ends in a blank, as a block's last word does.
+            objects.push_back(Words(5 + 0.001f * static_cast<float>(i % 7), 10,
+                {{u"w" + number, u"Arial"}, {u" ", u"Arial"}}));
+            expected += u"w" + number + u" ";
+        }
+        objects.push_back(Words(1, 20, {{u"after", u"Times"}}));
+        // A rotated object in the pile's place stays as it is.
+        auto rotated = std::make_shared<Converter::TextObject>(Converter::ObjectFrame{
+            Math::Rectangle(5, 10.4f, 7, 10), 90, false});
+        objects.push_back(rotated);
+        const ExtractedObjectList before = objects;
+        Converter::JoinStackedText(objects);
+        if (!c.joined) {
+            EXPECT_EQ(objects, before);
+            continue;
+        }
+        ASSERT_EQ(objects.size(), 4u);
+        EXPECT_EQ(objects[0], before[0]);
+        EXPECT_EQ(objects[2], before[before.size() - 2]);
+        EXPECT_EQ(objects[3], rotated);
+        const auto* pile = dynamic_cast<const Converter::TextObject*>(objects[1].get());
+        ASSERT_NE(pile, nullptr);
+        EXPECT_TRUE(pile->stacked);
+        EXPECT_FALSE(pile->IsFlowText());
+        const Math::Rectangle box = pile->GetBoundingBox();
+        EXPECT_FLOAT_EQ(box.x1, 5);
+        EXPECT_FLOAT_EQ(box.x2, 7.006f);
+        ASSERT_EQ(pile->paragraphs.size(), 1u);
+        ASSERT_EQ(pile->paragraphs[0].runs.size(), 1u);
+        EXPECT_TRUE(pile->paragraphs[0].runs[0].text == expected);
+    }
+}
+
+TEST(StackedTextTest, RunsOfAnotherFormatStayApartAndObjectsAreSeparatedByABlank)
+{
+    ExtractedObjectList objects;
+    for (size_t i = 0; i <= Converter::kStackedTextDepth; ++i)
+        objects.push_back(i == 1 ? Words(5, 10, {{u"bold", u"Times"}, {u"x", u"Arial"}})
+                                 : Words(5, 10, {{u"a", u"Arial"}}));
+    Converter::JoinStackedText(objects);
+    ASSERT_EQ(objects.size(), 1u);
+    const auto& runs = static_cast<const Converter::TextObject&>(*objects[0]).paragraphs.at(0).runs;
+    ASSERT_EQ(runs.size(), 3u);
+    EXPECT_TRUE(runs[0].text == u"a ");
+    EXPECT_TRUE(runs[1].text == u"bold");
+    std::u16string rest = u"x";
+    for (size_t i = 2; i <= Converter::kStackedTextDepth; ++i)
+        rest += u" a";
+    EXPECT_TRUE(runs[2].text == rest);
+    EXPECT_EQ(runs[2].family, u"Arial");
+}
+
 } // namespace

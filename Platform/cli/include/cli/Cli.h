@@ -34,13 +34,24 @@ enum ExitCode : int {
 };
 
 // One option a command takes. `name` is the long form without its dashes;
-// `letter` the short form, or 0.
+// `letter` the short form, or 0. The placeholder tells how many values the
+// option takes: one per word ("X0 Y0 X1 Y1" takes four), and a last word
+// "..." takes further groups of the words before it while the next word is
+// no option ("X Y ..." takes pairs).
 struct OptionSpec {
     const char* name;
     char letter;
-    const char* value; // the value's placeholder in the help, or nullptr for a flag
+    const char* value; // the values' placeholder in the help, or nullptr for a flag
     const char* help;
     bool repeated = false;
+};
+
+// One option as given on the command line, with its values (none for a flag).
+struct GivenOption {
+    std::string name;
+    std::vector<std::string> values;
+    // The first value, or "" for a flag.
+    const std::string& Value() const;
 };
 
 struct Invocation;
@@ -60,10 +71,11 @@ struct CommandSpec {
 struct Invocation {
     const CommandSpec* command = nullptr;
     std::vector<std::string> arguments;
+    // Each option's values, those of all its occurrences in the order given.
     std::map<std::string, std::vector<std::string>> values;
-    // Every option with its value (empty for a flag) in the order given, for
-    // a command whose options act in turn.
-    std::vector<std::pair<std::string, std::string>> sequence;
+    // Every option with its values in the order given, for a command whose
+    // options act in turn.
+    std::vector<GivenOption> sequence;
     int verbosity = 0; // -1 with -q, 1 with -v
 
     bool Has(const std::string& name) const { return values.count(name) != 0; }
@@ -79,7 +91,9 @@ struct Invocation {
 const std::vector<OptionSpec>& CommonOptions();
 
 // Parses the words after the command's name. Raises UsageError for an
-// unknown option, a missing value or a wrong number of arguments.
+// unknown option, a missing value or a wrong number of arguments. A word
+// that is a negative number ("-5", "-0.5") is an argument or a value, not
+// an option; after "--" every word is an argument.
 Invocation Parse(const CommandSpec& command, const std::vector<std::string>& words);
 
 // Runs `body` and gives its exit code; what it raises becomes a message on
@@ -88,6 +102,9 @@ Invocation Parse(const CommandSpec& command, const std::vector<std::string>& wor
 // failure.
 int RunReporting(const std::string& name, const std::string& usage, const std::function<int()>& body);
 
+// Whether the word, first after a program or group name, asks for its
+// help: "--help", "-h" or "help".
+bool IsHelpWord(const std::string& word);
 // Whether the words ask for the command's help.
 bool AsksForHelp(const std::vector<std::string>& words);
 // The command's help; `program` is what its usage line starts with.

@@ -22,6 +22,10 @@ struct DebugGroup {
     const char* name;    // the GROUP word
     const char* summary; // one line for "zura debug --help"
     std::vector<CommandSpec> verbs;
+    // Runs a parsed verb, for a group that words its failures itself (its
+    // old driver's messages, which its checks read); nullptr runs the verb
+    // as it stands.
+    int (*around)(const CommandSpec& verb, const Invocation& invocation) = nullptr;
 };
 
 // Runs the verb the words name (the words after "zura debug GROUP"): its

@@ -5,6 +5,7 @@
 
 #include <ZURA/PDEContentHFT.h>
 
+#include <service-common/FileSystemSlots.h>
 #include <service-common/ServiceObjectImpl.h>
 
 #include <gtest/gtest.h>
@@ -612,8 +613,8 @@ public:
 private:
     int32_t kind_;
 };
-using FileSystemObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"FileSystem", SOImpl::Method<"GetKind", &FileSystemImpl::GetKind>>, FileSystemImpl>;
+using FileSystemObject =
+    SODetails::ServiceObjectCppTheConcrete<file_system_slots::file_system::Interface<FileSystemImpl>, FileSystemImpl>;
 
 TEST_F(DocumentTest, OpenAndSaveAcceptOnlyTheDefaultFileSystem)
 {

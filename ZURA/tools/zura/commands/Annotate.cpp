@@ -79,7 +79,7 @@ int Run(const Invocation& invocation)
         // account, or its login name.
         words.insert(words.end(), {"--author", AccountName()});
     }
-    RunVerbInto(docprobe::RunAddAnnot, words, target);
+    RunVerbInto(invocation, "addannot", words, target);
     return kExitDone;
 }
 

@@ -17,7 +17,7 @@ int Run(const Invocation& invocation)
     if (invocation.Has("password")) {
         throw UsageError("attach opens unencrypted documents only");
     }
-    RunVerbInto(docprobe::RunAttach,
+    RunVerbInto(invocation, "attach",
         {invocation.arguments[0], "@OUT", path, "--name",
             invocation.ValueOr("name", docprobe::PathText(std::filesystem::path(path).filename().string()))},
         target);

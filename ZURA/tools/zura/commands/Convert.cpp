@@ -57,7 +57,7 @@ int Run(const Invocation& invocation)
         if (invocation.Has("pages") || invocation.Has("password") || invocation.Has("office")) {
             throw UsageError("an e-book converts whole: -p, --password and --office are for PDF input");
         }
-        RunVerbWriting(docprobe::RunConvertEbook, {input, output.temporary(), "--app-name", "zura"}, output);
+        RunVerbWriting(invocation, "convert-ebook", {input, output.temporary(), "--app-name", "zura"}, output);
         output.Commit();
         return kExitDone;
     }
@@ -75,11 +75,10 @@ int Run(const Invocation& invocation)
                 {"--pages", std::to_string(runs[0].first) + "-" + std::to_string(runs[0].second)});
         }
     }
-    AddPassword(words, invocation);
     if (throughOffice) {
         words.push_back(word ? "--word" : "--excel");
     }
-    RunVerbWriting(word ? docprobe::RunConvertWord : docprobe::RunConvertExcel, words, output);
+    RunVerbWriting(invocation, word ? "convert-word" : "convert-excel", words, output);
     output.Commit();
     return kExitDone;
 }

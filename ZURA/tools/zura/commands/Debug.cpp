@@ -1,7 +1,8 @@
 // zura debug GROUP VERB ...: the verbs the checks drive, one group per
 // level of the system. "tables" calls the entries of the four function
 // tables one by one, the way other modules do, and prints what they give
-// in plain, stable text; its words go to the verb as they stand. Every
+// in plain, stable text; it is a group inside zura, whose commands run
+// some of its verbs. Every
 // other group is a library of its own (cli/DebugGroup.h) under lib/zura-debug
 // beside the program, loaded only when the group is named, so that the
 // commands users run load none of the libraries the checks' verbs need.
@@ -76,7 +77,7 @@ int Run(const Invocation& invocation)
 {
     const std::string& level = invocation.arguments[0];
     const std::vector<std::string> words(invocation.arguments.begin() + 1, invocation.arguments.end());
-    if (level == "--help" || level == "-h" || level == "help") {
+    if (IsHelpWord(level)) {
         PrintGroups(std::cout);
         return kExitDone;
     }

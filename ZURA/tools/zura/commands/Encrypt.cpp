@@ -26,8 +26,7 @@ int Run(const Invocation& invocation)
     CheckReadable(invocation.arguments[0]);
     std::vector<std::string> words = {
         invocation.arguments[0], "@OUT", "--security", kind->second, invocation.ValueOr("user-password", ""), *owner};
-    AddPassword(words, invocation);
-    RunVerbInto(docprobe::RunSave, words, target);
+    RunVerbInto(invocation, "save", words, target);
     return kExitDone;
 }
 

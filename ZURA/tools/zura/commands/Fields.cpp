@@ -11,8 +11,7 @@ int Run(const Invocation& invocation)
 {
     CheckReadable(invocation.arguments[0]);
     std::vector<std::string> words = {invocation.arguments[0]};
-    AddPassword(words, invocation);
-    RunVerb(docprobe::RunFields, words);
+    RunVerb(invocation, "fields", words);
     return kExitDone;
 }
 

@@ -16,8 +16,7 @@ int Run(const Invocation& invocation)
         }
         CheckReadable(invocation.arguments[0]);
         std::vector<std::string> words = {invocation.arguments[0], "@OUT"};
-        AddPassword(words, invocation);
-        RunVerbInto(docprobe::RunExportFDF, words, *exportTo);
+        RunVerbInto(invocation, "exportfdf", words, *exportTo);
         return kExitDone;
     }
     const std::string target = RequiredOutput(invocation);

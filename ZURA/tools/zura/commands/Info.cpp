@@ -92,7 +92,7 @@ int Run(const Invocation& invocation)
     if (invocation.Has("fonts")) {
         // Every page's content is read for them: asked for, not by default.
         std::cout << "Fonts (type, name, embedded):\n" << std::flush;
-        RunVerb(docprobe::RunFonts, {invocation.arguments[0]});
+        RunVerb(invocation, "fonts", {invocation.arguments[0]});
     }
     return kExitDone;
 }

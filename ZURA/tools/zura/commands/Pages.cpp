@@ -41,7 +41,7 @@ int Run(const Invocation& invocation)
         if (invocation.Has("output")) {
             throw UsageError("pages -o OUT needs --insert, --delete or --move");
         }
-        RunVerb(docprobe::RunPages, {file});
+        RunVerb(invocation, "pages", {file});
         return kExitDone;
     }
     if (changes > 1) {

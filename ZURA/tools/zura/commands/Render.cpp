@@ -80,7 +80,15 @@ int Run(const Invocation& invocation)
     docprobe::UseConsoleLogger();
     const docprobe::Document document = OpenInput(invocation);
     const int32_t count = CountFor(spec, document);
-    const std::vector<int32_t> pages = PageList(spec, count, input);
+    // A page named twice ("1,1", "1-3,2") is drawn once, to one file.
+    std::vector<int32_t> pages;
+    std::vector<bool> named(static_cast<size_t>(count) + 1);
+    for (int32_t page : PageList(spec, count, input)) {
+        if (!named[static_cast<size_t>(page)]) {
+            named[static_cast<size_t>(page)] = true;
+            pages.push_back(page);
+        }
+    }
     const int32_t dpi = invocation.Number("resolution", 72, 1, 2400);
     const std::string pattern = invocation.ValueOr("output", std::filesystem::path(input).stem().string() + "-%d.png");
     const bool several = pages.size() > 1;

@@ -13,7 +13,6 @@ int Run(const Invocation& invocation)
     const std::string target = RequiredOutput(invocation);
     CheckReadable(invocation.arguments[0]);
     std::vector<std::string> words = {invocation.arguments[0], "@OUT"};
-    AddPassword(words, invocation);
     const bool pem = invocation.Has("key") || invocation.Has("cert");
     if (pem == invocation.Has("p12") || (pem && !(invocation.Has("key") && invocation.Has("cert")))) {
         throw UsageError("sign needs --key KEY.pem with --cert CERT.pem, or --p12 FILE");
@@ -41,7 +40,7 @@ int Run(const Invocation& invocation)
             words.push_back(part);
         }
     }
-    RunVerbInto(docprobe::RunSign, words, target);
+    RunVerbInto(invocation, "sign", words, target);
     return kExitDone;
 }
 

@@ -31,9 +31,25 @@ check "no password: exit 3" '[ $status -eq 3 ]'
 "$docprobe" pages "$work/secured.pdf" --password wrong >/dev/null 2>&1; status=$?
 check "wrong password: exit 3" '[ $status -eq 3 ]'
 message=$("$docprobe" pages "$work/missing.pdf" 2>&1 >/dev/null); status=$?
-check "missing file: exit 1, said so" '[ $status -eq 1 ] && [ "$message" = "docprobe: $work/missing.pdf: the file does not exist" ]'
+check "missing file: exit 1, said so" '[ $status -eq 1 ] && [ "$message" = "zura debug tables pages: $work/missing.pdf: the file does not exist" ]'
 "$docprobe" pages >/dev/null 2>&1; status=$?
 check "usage: exit 2" '[ $status -eq 2 ]'
+# Both drivers parse their words with zura's command line: one --password,
+# options of several values, and a wrong command line exits 2 naming what
+# is wrong.
+check "one --password in both" '[ "$("$docprobe" pages "$work/secured.pdf" --password user)" = "$("$pdfprobe" pages "$work/secured.pdf" --password=user)" ]'
+while IFS='|' read -r name wrong words; do
+  message=$(eval "$words" 2>&1 >/dev/null); status=$?
+  check "$name: exit 2 naming $wrong" '[ $status -eq 2 ] && grep -qF -- "$wrong" <<<"$message"'
+done <<EOF2
+unknown option|--bogus|"\$docprobe" save "\$work/in.pdf" "\$work/x.pdf" --bogus
+unknown option to pdfprobe|--bogus|"\$pdfprobe" objects "\$work/in.pdf" --bogus
+a value short|--security|"\$docprobe" save "\$work/in.pdf" "\$work/x.pdf" --security 4 user
+a corner short|--rect|"\$pdfprobe" addannot "\$work/in.pdf" "\$work/x.pdf" --page 1 --type Square --rect 1 2 3
+half a point|--points|"\$pdfprobe" addannot "\$work/in.pdf" "\$work/x.pdf" --page 1 --type Ink --rect 0 0 9 9 --points 1 2 3 --text t
+a flag given a value|--incremental|"\$pdfprobe" setfield "\$work/in.pdf" "\$work/x.pdf" a b --incremental=yes
+EOF2
+check "negative corners are values" '"$pdfprobe" addannot "$work/in.pdf" "$work/neg.pdf" --page 1 --type Square --rect -10 -20 50 60 && "$pdfprobe" annots "$work/neg.pdf" | grep -q -- "-10"'
 check "incremental info" '"$docprobe" save "$work/in.pdf" "$work/titled.pdf" --incremental --set-info "Title=Straße" && "$docprobe" info "$work/titled.pdf" | grep "^Title=Straße$" >/dev/null'
 # Boxes written larger than the medium: every box is cut to the media box
 # (a crop box over every edge, one over two edges with bleed and trim boxes

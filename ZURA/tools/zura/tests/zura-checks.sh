@@ -91,6 +91,8 @@ check "text: the words of pdftotext" \
 quiet "search" search form.pdf "brown fox"
 check "search finds the line" '[ "$("$zura" search form.pdf "BROWN" -i)" = "1: quick brown fox jumps" ]'
 quiet "render" render form.pdf -p 1 -r 72 -o page.png
+quiet "render a page named twice" render form.pdf -p 1,1 -o twice.png
+check "render a page named twice: one image of it" 'cmp -s page.png twice.png'
 
 # A long document walked page by page: pages without text (the first, one
 # in the middle, the last) keep their form feeds, a range gives the same
@@ -135,6 +137,12 @@ quiet "info --json" info form.pdf --json
 check "info --json reads as JSON" \
   '"$zura" info form.pdf --json | /usr/bin/python3 -c "import json,sys; d=json.load(sys.stdin); assert d[\"pages\"] == 1 and d[\"fields\"] == 2"'
 check "info --fonts: the form's font" '"$zura" info form.pdf --fonts | grep -q "^Type1 Helvetica no$"'
+check "info --fonts with the password: the font" \
+  '"$zura" info secret.pdf --password user --fonts | grep -q "^Type1 Helvetica no$"'
+# A file name that begins with "-", given after "--", stays a name on its
+# way to the verb that lists the fields.
+cp form.pdf ./-form.pdf
+check "fields of a file named -form.pdf" '[ "$("$zura" fields -- -form.pdf)" = "$("$zura" fields form.pdf)" ]'
 quiet "fill" fill form.pdf name=Alice agree=Yes -o filled.pdf
 cat >values.py <<'PY'
 import sys, pikepdf

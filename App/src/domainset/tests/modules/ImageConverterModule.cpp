@@ -54,9 +54,8 @@ public:
     }
 };
 
-using ImageConverterObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"TestImageConverter", SOImpl::Method<"ConvertFile", &ImageConverterImpl::ConvertFile>>,
-    ImageConverterImpl>;
+using ImageConverterObject =
+    SODetails::ServiceObjectCppTheConcrete<ScribwellConverterApi::Interface<ImageConverterImpl>, ImageConverterImpl>;
 
 class ImageFactoryImpl {
 public:
@@ -95,13 +94,8 @@ public:
     }
 };
 
-using ImageFactoryObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"TestImageScribwellFactory",
-        SOImpl::Method<"CreateConverter", &ImageFactoryImpl::CreateConverter>,
-        SOImpl::Method<"IsFormatSupported", &ImageFactoryImpl::IsFormatSupported>,
-        SOImpl::Method<"GetFilterText", &ImageFactoryImpl::GetFilterText>,
-        SOImpl::Method<"GetFormatPatterns", &ImageFactoryImpl::GetFormatPatterns>>,
-    ImageFactoryImpl>;
+using ImageFactoryObject =
+    SODetails::ServiceObjectCppTheConcrete<ScribwellFactoryApi::Interface<ImageFactoryImpl>, ImageFactoryImpl>;
 
 } // namespace
 

@@ -47,8 +47,10 @@ std::shared_ptr<PDFPageLabels> Document::GetPageLabels()
 void Document::ReadDeferredParts()
 {
     m_pages.BuildAllPages();
-    if (m_loaded)
-        GetPageLabels();
+    if (!m_loaded)
+        return;
+    GetPageLabels();
+    m_navigation.GetOutlines();
 }
 
 bool Document::Load(const std::u16string& path, const FileInfoDefaults& defaults, ILoadContext* context)

@@ -85,7 +85,7 @@ public:
     // each keeps its place in the load sequence.
     void LoadPageLabels(int32_t pageCount);
     // Reads what the load left for later (the rest of the page tree, the
-    // page labels).
+    // page labels, the outline's items).
     void ReadDeferredParts();
     void LoadEmbeddedFiles();
     void GetOutlinesRoot();
@@ -189,7 +189,7 @@ public:
     // The note icons every page's notes share.
     PredefinedAppStreamsMan& GetPredefinedAppearances() { return m_predefinedAppearances; }
     // Never empty after loading; read when first asked for (they need the
-    // page count, which needs the whole page tree).
+    // page count).
     std::shared_ptr<PDFPageLabels> GetPageLabels();
     PageLoader& GetPageLoader() { return m_pages.GetLoader(); }
     CriticalSection& GetPageListLock() { return m_pages.GetLock(); }
@@ -201,7 +201,8 @@ public:
     // The interactive form; empty (no fields) for a document without one,
     // null while the document is loading.
     std::shared_ptr<AcroForm> GetForm() const { return m_form; }
-    // Null when the document has no outline.
+    // Null when the document has no outline; its items are read when it is
+    // first asked for.
     PDFOutlineHierarchy* GetOutlines() const { return m_navigation.GetOutlines(); }
     std::map<std::u16string, std::shared_ptr<PDFActionTree>>& GetScripts() { return m_navigation.GetScripts(); }
     bool IsLoaded() const { return m_loaded.load(); }

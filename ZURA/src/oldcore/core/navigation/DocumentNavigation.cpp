@@ -4,6 +4,7 @@
 #include "navigation/DocumentNavigation.h"
 
 #include "base/Core_Exception.h"
+#include "base/FileReaderLock.h"
 #include "cos/PDFObjectWrapper.h"
 #include "file/PDFFile.h"
 #include "navigation/EmbeddedFileManager.h"
@@ -41,18 +42,57 @@ void DocumentNavigation::LoadOutlines(CPDF_Root* root)
             std::make_unique<CPDF_Dictionary>(reference->GetNumber(), reference->GetGeneration()));
         holder = root->GetDictionaryEntry(CPDF_Root::Outlines);
     }
+    std::unique_ptr<PDFObjectReference> reference;
     try {
         holder->MakeIndirect(m_file);
-        m_outlines = std::make_shared<PDFOutlineHierarchy>(&m_file, root, *holder->GetReference());
+        reference.reset(holder->GetReference()->Clone());
     } catch (const CCore_Exception& error) {
-        m_file.ReportDiagnostic(EDK_Damaged, -1, -1, "the outline cannot be read (" + DiagnosticMessage(error) + ")");
+        ReportUnreadableOutline(error);
+    }
+    // The mutex is not held while the file changes (a direct /Outlines
+    // became an object): a reader holds the file before the mutex.
+    std::lock_guard<std::recursive_mutex> lock(m_outlinesMutex);
+    m_outlines.reset();
+    m_outlinesCatalog = root;
+    m_pendingOutlines = std::move(reference);
+    m_outlinesPending = m_pendingOutlines != nullptr;
+}
+
+void DocumentNavigation::ReportUnreadableOutline(const CCore_Exception& error) const
+{
+    m_file.ReportDiagnostic(EDK_Damaged, -1, -1, "the outline cannot be read (" + DiagnosticMessage(error) + ")");
+}
+
+PDFOutlineHierarchy* DocumentNavigation::GetOutlines() const
+{
+    if (!m_outlinesPending)
+        return m_outlines.get();
+    // The items are read as every reader reads the file: its reader lock
+    // first (a save holding the writer lock passes), then the mutex.
+    ReadLockGuard<PDFFile> reader(m_file);
+    std::lock_guard<std::recursive_mutex> lock(m_outlinesMutex);
+    // Taken out first: a read of the diagnostics while the items are read
+    // comes back here and finds nothing left to read. Other threads wait
+    // for the mutex, and see the flag drop only once the outline is there.
+    const std::unique_ptr<PDFObjectReference> reference = std::move(m_pendingOutlines);
+    if (!reference)
+        return m_outlines.get();
+    try {
+        m_outlines = std::make_shared<PDFOutlineHierarchy>(&m_file, m_outlinesCatalog, *reference);
+    } catch (const CCore_Exception& error) {
+        ReportUnreadableOutline(error);
         m_outlines.reset();
     }
+    m_outlinesPending = false;
+    return m_outlines.get();
 }
 
 void DocumentNavigation::DropOutlines(CPDF_Root* root)
 {
+    std::lock_guard<std::recursive_mutex> lock(m_outlinesMutex);
     m_outlines.reset();
+    m_pendingOutlines.reset();
+    m_outlinesPending = false;
     if (root)
         root->SetDictionaryEntry(CPDF_Root::Outlines, nullptr);
 }
@@ -106,10 +146,12 @@ void DocumentNavigation::Commit(CPDF_Root* root, bool dropAttachments, ISaveCont
         root->SetDictionaryEntry(CPDF_Root::OCProperties,
             std::make_unique<CPDF_Dictionary>(reference->GetNumber(), reference->GetGeneration()));
     }
-    if (m_outlines && !m_outlines->GetRoot().firstChild)
+    // An outline nobody asked for is read now: one without items leaves the
+    // catalog as it always has.
+    if (PDFOutlineHierarchy* outlines = GetOutlines(); outlines && !outlines->GetRoot().firstChild)
         DropOutlines(root);
-    else if (m_outlines)
-        m_outlines->CommitChanges();
+    else if (outlines)
+        outlines->CommitChanges();
 }
 
 } // namespace Core

@@ -8,19 +8,23 @@
 //   if (Core::PDFOutlineHierarchy* outlines = navigation.GetOutlines()) ...
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 class ISaveContext;
 
 namespace Core {
 
+class CCore_Exception;
 class CPDF_Root;
 class EmbeddedFileManager;
 class OCProperties;
 class PDFActionTree;
 class PDFFile;
+class PDFObjectReference;
 class PDFOutlineHierarchy;
 
 class DocumentNavigation {
@@ -34,7 +38,10 @@ public:
     // Load steps; a null root leaves the structure as it is (the
     // attachments then start empty).
     void LoadEmbeddedFiles(CPDF_Root* root);
-    // The catalog's outline, given an empty one when it has none.
+    // The catalog's outline, given an empty one when it has none. Its items
+    // are read the first time the outline is asked for (GetOutlines): a
+    // document opened to show a page does not read a manual's thousands of
+    // bookmarks.
     void LoadOutlines(CPDF_Root* root);
     void LoadScripts(CPDF_Root* root);
     void LoadOptionalContent(CPDF_Root* root);
@@ -49,15 +56,26 @@ public:
 
     const std::shared_ptr<OCProperties>& GetOCProperties() const { return m_ocProperties; }
     const std::shared_ptr<EmbeddedFileManager>& GetEmbeddedFileManager() const { return m_attachments; }
-    // Null when the document has no outline.
-    PDFOutlineHierarchy* GetOutlines() const { return m_outlines.get(); }
+    // Null when the document has no outline, or one that cannot be read
+    // (reported in the file's diagnostics when it is first asked for).
+    PDFOutlineHierarchy* GetOutlines() const;
     std::map<std::u16string, std::shared_ptr<PDFActionTree>>& GetScripts() { return m_scripts; }
 
 private:
+    void ReportUnreadableOutline(const CCore_Exception& error) const;
+
     PDFFile& m_file;
     std::map<std::u16string, std::shared_ptr<PDFActionTree>> m_scripts;
     std::shared_ptr<OCProperties> m_ocProperties;
-    std::shared_ptr<PDFOutlineHierarchy> m_outlines;
+    // The outline LoadOutlines found and nobody has asked for yet: the
+    // reference of its /Outlines dictionary and the catalog. Read under the
+    // file's reader lock, then the mutex (re-entrant: reading the items may
+    // read the diagnostics, which read what is deferred).
+    mutable std::recursive_mutex m_outlinesMutex;
+    mutable std::atomic<bool> m_outlinesPending{false};
+    mutable std::unique_ptr<PDFObjectReference> m_pendingOutlines;
+    CPDF_Root* m_outlinesCatalog = nullptr;
+    mutable std::shared_ptr<PDFOutlineHierarchy> m_outlines;
     std::shared_ptr<EmbeddedFileManager> m_attachments;
 };
 

@@ -133,6 +133,70 @@ bool PDFPageNode::WalkUntil(size_t pages, std::vector<PDFPage*>* made)
     return true;
 }
 
+namespace {
+
+// A node's /Count as a page count; -1 when it is none.
+int64_t CountEntryOf(const PDFObjectDictionary& node, IPDFFile* file)
+{
+    PDFObject* count = ResolveObject(node.Get("Count"), file);
+    if (!count || !count->IsNumber())
+        return -1;
+    const int64_t value = GetIntegerValue(count);
+    return value >= 0 && value <= std::numeric_limits<int32_t>::max() ? value : -1;
+}
+
+} // namespace
+
+int32_t PDFPageNode::DeclaredCount() const
+{
+    struct Level {
+        PDFObjectArray* kids;
+        int64_t count;
+        size_t depth;
+    };
+    if (m_count < 0)
+        return -1;
+    // Every node once, as the build takes them; the depth counted as it
+    // counts it.
+    std::set<uint32_t> nodes{m_reference.GetNumber()};
+    std::vector<Level> levels{{KidsArray(), m_count, 1}};
+    while (!levels.empty()) {
+        const Level level = levels.back();
+        levels.pop_back();
+        const size_t size = level.kids ? level.kids->GetCount() : 0;
+        const bool pagesOnly = level.count == static_cast<int64_t>(size);
+        int64_t pages = 0;
+        for (size_t i = 0; i < size; ++i) {
+            auto* reference = PDFObjectCast<PDFObjectReference>(level.kids->Get(i));
+            if (!reference)
+                return -1;
+            if (pagesOnly) {
+                ++pages;
+                continue;
+            }
+            auto* kid = PDFObjectCast<PDFObjectDictionary>(ResolveObject(reference, m_file));
+            const int32_t kind = kid ? KindOf(m_file, *kid) : -1;
+            if (kind == Page) {
+                ++pages;
+                continue;
+            }
+            if (kind != Node || level.depth >= Limits::kMaxPageTreeDepth
+                || !nodes.insert(reference->GetNumber()).second)
+                return -1;
+            const int64_t count = CountEntryOf(*kid, m_file);
+            PDFObject* kids = kid->Get("Kids");
+            auto* array = kids ? PDFObjectCast<PDFObjectArray>(ResolveObject(kids, m_file)) : nullptr;
+            if (count < 0 || (kids && !array))
+                return -1;
+            levels.push_back({array, count, level.depth + 1});
+            pages += count;
+        }
+        if (pages != level.count)
+            return -1;
+    }
+    return m_count;
+}
+
 void PDFPageNode::FinishWalk()
 {
     const std::string& firstCut = m_walk->firstCut;

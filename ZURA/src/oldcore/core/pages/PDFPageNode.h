@@ -48,6 +48,15 @@ public:
     // every later call.
     void BuildUntil(size_t pages, std::vector<PDFPage*>* made);
     bool IsBuilt() const { return !m_walk; }
+    // On the root: the page count its /Count declares, when the /Count of
+    // every node agrees with the node's /Kids, read from the nodes alone:
+    // a node's count is its pages plus the counts of its nodes, and a node
+    // whose /Count is the length of its /Kids is taken to hold pages only
+    // (they are not read). -1 when a count disagrees or is no count, a kid
+    // is neither a page nor a node or is written directly in /Kids, a node
+    // is met twice or nests too deeply: what the tree holds is then known
+    // only by building it. Once whole, the build checks the count again.
+    int32_t DeclaredCount() const;
 
     // Writes the changed parts of the subtree into the file.
     void Save(IPDFFile& file);

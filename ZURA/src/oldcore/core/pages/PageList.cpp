@@ -109,6 +109,26 @@ void PageList::BuildPagesUntil(size_t count)
         m_pages.push_back(MakePage(leaf));
 }
 
+int32_t PageList::DeclaredCount()
+{
+    {
+        CriticalSectionLock lock(&m_pageListLock);
+        if (!m_pageTree || m_pageTree->IsBuilt())
+            return -1;
+        if (m_declaredCount != kCountNotChecked)
+            return m_declaredCount;
+    }
+    // The nodes are read as the build reads them: the file's reader lock
+    // first, then the page-list lock.
+    ReadLockGuard<PDFFile> reader(m_file);
+    CriticalSectionLock lock(&m_pageListLock);
+    if (!m_pageTree || m_pageTree->IsBuilt())
+        return -1;
+    if (m_declaredCount == kCountNotChecked)
+        m_declaredCount = m_pageTree->GetRoot() ? m_pageTree->GetRoot()->DeclaredCount() : -1;
+    return m_declaredCount;
+}
+
 void PageList::BuildTreeSteps(size_t count, std::vector<PDFPage*>* made)
 {
     if (m_pageTree->IsBuilt())
@@ -172,6 +192,8 @@ std::shared_ptr<Page> PageList::GetPageWithoutLoad(int32_t index)
 
 int32_t PageList::GetCount()
 {
+    if (const int32_t declared = DeclaredCount(); declared >= 0)
+        return declared;
     BuildAllPages();
     CriticalSectionLock lock(&m_pageListLock);
     return static_cast<int32_t>(m_pages.size());

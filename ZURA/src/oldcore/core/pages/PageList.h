@@ -59,8 +59,11 @@ public:
     PageList& operator=(const PageList&) = delete;
 
     // A tree built in steps (TreeBuild::InSteps) is built on as pages are
-    // asked for: by index as far as that page, whole for the count, the tree
-    // itself, the page vector, a search by reference and every edit.
+    // asked for: by index as far as that page, whole for the tree itself,
+    // the page vector, a search by reference and every edit. The count is
+    // the one the tree's /Count entries declare while they agree with one
+    // another and the tree is not whole, else the pages the whole tree
+    // holds.
     void SetTree(std::shared_ptr<PDFPageTree> tree) { m_pageTree = std::move(tree); }
     PDFPageTree* GetTree()
     {
@@ -158,6 +161,11 @@ private:
     // Builds the tree on (if built in steps) until the list holds `count`
     // pages or the whole tree.
     void BuildPagesUntil(size_t count);
+    // While the tree is built in steps: the page count its /Count entries
+    // declare when they agree (PDFPageNode::DeclaredCount), checked once;
+    // -1 when they do not, or once the tree is whole (its pages are counted
+    // then).
+    int32_t DeclaredCount();
     // One step of the tree's build, the page-list lock held; failures of
     // steps after the load's are recorded, not thrown.
     void BuildTreeSteps(size_t count, std::vector<PDFPage*>* made = nullptr);
@@ -178,6 +186,8 @@ private:
     std::shared_ptr<PDFPageTree> m_pageTree;
     bool m_treeStepsTaken = false;
     bool m_treeFailureReported = false;
+    static constexpr int32_t kCountNotChecked = -2;
+    int32_t m_declaredCount = kCountNotChecked;
     // Page leaves taken out of the tree: their pages may still be held (and
     // put back), so the leaves live as long as the list.
     std::vector<std::unique_ptr<PDFPageTreeElement>> m_detachedPages;

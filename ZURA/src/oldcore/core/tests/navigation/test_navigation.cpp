@@ -11,6 +11,7 @@
 #include "navigation/PDF_Destination.h"
 #include "base/PDFDiagnostics.h"
 #include "navigation/PDFFileSpecification.h"
+#include "file/PDF_Xref_Table.h"
 #include "file/PDFObjectStore.h"
 #include "navigation/PDFOutlineHierarchy.h"
 #include "navigation/PDF_Root.h"
@@ -915,4 +916,64 @@ TEST(OptionalContent, MarkedContentNamedThroughPropertiesFollowsItsLayer)
         visible.push_back(membership->IsVisible(config));
     }
     EXPECT_EQ(visible, (std::vector<bool>{true, false}));
+}
+
+TEST(Outline, ItemsAreReadWhenTheOutlineIsFirstAskedFor)
+{
+    // Opening reads no item; the first ask reads them, and so does a read of
+    // the diagnostics, which report an outline that cannot be read once.
+    {
+        Loaded loaded(Fixture(), "lazy.pdf");
+        const size_t parses = loaded.document.GetFile().GetObjectParseCount();
+        PDFOutlineHierarchy* outline = loaded.document.GetOutlines();
+        ASSERT_TRUE(outline);
+        EXPECT_GT(loaded.document.GetFile().GetObjectParseCount(), parses);
+        EXPECT_EQ(Titles(*outline, outline->GetRoot()), "0One 0Two Tab 1Child 0Three ");
+        EXPECT_EQ(loaded.document.GetOutlines(), outline);
+    }
+    const std::string unreadable = "the outline cannot be read (Outline key /Type doesn't have /Outlines value)";
+    const auto mentions = [&](const PDFDiagnostics& diagnostics) {
+        const std::vector<PDFDiagnostic> list = diagnostics.Get();
+        return std::count_if(list.begin(), list.end(), [&](const PDFDiagnostic& d) { return d.text == unreadable; });
+    };
+    PdfTestWriter w = PdfTestWriter::Flat(1);
+    w.Object(1, "<</Type/Catalog/Pages 2 0 R/Outlines 10 0 R>>");
+    w.Object(10, "<</Type/Bookmarks/First 11 0 R/Last 11 0 R>>");
+    w.Object(11, "<</Title(A)/Parent 10 0 R>>");
+    {
+        Loaded loaded(w, "lazy_broken.pdf");
+        EXPECT_EQ(mentions(loaded.document.GetFile().GetDiagnostics()), 1);
+        EXPECT_FALSE(loaded.document.GetOutlines());
+        EXPECT_EQ(mentions(loaded.document.GetFile().GetDiagnostics()), 1);
+    }
+    {
+        Loaded loaded(w, "lazy_broken_asked.pdf");
+        EXPECT_FALSE(loaded.document.GetOutlines());
+        EXPECT_EQ(mentions(loaded.document.GetFile().GetDiagnostics()), 1);
+    }
+    // Saved without being asked for (a new page has the catalog written
+    // anew), an outline without items leaves the catalog as it does when it
+    // was read, and one with items stays.
+    for (const bool items : {false, true}) {
+        SCOPED_TRACE(items ? "items" : "no items");
+        PdfTestWriter saved = PdfTestWriter::Flat(1);
+        saved.Object(1, "<</Type/Catalog/Pages 2 0 R/Outlines 10 0 R>>");
+        saved.Object(10, items ? "<</Type/Outlines/First 11 0 R/Last 11 0 R/Count 1>>" : "<</Type/Outlines>>");
+        saved.Object(11, "<</Title(A)/Parent 10 0 R>>");
+        Loaded loaded(saved, "lazy_saved.pdf");
+        ASSERT_TRUE(loaded.document.CreatePageObject(0, Math::Rectangle(0, 0, 200, 200)));
+        const std::filesystem::path out = std::filesystem::path(ZURA_TEST_BINARY_DIR) / "lazy_saved_out.pdf";
+        ASSERT_EQ(loaded.document.Save(Utf8ToWString(out.string()), false, nullptr, FileInfoSaveOptions{}),
+            Document::SaveOk);
+        // The catalog as written (a document gives one without an outline
+        // an empty one when it opens).
+        TestDocument reread;
+        ASSERT_TRUE(reread.Open(out.string()));
+        PDFFile& file = reread.GetFile();
+        auto* catalog =
+            PDFObjectCast<PDFObjectDictionary>(ResolveObject(const_cast<PDFObject*>(file.Get_Xref_Table()->Get_Root()),
+                &file));
+        ASSERT_TRUE(catalog);
+        EXPECT_EQ(catalog->Get("Outlines") != nullptr, items);
+    }
 }

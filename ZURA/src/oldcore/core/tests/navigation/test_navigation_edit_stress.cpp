@@ -328,3 +328,46 @@ TEST(NavigationEditStress, NamedDestinationsReadLateWhileTheDocumentIsSaved)
     ASSERT_TRUE(reread.Open(copy.string()));
     EXPECT_EQ(reread.GetRoot()->GetNamesDictionary().GetDestinations().GetMap().size(), static_cast<size_t>(kNames));
 }
+
+TEST(NavigationEditStress, OutlineReadLateFromSeveralThreadsWhileTheDocumentIsSaved)
+{
+    // The outline's items are read by whoever asks first: the loader thread
+    // and this one ask at once, and a copy is saved meanwhile. Every asker
+    // gets the one outline, whole.
+    const std::string path = Fixture().Write("navigation_late_outline.pdf", "/Root 1 0 R");
+    const std::filesystem::path copy = std::filesystem::path(path).replace_filename("navigation_late_outline_copy.pdf");
+    const auto items = [](Core::PDFOutlineHierarchy* outline) {
+        int count = 0;
+        for (Core::OutlineNode* node = outline ? outline->GetRoot().firstChild : nullptr; node; node = node->next)
+            ++count;
+        return count;
+    };
+    for (int round = 0; round < 6; ++round) {
+        TestDocument document;
+        ASSERT_TRUE(document.Open(path));
+        std::atomic<Core::PDFOutlineHierarchy*> seen{nullptr};
+        std::atomic<int> wrong{0};
+        std::vector<std::shared_ptr<Core::Page>> loaderPages;
+        for (int i = 0; i < 4; ++i) {
+            auto page = std::make_shared<ReadingPage>([&] {
+                Core::PDFOutlineHierarchy* outline = document.GetOutlines();
+                Core::PDFOutlineHierarchy* expected = nullptr;
+                if (items(outline) != kItems
+                    || (!seen.compare_exchange_strong(expected, outline) && expected != outline))
+                    ++wrong;
+            });
+            loaderPages.push_back(page);
+            document.GetPageLoader().Request(page);
+        }
+        if (round % 2 == 0) {
+            EXPECT_EQ(document.SaveCopy(Core::Utf8ToWString(copy.string()), nullptr, Core::FileInfoSaveOptions{}),
+                Core::Document::SaveOk);
+        }
+        Core::PDFOutlineHierarchy* outline = document.GetOutlines();
+        EXPECT_EQ(items(outline), kItems);
+        for (const auto& page : loaderPages)
+            page->EnsureLoaded();
+        EXPECT_EQ(wrong.load(), 0);
+        EXPECT_EQ(seen.load(), outline);
+    }
+}

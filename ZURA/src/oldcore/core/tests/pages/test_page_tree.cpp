@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <limits>
+#include <set>
 
 using namespace Core;
 
@@ -510,4 +513,158 @@ TEST(PDFPageTree, StepPastDamageFailsEachTimeAndKeepsThePagesBefore)
     EXPECT_THROW(steps.BuildUntil(2, &made), CPages_Tree_Leaf_Exception);
     EXPECT_FALSE(steps.IsBuilt());
     EXPECT_EQ(steps.CollectPages().size(), 1u);
+}
+
+TEST(PDFPageTree, DeclaredCountReadsNodesOnlyAndIsGivenUpWhenTheCountsDisagree)
+{
+    // The file records which objects are read. The declared count reads the
+    // nodes it must look into and no page; -1 sends the reader to the
+    // build. A bottom node whose /Count is the length of its /Kids is taken
+    // at its word: what it holds is checked by the build, which reports a
+    // root /Count that differs from the pages it finds.
+    class ReadRecordingFile : public CosTestFile {
+    public:
+        PDFObject* LoadObjByRef(const PDFObjectReference& reference) override
+        {
+            read.insert(reference.GetNumber());
+            return CosTestFile::LoadObjByRef(reference);
+        }
+        std::set<uint32_t> read;
+    };
+    const auto page = [] { return Dict({{"Type", Name("Page")}}); };
+    const auto node = [](std::initializer_list<ObjPtr> kids, ObjPtr count) {
+        return Dict({{"Type", Name("Pages")}, {"Kids", Arr(kids)}, {"Count", count}});
+    };
+    struct Case {
+        const char* name;
+        std::function<void(CosTestFile&)> tree;
+        int32_t declared;
+        // What the check reads beyond the root; the pages the build finds.
+        std::set<uint32_t> read;
+        size_t built;
+    };
+    const Case cases[] = {
+        {"flat",
+            [&](CosTestFile& f) {
+                f.Put(1, node({Ref(2), Ref(3), Ref(4)}, Int(3)));
+                for (uint32_t n : {2u, 3u, 4u})
+                    f.Put(n, page());
+            },
+            3, {}, 3},
+        {"nested",
+            [&](CosTestFile& f) {
+                f.Put(1, node({Ref(2), Ref(3)}, Int(3)));
+                f.Put(2, node({Ref(4), Ref(5)}, Int(2)));
+                for (uint32_t n : {3u, 4u, 5u})
+                    f.Put(n, page());
+            },
+            3, {2, 3}, 3},
+        {"empty", [&](CosTestFile& f) { f.Put(1, node({}, Int(0))); }, 0, {}, 0},
+        {"root count too high",
+            [&](CosTestFile& f) {
+                f.Put(1, node({Ref(2), Ref(3)}, Int(4)));
+                f.Put(2, node({Ref(4), Ref(5)}, Int(2)));
+                for (uint32_t n : {3u, 4u, 5u})
+                    f.Put(n, page());
+            },
+            -1, {2, 3}, 3},
+        {"inner count too high",
+            [&](CosTestFile& f) {
+                f.Put(1, node({Ref(2), Ref(3)}, Int(4)));
+                f.Put(2, node({Ref(4), Ref(5)}, Int(3)));
+                f.Put(3, node({Ref(6)}, Int(1)));
+                for (uint32_t n : {4u, 5u, 6u})
+                    f.Put(n, page());
+            },
+            -1, {2, 3, 4, 5}, 3},
+        {"root without /Count",
+            [&](CosTestFile& f) {
+                f.Put(1, Dict({{"Type", Name("Pages")}, {"Kids", Arr({Ref(2)})}}));
+                f.Put(2, page());
+            },
+            -1, {2}, 1},
+        {"loop",
+            [&](CosTestFile& f) {
+                f.Put(1, node({Ref(2), Ref(3)}, Int(3)));
+                f.Put(2, node({Ref(1)}, Int(2)));
+                f.Put(3, page());
+            },
+            -1, {2, 3}, 1},
+        {"direct kid",
+            [&](CosTestFile& f) {
+                f.Put(1, node({Dict({{"Type", Name("Page")}})}, Int(1)));
+            },
+            -1, {}, 1},
+        {"inner count no number",
+            [&](CosTestFile& f) {
+                f.Put(1, node({Ref(2), Ref(3)}, Int(3)));
+                f.Put(2, node({Ref(4), Ref(5)}, Name("two")));
+                for (uint32_t n : {3u, 4u, 5u})
+                    f.Put(n, page());
+            },
+            -1, {2}, 0},
+        {"inner kids no array",
+            [&](CosTestFile& f) {
+                f.Put(1, node({Ref(2), Ref(3)}, Int(3)));
+                f.Put(2, Dict({{"Type", Name("Pages")}, {"Kids", Ref(9)}, {"Count", Int(2)}}));
+                f.Put(3, page());
+            },
+            -1, {2, 9}, 1},
+        {"kid neither page nor node",
+            [&](CosTestFile& f) {
+                f.Put(1, node({Ref(2), Ref(3)}, Int(3)));
+                f.Put(2, node({Ref(4)}, Int(1)));
+                f.Put(3, Dict({{"Type", Name("Font")}}));
+                f.Put(4, page());
+            },
+            -1, {2, 3}, 1},
+        // Taken at their word: a node below a root whose /Count is the
+        // length of its /Kids, and a kid of such a node that is no page, are
+        // met by the build.
+        {"inner count too low under a root that counts its kids",
+            [&](CosTestFile& f) {
+                f.Put(1, node({Ref(2), Ref(3)}, Int(2)));
+                f.Put(2, node({Ref(4), Ref(5)}, Int(1)));
+                for (uint32_t n : {3u, 4u, 5u})
+                    f.Put(n, page());
+            },
+            2, {}, 3},
+        {"bottom kid no page",
+            [&](CosTestFile& f) {
+                f.Put(1, node({Ref(2), Ref(3)}, Int(2)));
+                f.Put(2, page());
+                f.Put(3, Dict({{"Type", Name("Font")}}));
+            },
+            2, {}, 1},
+    };
+    std::unique_ptr<PDFObject> pages(Ref(1));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReadRecordingFile file;
+        c.tree(file);
+        std::unique_ptr<PDFPageTree> tree;
+        try {
+            tree = std::make_unique<PDFPageTree>(&file, pages.get(), TreeBuild::InSteps);
+        } catch (const CCore_Exception&) {
+            FAIL() << "the root is read";
+        }
+        file.read.clear();
+        EXPECT_EQ(tree->GetRoot()->DeclaredCount(), c.declared);
+        file.read.erase(1);
+        EXPECT_EQ(file.read, c.read);
+        std::vector<PDFPage*> made;
+        try {
+            tree->BuildUntil(std::numeric_limits<size_t>::max(), &made);
+        } catch (const CCore_Exception&) {
+            // A node that cannot be read fails the build past it.
+        }
+        EXPECT_EQ(made.size(), c.built);
+        const bool countReported =
+            std::any_of(file.diagnostics.begin(), file.diagnostics.end(), [](const std::string& text) {
+                return text.find("of the page tree's root; it holds") != std::string::npos;
+            });
+        if (tree->IsBuilt()) {
+            EXPECT_EQ(countReported, tree->GetRoot()->GetCount() != static_cast<int32_t>(c.built));
+        }
+    }
 }
