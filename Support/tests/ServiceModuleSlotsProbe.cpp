@@ -5,7 +5,7 @@
 // its slot declares, for the interfaces of the service modules: "Logger",
 // "SLSettings" and its enumerations, "PluginsManager", "SLWinServices" and
 // the objects it hands out, "StreamService", "UIHost", "UIEngine",
-// "UILoop" and "UISplashModel".
+// "UILoop", "UIHandler" and "UISplashModel".
 #include <support-proxy/LoggerSlots.h>
 #include <support-proxy/PluginsManagerSlots.h>
 #include <support-proxy/SettingsSlots.h>
@@ -91,6 +91,11 @@ using Thread = uint32_t*;
 using Title = const char*;
 #else
 using Title = const char16_t*;
+#endif
+#if defined(PLANT_IN_UI_HANDLER) && defined(PLANT_WRONG_SERVER_MEMBER)
+using Element = ui_engine_abi::UIElement*;
+#else
+using Element = ui_engine_abi::UIElement;
 #endif
 
 struct LoggerImpl {
@@ -212,6 +217,15 @@ struct SplashModelImpl {
     int32_t SetActionTitle(Title) { return 0; }
     int32_t Finish() { return 0; }
 };
+struct UIHandlerImpl {
+    int32_t GetElementAttachedTo(ui_engine_abi::UIElement*) { return 0; }
+    int32_t GetSubscribedEvents(uint32_t*) { return 0; }
+    int32_t HandleEvent(const ui_engine_abi::BehaviorEventParams*) { return 0; }
+    int32_t Attached(ServiceObject*, Element) { return 0; }
+    int32_t Detached() { return 0; }
+    int32_t OnLocaleChanged() { return 0; }
+    int32_t Reserved() { return 1; }
+};
 
 using LoggerObject = SODetails::ServiceObjectCppTheConcrete<logger_abi::Interface<LoggerImpl>, LoggerImpl>;
 using SettingsObject = SODetails::ServiceObjectCppTheConcrete<slsettings::Interface<SettingsImpl>, SettingsImpl>;
@@ -253,6 +267,9 @@ static_assert(UILoopObject::Interface::tableSize == ui_engine_abi::loop::kTableS
 using SplashModelObject =
     SODetails::ServiceObjectCppTheConcrete<ui_abi::splash::Interface<SplashModelImpl>, SplashModelImpl>;
 static_assert(SplashModelObject::Interface::tableSize == ui_abi::splash::kTableSize);
+using UIHandlerObject =
+    SODetails::ServiceObjectCppTheConcrete<ui_engine_abi::handler::Interface<UIHandlerImpl>, UIHandlerImpl>;
+static_assert(UIHandlerObject::Interface::tableSize == ui_engine_abi::handler::kTableSize);
 static_assert(LoggerObject::Interface::tableSize == logger_abi::kTableSize);
 static_assert(SettingsObject::Interface::tableSize == slsettings::kTableSize);
 static_assert(SettingsEnumerationObject::Interface::tableSize == slsettings::enumeration::kTableSize);
@@ -367,6 +384,14 @@ void Calls(ServiceObject* object)
 #else
     ui_engine_abi::loop::ThreadId(object, &thread);
 #endif
+    const ui_engine_abi::BehaviorEventParams params{};
+#if defined(PLANT_IN_UI_HANDLER) && defined(PLANT_WRONG_ARGUMENT)
+    ui_engine_abi::handler::HandleEvent(object, &thread);
+#elif defined(PLANT_IN_UI_HANDLER) && defined(PLANT_MISSING_ARGUMENT)
+    ui_engine_abi::handler::HandleEvent(object);
+#else
+    ui_engine_abi::handler::HandleEvent(object, &params);
+#endif
 #if defined(PLANT_IN_SPLASH_MODEL) && defined(PLANT_WRONG_ARGUMENT)
     ui_abi::splash::SetActionTitle(object, "Loading");
 #elif defined(PLANT_IN_SPLASH_MODEL) && defined(PLANT_MISSING_ARGUMENT)
@@ -391,6 +416,7 @@ ServiceObject* MakeAll()
     UIHostObject::Create().Detach();
     UIEngineObject::Create().Detach();
     UILoopObject::Create().Detach();
+    UIHandlerObject::Create().Detach();
     SplashModelObject::Create().Detach();
     return SettingsEnumerationObject::Create().Detach();
 }

@@ -313,7 +313,7 @@ public:
         alive_ = false;
         closeCode_ = code;
         if (BasicServiceObjectPtr handler = std::move(handler_))
-            CallHandler<abi::HandlerPlainFn>(handler.get(), abi::kHandlerDetached);
+            CallHandler<abi::handler::DetachedFn>(handler.get(), abi::handler::kDetached);
         Fire<abi::EventViewFn>(abi::kEventDestroyed);
         uiengine::ProcessWindows().DestroyWindow(handle_);
         handle_ = 0;
@@ -347,9 +347,9 @@ public:
         if (handler == nullptr)
             return SO_BAD_PARAMETER;
         if (BasicServiceObjectPtr previous = std::move(handler_))
-            CallHandler<abi::HandlerPlainFn>(previous.get(), abi::kHandlerDetached);
+            CallHandler<abi::handler::DetachedFn>(previous.get(), abi::handler::kDetached);
         handler_ = BasicServiceObjectPtr::Share(handler);
-        CallHandler<abi::HandlerAttachedFn>(handler, abi::kHandlerAttached, self_,
+        CallHandler<abi::handler::AttachedFn>(handler, abi::handler::kAttached, self_,
             static_cast<abi::UIElement>(page_ ? page_->root() : nullptr));
         return SO_OK;
     }
@@ -517,7 +517,7 @@ public:
             return SO_SUCCESS_1;
         Fire<abi::EventFlagFn>(abi::kEventTranslate, 1);
         if (BasicServiceObjectPtr handler = handler_)
-            CallHandler<abi::HandlerPlainFn>(handler.get(), abi::kHandlerLocaleChanged);
+            CallHandler<abi::handler::OnLocaleChangedFn>(handler.get(), abi::handler::kOnLocaleChanged);
         return SO_OK;
     }
 
@@ -613,7 +613,7 @@ private:
             return;
         BasicServiceObjectPtr handler = handler_; // the handler may replace itself
         const abi::BehaviorEventParams params{code, target, source, 0};
-        CallHandler<abi::HandlerEventFn>(handler.get(), abi::kHandlerEvent, &params);
+        CallHandler<abi::handler::HandleEventFn>(handler.get(), abi::handler::kHandleEvent, &params);
     }
 
     ServiceObject* self_ = nullptr;

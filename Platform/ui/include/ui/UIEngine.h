@@ -187,15 +187,33 @@ using EventCreatedFn = void(SL_STDCALL*)(void* view, uint32_t window, void* crea
 using EventTwoFn = void(SL_STDCALL*)(void* view, uintptr_t a, uintptr_t b);
 using EventOneFn = void(SL_STDCALL*)(void* view, uintptr_t a);
 
-// A page handler ("UIHandler", 21 entries).
-enum HandlerEntry : uint32_t {
-    kHandlerElementAttachedTo = 0, // (out element)
-    kHandlerSubscribedEvents = 1,  // (out u32)
-    kHandlerEvent = 11,            // (const BehaviorEventParams*)
-    kHandlerAttached = 15,         // (window, element)
-    kHandlerDetached = 16,         // ()
-    kHandlerLocaleChanged = 20,    // ()
-};
+// A page handler ("UIHandler"): GetElementAttachedTo answers the element
+// it is attached to, GetSubscribedEvents the kinds of events it takes
+// (kHandlerBehaviorEvents); HandleEvent takes a behaviour event; Attached
+// and Detached follow the window; OnLocaleChanged tells it the locale
+// changed. The other slots take what a handler of this system ignores.
+#define UI_HANDLER_SLOTS(X)                                                                                            \
+    X(0, GetElementAttachedTo, ENTRY, (UIElement * element))                                                           \
+    X(1, GetSubscribedEvents, ENTRY, (uint32_t * events))                                                              \
+    X(2, HandleMouse, RESERVED, ())                                                                                    \
+    X(3, HandleKey, RESERVED, ())                                                                                      \
+    X(4, HandleFocus, RESERVED, ())                                                                                    \
+    X(5, HandleTimer, RESERVED, ())                                                                                    \
+    X(6, HandleSize, RESERVED, ())                                                                                     \
+    X(7, HandleScroll, RESERVED, ())                                                                                   \
+    X(8, HandleDraw, RESERVED, ())                                                                                     \
+    X(9, HandleMethodCall, RESERVED, ())                                                                               \
+    X(10, HandleScriptCall, RESERVED, ())                                                                              \
+    X(11, HandleEvent, ENTRY, (const BehaviorEventParams* params))                                                     \
+    X(12, HandleDataArrived, RESERVED, ())                                                                             \
+    X(13, HandleGesture, RESERVED, ())                                                                                 \
+    X(14, HandleExchange, RESERVED, ())                                                                                \
+    X(15, Attached, ENTRY, (ServiceObject * window, UIElement element))                                                \
+    X(16, Detached, ENTRY, ())                                                                                         \
+    X(17, OnDocumentComplete, RESERVED, ())                                                                            \
+    X(18, OnInplacePluginsInitialized, RESERVED, ())                                                                   \
+    X(19, OnInitComplete, RESERVED, ())                                                                                \
+    X(20, OnLocaleChanged, ENTRY, ())
 inline constexpr uint32_t kHandlerBehaviorEvents = 0x100;
 struct BehaviorEventParams {
     uint32_t code; // 0 a button click, 0x91 an element expanded; phase bits above
@@ -205,9 +223,6 @@ struct BehaviorEventParams {
 };
 inline constexpr uint32_t kBehaviorButtonClick = 0;
 inline constexpr uint32_t kBehaviorElementExpanded = 0x91;
-using HandlerEventFn = int32_t(SL_STDCALL*)(ServiceObject* handler, const BehaviorEventParams* params);
-using HandlerAttachedFn = int32_t(SL_STDCALL*)(ServiceObject* handler, ServiceObject* window, UIElement element);
-using HandlerPlainFn = int32_t(SL_STDCALL*)(ServiceObject* handler);
 
 // A window-creation strategy ("UIWndCreationStrategy", 21 entries).
 enum StrategyEntry : uint32_t {
