@@ -19,6 +19,8 @@
 #include <support-proxy/LoggerClient.h>
 #include <support-proxy/Options.h>
 
+#include <charsetkit/Paths.h>
+
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -34,11 +36,6 @@ namespace {
 std::u16string Translate(const std::u16string& text)
 {
     return SP::LocaleManagerHolder::Instance().Translate(text);
-}
-
-std::string Utf8(const std::u16string& text)
-{
-    return Charsetkit::Utf16ToUtf8(text);
 }
 
 // printf-style text of the log templates; the arguments are UTF-8.
@@ -62,7 +59,7 @@ std::u16string Printf(const char* format, ...)
 // An error box: a line on standard error and in the log.
 void ErrorBox(const std::u16string& caption, const std::u16string& text)
 {
-    ShowConsoleMessage(Utf8(caption), Utf8(text));
+    ShowConsoleMessage(Charsetkit::Utf16ToUtf8(caption), Charsetkit::Utf16ToUtf8(text));
 }
 
 std::u16string UserOf(const WinCommon::InstanceRecord& record)
@@ -93,7 +90,7 @@ std::optional<std::string> StartTimeText(const WinCommon::InstanceRecord& record
     }
     std::tm local{};
     ::localtime_r(&seconds, &local);
-    const std::string format = Utf8(Translate(u"%Y-%m-%d %H:%M:%S"));
+    const std::string format = Charsetkit::Utf16ToUtf8(Translate(u"%Y-%m-%d %H:%M:%S"));
     char buffer[128];
     const size_t length = std::strftime(buffer, sizeof buffer, format.c_str(), &local);
     if (length == 0) {
@@ -105,8 +102,8 @@ std::optional<std::string> StartTimeText(const WinCommon::InstanceRecord& record
 std::u16string AbsolutePath(const std::u16string& path)
 {
     std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(Utf8(path), error);
-    return error ? path : Charsetkit::Utf8ToUtf16(absolute.lexically_normal().string());
+    const std::filesystem::path absolute = std::filesystem::absolute(charsetkit::NativePath(path), error);
+    return error ? path : charsetkit::WidePath(absolute.lexically_normal());
 }
 
 void LogLevel(const std::u16string& text, int32_t level)
@@ -223,7 +220,7 @@ template <class Record>
 bool PdfDesktopApp::WaitForPreviousInstance(const WinCommon::SingleAppSharedData<Record>& data, Record& record,
     bool sdi)
 {
-    const std::string name = Utf8(instanceName_);
+    const std::string name = Charsetkit::Utf16ToUtf8(instanceName_);
     LogLevel(Printf("Getting information about previous %s application ...", name.c_str()), LoggerClient::kVerbose);
     const WinCommon::SingleAppGuard::WaitResult result = guard_->Wait(kInstanceWait);
     const int waitError = errno;
@@ -266,8 +263,8 @@ void PdfDesktopApp::CheckPreviousMdiInstance()
     if (!WaitForPreviousInstance(*mdiData_, record, false)) {
         return;
     }
-    const std::string name = Utf8(instanceName_);
-    const std::string user = Utf8(UserOf(record));
+    const std::string name = Charsetkit::Utf16ToUtf8(instanceName_);
+    const std::string user = Charsetkit::Utf16ToUtf8(UserOf(record));
     if (record.SessionId != SessionId()) {
         return;
     }
@@ -297,7 +294,7 @@ void PdfDesktopApp::CheckPreviousMdiInstance()
         // The running instance has a working folder of its own: a relative
         // path would name another file there.
         const std::u16string file = AbsolutePath(given);
-        const std::string path = Utf8(file);
+        const std::string path = charsetkit::Utf8Replacing(charsetkit::PathToText(file));
         if (started) {
             LogLevel(Printf("Redirecting \"%s\" file to PID:%04u HWND:0x%08x %s application instance launched by "
                             "%s at %s",
@@ -338,12 +335,12 @@ void PdfDesktopApp::CheckPreviousSdiInstance()
     if (!WaitForPreviousInstance(*sdiData_, record, true)) {
         return;
     }
-    const std::string name = Utf8(instanceName_);
+    const std::string name = Charsetkit::Utf16ToUtf8(instanceName_);
     if (record.SessionId == SessionId()) {
         const std::optional<std::string> started = StartTimeText(record);
         LogLevel(Printf("Previous %s application instance of %s (SessionID:%04u ProcessID:%04u) started at %s; this "
                         "instance: SessionID:%04u ProcessID:%04u",
-                     name.c_str(), Utf8(UserOf(record)).c_str(), record.SessionId, record.ProcessId,
+                     name.c_str(), Charsetkit::Utf16ToUtf8(UserOf(record)).c_str(), record.SessionId, record.ProcessId,
                      started ? started->c_str() : "?", SessionId(), processId_),
             LoggerClient::kVerbose);
     }
@@ -355,7 +352,7 @@ void PdfDesktopApp::CheckPreviousSdiInstance()
         WinCommon::SdiRegistry registry(instanceFolder_);
         bool remaining = false;
         for (const std::u16string& file : files) {
-            const std::string path = Utf8(file);
+            const std::string path = charsetkit::Utf8Replacing(charsetkit::PathToText(file));
             const std::optional<WinCommon::SdiRegistry::Entry> entry = registry.Find(file);
             if (!entry) {
                 LogLevel(Printf("No instance shows \"%s\".", path.c_str()), LoggerClient::kVerbose);

@@ -26,6 +26,8 @@
 #include <service-common/ServiceProvider.h>
 #include <support-proxy/Charsetkit.h>
 
+#include <charsetkit/Paths.h>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -68,16 +70,6 @@ struct Atoms {
     int32_t saveTask = AtomOf(kSaveTaskName);
 };
 const Atoms kAtoms;
-
-std::string Utf8(const std::u16string& text)
-{
-    return Charsetkit::Utf16ToUtf8(text);
-}
-
-fs::path NativePath(const std::u16string& path)
-{
-    return fs::path(Utf8(path));
-}
 
 bool Exists(const fs::path& path)
 {
@@ -226,7 +218,7 @@ public:
     PdfEditTool(const AppExecOptions& options, std::u16string saveTo) : options_(options), saveTo_(std::move(saveTo))
     {
         source_ = options.GetWide("source");
-        if (!Exists(NativePath(source_))) {
+        if (!Exists(charsetkit::NativePath(source_))) {
             throw ServiceObjectException(SO_BAD_PARAMETER, u"Failed to find source document",
                 "`anonymous-namespace'::PdfEditTool::PdfEditTool", __FILE__, __LINE__);
         }
@@ -256,7 +248,7 @@ public:
         const std::vector<std::u16string> attachments = options_.GetList("attach");
         bool missing = false;
         for (const std::u16string& path : attachments) {
-            if (!Exists(NativePath(path))) {
+            if (!Exists(charsetkit::NativePath(path))) {
                 TOOL_LOG(LoggerClient::kError,
                     SODetails::FormatPositional(u"Failed to attach %1% - the system cannot find the file specified.",
                         {path}));
@@ -480,18 +472,21 @@ private:
         if (task == nullptr || text == nullptr || !options_.ConsoleAttached()) {
             return;
         }
-        const std::string line = Utf8(TaskName(task)) + " - " + Utf8(text) + "\n";
+        const std::string line = Charsetkit::Utf16ToUtf8(TaskName(task)) + " - " + Charsetkit::Utf16ToUtf8(text) + "\n";
         std::lock_guard<std::mutex> lock(printMutex_);
         std::cout << line << std::flush;
     }
 
     void AddAttachment(const std::u16string& path)
     {
-        const std::u16string name = Charsetkit::Utf8ToUtf16(NativePath(path).filename().string());
+        // The attachment is named after its file, as text: a name whose bytes
+        // are not UTF-8 reads them as Windows-1252.
+        const std::u16string name =
+            charsetkit::PathToText(charsetkit::WidePath(charsetkit::NativePath(path).filename()));
         TOOL_LOG(LoggerClient::kInformation, u"Attaching " + name + u" ...");
         // The core reads the bytes only when it saves: a file it cannot read
         // now (or a folder) is refused here rather than embedded empty.
-        if (!IsReadableFile(NativePath(path))) {
+        if (!IsReadableFile(charsetkit::NativePath(path))) {
             TOOL_LOG(LoggerClient::kError, u"Unable to attach " + name);
             return;
         }
@@ -623,7 +618,7 @@ public:
         if (fd < 0) {
             const int code = errno;
             throw ServiceObjectException(code,
-                Charsetkit::Utf8ToUtf16("Cannot make a file beside " + target.string() + ": " + std::strerror(code)),
+                charsetkit::BytesToText("Cannot make a file beside " + target.string() + ": " + std::strerror(code)),
                 "RunFile", __FILE__, __LINE__);
         }
         ::close(fd);
@@ -672,7 +667,7 @@ void Refuse(const AppExecOptions& options, const std::string& text)
     if (options.ConsoleAttached()) {
         std::cerr << text << std::endl;
     }
-    AppHost::LogLine(Charsetkit::Utf8ToUtf16(text), LoggerClient::kFailure, __FILE__, __LINE__, __func__);
+    AppHost::LogLine(charsetkit::BytesToText(text), LoggerClient::kFailure, __FILE__, __LINE__, __func__);
 }
 
 } // namespace
@@ -695,7 +690,8 @@ void PdfEditToolApp::Init()
     // A token the tool does not know may be a misspelt option (--destinaton
     // would otherwise replace the source).
     if (!options.ExtraTokens().empty()) {
-        Refuse(options, "command line error: unrecognised option '" + Utf8(options.ExtraTokens().front()) + "'");
+        Refuse(options,
+            "command line error: unrecognised option '" + Charsetkit::Utf16ToUtf8(options.ExtraTokens().front()) + "'");
         RequestExit(AppExit::kUsage);
         return;
     }
@@ -705,8 +701,8 @@ void PdfEditToolApp::Init()
         return;
     }
     if (options.Has("destination")) {
-        const fs::path destination = NativePath(options.GetWide("destination"));
-        const fs::path source = NativePath(options.GetWide("source"));
+        const fs::path destination = charsetkit::NativePath(options.GetWide("destination"));
+        const fs::path source = charsetkit::NativePath(options.GetWide("source"));
         std::error_code error;
         if (Exists(destination) && Exists(source) && fs::equivalent(destination, source, error)) {
             Refuse(options, "Error! the destination " + destination.string() + " is the source document");
@@ -746,15 +742,15 @@ int PdfEditToolApp::RunTool()
     // A link is edited through: the file it names is the one replaced, the
     // link stays.
     const fs::path targetPath =
-        WrittenPath(NativePath(toDestination ? options.GetWide("destination") : options.GetWide("source")));
-    const std::u16string target = Charsetkit::Utf8ToUtf16(targetPath.string());
+        WrittenPath(charsetkit::NativePath(toDestination ? options.GetWide("destination") : options.GetWide("source")));
+    const std::u16string target = charsetkit::WidePath(targetPath);
     int result = 0;
     std::optional<RunFile> intermediate;
     try {
         // Every save goes to a file made for this run beside the target,
         // which takes the target's place only after the save succeeded.
         intermediate.emplace(targetPath);
-        const std::u16string saveTo = Charsetkit::Utf8ToUtf16(intermediate->Path().string());
+        const std::u16string saveTo = charsetkit::WidePath(intermediate->Path());
         {
             PdfEditTool tool(options, saveTo);
             result = tool.Process();
@@ -775,7 +771,7 @@ int PdfEditToolApp::RunTool()
         }
     } catch (const ServiceObjectException& error) {
         if (options.ConsoleAttached()) {
-            std::cerr << "PDF Edit Tool critical error: " << Utf8(error.Message()) << std::endl;
+            std::cerr << "PDF Edit Tool critical error: " << Charsetkit::Utf16ToUtf8(error.Message()) << std::endl;
         }
         LoggerClient::Instance().LogServiceObjectException(error, LoggerClient::kFailure);
         result = 2;

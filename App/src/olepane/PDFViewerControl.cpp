@@ -7,16 +7,6 @@
 #include <unistd.h>
 
 namespace Olepane {
-namespace {
-
-std::string ToUtf8(const std::u16string& s)
-{
-    std::string out;
-    charsetkit::Utf16ToUtf8(s, &out);
-    return out;
-}
-
-} // namespace
 
 PDFViewerControl::PDFViewerControl(PDFViewerApp& app, MainFrameFactory* factory, AcceleratorEngine* engine,
     std::function<void(int, const std::string&)> log)
@@ -88,7 +78,7 @@ bool PDFViewerControl::Create(uint32_t parent, std::string& error)
         MainFrameOpenRequest request;
         request.path = pending_;
         if (model_->Open(request) != 0)
-            Log(1, "Fail to open the scheduled file " + ToUtf8(pending_));
+            Log(1, "Fail to open the scheduled file " + charsetkit::Utf8Replacing(pending_));
     }
     return true;
 }
@@ -99,7 +89,7 @@ HRESULT PDFViewerControl::OpenDocument(const std::u16string* path)
         return kE_INVALIDARG;
     std::lock_guard hold(lock_);
     if (ready_ && model_ && frameWindow_ != 0) {
-        Log(3, "PDFViewer ActiveX is opening " + ToUtf8(*path));
+        Log(3, "PDFViewer ActiveX is opening " + charsetkit::Utf8Replacing(*path));
         MainFrameOpenRequest request;
         request.path = *path;
         int32_t status = 1;
@@ -113,7 +103,7 @@ HRESULT PDFViewerControl::OpenDocument(const std::u16string* path)
     }
     if (path->size() > kMaxPendingPath)
         return kE_INVALIDARG;
-    Log(3, "PDFViewer ActiveX is schedule \"" + ToUtf8(*path) + "\" file to open");
+    Log(3, "PDFViewer ActiveX is schedule \"" + charsetkit::Utf8Replacing(*path) + "\" file to open");
     pending_ = *path;
     return kS_OK;
 }

@@ -49,11 +49,6 @@ namespace {
 
 using SODetails::BasicServiceObjectPtr;
 
-std::string Utf8(const std::u16string& text)
-{
-    return Charsetkit::Utf16ToUtf8(text);
-}
-
 void LogLine(int level, const std::string& line)
 {
     try {
@@ -73,7 +68,7 @@ void Report(const char* caption, const std::string& text)
 
 std::runtime_error Plain(const ServiceObjectException& error)
 {
-    return std::runtime_error(Utf8(error.Message()));
+    return std::runtime_error(Charsetkit::Utf16ToUtf8(error.Message()));
 }
 
 // The folder of this module's file, as the loader knows it.
@@ -119,7 +114,7 @@ void PluginStep(uint32_t entry, const char* failure)
         if (manager)
             SODetails::CallEntryIfPresent<plugins_abi::StepFn>(manager.get(), entry);
     } catch (const ServiceObjectException& error) {
-        LogLine(LoggerClient::kError, std::string(failure) + Utf8(error.Message()));
+        LogLine(LoggerClient::kError, std::string(failure) + Charsetkit::Utf16ToUtf8(error.Message()));
     }
 }
 
@@ -135,7 +130,7 @@ void SendHostEvent(const std::string& name)
         try {
             AppHost::SendEvent(event);
         } catch (const ServiceObjectException& error) {
-            LogLine(LoggerClient::kError, "Fail to send " + name + ": " + Utf8(error.Message()));
+            LogLine(LoggerClient::kError, "Fail to send " + name + ": " + Charsetkit::Utf16ToUtf8(error.Message()));
         }
         return;
     }
@@ -155,7 +150,7 @@ void PreloadModules(const std::function<void(const std::u16string&)>& title)
                 }));
         } catch (const ServiceObjectException& error) {
             // Without a signaler the modules load without their titles.
-            LogLine(LoggerClient::kVerbose, Utf8(error.Message()));
+            LogLine(LoggerClient::kVerbose, Charsetkit::Utf16ToUtf8(error.Message()));
         }
     }
     ServiceProviderPreloadForceModules();
@@ -301,7 +296,7 @@ public:
                 &record)
                 .value_or(SO_SUCCESS_1);
         } catch (const ServiceObjectException& error) {
-            LogLine(LoggerClient::kFailure, Utf8(error.Message()));
+            LogLine(LoggerClient::kFailure, Charsetkit::Utf16ToUtf8(error.Message()));
             return error.Code();
         }
     }
@@ -334,7 +329,7 @@ private:
         try {
             body();
         } catch (const ServiceObjectException& error) {
-            LogLine(LoggerClient::kFailure, Utf8(error.Message()));
+            LogLine(LoggerClient::kFailure, Charsetkit::Utf16ToUtf8(error.Message()));
         }
     }
 
@@ -419,7 +414,7 @@ public:
             if (result != 0)
                 SP::_CheckSetModulesRootDirectoryResult(result);
         } catch (const ServiceObjectException& error) {
-            Report("Service Provider Critical Error!", Utf8(error.Message()));
+            Report("Service Provider Critical Error!", Charsetkit::Utf16ToUtf8(error.Message()));
         }
         std::string error;
         if (!control_.Create(parentWindow, error)) {

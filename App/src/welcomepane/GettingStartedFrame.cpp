@@ -16,20 +16,6 @@ namespace {
 
 namespace abi = ui_engine_abi;
 
-std::string ToUtf8(const std::u16string& s)
-{
-    std::string out;
-    charsetkit::Utf16ToUtf8(s, &out);
-    return out;
-}
-
-std::u16string ToUtf16(const std::string& s)
-{
-    std::u16string out;
-    charsetkit::Utf8ToUtf16(s, &out);
-    return out;
-}
-
 } // namespace
 
 bool RegisterResources(uiengine::ResourceRegistry& engine)
@@ -75,7 +61,7 @@ int32_t GettingStartedFrame::Initialize(const void* context)
             __FILE__, __LINE__);
     if (env_.brand->productName.empty())
         return SO_SUCCESS_1;
-    const std::u16string product = ToUtf16(env_.brand->productName);
+    const std::u16string product = charsetkit::Utf16(env_.brand->productName).value_or(std::u16string());
     const Translator translate = [this](const std::string& key, const std::string& source) {
         return env_.translate ? env_.translate(key, source) : source;
     };
@@ -90,8 +76,8 @@ int32_t GettingStartedFrame::Initialize(const void* context)
     view.log = env_.log;
     const std::optional<std::u16string> savedPosition = env_.savedPosition;
     view.makeStrategy = [product, translate, savedPosition] {
-        SODetails::BasicServiceObjectPtr strategy =
-            NewGettingStartedStrategy(GettingStartedTitle(product, ToUtf16(translate("", "Getting Started"))));
+        SODetails::BasicServiceObjectPtr strategy = NewGettingStartedStrategy(GettingStartedTitle(product,
+            charsetkit::Utf16(translate("", "Getting Started")).value_or(std::u16string())));
         std::optional<uiengine::Rect> saved;
         if (savedPosition)
             saved = ParseMainFramePosition(*savedPosition);
@@ -104,17 +90,21 @@ int32_t GettingStartedFrame::Initialize(const void* context)
 
     // Publication: a failure leaves the window up, only the record is missing.
     const std::u16string instance = GettingStartedInstanceName(product, env_.sessionId);
-    Log(4, "Updating " + ToUtf8(instance) + " application shared information ...");
+    Log(4, "Updating " + charsetkit::Utf8Replacing(instance) + " application shared information ...");
     try {
         if (env_.publish)
             env_.publish(instance, view_->WindowHandle());
     } catch (const WinCommon::WinException& error) {
-        Log(1, "Fail to get access to \"" + ToUtf8(instance) + "\" application kernel objects. " + error.what());
+        Log(1,
+            "Fail to get access to \"" + charsetkit::Utf8Replacing(instance) + "\" application kernel objects. "
+                + error.what());
     } catch (const WinCommon::Exception& error) {
         // The instance layer opens and writes in one step here, so a runtime
         // folder that is not the user's own is a failure to get the kernel
         // objects as well.
-        Log(1, "Fail to get access to \"" + ToUtf8(instance) + "\" application kernel objects. " + error.what());
+        Log(1,
+            "Fail to get access to \"" + charsetkit::Utf8Replacing(instance) + "\" application kernel objects. "
+                + error.what());
     }
     return SO_OK;
 }

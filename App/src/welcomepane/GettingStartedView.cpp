@@ -33,13 +33,6 @@ uint32_t ThreadId()
     return static_cast<uint32_t>(::syscall(SYS_gettid));
 }
 
-std::u16string Utf16(const std::string& s)
-{
-    std::u16string out;
-    charsetkit::Utf8ToUtf16(s, &out);
-    return out;
-}
-
 void SL_STDCALL AppendText(void* context, const char* text, uint32_t length)
 {
     static_cast<std::string*>(context)->assign(text, length);
@@ -545,7 +538,7 @@ void GettingStartedView::OnTitle()
     if (ready()) {
         const std::string title = PageTitle(binding_, env_.brand != nullptr ? env_.brand->productName : "");
         if (!title.empty())
-            uiengine::ProcessWindows().SetTitle(WindowHandle(), Utf16(title));
+            uiengine::ProcessWindows().SetTitle(WindowHandle(), charsetkit::Utf16(title).value_or(std::u16string()));
     }
     BasicServiceObjectPtr window = window_;
     if (!window)

@@ -37,13 +37,6 @@ constexpr std::u16string_view kResourceType = u"UI_HTML_RESOURCES_ZIP_ARCHIVE";
 
 bool gResourcesRegistered = false;
 
-std::string ToUtf8(const std::u16string& s)
-{
-    std::string out;
-    charsetkit::Utf16ToUtf8(s, &out);
-    return out;
-}
-
 // Lines go to the "Logger" service; failures (level 1) also to standard
 // error, where the desktop program would show a message.
 void Log(int level, const std::string& line)
@@ -193,13 +186,14 @@ void Publish(const std::u16string& product, const std::u16string& instance, uint
     char line[512];
     std::snprintf(line, sizeof line,
         "Updating %s application (User:%s SessionID:%04u ProcessID:%04u HWND:0x%08x) kernel objects ...",
-        ToUtf8(instance).c_str(), ToUtf8(record.User()).c_str(), record.SessionId, record.ProcessId, window);
+        charsetkit::Utf8Replacing(instance).c_str(), charsetkit::Utf8Replacing(record.User()).c_str(), record.SessionId,
+        record.ProcessId, window);
     Log(4, line);
     const std::string folder = WinCommon::InstanceFolder(product);
     WinCommon::SingleAppSharedData<WinCommon::AppGettingStartedData> data(folder, instance);
     data.Write(record);
     WinCommon::SingleAppGuard guard(folder, instance);
-    Log(4, "Setting " + ToUtf8(instance) + " application started flag ...");
+    Log(4, "Setting " + charsetkit::Utf8Replacing(instance) + " application started flag ...");
     guard.Started();
     // The window-message filter does not exist on this system: the step
     // that lets other processes bring the window forward is left out.
@@ -223,7 +217,7 @@ public:
             return status;
 
         auto& option = __TypeSettingOptions::Instance().General.ShowGettingStartedatStart;
-        brand_ = BrandTexts{ToUtf8(product), ToUtf8(product), "", ""};
+        brand_ = BrandTexts{charsetkit::Utf8Replacing(product), charsetkit::Utf8Replacing(product), "", ""};
         engine_ = QueryOptional("UIEngine");
         FrameEnvironment env;
         env.engine = engine_.get();

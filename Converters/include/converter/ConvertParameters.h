@@ -55,6 +55,46 @@ struct ConvertParameters {
     uint32_t saveThroughOffice = 0;
 };
 
+// The first thirteen words of "Convert" as the services' entries take them
+// by value: a plain aggregate, in ConvertParameters' order. Each service's
+// block adds the fourteenth word under its own name (it asks for the office).
+struct ConvertBlockHead {
+    const char16_t* inputPath;
+    uint32_t firstPage;
+    uint32_t lastPage;
+    const ProgressCallbacks* progress;
+    void* progressContext;
+    const char16_t* password;
+    const char16_t* applicationDataFolder;
+    const char16_t* temporaryFolder;
+    const char16_t* applicationFolder;
+    PartialSaveCallback partialSave;
+    uintptr_t callerValue;
+    const char16_t* outputPath;
+    OfficeDialogCallback officeDialog;
+};
+
+// The parameters of a block's words, the fourteenth given as it is to be read.
+inline ConvertParameters ToConvertParameters(const ConvertBlockHead& head, uint32_t saveThroughOffice)
+{
+    ConvertParameters parameters;
+    parameters.inputPath = head.inputPath;
+    parameters.firstPage = head.firstPage;
+    parameters.lastPage = head.lastPage;
+    parameters.progress = head.progress;
+    parameters.progressContext = head.progressContext;
+    parameters.password = head.password;
+    parameters.applicationDataFolder = head.applicationDataFolder;
+    parameters.temporaryFolder = head.temporaryFolder;
+    parameters.applicationFolder = head.applicationFolder;
+    parameters.partialSave = head.partialSave;
+    parameters.callerValue = head.callerValue;
+    parameters.outputPath = head.outputPath;
+    parameters.officeDialog = head.officeDialog;
+    parameters.saveThroughOffice = saveThroughOffice;
+    return parameters;
+}
+
 // What Run answers (and reports through End where the run gets that far).
 enum ConvertResult : int32_t {
     kConvertOk = 0,

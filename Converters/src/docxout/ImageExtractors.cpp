@@ -197,7 +197,7 @@ std::shared_ptr<RasterImageObject> RasterImageExtractor::Extract(const Math::Mat
     if (!object)
         return nullptr;
     const int rotation = PageRotation(*page);
-    const Math::MatrixDecomposition decomposition = object->GetGraphicsState().matrix.Decompose();
+    const Math::MatrixDecomposition decomposition = object->GetMatrix().Decompose();
     if (IsSheared(decomposition)) {
         const auto bitmap = Preprocessing::RenderImageElement(element, rotation);
         Math::Rectangle box = MappedRect(pageMatrix, element->GetBBox());

@@ -28,7 +28,7 @@ std::optional<uint32_t> RgbOf(const std::shared_ptr<Core::Color>& color)
 
 // The overlap of the clip objects' boxes, in page space; false without
 // clipping.
-bool ClipBounds(const Core::CElement_Graphics_State& state, Math::Rectangle& bounds)
+bool ClipBounds(const Core::GraphicsParameters& state, Math::Rectangle& bounds)
 {
     if (!state.HasClip())
         return false;
@@ -60,9 +60,9 @@ bool ClipBounds(const Core::CElement_Graphics_State& state, Math::Rectangle& bou
 
 GraphicsParametrs MakeGraphicsParametrs(const Core::VectorImage& drawing)
 {
-    const Core::CElement_Graphics_State& state = drawing.GetGraphicsState();
+    const Core::GraphicsParameters& state = drawing.GetGraphicsState();
     GraphicsParametrs parameters;
-    parameters.strokeWidth = std::fabs(state.lineWidth * (state.matrix.a + state.matrix.c));
+    parameters.strokeWidth = std::fabs(state.lineWidth * (drawing.GetMatrix().a + drawing.GetMatrix().c));
     parameters.miterLimit = state.miterLimit;
     parameters.lineCap = state.lineCap;
     parameters.lineJoin = state.lineJoin;
@@ -81,7 +81,7 @@ std::shared_ptr<VectorImageObject> VectorImageExtractor::Extract(const Math::Mat
     const auto drawing = std::dynamic_pointer_cast<Core::VectorImage>(element);
     if (!drawing || !page)
         return nullptr;
-    const Core::CElement_Graphics_State& state = drawing->GetGraphicsState();
+    const Core::GraphicsParameters& state = drawing->GetGraphicsState();
     ObjectFrame frame;
     Math::Rectangle box = drawing->GetBBox();
     pageMatrix.TransformRect(box);
@@ -90,14 +90,14 @@ std::shared_ptr<VectorImageObject> VectorImageExtractor::Extract(const Math::Mat
     box.flag1 = true;
     box.flag2 = true;
     frame.rect = box;
-    const Math::MatrixDecomposition decomposition = state.matrix.Decompose();
+    const Math::MatrixDecomposition decomposition = drawing->GetMatrix().Decompose();
     frame.angle = std::fmod(static_cast<float>(PageRotation(*page)) - decomposition.rotation, 360.0f);
     frame.mirrored = decomposition.mirrored;
     auto object = std::make_shared<VectorImageObject>(frame, FirstMovePoint(*drawing));
 
     Math::Rectangle clip(0, 0, 0, 0);
     if (ClipBounds(state, clip)) {
-        Math::Matrix inverse = state.matrix;
+        Math::Matrix inverse = drawing->GetMatrix();
         inverse.Invert();
         inverse.TransformRect(clip);
     }
@@ -105,7 +105,7 @@ std::shared_ptr<VectorImageObject> VectorImageExtractor::Extract(const Math::Mat
     if (const Core::CPE_Subpath* path = drawing->GetPath())
         path->Accept(visitor);
     object->parameters = std::make_shared<GraphicsParametrs>(MakeGraphicsParametrs(*drawing));
-    object->path.TransformSegments(pageMatrix, state.matrix);
+    object->path.TransformSegments(pageMatrix, drawing->GetMatrix());
     return object;
 }
 

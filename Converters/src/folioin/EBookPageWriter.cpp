@@ -361,7 +361,7 @@ void EBookPageWriter::WriteImage(const std::shared_ptr<Core::Page>& page, const 
         const Math::Rectangle box = element->GetBBox();
         const Math::Matrix shift(1, 0, 0, 1, static_cast<float>(image.x) - box.x1,
             -(static_cast<float>(image.y) + std::fabs(box.y2 - box.y1)));
-        element->GetGraphicsState().matrix = placed * shift;
+        element->GetMatrix() = placed * shift;
         bounds = element->GetBBox();
     }
     if (image.link)

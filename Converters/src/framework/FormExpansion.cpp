@@ -96,11 +96,10 @@ bool KeepsWhole(const Core::XObjectForm& form)
 }
 
 // The state of an element of a form's content, moved into the use's space.
-void MoveState(Core::CElement_Graphics_State& state, const Math::Matrix& toUse,
-    const std::shared_ptr<Core::CClipping>& clip)
+void MoveState(Core::GraphicsObject& element, const Math::Matrix& toUse, const std::shared_ptr<Core::CClipping>& clip)
 {
-    state.matrix = state.matrix * toUse;
-    state.clip = clip;
+    element.GetMatrix() = element.GetMatrix() * toUse;
+    element.ChangeGraphicsState().clip = clip;
 }
 
 class Expander {
@@ -153,10 +152,10 @@ private:
                 return false;
         }
         const auto& use = static_cast<const Core::RasterImage&>(*element);
-        const Core::CElement_Graphics_State& state = use.GetGraphicsState();
+        const Core::GraphicsParameters& state = use.GetGraphicsState();
         // The content is in the form's space: the form's matrix, then the
         // CTM of the use (itself in its content's space at a nested level).
-        Math::Matrix inner = form.GetMatrix() * state.matrix;
+        Math::Matrix inner = form.GetMatrix() * use.GetMatrix();
         if (toUse)
             inner = inner * *toUse;
         const std::shared_ptr<Core::CClipping> innerClip = toUse ? clip : state.clip;
@@ -178,34 +177,34 @@ private:
                     continue;
                 auto phrase = std::make_shared<Core::CPhrase>(static_cast<const Core::CPhrase&>(*child));
                 phrase->SetParent(copy.get());
-                MoveState(phrase->GetGraphicsState(), toUse, clip);
+                MoveState(*phrase, toUse, clip);
                 copy->Add(std::move(phrase));
             }
             return copy;
         }
         case Core::PageElementType::VectorImage: {
             auto copy = static_cast<const Core::VectorImage&>(element).Clone();
-            MoveState(copy->GetGraphicsState(), toUse, clip);
+            MoveState(*copy, toUse, clip);
             return copy;
         }
         case Core::PageElementType::RasterImage: {
             const auto& use = static_cast<const Core::RasterImage&>(element);
-            auto copy =
-                std::make_shared<Core::RasterImage>(use.GetResourceName(), use.GetGraphicsState(), use.GetXObject());
-            MoveState(copy->GetGraphicsState(), toUse, clip);
+            auto copy = std::make_shared<Core::RasterImage>(use.GetResourceName(), use.GetFullGraphicsState(),
+                use.GetXObject());
+            MoveState(*copy, toUse, clip);
             return copy;
         }
         case Core::PageElementType::InlineImage: {
             const auto& image = static_cast<const Core::InlineImage&>(element);
-            auto copy = std::make_shared<Core::InlineImage>(image.GetGraphicsState(), image.GetImage());
-            MoveState(copy->GetGraphicsState(), toUse, clip);
+            auto copy = std::make_shared<Core::InlineImage>(image.GetFullGraphicsState(), image.GetImage());
+            MoveState(*copy, toUse, clip);
             return copy;
         }
         case Core::PageElementType::ShadingImage: {
             const auto& shading = static_cast<const Core::ShadingImage&>(element);
-            auto copy = std::make_shared<Core::ShadingImage>(shading.GetName(), shading.GetGraphicsState(),
+            auto copy = std::make_shared<Core::ShadingImage>(shading.GetName(), shading.GetFullGraphicsState(),
                 shading.GetShading());
-            MoveState(copy->GetGraphicsState(), toUse, clip);
+            MoveState(*copy, toUse, clip);
             return copy;
         }
         // Markers and what a compatibility section holds draw nothing.

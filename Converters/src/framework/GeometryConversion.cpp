@@ -57,7 +57,7 @@ std::shared_ptr<graphics::Geometry> PageGeometry(const Core::VectorImage& image,
             return nullptr;
     }
     geometry->SetFillRule(evenOdd ? graphics::kFillEvenOdd : graphics::kFillNonZero);
-    if (geometry->Transform(ToGraphics(image.GetGraphicsState().matrix)) != graphics::kOk)
+    if (geometry->Transform(ToGraphics(image.GetMatrix())) != graphics::kOk)
         return nullptr;
     return geometry;
 }
@@ -326,7 +326,7 @@ std::shared_ptr<graphics::Geometry> BuildPhraseGeometry(const Core::CPhrase& phr
     const Math::Matrix glyph(fm.a * scaled, fm.b * size, fm.c * scaled, fm.d * size, fm.e * scaled,
         fm.f * size + state.rise);
     const bool vertical = font->IsVertical();
-    Math::Matrix tm = state.textMatrix;
+    Math::Matrix tm = phrase.GetTextMatrix();
     for (const auto& symbol : phrase.GetSymbols()) {
         Math::Matrix placed = glyph;
         if (vertical) {
@@ -351,7 +351,7 @@ bool GetPhraseOutlineBox(const Core::CPhrase& phrase, Math::Rectangle& box)
     const std::shared_ptr<graphics::Geometry> geometry = BuildPhraseGeometry(phrase);
     if (geometry->IsEmpty())
         return false;
-    const Math::Matrix m = phrase.GetTextState().textMatrix.GetInverse() * phrase.GetGraphicsState().matrix;
+    const Math::Matrix m = phrase.GetTextMatrix().GetInverse() * phrase.GetMatrix();
     const graphics::GMatrix g = ToGraphics(m);
     graphics::GRect bound{0, 0, 0, 0};
     if (geometry->GetBound(&g, bound) != graphics::kOk)
@@ -366,7 +366,7 @@ bool GetPhraseOutlineBox(const Core::CPhrase& phrase, Math::Rectangle& box)
 
 bool ApplyClipPaths(Core::VectorImage& drawing, bool allowed)
 {
-    Core::CElement_Graphics_State& state = drawing.GetGraphicsState();
+    Core::GraphicsParameters& state = drawing.ChangeGraphicsState();
     if (!state.HasClip())
         return true;
     std::shared_ptr<graphics::Geometry> g = PageGeometry(drawing, FillsEvenOdd(drawing.paintOperator));
@@ -404,7 +404,7 @@ bool ApplyClipPaths(Core::VectorImage& drawing, bool allowed)
     GeometryToVectorImageConverter converter;
     if (g->SendToSink(converter) != graphics::kOk)
         return false;
-    state.matrix = Math::Matrix();
+    drawing.GetMatrix() = Math::Matrix();
     if (!stroke) {
         drawing.paintOperator = Core::VectorImage::Fill;
         drawing.evenOdd = false;

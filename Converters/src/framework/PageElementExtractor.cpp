@@ -35,13 +35,13 @@ Math::Rectangle Normalised(const Math::Rectangle& box)
     return result;
 }
 
-const Core::CElement_Graphics_State* StateOf(const Core::PageElement& element)
+const Core::GraphicsParameters* StateOf(const Core::PageElement& element)
 {
     const auto* object = dynamic_cast<const Core::GraphicsObject*>(&element);
     return object ? &object->GetGraphicsState() : nullptr;
 }
 
-bool HasPatternFill(const Core::CElement_Graphics_State& state)
+bool HasPatternFill(const Core::GraphicsParameters& state)
 {
     return state.fillColor && state.fillColor->GetColorSpace()
         && state.fillColor->GetColorSpace()->GetFamily() == Core::ColorSpace::Pattern;
@@ -256,7 +256,7 @@ void PageElementExtractor::ProcessImageRun(const ElementRun& run)
 bool PageElementExtractor::MergeBlendedRun(const ElementRun& run)
 {
     const bool blended = std::any_of(run.begin(), run.end(), [](const auto& entry) {
-        const Core::CElement_Graphics_State* state = entry.second ? StateOf(*entry.second) : nullptr;
+        const Core::GraphicsParameters* state = entry.second ? StateOf(*entry.second) : nullptr;
         return state && state->blendMode != 0;
     });
     if (!blended)
@@ -272,7 +272,7 @@ void PageElementExtractor::CollectImageElement(int index, const std::shared_ptr<
         return;
     switch (element->GetType()) {
     case Core::PageElementType::VectorImage: {
-        const Core::CElement_Graphics_State& state = *StateOf(*element);
+        const Core::GraphicsParameters& state = *StateOf(*element);
         if (HasPatternFill(state) || state.HasClip())
             m_imageGroups[index] = ImageGroup(index, Normalised(element->GetBBox()), element);
         else
@@ -293,7 +293,7 @@ void PageElementExtractor::CollectVectorRun(const ElementRun& run)
 
 bool IsClippedOut(const Core::PageElement& element)
 {
-    const Core::CElement_Graphics_State* state = StateOf(element);
+    const Core::GraphicsParameters* state = StateOf(element);
     if (!state || !state->HasClip())
         return false;
     bool first = true;
@@ -315,7 +315,7 @@ bool IsClippedOut(const Core::PageElement& element)
 
 bool IsComplexVectorImage(const Core::VectorImage& image)
 {
-    const Core::CElement_Graphics_State& state = image.GetGraphicsState();
+    const Core::GraphicsParameters& state = image.GetGraphicsState();
     if (state.blendMode != 0 || HasPatternFill(state) || state.HasClip())
         return true;
     // The path is one subpath holding every element of the drawing.

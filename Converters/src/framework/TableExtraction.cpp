@@ -285,7 +285,7 @@ BorderParams LineStyleOf(const std::shared_ptr<Core::PageElement>& element, bool
         return {};
     const auto& state = image->GetGraphicsState();
     const float w = state.lineWidth;
-    const float width = std::fabs(w * state.matrix.a + w * state.matrix.c);
+    const float width = std::fabs(w * image->GetMatrix().a + w * image->GetMatrix().c);
     const int32_t paint = image->paintOperator;
     const bool stroke = paint == 2 || paint == 5 || paint == 6 || paint == 7 || paint == 8 || (paint == 1 && !filled);
     BorderParams params;
@@ -797,7 +797,7 @@ bool InsertAfter(const std::shared_ptr<Core::PageElementSequence>& sequence, con
 
 std::shared_ptr<Core::VectorImage> EmptyCopy(const Core::VectorImage& source)
 {
-    return std::make_shared<Core::VectorImage>(source.GetGraphicsState());
+    return std::make_shared<Core::VectorImage>(source.GetMatrix(), source.GetSharedGraphicsState());
 }
 
 } // namespace
@@ -817,7 +817,7 @@ void RedrawLeftovers(const std::vector<LeftoverRuling>& leftovers, const TableLi
         if (!source)
             continue;
         auto image = EmptyCopy(*source);
-        const Math::Matrix inverse = source->GetGraphicsState().matrix.GetInverse();
+        const Math::Matrix inverse = source->GetMatrix().GetInverse();
         const Math::Point a = inverse.Transform(Math::Point{leftover.x0, leftover.y0});
         const Math::Point b = inverse.Transform(Math::Point{leftover.x1, leftover.y1});
         image->MoveTo(a.x, a.y);
@@ -826,7 +826,7 @@ void RedrawLeftovers(const std::vector<LeftoverRuling>& leftovers, const TableLi
         image->paintOperator = paint;
         if (paint == 3 || paint == 4 || paint == 7 || paint == 8) {
             image->paintOperator = Core::VectorImage::Stroke;
-            image->GetGraphicsState().strokeColor = source->GetGraphicsState().fillColor;
+            image->ChangeGraphicsState().strokeColor = source->GetGraphicsState().fillColor;
         }
         InsertAfter(page, source, image);
     }
@@ -879,7 +879,7 @@ void RedrawLeftovers(const std::vector<LeftoverRuling>& leftovers, const TableLi
                 continue;
             auto image = EmptyCopy(*source);
             image->paintOperator = source->paintOperator;
-            const Math::Matrix inverse = source->GetGraphicsState().matrix.GetInverse();
+            const Math::Matrix inverse = source->GetMatrix().GetInverse();
             bool started = false;
             GridPosition end{};
             for (const Segment& s : segments) {

@@ -768,7 +768,7 @@ void CollectLineBackgrounds(const VectorImageWrapper& wrapper, BackgroundList& l
         return;
     // The outline is read in content coordinates; the cells are in page
     // space.
-    const Math::Matrix& m = state.matrix;
+    const Math::Matrix& m = image->GetMatrix();
     if (geometry->Transform({m.a, m.b, m.c, m.d, m.e, m.f}) != graphics::kOk)
         return;
     list.push_back(std::make_shared<TableBackgroundFromLines>(rgb, wrapper.id, std::move(geometry)));

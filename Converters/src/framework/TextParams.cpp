@@ -17,7 +17,7 @@ namespace {
 // zero.
 int64_t HalfPoints(const Core::CPhrase& phrase)
 {
-    const Math::Matrix& m = phrase.GetGraphicsState().matrix;
+    const Math::Matrix& m = phrase.GetMatrix();
     const double size =
         2.0 * std::fabs(phrase.GetTextState().font.size) * std::sqrt(double{m.c} * m.c + double{m.d} * m.d);
     return static_cast<int64_t>(size >= 0 ? std::floor(size + 0.5) : std::ceil(size - 0.5));
@@ -84,7 +84,7 @@ TextParams::TextParams(const Core::CPhrase& phrase, TextAttachments phraseAttach
     family = FamilyOf(phrase);
     serif = font && font->IsSerif();
     size = PhraseSizeInPoints(phrase);
-    const Core::CElement_Graphics_State& graphics = phrase.GetGraphicsState();
+    const Core::GraphicsParameters& graphics = phrase.GetGraphicsState();
     fillColor = ToRgb(graphics.fillColor);
     strokeColor = ToRgb(graphics.strokeColor);
     const int style = StyleOf(phrase);

@@ -100,7 +100,7 @@ Math::Point FirstMovePoint(const Core::VectorImage& drawing)
 
 std::shared_ptr<Core::VectorImage> MakePartImage(const Core::VectorImage& source, int32_t paintOperator)
 {
-    auto part = std::make_shared<Core::VectorImage>(source.GetGraphicsState());
+    auto part = std::make_shared<Core::VectorImage>(source.GetMatrix(), source.GetSharedGraphicsState());
     part->paintOperator = paintOperator;
     part->evenOdd = paintOperator == Core::VectorImage::FillEvenOdd
         || paintOperator == Core::VectorImage::FillStrokeEvenOdd
@@ -111,7 +111,7 @@ std::shared_ptr<Core::VectorImage> MakePartImage(const Core::VectorImage& source
 // --- checker ----------------------------------------------------------------
 
 VectorImageChecker::VectorImageChecker(std::shared_ptr<Core::VectorImage> drawing)
-    : m_drawing(std::move(drawing)), m_matrix(m_drawing->GetGraphicsState().matrix)
+    : m_drawing(std::move(drawing)), m_matrix(m_drawing->GetMatrix())
 {
     m_start = m_matrix.Transform(FirstMovePoint(*m_drawing));
 }
@@ -233,7 +233,7 @@ int VectorImageChecker::Classify()
 
 VectorImageSplitter::VectorImageSplitter(std::vector<VectorImagePart>& output,
     std::shared_ptr<Core::VectorImage> drawing)
-    : m_output(output), m_drawing(std::move(drawing)), m_matrix(m_drawing->GetGraphicsState().matrix)
+    : m_output(output), m_drawing(std::move(drawing)), m_matrix(m_drawing->GetMatrix())
 {
     m_start = FirstMovePoint(*m_drawing);
 }
@@ -359,7 +359,7 @@ void VectorImageSplitter::VisitRect(const Core::CPE_Rect& element)
 
 VectorImagePartFactory::VectorImagePartFactory(std::vector<VectorImagePart>& output,
     std::shared_ptr<Core::VectorImage> drawing)
-    : m_output(output), m_drawing(std::move(drawing)), m_matrix(m_drawing->GetGraphicsState().matrix)
+    : m_output(output), m_drawing(std::move(drawing)), m_matrix(m_drawing->GetMatrix())
 {
     m_startContent = FirstMovePoint(*m_drawing);
     m_start = m_matrix.Transform(m_startContent);
@@ -427,7 +427,7 @@ void SeparateIsolatedRects(const std::shared_ptr<Core::VectorImage>& drawing, st
 
 VectorImagePointsExtractor::VectorImagePointsExtractor(std::shared_ptr<Core::VectorImage> drawing, Math::Point start,
     VectorImagePrimitives& output)
-    : m_drawing(std::move(drawing)), m_matrix(m_drawing->GetGraphicsState().matrix), m_output(output), m_start(start)
+    : m_drawing(std::move(drawing)), m_matrix(m_drawing->GetMatrix()), m_output(output), m_start(start)
 {
 }
 

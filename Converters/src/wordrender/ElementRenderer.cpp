@@ -117,7 +117,7 @@ void RenderGraphicsObject(RenderContext& context, const std::shared_ptr<Core::Gr
 {
     if (!element || !context.target)
         return;
-    const Core::CElement_Graphics_State& state = element->GetGraphicsState();
+    const Core::CElement_Graphics_State state = element->GetFullGraphicsState();
     Math::Rectangle w = context.area;
     const bool clipped = state.clip && !state.clip->IsEmpty();
     if (clipped) {
@@ -173,7 +173,7 @@ void PaintGraphicsObject(const std::shared_ptr<Core::GraphicsObject>& element, R
     case Core::PageElementType::InlineImage: DrawInlineImage(context, CastToInlineImage(element)); break;
     case Core::PageElementType::RasterImage:
         if (const auto raster = CastToRasterImage(element); raster && raster->GetXObject())
-            DrawXObject(context, raster->GetXObject(), raster->GetGraphicsState());
+            DrawXObject(context, raster->GetXObject(), raster->GetFullGraphicsState());
         break;
     case Core::PageElementType::ShadingImage:
         if (const auto shading = CastToShadingImage(element))
@@ -216,21 +216,21 @@ void RenderPhraseOutline(RenderContext& context, const std::shared_ptr<Core::CPh
     if (!geometry)
         return;
     const Core::CText_State& text = phrase->GetTextState();
-    const Core::CElement_Graphics_State& state = phrase->GetGraphicsState();
-    if (!Invertible(text.textMatrix))
+    const Core::CElement_Graphics_State state = phrase->GetFullGraphicsState();
+    if (!Invertible(phrase->GetTextMatrix()))
         return;
     StateGuard guard(*context.target);
-    context.target->MultiplyTransform(ToGraphics(text.textMatrix.GetInverse() * state.matrix));
+    context.target->MultiplyTransform(ToGraphics(phrase->GetTextMatrix().GetInverse() * state.matrix));
     const int32_t mode = ((text.renderMode % 4) + 4) % 4;
     if (mode == 0 || mode == 2) {
         const auto brush = CreateBrush(state.fillColor ? state.fillColor : context.glyphFill, state.fillAlpha,
-            text.textMatrix, state.matrix, context);
+            phrase->GetTextMatrix(), state.matrix, context);
         if (brush)
             context.target->FillGeometry(*geometry, *brush);
     }
     if (mode == 1 || mode == 2) {
         const auto brush = CreateBrush(state.strokeColor ? state.strokeColor : context.glyphStroke, state.strokeAlpha,
-            text.textMatrix, state.matrix, context);
+            phrase->GetTextMatrix(), state.matrix, context);
         if (brush) {
             const graphics::StrokeParameters parameters = MakeStrokeParameters(state, context.target->GetTransform());
             context.target->StrokeGeometry(*geometry, *brush, state.lineWidth, &parameters);
@@ -244,7 +244,7 @@ void RenderType3Phrase(RenderContext& context, const std::shared_ptr<Core::Type3
     if (!font || !phrase || !context.target)
         return;
     const Core::CText_State& text = phrase->GetTextState();
-    const Math::Matrix& T = text.textMatrix;
+    const Math::Matrix& T = phrase->GetTextMatrix();
     if (!Invertible(T))
         return;
     graphics::RenderTarget& target = *context.target;
@@ -252,7 +252,7 @@ void RenderType3Phrase(RenderContext& context, const std::shared_ptr<Core::Type3
     const float size = text.font.size;
     const Math::Matrix G =
         font->GetFontMatrix() * Math::Matrix(size * text.horizontalScale / 100, 0, 0, size, 0, text.rise);
-    const Math::Matrix Q = T.GetInverse() * phrase->GetGraphicsState().matrix;
+    const Math::Matrix Q = T.GetInverse() * phrase->GetMatrix();
     Math::Matrix running = T;
     const auto& procedures = font->GetGlyphProcedures();
     for (const auto& symbol : phrase->GetSymbols()) {

@@ -145,7 +145,7 @@ void DrawInlineImage(RenderContext& context, const std::shared_ptr<Core::InlineI
         if (!mask)
             return;
         target.SetShapeMask(graphics::kMaskStencil, mask);
-        const Core::CElement_Graphics_State& state = element->GetGraphicsState();
+        const Core::CElement_Graphics_State state = element->GetFullGraphicsState();
         const auto fill = CreateBrush(state.fillColor ? state.fillColor : context.glyphFill, state.fillAlpha,
             Math::Matrix(), state.matrix, context);
         if (fill)

@@ -64,7 +64,7 @@ std::shared_ptr<graphics::RenderTarget> Borrowed(graphics::RenderTarget& target)
 
 void Fill(RenderContext& context, const Core::VectorImage& path, const graphics::Geometry& geometry)
 {
-    const Core::CElement_Graphics_State& state = path.GetGraphicsState();
+    const Core::CElement_Graphics_State state = path.GetFullGraphicsState();
     const auto& color = state.fillColor ? state.fillColor : context.glyphFill;
     const auto brush = CreateBrush(color, state.fillAlpha, Math::Matrix(), state.matrix, context);
     if (brush)
@@ -73,7 +73,7 @@ void Fill(RenderContext& context, const Core::VectorImage& path, const graphics:
 
 void Stroke(RenderContext& context, const Core::VectorImage& path, const graphics::Geometry& geometry)
 {
-    const Core::CElement_Graphics_State& state = path.GetGraphicsState();
+    const Core::CElement_Graphics_State state = path.GetFullGraphicsState();
     const auto& color = state.strokeColor ? state.strokeColor : context.glyphStroke;
     const auto brush = CreateBrush(color, state.strokeAlpha, Math::Matrix(), state.matrix, context);
     if (!brush)
@@ -147,7 +147,7 @@ void ClipByPath(RenderContext& context, const Core::CClip_Object& clip)
     if (!path)
         return;
     const graphics::GMatrix remembered = context.target->GetTransform();
-    context.target->MultiplyTransform(ToGraphics(path->GetGraphicsState().matrix));
+    context.target->MultiplyTransform(ToGraphics(path->GetMatrix()));
     auto geometry = std::make_shared<graphics::Geometry>();
     if (const Core::CPE_Subpath* subpath = path->GetPath())
         WritePathToGeometry(*geometry, *subpath, true);
@@ -174,11 +174,11 @@ void ClipByText(RenderContext& context, const Core::CClip_Object& clip)
             continue;
         // From the text matrix's space to the phrase's user space, then on
         // to the page under the element matrix.
-        const Math::Matrix& tm = phrase->GetTextState().textMatrix;
+        const Math::Matrix& tm = phrase->GetTextMatrix();
         const double det = double(tm.a) * tm.d - double(tm.b) * tm.c;
         if (det == 0 || !std::isfinite(det))
             continue;
-        const Math::Matrix placement = tm.GetInverse() * phrase->GetGraphicsState().matrix;
+        const Math::Matrix placement = tm.GetInverse() * phrase->GetMatrix();
         graphics::Geometry moved;
         glyphs->SendToSink(moved);
         if (moved.Transform(ToGraphics(placement)) == graphics::kOk)

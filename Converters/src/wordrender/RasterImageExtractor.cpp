@@ -143,7 +143,7 @@ bool IsUpscaled(const std::shared_ptr<Core::PageElement>& element)
     }
     const float dpiX = reference ? reference->GetResolutionX() : 96.0f;
     const float dpiY = reference ? reference->GetResolutionY() : 96.0f;
-    const Math::Matrix& m = object->GetGraphicsState().matrix;
+    const Math::Matrix& m = object->GetMatrix();
     const double W = std::fabs(double(m.a) + m.c) * dpiX / 72;
     const double H = std::fabs(double(m.b) + m.d) * dpiY / 72;
     if (!(H <= 2000) || !(W <= 2000))

@@ -159,7 +159,7 @@ void CollectElement(const std::shared_ptr<Core::PageElement>& child, const Math:
                 const bool inner = known->second.empty;
                 Math::Rectangle box = known->second.box;
                 if (!inner) {
-                    (form->GetMatrix() * raster->GetGraphicsState().matrix).TransformRect(box);
+                    (form->GetMatrix() * raster->GetMatrix()).TransformRect(box);
                     Collect(box, empty, collected);
                 }
                 return;
@@ -360,7 +360,7 @@ std::shared_ptr<graphics::Bitmap> RenderElementToBitmap(const std::shared_ptr<Co
 {
     if (!element)
         return nullptr;
-    const Math::MatrixDecomposition parts = element->GetGraphicsState().matrix.Decompose();
+    const Math::MatrixDecomposition parts = element->GetMatrix().Decompose();
     if (parts.scaleX == 0 || parts.scaleY == 0 || !std::isfinite(parts.scaleX) || !std::isfinite(parts.scaleY))
         return nullptr;
     const Math::Rectangle B = element->GetUnitSquare().GetBoundingRect();
@@ -386,7 +386,7 @@ std::shared_ptr<graphics::Bitmap> RenderImageAtNativeSize(const std::shared_ptr<
     Canvas canvas = MakeCanvas(std::trunc(width), std::trunc(height), 0x00FFFFFFu);
     if (!canvas.bitmap)
         return nullptr;
-    const Math::Matrix N = Math::Matrix(1 / width, 0, 0, -1 / height, 0, 1) * element->GetGraphicsState().matrix;
+    const Math::Matrix N = Math::Matrix(1 / width, 0, 0, -1 / height, 0, 1) * element->GetMatrix();
     if (!Invertible(N))
         return nullptr;
     canvas.target->MultiplyTransform(ToGraphics(N.GetInverse()));

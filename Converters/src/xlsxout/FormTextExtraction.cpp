@@ -131,10 +131,10 @@ void FormTextElementsExtractor::VisitTextObject(const std::shared_ptr<Core::Text
             continue;
         auto phrase = std::make_shared<Core::CPhrase>(static_cast<const Core::CPhrase&>(*child));
         phrase->SetParent(copy.get());
-        Core::CElement_Graphics_State& state = phrase->GetGraphicsState();
-        state.matrix = state.matrix * m_currentMatrix;
+        phrase->GetMatrix() = phrase->GetMatrix() * m_currentMatrix;
         // The clip is in the space of the content that drew the text.
-        state.clip.reset();
+        if (phrase->GetGraphicsState().clip)
+            phrase->ChangeGraphicsState().clip.reset();
         copy->Add(std::move(phrase));
     }
     if (copy->GetChildren().empty())
@@ -160,7 +160,7 @@ void FormTextElementsExtractorForExcel::VisitFormXObject(const std::shared_ptr<C
     const std::shared_ptr<Core::XObjectForm> form = std::dynamic_pointer_cast<Core::XObjectForm>(use.GetXObject());
     if (!form || !form->GetContent())
         return;
-    const Math::Matrix inner = form->GetMatrix() * use.GetGraphicsState().matrix * m_currentMatrix;
+    const Math::Matrix inner = form->GetMatrix() * use.GetMatrix() * m_currentMatrix;
     if (!m_read.insert({form.get(), {inner.a, inner.b, inner.c, inner.d, inner.e, inner.f}}).second)
         return;
     const Core::FormBudget::Scope open(m_forms, form.get());

@@ -13,6 +13,7 @@
 // Exit 0 when the book loads and lays out, 1 when it does not (the cause on
 // stderr), 2 on a usage error.
 #include "converter/PathFunctions.h"
+#include "charsetkit/Paths.h"
 #include "charsetkit/Strings.h"
 #include "folioin/EBookManager.h"
 
@@ -28,20 +29,6 @@ constexpr int kPageWidth = 612;
 constexpr int kPageHeight = 792;
 constexpr int kMarginLeft = 25, kMarginTop = 30, kMarginRight = 25, kMarginBottom = 30;
 
-std::string Utf8(const std::u16string& text)
-{
-    std::string out;
-    charsetkit::Utf16ToUtf8(text, &out);
-    return out;
-}
-
-std::u16string Utf16(const std::string& text)
-{
-    std::u16string out;
-    charsetkit::Utf8ToUtf16(text, &out);
-    return out;
-}
-
 void PrintPage(int index, const EBook::EBookPageLayout& layout, bool textOnly)
 {
     std::printf("page %d\n", index);
@@ -56,30 +43,30 @@ void PrintPage(int index, const EBook::EBookPageLayout& layout, bool textOnly)
                     text += static_cast<const EBook::EBookText&>(*object).text;
             while (!text.empty() && text.back() == u' ')
                 text.pop_back();
-            std::printf("%s\n", Utf8(text).c_str());
+            std::printf("%s\n", charsetkit::Utf8Replacing(text).c_str());
             continue;
         }
         for (const auto& object : line->objects) {
             if (object->type == 1) {
                 const auto& text = static_cast<const EBook::EBookText&>(*object);
                 std::printf("text %d %d %d %d %08x %s\t%s\n", text.x, text.y, text.size, text.style, text.colour,
-                    text.family.c_str(), Utf8(text.text).c_str());
+                    text.family.c_str(), charsetkit::Utf8Replacing(text.text).c_str());
             } else {
                 const auto& image = static_cast<const EBook::EBookImage&>(*object);
                 // The file's name in the working folder: the folder itself is
                 // new on every run.
                 std::printf("image %d %d %d %d %s\n", image.x, image.y, image.width, image.height,
-                    std::filesystem::path(Utf8(image.path)).filename().c_str());
+                    charsetkit::NativePath(image.path).filename().c_str());
                 if (image.link)
                     std::printf("link %d %d %d %d %s\n", image.link->owner, image.link->type, image.link->start,
                         image.link->end,
                         image.link->type == 1 ? std::to_string(image.link->page).c_str()
-                                              : Utf8(image.link->uri).c_str());
+                                              : charsetkit::Utf8Replacing(image.link->uri).c_str());
             }
         }
         for (const auto& link : line->links)
             std::printf("link %d %d %d %d %s\n", link->owner, link->type, link->start, link->end,
-                link->type == 1 ? std::to_string(link->page).c_str() : Utf8(link->uri).c_str());
+                link->type == 1 ? std::to_string(link->page).c_str() : charsetkit::Utf8Replacing(link->uri).c_str());
     }
 }
 
@@ -89,8 +76,8 @@ int EbookLayout(const std::string& book, std::optional<int> onlyPage, bool textO
 {
     std::error_code error;
     const std::filesystem::path temp = std::filesystem::temp_directory_path(error);
-    const std::u16string folder = Converter::MakeTempFilePath(Utf16(temp.string()), u"ebook");
-    EBook::EBookManager manager(Utf16(book), kPageWidth, kPageHeight, folder);
+    const std::u16string folder = Converter::MakeTempFilePath(charsetkit::WidePath(temp), u"ebook");
+    EBook::EBookManager manager(charsetkit::WidePath(book), kPageWidth, kPageHeight, folder);
     manager.SetPageMargins(kMarginLeft, kMarginTop, kMarginRight, kMarginBottom);
     const int result = manager.Load();
     std::printf("load %d\n", result);
@@ -102,7 +89,7 @@ int EbookLayout(const std::string& book, std::optional<int> onlyPage, bool textO
     manager.SetStyleSheet(EBook::GeneralStyleSheet());
     manager.CollectEmbeddedFonts();
     for (size_t i = 0; !manager.GetFontPath(i).empty(); ++i)
-        std::printf("font %s\n", std::filesystem::path(Utf8(manager.GetFontPath(i))).filename().c_str());
+        std::printf("font %s\n", charsetkit::NativePath(manager.GetFontPath(i)).filename().c_str());
     manager.Render(kPageWidth - kMarginLeft - kMarginRight, kPageHeight - kMarginTop - kMarginBottom);
     const int pages = manager.PageCount();
     // A layout that failed (the book needed more memory than there is)

@@ -363,7 +363,7 @@ public:
             return;
         const Converter::Preprocessing::TextParams params(*phrase, {});
         const bool same = m_previous && Converter::Preprocessing::IsSamePhraseFormat(*m_previous, *phrase);
-        const Math::Point origin = phrase->GetGraphicsState().matrix.Transform({0, phrase->GetTextState().rise});
+        const Math::Point origin = phrase->GetMatrix().Transform({0, phrase->GetTextState().rise});
         std::string flags;
         if (params.bold)
             flags += 'b';

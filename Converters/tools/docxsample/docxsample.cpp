@@ -51,13 +51,6 @@ std::u16string Wide(const char* text)
     return wide;
 }
 
-std::string Narrow(const std::u16string& text)
-{
-    std::string narrow;
-    charsetkit::Utf16ToUtf8(text, &narrow);
-    return narrow;
-}
-
 // Runs of the sample with their formatting.
 void Run(ParagraphProperty& paragraph, const std::u16string& text, uint32_t mask, float size = 0)
 {
@@ -182,7 +175,7 @@ int Write(const std::u16string& output, bool docx)
             body.Finish();
             locker.Clear();
             if (!package.Save(output)) {
-                std::fprintf(stderr, "docxsample: cannot create %s\n", Narrow(output).c_str());
+                std::fprintf(stderr, "docxsample: cannot create %s\n", charsetkit::Utf8Replacing(output).c_str());
                 return 1;
             }
             return 0;
@@ -196,7 +189,7 @@ int Write(const std::u16string& output, bool docx)
             std::filesystem::copy_options::overwrite_existing, error);
         body.Discard(locker);
         if (error) {
-            std::fprintf(stderr, "docxsample: cannot write %s\n", Narrow(output).c_str());
+            std::fprintf(stderr, "docxsample: cannot write %s\n", charsetkit::Utf8Replacing(output).c_str());
             return 1;
         }
         return 0;
@@ -1083,7 +1076,7 @@ int WriteObjects(const std::u16string& output, bool docx)
             body.Finish();
             locker.Clear();
             if (!package.Save(output)) {
-                std::fprintf(stderr, "docxsample: cannot create %s\n", Narrow(output).c_str());
+                std::fprintf(stderr, "docxsample: cannot create %s\n", charsetkit::Utf8Replacing(output).c_str());
                 return 1;
             }
             return 0;
@@ -1098,7 +1091,7 @@ int WriteObjects(const std::u16string& output, bool docx)
             std::filesystem::copy_options::overwrite_existing, error);
         body.Discard(locker);
         if (error) {
-            std::fprintf(stderr, "docxsample: cannot write %s\n", Narrow(output).c_str());
+            std::fprintf(stderr, "docxsample: cannot write %s\n", charsetkit::Utf8Replacing(output).c_str());
             return 1;
         }
         return 0;
@@ -1163,7 +1156,7 @@ int Links(const zura::Invocation& invocation)
     for (size_t i = 0; i < runs.size(); ++i) {
         for (const Pre::LinkPartPtr& part : runs[i].links) {
             std::printf("%zu %d %d %s\n", i, part->first, part->count,
-                part->target.empty() ? "-" : Narrow(part->target).c_str());
+                part->target.empty() ? "-" : charsetkit::Utf8Replacing(part->target).c_str());
         }
     }
     return 0;

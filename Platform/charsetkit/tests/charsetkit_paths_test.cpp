@@ -85,6 +85,8 @@ TEST(CharsetkitPaths, PathAsTextReadsStrayBytesAsWindows1252)
     EXPECT_EQ(charsetkit::PathToText(u"\U0001F480"), u"\U0001F480");
     std::string utf8;
     EXPECT_EQ(charsetkit::Utf16ToUtf8(charsetkit::PathToText(In("\x81\xFF\xC0\xAF")), &utf8), SL_CONV_OK);
+    // A message that names such a file reads the same way.
+    EXPECT_EQ(charsetkit::BytesToText("Cannot open caf\xE9 \xC3\xA9.pdf"), u"Cannot open caf\u00E9 \u00E9.pdf");
 }
 
 // Random byte strings, biased towards the bytes that make and break UTF-8

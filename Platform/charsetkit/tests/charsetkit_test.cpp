@@ -210,3 +210,39 @@ TEST(Charsetkit, StringHelpersReportTheConvertersResultAndKeepTheDestinationOnFa
     EXPECT_EQ(charsetkit::Utf8ToUtf16("", &wide), SL_CONV_OK);
     EXPECT_TRUE(wide.empty());
 }
+
+// The value-returning forms: strict ones give no value for malformed input
+// (never a partial text), the replacing one puts U+FFFD for each lone
+// surrogate and keeps everything around it, pairs included.
+TEST(Charsetkit, ValueFormsAreStrictOrReplaceEachLoneSurrogate)
+{
+    EXPECT_EQ(charsetkit::Utf16("caf\xC3\xA9 \xF0\x9D\x84\x9E"), std::u16string(u"caf\u00e9 \U0001D11E"));
+    EXPECT_EQ(charsetkit::Utf8(u"caf\u00e9 \U0001D11E"), std::string("caf\xC3\xA9 \xF0\x9D\x84\x9E"));
+    EXPECT_EQ(charsetkit::Utf8(u""), std::string());
+    EXPECT_FALSE(charsetkit::Utf16("ab\xC3").has_value());
+    EXPECT_FALSE(charsetkit::Utf16("\xED\xA0\x80").has_value());
+
+    const char16_t high = 0xD834, low = 0xDD1E;
+    struct Case {
+        std::u16string text;
+        std::string replaced;
+    };
+    const Case cases[] = {
+        {std::u16string(1, low), "\xEF\xBF\xBD"},
+        {std::u16string(1, high), "\xEF\xBF\xBD"},
+        {u"a" + std::u16string(1, high) + u"b",
+            "a\xEF\xBF\xBD"
+            "b"},
+        {std::u16string{low, high}, "\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {std::u16string{high, high, low}, "\xEF\xBF\xBD\xF0\x9D\x84\x9E"},
+        {u"\u00e9" + std::u16string{high, low, low} + u"z",
+            "\xC3\xA9\xF0\x9D\x84\x9E\xEF\xBF\xBD"
+            "z"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(charsetkit::Utf8(c.text).has_value());
+        EXPECT_EQ(charsetkit::Utf8Replacing(c.text), c.replaced);
+    }
+    // Well-formed text comes out as the strict form gives it.
+    EXPECT_EQ(charsetkit::Utf8Replacing(u"caf\u00e9 \U0001D11E"), "caf\xC3\xA9 \xF0\x9D\x84\x9E");
+}

@@ -1,6 +1,6 @@
 #include "Paths.h"
 
-#include <charsetkit/charsetkit.h>
+#include <charsetkit/Strings.h>
 
 #include <filesystem>
 #include <system_error>
@@ -27,32 +27,18 @@ std::string DefaultModulesRoot()
 
 bool ToUtf8(const char16_t* text, std::string* out)
 {
-    std::size_t units = 0;
-    while (text[units] != 0) ++units;
-    if (units > UINT32_MAX / 3) return false;
-    uint32_t length = 0;
-    if (SLConvertUTF16ToUTF8(text, static_cast<uint32_t>(units), nullptr, &length) != 0) return false;
-    out->assign(length, '\0');
-    return SLConvertUTF16ToUTF8(text, static_cast<uint32_t>(units), out->data(), &length) == 0;
+    return charsetkit::Utf16ToUtf8(text, out) == SL_CONV_OK;
 }
 
 bool ToUtf16(const std::string& text, std::u16string* out)
 {
-    if (text.size() > UINT32_MAX) return false;
-    uint32_t length = 0;
-    if (SLConvertUTF8ToUTF16(text.data(), static_cast<uint32_t>(text.size()), nullptr, &length) != 0) return false;
-    out->assign(length, u'\0');
-    return SLConvertUTF8ToUTF16(text.data(), static_cast<uint32_t>(text.size()), out->data(), &length) == 0;
+    return charsetkit::Utf8ToUtf16(text, out) == SL_CONV_OK;
 }
 
 bool ToAnsi(const std::string& text, std::string* out)
 {
     std::u16string wide;
-    if (!ToUtf16(text, &wide)) return false;
-    uint32_t length = 0;
-    if (SLConvertUnicodeToACP(wide.data(), static_cast<uint32_t>(wide.size()), nullptr, &length) != 0) return false;
-    out->assign(length, '\0');
-    return SLConvertUnicodeToACP(wide.data(), static_cast<uint32_t>(wide.size()), out->data(), &length) == 0;
+    return ToUtf16(text, &wide) && charsetkit::WideToAcp(wide, out) == SL_CONV_OK;
 }
 
 } // namespace hubloader

@@ -9,7 +9,7 @@
 #include "../src/ServicesIndex.h"
 
 #include <atom/atom.h>
-#include <charsetkit/charsetkit.h>
+#include <charsetkit/Strings.h>
 #include <hubloader/hubloader.h>
 
 #include <algorithm>
@@ -42,31 +42,13 @@ struct Pair {
 };
 using ReflectFn = int32_t (*)(Pair** pairs, int32_t* count);
 
-std::u16string ToUtf16(const std::string& text)
-{
-    uint32_t length = 0;
-    if (SLConvertUTF8ToUTF16(text.data(), static_cast<uint32_t>(text.size()), nullptr, &length) != 0) return {};
-    std::u16string out(length, u'\0');
-    SLConvertUTF8ToUTF16(text.data(), static_cast<uint32_t>(text.size()), out.data(), &length);
-    return out;
-}
-
-std::string ToUtf8(const std::u16string& text)
-{
-    uint32_t length = 0;
-    if (SLConvertUTF16ToUTF8(text.data(), static_cast<uint32_t>(text.size()), nullptr, &length) != 0) return {};
-    std::string out(length, '\0');
-    SLConvertUTF16ToUTF8(text.data(), static_cast<uint32_t>(text.size()), out.data(), &length);
-    return out;
-}
-
 std::string ProviderRoot()
 {
     uint32_t length = 0;
     if (ServiceProviderGetModulesRootDirectory(nullptr, &length) != 0) return {};
     std::u16string root(length, u'\0');
     if (ServiceProviderGetModulesRootDirectory(root.data(), &length) != 0) return {};
-    return ToUtf8(root);
+    return charsetkit::Utf8(root).value_or(std::string());
 }
 
 // Which module listed a name first: the provider serves it from there.
@@ -154,7 +136,9 @@ int main(int argc, char** argv)
         }
     }
     if (folder) {
-        const int32_t result = ServiceProviderSetModulesRootDirectory(ToUtf16(folder).c_str(), 0, 1, 1);
+        const int32_t result =
+            ServiceProviderSetModulesRootDirectory(charsetkit::Utf16(folder).value_or(std::u16string()).c_str(), 0, 1,
+                1);
         if (result != 0) {
             std::fprintf(stderr, "modlist: %s cannot be the modules root (code 0x%X)\n", folder,
                 static_cast<unsigned>(result));

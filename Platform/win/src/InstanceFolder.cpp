@@ -11,29 +11,18 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace WinCommon {
 namespace {
 
-std::string Utf8(const std::u16string& text)
-{
-    std::string out;
-    charsetkit::Utf16ToUtf8(text, &out);
-    return out;
-}
-
-std::u16string Utf16(const std::string& text)
-{
-    std::u16string out;
-    charsetkit::Utf8ToUtf16(text, &out);
-    return out;
-}
-
-// A file name from an instance name: no folder separator, no NUL.
+// A file name from an instance name: no folder separator, no NUL. A lone
+// surrogate reads as U+FFFD, so that a damaged name still names a folder of
+// its own instead of the base folder itself.
 std::string FileSafe(const std::u16string& instanceName)
 {
-    std::string name = Utf8(instanceName);
+    std::string name = charsetkit::Utf8Replacing(instanceName);
     for (char& c : name) {
         if (c == '/' || c == '\0') {
             c = '_';
@@ -93,7 +82,7 @@ std::u16string BuildInstanceName(const std::u16string& product, const std::u16st
 {
     char suffix[32];
     std::snprintf(suffix, sizeof suffix, " - S%04u", session);
-    return product + u" - " + kindWord + Utf16(suffix);
+    return product + u" - " + kindWord + std::u16string(suffix, suffix + std::strlen(suffix));
 }
 
 std::string InstanceFolder(const std::u16string& product)
@@ -132,10 +121,10 @@ std::u16string CurrentUserName()
     passwd* found = nullptr;
     if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr
         && found->pw_name != nullptr) {
-        return Utf16(found->pw_name);
+        return charsetkit::Utf16(found->pw_name).value_or(std::u16string());
     }
     const char* variable = std::getenv("USER");
-    return variable != nullptr ? Utf16(variable) : std::u16string();
+    return variable != nullptr ? charsetkit::Utf16(variable).value_or(std::u16string()) : std::u16string();
 }
 
 std::string InstanceLockPath(const std::string& folder, const std::u16string& instanceName)

@@ -273,6 +273,20 @@ TEST_F(SingleInstanceTest, InstanceFolderMustBeTheUsersOwn)
     }
 }
 
+// A product name with a damaged character (a lone surrogate) still names a
+// folder of its own below the runtime folder, never the runtime folder
+// itself, which removing the instance folder would then take away.
+TEST_F(SingleInstanceTest, DamagedProductNameStillNamesItsOwnFolder)
+{
+    const std::u16string damaged = u"TE" + std::u16string(1, char16_t(0xD800)) + u"ST";
+    const std::string folder = InstanceFolder(damaged);
+    EXPECT_EQ(folder, root_ + "/TE\xEF\xBF\xBDST");
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    RemoveInstanceFolderIfEmpty(folder);
+    EXPECT_FALSE(std::filesystem::exists(folder));
+    EXPECT_TRUE(std::filesystem::is_directory(root_));
+}
+
 // A listener that records what it receives and refuses paths containing
 // `refuse`.
 struct Recorder {

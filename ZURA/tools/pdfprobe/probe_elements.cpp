@@ -204,7 +204,8 @@ private:
         std::shared_ptr<Core::VectorImage> path = std::move(m_path);
         if (!path)
             path = std::make_shared<Core::VectorImage>(m_state);
-        path->GetGraphicsState() = m_state;
+        path->GetMatrix() = m_state.matrix;
+        path->SetGraphicsState(m_state);
         path->paintOperator = paintOperator;
         if (paintOperator != Core::VectorImage::None)
             Add(path);
@@ -213,7 +214,7 @@ private:
         // The clip holds the path under the CTM of the moment, with no clip
         // of its own; it narrows what every later element draws.
         std::shared_ptr<Core::VectorImage> clip = path->Clone();
-        clip->GetGraphicsState().clip.reset();
+        clip->ChangeGraphicsState().clip.reset();
         m_state.clip = Core::AddClip(m_state.clip, std::make_shared<Core::CVector_Clip_Object>(clip));
     }
 

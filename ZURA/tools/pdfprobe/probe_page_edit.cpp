@@ -203,15 +203,16 @@ int RunAddText(const zura::Invocation& args)
     Core::CText_State state;
     state.font.font = FindInstalledFont(*document->GetRepository(), parsed);
     state.font.size = parsed.size;
-    state.textMatrix = Math::Matrix(1, 0, 0, 1, parsed.x, parsed.y);
+    const Math::Matrix tm(1, 0, 0, 1, parsed.x, parsed.y);
     Core::CElement_Graphics_State graphics;
-    graphics.matrix = state.textMatrix;
+    graphics.matrix = tm;
     {
         Core::SequenceWriteLock content(page);
         if (!content.Get())
             throw ProbeError("the content of page " + std::to_string(parsed.page) + " cannot be edited");
         auto text = std::make_shared<Core::TextObject>(graphics.clip);
         auto phrase = std::make_shared<Core::CPhrase>(text.get(), state, graphics);
+        phrase->SetTextMatrix(tm);
         phrase->SetSymbols(MakeSymbols(phrase->GetTextState(), parsed.text));
         text->Add(phrase);
         content.Get()->Add(text);

@@ -141,7 +141,7 @@ int RunMovePhrase(const zura::Invocation& args)
         const Math::Matrix before = phrase->GetRenderingMatrix();
         phrase->MoveOriginTo(parsed.to);
         const Math::Matrix after = phrase->GetRenderingMatrix();
-        const Math::Matrix& element = phrase->GetGraphicsState().matrix;
+        const Math::Matrix& element = phrase->GetMatrix();
         const Math::Point glyph = element.Transform({0, phrase->GetTextState().rise});
         const Math::MatrixDecomposition parts = element.Decompose();
 

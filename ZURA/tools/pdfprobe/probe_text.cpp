@@ -272,7 +272,7 @@ int RunGlyphs(const zura::Invocation& args)
         // starts where the displacements before it have moved the text
         // matrix, raised by the rise.
         const Core::CText_State& state = phrase.GetTextState();
-        const Math::Matrix& matrix = phrase.GetGraphicsState().matrix;
+        const Math::Matrix& matrix = phrase.GetMatrix();
         float x = 0;
         float y = 0;
         for (const auto& symbol : phrase.GetSymbols()) {

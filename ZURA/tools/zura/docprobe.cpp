@@ -247,14 +247,7 @@ std::u16string PathUtf16(const std::string& path)
 
 std::string PathText(const std::string& path)
 {
-    return Utf8(charsetkit::PathToText(PathUtf16(path)));
-}
-
-std::string Utf8(const std::u16string& text)
-{
-    std::string out;
-    charsetkit::Utf16ToUtf8(text, &out);
-    return out;
+    return charsetkit::Utf8Replacing(charsetkit::PathToText(PathUtf16(path)));
 }
 
 void Check(int32_t result, const char* entry)

@@ -42,7 +42,6 @@ void InitLibrary();
 // Text given on the command line (a name, a value): strict UTF-8, a
 // UsageError otherwise.
 std::u16string Utf16(const std::string& text);
-std::string Utf8(const std::u16string& text);
 // A file name's bytes as UTF-16, every byte kept: a name that is not UTF-8
 // is still a name.
 std::u16string PathUtf16(const std::string& path);

@@ -5,6 +5,8 @@
 //     NAME (the file's own name by default) and saves to OUT.
 #include "docprobe.h"
 
+#include <charsetkit/Strings.h>
+
 #include <filesystem>
 #include <iostream>
 
@@ -34,7 +36,7 @@ std::vector<std::pair<std::string, int64_t>> ListAttachments(PDDoc doc)
     for (const std::u16string& name : names) {
         int64_t size = 0;
         const int32_t result = HFT_DOCGRAPH(table, PDDocGetAttachmentSize)(doc, name.c_str(), &size);
-        listed.emplace_back(Utf8(name), result == PD_OK ? size : -1);
+        listed.emplace_back(charsetkit::Utf8Replacing(name), result == PD_OK ? size : -1);
     }
     return listed;
 }

@@ -1,6 +1,8 @@
 // The commands of docprobe: tables, info, pages and save.
 #include "docprobe.h"
 
+#include <charsetkit/Strings.h>
+
 #include <algorithm>
 #include <charconv>
 #include <iostream>
@@ -190,7 +192,7 @@ DocumentFacts ReadFacts(const Document& document)
         for (const char* key : kInfoKeys) {
             const char16_t* value = *InfoField(info, key);
             if (value != nullptr && *value != 0) {
-                facts.metadata.emplace_back(key, Utf8(value));
+                facts.metadata.emplace_back(key, charsetkit::Utf8Replacing(value));
             }
         }
         if (info.creationDate.year != 0) {

@@ -4,6 +4,8 @@
 // printed on a line of its own.
 #include "docprobe.h"
 
+#include <DocxoutConverter/DocxoutConverter.h>
+
 #include <service-common/BasicServiceObjectPtr.h>
 #include <service-common/ServiceObject.h>
 
@@ -22,41 +24,12 @@
 namespace docprobe {
 namespace {
 
-// The converter's progress table: the host's layout, entries that the
-// converter never calls left empty.
-struct ProgressTable {
-    void* reserved0;
-    void(SL_STDCALL* Begin)(void* context);
-    void(SL_STDCALL* End)(void* context, int32_t result);
-    void(SL_STDCALL* SetRange)(void* context, int32_t minimum, int32_t maximum);
-    void* reserved4;
-    void(SL_STDCALL* SetPercent)(void* context, int32_t percent);
-    void* reserved6;
-    void* reserved7;
-    uint8_t(SL_STDCALL* IsCancelled)(void* context);
-};
-
-// The fourteen words of "Convert".
-struct ConvertBlock {
-    const char16_t* inputPath;
-    uint32_t firstPage;
-    uint32_t lastPage;
-    const ProgressTable* progress;
-    void* progressContext;
-    const char16_t* password;
-    const char16_t* applicationDataFolder;
-    const char16_t* temporaryFolder;
-    const char16_t* applicationFolder;
-    uint8_t(SL_STDCALL* partialSave)(uintptr_t callerValue);
-    uintptr_t callerValue;
-    const char16_t* outputPath;
-    void(SL_STDCALL* officeDialog)(uintptr_t callerValue);
-    uint32_t saveThroughOffice;
-};
+// The two services take the same fourteen words; the Word block's name for
+// the last one serves both.
+using ConvertBlock = Docxout::ConvertBlock;
 
 constexpr uint32_t kConvertEntry = 0;
 constexpr uint32_t kShowResultEntry = 1;
-constexpr int32_t kCancelledPartialSaved = 0x70005;
 
 // What the callbacks see.
 struct Session {
@@ -206,7 +179,7 @@ int RunConvert(const zura::Invocation& invocation, const char* service, const st
     const std::u16string password16 = Utf16(password.value_or(""));
     const std::u16string temp16 = PathUtf16(temp);
     const std::u16string app16 = PathUtf16(std::filesystem::path(ResourcesFolder()).parent_path().string());
-    ProgressTable table{};
+    Converter::ProgressCallbacks table{};
     table.Begin = &OnBegin;
     table.End = &OnEnd;
     table.SetRange = &OnRange;
@@ -237,7 +210,7 @@ int RunConvert(const zura::Invocation& invocation, const char* service, const st
     char code[16];
     std::snprintf(code, sizeof code, "0x%X", static_cast<unsigned>(result));
     std::cout << "result " << code << std::endl;
-    return result == 0 || result == kCancelledPartialSaved ? 0 : 1;
+    return result == 0 || result == Converter::kConvertCancelledPartialSaved ? 0 : 1;
 }
 
 } // namespace

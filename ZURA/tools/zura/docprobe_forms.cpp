@@ -32,6 +32,8 @@
 #include "platform/IgnoreError.h"
 #include "docprobe.h"
 
+#include <charsetkit/Strings.h>
+
 #include <ZURA/AcroFormHFT.h>
 
 #include <atom/atom.h>
@@ -106,7 +108,7 @@ std::u16string ReadText(Entry entry, AFPDField field, const char* name)
 std::string Escape(const std::u16string& text)
 {
     std::string escaped;
-    for (char c : Utf8(text)) {
+    for (char c : charsetkit::Utf8Replacing(text)) {
         switch (c) {
         case '\t': escaped += "\\t"; break;
         case '\n': escaped += "\\n"; break;
@@ -363,7 +365,8 @@ std::vector<SignatureState> ReadSignatures(PDDoc doc)
             continue;
         }
         SignatureState state;
-        state.name = Utf8(ReadText(HFT_ACRO_FORM(table, AFPDFieldGetName), field.get(), "AFPDFieldGetName"));
+        state.name = charsetkit::Utf8Replacing(ReadText(HFT_ACRO_FORM(table, AFPDFieldGetName), field.get(),
+            "AFPDFieldGetName"));
         PDBool valid = 0, modified = 0;
         const int32_t validity = HFT_ACRO_FORM(table, AFSignatureFieldIsValid)(field.get(), &valid);
         state.valid = validity == PD_OK ? int(valid) : -1;
@@ -440,7 +443,7 @@ std::string EditFieldText(PDDoc doc, const TextEdit& edit)
     Check(HFT_ACRO_FORM(table, AFPDFieldApplyValue)(field.get(), shown.c_str(), static_cast<uint32_t>(shown.size()),
               widget),
         "AFPDFieldApplyValue");
-    return Utf8(shown);
+    return charsetkit::Utf8Replacing(shown);
 }
 
 int RunEditText(const zura::Invocation& parsed)

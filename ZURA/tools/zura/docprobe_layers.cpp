@@ -6,6 +6,8 @@
 //     tree lists them) switched in order, then a save to OUT.
 #include "docprobe.h"
 
+#include <charsetkit/Strings.h>
+
 #include <iostream>
 #include <map>
 
@@ -85,7 +87,7 @@ int RunLayers(const zura::Invocation& invocation)
                     std::u16string text(length, u'\0');
                     Check(HFT_DOCGRAPH(table, PDOCOrderNodeGetLabel)(node, text.data(), length, &length),
                         "PDOCOrderNodeGetLabel");
-                    std::cout << " label " << Utf8(text) << '\n';
+                    std::cout << " label " << charsetkit::Utf8Replacing(text) << '\n';
                 } else {
                     Owned<PDOCG> group;
                     Check(HFT_DOCGRAPH(table, PDOCOrderNodeGetOCG)(node, &group.handle), "PDOCOrderNodeGetOCG");
@@ -96,7 +98,8 @@ int RunLayers(const zura::Invocation& invocation)
                     PDBool on = 0;
                     Check(HFT_DOCGRAPH(table, PDOCConfigGetOCGState)(config.handle, group.handle, &on),
                         "PDOCConfigGetOCGState");
-                    std::cout << " group " << Utf8(GroupName(group.handle)) << (on ? " on" : " off") << '\n';
+                    std::cout << " group " << charsetkit::Utf8Replacing(GroupName(group.handle))
+                              << (on ? " on" : " off") << '\n';
                 }
             });
         }

@@ -10,6 +10,8 @@
 //     PATH's item, "-" as PATH adds a new first top-level item.
 #include "docprobe.h"
 
+#include <charsetkit/Strings.h>
+
 #include <algorithm>
 #include <charconv>
 #include <iostream>
@@ -92,7 +94,7 @@ void Print(PDDoc doc, const Bookmark& parent, int level)
         Check(HFT_DOCGRAPH(table, PDBookmarkGetChildCount)(item.get(), &count), "PDBookmarkGetChildCount");
         const int32_t page = TargetPage(doc, item.get());
         std::cout << level << ' ' << count << ' ' << (page < 0 ? std::string("-") : std::to_string(page + 1)) << ' '
-                  << Utf8(title) << '\n';
+                  << charsetkit::Utf8Replacing(title) << '\n';
         Print(doc, item, level + 1);
     }
 }

@@ -7,6 +7,8 @@
 // then the word in UTF-8. pdfprobe words prints the same lines from the core.
 #include "docprobe.h"
 
+#include <charsetkit/Strings.h>
+
 #include <ZURA/PDEContentHFT.h>
 
 #include <algorithm>
@@ -171,7 +173,7 @@ void WalkWords(Iter at, const Iter& end, int32_t first, int32_t last, const std:
         // A word of glyphs without text (a symbol font's marks) reads as
         // spaces alone and is no word.
         if (text.find_first_not_of(u' ') != std::u16string::npos) {
-            visit(Word{page, block, line, box.x0, box.y0, box.x1, box.y1, Utf8(text)});
+            visit(Word{page, block, line, box.x0, box.y0, box.x1, box.y1, charsetkit::Utf8Replacing(text)});
         }
         at = std::move(next);
     }

@@ -92,6 +92,16 @@ edit same --source "$sample" --destination "$work/same.pdf" --attach "$work/a/a.
 grep -q 'Unable to attach a.txt' "$work/same.err" || fail "same name: no 'Unable to attach'"
 [ "$(pdfdetach -list "$work/same.pdf" | grep -c ': a.txt$')" = 1 ] || fail "same name: not one a.txt"
 
+# File names that are not UTF-8 (Latin-1 here) are files like any other:
+# the source is found and saved, and the attachment is named as text, its
+# byte 0xE9 read as Windows-1252 ("é").
+latin=$work/$'caf\xe9'
+mkdir -p "$latin" && cp "$sample" "$latin/doc.pdf" && printf 'latin name\n' > "$latin/"$'note\xe9.txt'
+edit latin --source "$latin/doc.pdf" --attach "$latin/"$'note\xe9.txt'
+[ "$(rc latin)" = 0 ] || fail "latin names: exit $(rc latin): $(tail -2 "$work/latin.err")"
+grep -q ': noteé.txt$' <<< "$(pdfdetach -enc UTF-8 -list "$latin/doc.pdf")" \
+    || fail "latin names: attachments $(pdfdetach -enc UTF-8 -list "$latin/doc.pdf" | tr '\n' ' ')"
+
 # A missing attachment fails the run, beside others that exist too: nothing
 # saved, the source as it was.
 for attach in "$work/none.txt|$work/none2.txt" "$work/a/a.txt|$work/none.txt"; do

@@ -19,11 +19,6 @@ namespace {
 using namespace doctest;
 using namespace BLDocumentApi;
 
-std::string Utf8(const std::u16string& text)
-{
-    return Charsetkit::Utf16ToUtf8(text);
-}
-
 class DocumentTest : public ::testing::Test {
 protected:
     void SetUp() override { StartDocumentModel(); }
@@ -52,7 +47,8 @@ TEST_F(DocumentTest, TableHasItsSizeAndSaveByNameIsTheEntry)
     EXPECT_TRUE(std::filesystem::is_regular_file(folder / "by-name.pdf"));
 
     EXPECT_EQ(3, Call<TextOutFn>(byName.get(), kGetTitle, nullptr));
-    EXPECT_EQ("BLDocument::GetTitle() failed, code: 3", Utf8(sotest::ReadLastError(byName.get()).message));
+    EXPECT_EQ("BLDocument::GetTitle() failed, code: 3",
+        Charsetkit::Utf16ToUtf8(sotest::ReadLastError(byName.get()).message));
 }
 
 TEST_F(DocumentTest, NumberedTitlesCountAndPlainOnesLeaveTheCount)
@@ -61,9 +57,9 @@ TEST_F(DocumentTest, NumberedTitlesCountAndPlainOnesLeaveTheCount)
     BasicServiceObjectPtr first = domainset::CreateNewDocument(1, true, false);
     BasicServiceObjectPtr plain = domainset::CreateNewDocument(2, false, false);
     BasicServiceObjectPtr second = domainset::CreateNewDocument(3, true, false);
-    EXPECT_EQ("New Portable Document " + std::to_string(before + 1), Utf8(Title(first.get())));
-    EXPECT_EQ("New Portable Document", Utf8(Title(plain.get())));
-    EXPECT_EQ("New Portable Document " + std::to_string(before + 2), Utf8(Title(second.get())));
+    EXPECT_EQ("New Portable Document " + std::to_string(before + 1), Charsetkit::Utf16ToUtf8(Title(first.get())));
+    EXPECT_EQ("New Portable Document", Charsetkit::Utf16ToUtf8(Title(plain.get())));
+    EXPECT_EQ("New Portable Document " + std::to_string(before + 2), Charsetkit::Utf16ToUtf8(Title(second.get())));
 }
 
 // How the hold on page-content notifications gathers them: each case runs
@@ -195,17 +191,17 @@ TEST_F(DocumentTest, ATemporaryDocumentSavedOntoItsOwnPathKeepsTheFile)
     BasicServiceObjectPtr document = NewDocument(1);
     const std::u16string own = Path(document.get());
     ASSERT_FALSE(own.empty());
-    SaveTarget target{std::filesystem::path(Utf8(own))};
+    SaveTarget target{std::filesystem::path(Charsetkit::Utf16ToUtf8(own))};
     ASSERT_EQ(0, Call<SaveFn>(document.get(), kSave, &target.params));
     document.Reset();
-    EXPECT_TRUE(std::filesystem::is_regular_file(Utf8(own)));
-    std::filesystem::remove(Utf8(own));
+    EXPECT_TRUE(std::filesystem::is_regular_file(Charsetkit::Utf16ToUtf8(own)));
+    std::filesystem::remove(Charsetkit::Utf16ToUtf8(own));
 }
 
 TEST_F(DocumentTest, ATemporaryDocumentSavedElsewhereLosesItsTemporaryFile)
 {
     BasicServiceObjectPtr document = NewDocument(1);
-    const std::string own = Utf8(Path(document.get()));
+    const std::string own = Charsetkit::Utf16ToUtf8(Path(document.get()));
     SaveTarget target(Scratch() / "elsewhere.pdf");
     ASSERT_EQ(0, Call<SaveFn>(document.get(), kSave, &target.params));
     EXPECT_FALSE(std::filesystem::exists(own));

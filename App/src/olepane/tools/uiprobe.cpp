@@ -19,6 +19,7 @@
 #include <bl/detail/DocManagerNotification.h>
 #include <bl/detail/Document.h>
 #include <brand/brand.h>
+#include <charsetkit/Paths.h>
 #include <charsetkit/Strings.h>
 #include <hubloader/hubloader.h>
 #include <notification-service/DirectResponder.h>
@@ -50,20 +51,6 @@
 
 namespace {
 
-std::string Utf8(const std::u16string& s)
-{
-    std::string out;
-    charsetkit::Utf16ToUtf8(s, &out);
-    return out;
-}
-
-std::u16string Utf16(const std::string& s)
-{
-    std::u16string out;
-    charsetkit::Utf8ToUtf16(s, &out);
-    return out;
-}
-
 std::mutex gOut;
 void Line(const std::string& text)
 {
@@ -90,7 +77,7 @@ std::u16string ProductName()
 void SetModulesRoot()
 {
     const char* env = std::getenv("ZURA_MODULES_DIR");
-    const std::u16string modules = Utf16(env != nullptr && *env ? env : ZURA_MODULES_DIR);
+    const std::u16string modules = charsetkit::WidePath(env != nullptr && *env ? env : ZURA_MODULES_DIR);
     ServiceProviderSetModulesRootDirectory(modules.c_str(), 0, 0, 0);
 }
 
@@ -112,7 +99,7 @@ int RunStartPage(const zura::Invocation& invocation)
         const std::string& a = given.name;
         const std::string& value = given.Value();
         if (a == "position")
-            position = Utf16(value);
+            position = charsetkit::Utf16(value).value_or(std::u16string());
         else if (a == "workarea") {
             int w = 0, h = 0;
             if (std::sscanf(value.c_str(), "%dx%d", &w, &h) != 2 || w <= 0 || h <= 0)
@@ -210,7 +197,7 @@ int RunStartPage(const zura::Invocation& invocation)
     abi::UIElement root = nullptr;
     SODetails::CallEntry<abi::WndElementFn>(window.get(), abi::kWndRootElement, &root);
     page.Bind(window.get(), root);
-    Line("title " + Utf8(info->title));
+    Line("title " + charsetkit::Utf8Replacing(info->title));
     Line("window " + std::to_string(info->rect.left) + ' ' + std::to_string(info->rect.top) + ' '
         + std::to_string(info->rect.width()) + ' ' + std::to_string(info->rect.height()));
     // Every element that carries "localize" and text keeps its source.
@@ -388,7 +375,7 @@ std::unique_ptr<ns::DirectResponder> WatchOpens()
         uint32_t pages = 0;
         if (document)
             BLDocumentApi::GetNumPages(document.get(), &pages);
-        Line("opened " + Utf8(path != nullptr ? path : u"") + ' ' + std::to_string(pages));
+        Line("opened " + charsetkit::Utf8Replacing(path != nullptr ? path : u"") + ' ' + std::to_string(pages));
     });
 }
 
@@ -410,7 +397,7 @@ ControlPtr MakeControl(const ViewerModule& viewer, const std::optional<std::stri
         throw std::runtime_error("the viewer module made no control: " + Hex(hr));
     ControlPtr control(made);
     if (early) {
-        const std::u16string path = Utf16(*early);
+        const std::u16string path = charsetkit::WidePath(*early);
         Line("early " + Hex(control->OpenDocument(path.c_str())));
     }
     const OlepaneApi::HRESULT created = control->Create(parent);
@@ -439,7 +426,7 @@ int RunViewer(const zura::Invocation& invocation)
     const ViewerModule viewer(module);
     // The probe watches the document manager from the folder the module
     // will use, so that both reach the same modules.
-    const std::u16string folder = Utf16(std::filesystem::path(module).parent_path().string());
+    const std::u16string folder = charsetkit::WidePath(std::filesystem::path(module).parent_path());
     ServiceProviderSetModulesRootDirectory(folder.c_str(), 1, 1, 1);
     // Without its UI service the application's start-up fails.
     if (failStartup)
@@ -459,7 +446,7 @@ int RunViewer(const zura::Invocation& invocation)
     Line("startups " + std::to_string(viewer.State().second));
     events.Drain();
     if (open) {
-        const std::u16string path = Utf16(*open);
+        const std::u16string path = charsetkit::WidePath(*open);
         Line("open " + Hex(made.front()->OpenDocument(path.c_str())));
     }
     if (unload) {

@@ -38,6 +38,15 @@ inline ObjectPtr CreateSolidBrush(ServiceObject* service, uint32_t color)
     return ObjectPtr(out);
 }
 
+// A bitmap of the format at 96 pixels per inch.
+inline ObjectPtr CreateBitmap(ServiceObject* service, int32_t width, int32_t height, int32_t format)
+{
+    const graphics::BitmapProps props{width, height, format, 96.0f, 96.0f};
+    ServiceObject* out = nullptr;
+    service::CreateBitmap(service, &props, &out);
+    return ObjectPtr(out);
+}
+
 inline GMatrix GetTransform(ServiceObject* target)
 {
     GMatrix m;

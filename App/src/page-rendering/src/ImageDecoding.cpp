@@ -32,46 +32,6 @@ constexpr int32_t kLockForWrite = 2;
 // More components than any colour space of PDF has (DeviceN allows 32).
 constexpr int32_t kMaxComponents = 32;
 
-template <int Bits>
-uint32_t ReadPacked(const uint8_t* row, int64_t index)
-{
-    constexpr int perByte = 8 / Bits;
-    constexpr uint32_t mask = (1u << Bits) - 1;
-    const int shift = 8 - Bits * int(index % perByte + 1);
-    return (row[index / perByte] >> shift) & mask;
-}
-
-template <int Bits>
-void WritePacked(uint8_t* row, int64_t index, uint32_t value)
-{
-    constexpr int perByte = 8 / Bits;
-    constexpr uint32_t mask = (1u << Bits) - 1;
-    const int shift = 8 - Bits * int(index % perByte + 1);
-    uint8_t& byte = row[index / perByte];
-    byte = uint8_t((byte & ~(mask << shift)) | ((value & mask) << shift));
-}
-
-uint32_t Read8(const uint8_t* row, int64_t index)
-{
-    return row[index];
-}
-
-void Write8(uint8_t* row, int64_t index, uint32_t value)
-{
-    row[index] = uint8_t(value);
-}
-
-uint32_t Read16(const uint8_t* row, int64_t index)
-{
-    return uint32_t(row[2 * index]) << 8 | row[2 * index + 1];
-}
-
-void Write16(uint8_t* row, int64_t index, uint32_t value)
-{
-    row[2 * index] = uint8_t(value >> 8);
-    row[2 * index + 1] = uint8_t(value);
-}
-
 // Ends the lock of a bitmap on every path.
 class BitmapLockScope {
 public:
@@ -104,14 +64,6 @@ private:
     graphics::BitmapLock lock_{};
     bool locked_ = false;
 };
-
-gfx::ObjectPtr CreateBitmap(ServiceObject* graphics, int32_t width, int32_t height, int32_t format)
-{
-    const graphics::BitmapProps props{width, height, format, 96.0f, 96.0f};
-    ServiceObject* out = nullptr;
-    gfx::service::CreateBitmap(graphics, &props, &out);
-    return gfx::ObjectPtr(out);
-}
 
 // A sample decoded into the pair's range (32-bit floats, as drawn).
 struct SampleDecoder {
@@ -234,7 +186,7 @@ int32_t HighIndex(const ImageDesc& desc)
 template <class Fill>
 gfx::ObjectPtr MakeBitmap(ServiceObject* graphics, const ImageDesc& desc, int32_t format, Fill fill)
 {
-    gfx::ObjectPtr bitmap = CreateBitmap(graphics, desc.width, desc.height, format);
+    gfx::ObjectPtr bitmap = gfx::CreateBitmap(graphics, desc.width, desc.height, format);
     if (bitmap) {
         const BitmapLockScope lock(bitmap.get(), desc.width, desc.height);
         fill(lock);
@@ -469,18 +421,6 @@ bool Decodable(const ImageDesc& desc)
 }
 
 } // namespace
-
-SampleAccessors SampleAccessors::For(int32_t bits)
-{
-    switch (bits) {
-    case 1: return {&ReadPacked<1>, &WritePacked<1>};
-    case 2: return {&ReadPacked<2>, &WritePacked<2>};
-    case 4: return {&ReadPacked<4>, &WritePacked<4>};
-    case 8: return {&Read8, &Write8};
-    case 16: return {&Read16, &Write16};
-    default: return {};
-    }
-}
 
 int32_t ImageDesc::Components() const
 {

@@ -4,6 +4,8 @@
 #include "GraphicsCalls.h"
 #include "Handle.h"
 
+#include <platform/PackedSamples.h>
+
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -21,15 +23,9 @@ enum ColorSpaceFamily : int32_t {
     kFamilyIndexed = 7,
 };
 
-// Reading and writing sample `index` of a packed row (most significant bits
-// first; 16-bit samples most significant byte first, as PDF stores them).
-// The writer replaces only the addressed bits. Depths other than 1, 2, 4, 8
-// and 16 have neither.
-struct SampleAccessors {
-    uint32_t (*read)(const uint8_t* row, int64_t index) = nullptr;
-    void (*write)(uint8_t* row, int64_t index, uint32_t value) = nullptr;
-    static SampleAccessors For(int32_t bits);
-};
+// Reading and writing sample `index` of a packed row, as the document model
+// does. The writer replaces only the addressed bits.
+using platform::SampleAccessors;
 
 using DecodePairs = std::vector<std::pair<float, float>>;
 

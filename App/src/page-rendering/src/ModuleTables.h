@@ -1,23 +1,17 @@
-// The document-model tables this module reads through. They are bound on
-// first use (not while the module is being loaded, when the provider may be
-// busy loading it) and cleared when the module unloads.
+// The document-model tables this module reads through: the client tables
+// every module of the document model binds, on first use (not while the
+// module is being loaded, when the provider may be busy loading it) and
+// kept until the module unloads.
 #pragma once
-#include <ZURA/HFTSlots.h>
 #include <ZURA/PDEContentHFT.h>
+#include <docgraph-proxy/ProxyTables.h>
 
 namespace paintkit {
 
-class ModuleTables {
-public:
-    // Binds the four tables if they are not bound yet; raises the provider's
-    // failure (ServiceObjectException) when a table cannot be had.
-    static void Bind();
-    static HFTTable Docgraph();
-    static HFTTable Read();
-};
-
-// Entry `Name` of the read table or the document table.
-#define PK_READ(Name) HFT_PDE_READ(::paintkit::ModuleTables::Read(), Name)
-#define PK_DOCGRAPH(Name) HFT_DOCGRAPH(::paintkit::ModuleTables::Docgraph(), Name)
+using ModuleTables = ::ZURA::ProxyTables;
 
 } // namespace paintkit
+
+// Entry `Name` of the read table or the document table.
+#define PK_READ(Name) ZP_READ(Name)
+#define PK_DOCGRAPH(Name) ZP_DOCGRAPH(Name)

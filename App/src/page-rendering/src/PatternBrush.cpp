@@ -21,11 +21,8 @@ struct CellBitmap {
 
 CellBitmap MakeCellBitmap(ServiceObject* graphics, int32_t width, int32_t height)
 {
-    const graphics::BitmapProps props{width, height, graphics::kFormatPargb32, 96.0f, 96.0f};
+    CellBitmap cell{gfx::CreateBitmap(graphics, width, height, graphics::kFormatPargb32), {}};
     ServiceObject* made = nullptr;
-    gfx::service::CreateBitmap(graphics, &props, &made);
-    CellBitmap cell{gfx::ObjectPtr(made), {}};
-    made = nullptr;
     gfx::service::CreateBitmapRenderTarget(graphics, cell.bitmap.get(), int32_t(1), &made);
     cell.target = gfx::ObjectPtr(made);
     gfx::target::BeginPaint(cell.target.get());

@@ -236,10 +236,7 @@ gfx::ObjectPtr FunctionBrush(ServiceObject* graphics, int32_t intent, float opac
     const double sx = double(width) / columns;
     const double sy = double(height) / rows;
 
-    const graphics::BitmapProps props{columns + 2, rows + 2, graphics::kFormatPargb32, 96.0f, 96.0f};
-    ServiceObject* made = nullptr;
-    gfx::service::CreateBitmap(graphics, &props, &made);
-    const gfx::ObjectPtr bitmap(made);
+    const gfx::ObjectPtr bitmap = gfx::CreateBitmap(graphics, columns + 2, rows + 2, graphics::kFormatPargb32);
     {
         paint::FunctionHandle function;
         PK_READ(PDEFunctionShadingGetFunction)(shading, function.Out());
@@ -277,7 +274,7 @@ gfx::ObjectPtr FunctionBrush(ServiceObject* graphics, int32_t intent, float opac
         exact ? graphics::kInterpolationNearest : graphics::kInterpolationLinear, graphics::kExtendClamp,
         graphics::kExtendClamp};
     const gfx::GMatrix brushMatrix{float(sx), 0, 0, float(sy), float(area.x0 - sx), float(area.y0 - sy)};
-    made = nullptr;
+    ServiceObject* made = nullptr;
     gfx::service::CreateBitmapBrush(graphics, bitmap.get(), opacity, &brushProps, &brushMatrix, &made);
     return gfx::ObjectPtr(made);
 }

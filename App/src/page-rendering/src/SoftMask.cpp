@@ -22,14 +22,6 @@ namespace {
 constexpr int32_t kLockRead = 1;
 constexpr int32_t kLockWrite = 2;
 
-gfx::ObjectPtr CreateBitmap(ServiceObject* graphics, int32_t width, int32_t height, int32_t format)
-{
-    const graphics::BitmapProps props{width, height, format, 96.0f, 96.0f};
-    ServiceObject* out = nullptr;
-    gfx::service::CreateBitmap(graphics, &props, &out);
-    return gfx::ObjectPtr(out);
-}
-
 int32_t MaskFormat(int32_t type)
 {
     return type == kSoftMaskLuminosity ? graphics::kFormatGray8 : graphics::kFormatAlpha8;
@@ -163,7 +155,7 @@ void SoftMaskContext::BuildBitmap(DrawingState& state, const gfx::GMatrix& matri
     // Premultiplied, the format the graphics library draws in: the group is
     // drawn straight into the bitmap's memory, with no conversion of the
     // whole bitmap when painting begins and ends.
-    const gfx::ObjectPtr scratch = CreateBitmap(graphics_.get(), width, height, graphics::kFormatPargb32);
+    const gfx::ObjectPtr scratch = gfx::CreateBitmap(graphics_.get(), width, height, graphics::kFormatPargb32);
     ServiceObject* made = nullptr;
     gfx::service::CreateBitmapRenderTarget(graphics_.get(), scratch.get(), int32_t(1), &made);
     const gfx::ObjectPtr offscreen(made);
@@ -175,7 +167,7 @@ void SoftMaskContext::BuildBitmap(DrawingState& state, const gfx::GMatrix& matri
     gfx::target::EndPaint(offscreen.get());
 
     bitmap_ = gfx::ObjectPtr();
-    gfx::ObjectPtr mask = CreateBitmap(graphics_.get(), width, height, MaskFormat(type));
+    gfx::ObjectPtr mask = gfx::CreateBitmap(graphics_.get(), width, height, MaskFormat(type));
     gfx::bitmap::CopyFromBitmap(mask.get(), static_cast<const void*>(nullptr), scratch.get(),
         static_cast<const gfx::GRectI*>(nullptr));
     bitmap_ = std::move(mask);
@@ -256,7 +248,7 @@ void SoftMaskContext::ApplyTransferFunction()
     int32_t w = 0;
     int32_t h = 0;
     gfx::bitmap::GetSize(bitmap_.get(), &w, &h);
-    const gfx::ObjectPtr output = CreateBitmap(graphics_.get(), w, h, MaskFormat(MaskType(mask_.get())));
+    const gfx::ObjectPtr output = gfx::CreateBitmap(graphics_.get(), w, h, MaskFormat(MaskType(mask_.get())));
     graphics::BitmapLock in{};
     graphics::BitmapLock out{};
     gfx::bitmap::Lock(bitmap_.get(), static_cast<const gfx::GRectI*>(nullptr), kLockRead, &in);
@@ -285,7 +277,7 @@ void ClipToDrawing(DrawingState& state, const gfx::GRectI& rect, const std::func
         return;
     }
     ServiceObject* graphics = state.Graphics();
-    const gfx::ObjectPtr scratch = CreateBitmap(graphics, width, height, graphics::kFormatPargb32);
+    const gfx::ObjectPtr scratch = gfx::CreateBitmap(graphics, width, height, graphics::kFormatPargb32);
     ServiceObject* made = nullptr;
     gfx::service::CreateBitmapRenderTarget(graphics, scratch.get(), int32_t(1), &made);
     const gfx::ObjectPtr offscreen(made);

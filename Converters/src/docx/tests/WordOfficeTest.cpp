@@ -174,6 +174,15 @@ TEST_F(OfficeWord, OpensWordml2003AndSavesWord97AndDocx)
     EXPECT_THROW(documents->Open(U16(Write("bad.xml", "not a document at all")), false, false),
         office::AutomationError);
     EXPECT_THROW(document->FullName(), office::AutomationError);
+    // A name whose bytes are not UTF-8 (0xE9 here) is refused as such, not
+    // handed to the office empty.
+    try {
+        documents->Open(U16(scratch->Path().string()) + u"/caf" + std::u16string(1, char16_t(0xDCE9)) + u".xml", false,
+            false);
+        ADD_FAILURE() << "a name the office cannot take was opened";
+    } catch (const office::AutomationError& error) {
+        EXPECT_NE(std::string(error.what()).find("only UTF-8 file names"), std::string::npos) << error.what();
+    }
     EXPECT_EQ(documents->Count(), before);
 }
 

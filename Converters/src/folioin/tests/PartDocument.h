@@ -4,6 +4,7 @@
 
 #include "content/Phrase.h"
 #include "converter/ConvDocument.h"
+#include "charsetkit/Strings.h"
 #include "converter/CoreEnvironment.h"
 #include "folioin/EBookTextPlacer.h"
 #include "fonts/FontResource.h"
@@ -48,14 +49,6 @@ inline std::string BlankPdf()
     file += "trailer\n<</Size " + std::to_string(objects.size() + 1) + "/Root 1 0 R>>\nstartxref\n"
         + std::to_string(xref) + "\n%%EOF\n";
     return file;
-}
-
-inline std::string Utf8(const std::u16string& text)
-{
-    std::string out;
-    for (const char16_t c : text)
-        out += c < 128 ? static_cast<char>(c) : '?';
-    return out;
 }
 
 // A blank page under a catalogue of installed fonts made of the given
@@ -108,7 +101,7 @@ protected:
                     continue;
                 if (!text.empty())
                     text += ' ';
-                text += Utf8(word.GetPartsText());
+                text += charsetkit::Utf8Replacing(word.GetPartsText());
             }
             out.push_back(text);
         }

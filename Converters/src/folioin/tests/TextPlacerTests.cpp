@@ -15,7 +15,6 @@
 namespace {
 
 using folioin_test::Placer;
-using folioin_test::Utf8;
 
 TEST_F(Placer, BreaksWordsAndParagraphsAsTheControlCharactersSay)
 {
@@ -64,7 +63,7 @@ TEST_F(Placer, MissingStylesFallBackInOrder)
         ASSERT_FALSE(word.parts.empty());
         const auto font = word.parts.back().phrase->GetTextState().font.font;
         ASSERT_TRUE(font);
-        EXPECT_EQ(Utf8(font->GetFamilyName().name), "DejaVu Sans");
+        EXPECT_EQ(charsetkit::Utf8Replacing(font->GetFamilyName().name), "DejaVu Sans");
         EXPECT_EQ(font->GetStyle(), c.expected);
     }
 }
@@ -83,7 +82,7 @@ TEST_F(Placer, RunsOfAnotherLookAreWordPartsOfTheirOwn)
     ASSERT_EQ(Page()->GetTextBlockCount(), 1u);
     const auto& word = Block(0)->paragraphs.at(0).words.at(0);
     ASSERT_EQ(word.parts.size(), 2u);
-    EXPECT_EQ(Utf8(word.GetPartsText()), "redblue");
+    EXPECT_EQ(charsetkit::Utf8Replacing(word.GetPartsText()), "redblue");
 }
 
 TEST_F(Placer, UnknownFamilyUsesTheDefaultAndUnshownCharactersBreakTheWord)
@@ -99,7 +98,7 @@ TEST_F(Placer, UnknownFamilyUsesTheDefaultAndUnshownCharactersBreakTheWord)
     const auto& word = Block(0)->paragraphs.at(0).words.at(0);
     const auto font = word.parts.at(0).phrase->GetTextState().font.font;
     ASSERT_TRUE(font);
-    EXPECT_NE(Utf8(font->GetFamilyName().name), "No Such Family");
+    EXPECT_NE(charsetkit::Utf8Replacing(font->GetFamilyName().name), "No Such Family");
 }
 
 // Without an installed "Times New Roman" the default face is its
@@ -128,7 +127,7 @@ TEST_F(Placer, DefaultFaceIsTheInstalledStandInForTimesNewRoman)
         placer_->InsertText(u"Hello there");
         const auto font = Block(0)->paragraphs.at(0).words.at(0).parts.at(0).phrase->GetTextState().font.font;
         ASSERT_TRUE(font);
-        EXPECT_EQ(Utf8(font->GetFamilyName().name), c.family);
+        EXPECT_EQ(charsetkit::Utf8Replacing(font->GetFamilyName().name), c.family);
 
         const std::string saved = (folder_ / "default.pdf").string();
         ASSERT_EQ(document_->Save(std::u16string(saved.begin(), saved.end()), false, nullptr, {}), 0);

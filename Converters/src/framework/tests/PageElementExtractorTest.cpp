@@ -43,7 +43,7 @@ std::shared_ptr<Core::VectorImage> Box(float x0, float y0, float x1, float y1)
 void ClipTo(Core::GraphicsObject& element, float x0, float y0, float x1, float y1)
 {
     auto clip = Box(x0, y0, x1, y1);
-    auto& list = element.GetGraphicsState().clip;
+    auto& list = element.ChangeGraphicsState().clip;
     list = Core::AddClip(list, std::make_shared<Core::CVector_Clip_Object>(clip));
 }
 
@@ -308,7 +308,7 @@ TEST(PageElementExtractorTest, ComplexDrawingsArePictures)
     EXPECT_TRUE(Converter::Preprocessing::IsComplexVectorImage(*long1001));
 
     auto blended = Box(0, 0, 1, 1);
-    blended->GetGraphicsState().blendMode = 1;
+    blended->ChangeGraphicsState().blendMode = 1;
     EXPECT_TRUE(Converter::Preprocessing::IsComplexVectorImage(*blended));
     EXPECT_FALSE(Converter::Preprocessing::IsComplexVectorImage(*Box(0, 0, 1, 1)));
 }
@@ -370,7 +370,7 @@ TEST(PageElementExtractorTest, ProcessRunsGroupsLongRunsAndHandsOnTheRest)
 TEST(PageElementExtractorTest, ImageRunsSortTheirElements)
 {
     auto blended = Box(20, 20, 30, 30);
-    blended->GetGraphicsState().blendMode = 2;
+    blended->ChangeGraphicsState().blendMode = 2;
     PlainExtractor extractor;
     // A run with a blended element becomes one group of all its elements,
     // its box the union of theirs.

@@ -185,7 +185,7 @@ TEST(VectorImageCheckerTest, ClassifiesDrawingsByWhatTheyAreMadeOf)
 TEST(VectorImageCheckerTest, APatternFillIsAPicture)
 {
     auto drawing = Drawing(VectorImage::Fill, [](VectorImage& v) { v.AppendRect(0, 0, 10, 10); });
-    drawing->GetGraphicsState().fillColor =
+    drawing->ChangeGraphicsState().fillColor =
         std::make_shared<Core::Color>(Core::ColorSpacePattern::Get(), std::vector<float>{});
     EXPECT_EQ(Converter::VectorImageChecker(drawing).Classify(), 1);
     // Stroking in a pattern space is judged by the path.
@@ -533,7 +533,7 @@ void ClipTo(VectorImage& drawing, float x, float y, float w, float h, const Math
     state.matrix = matrix;
     auto clip = std::make_shared<VectorImage>(state);
     clip->AppendRect(x, y, w, h);
-    auto& list = drawing.GetGraphicsState().clip;
+    auto& list = drawing.ChangeGraphicsState().clip;
     list = Core::AddClip(list, std::make_shared<Core::CVector_Clip_Object>(clip));
 }
 
@@ -558,8 +558,8 @@ TEST(ApplyClipPathsTest, CutsAPathToTheOverlapOfItsClips)
     EXPECT_NEAR(box.y0, 120, 0.25);
     EXPECT_NEAR(box.x1, 180, 0.25);
     EXPECT_NEAR(box.y1, 170, 0.25);
-    EXPECT_TRUE(square->GetGraphicsState().matrix.IsIdentity());
-    EXPECT_EQ(square->GetGraphicsState().matrix.a, 1);
+    EXPECT_TRUE(square->GetMatrix().IsIdentity());
+    EXPECT_EQ(square->GetMatrix().a, 1);
     EXPECT_EQ(square->paintOperator, VectorImage::Fill);
     EXPECT_EQ(Converter::VectorImageChecker(square).Classify(), 3);
 
@@ -584,7 +584,7 @@ TEST(ApplyClipPathsTest, LeavesTheDrawingAloneWhenItCannotClip)
         EXPECT_TRUE(Converter::ApplyClipPaths(*drawing, allowed));
         EXPECT_EQ(Kinds(*drawing), "r");
         EXPECT_EQ(drawing->paintOperator, VectorImage::FillEvenOdd);
-        EXPECT_EQ(drawing->GetGraphicsState().matrix.a, 2);
+        EXPECT_EQ(drawing->GetMatrix().a, 2);
     }
     // A clip that is not allowed.
     auto refused = Drawing(VectorImage::Fill, square);
@@ -594,12 +594,12 @@ TEST(ApplyClipPathsTest, LeavesTheDrawingAloneWhenItCannotClip)
     // A text clip after a path clip.
     auto text = Drawing(DrawingSetup{VectorImage::Fill, Math::Matrix(2, 0, 0, 2, 0, 0)}, square);
     ClipTo(*text, 0, 0, 50, 50);
-    auto& list = text->GetGraphicsState().clip;
+    auto& list = text->ChangeGraphicsState().clip;
     list =
         Core::AddClip(list, std::make_shared<Core::CPhrase_Clip_Object>(std::make_shared<Core::TextObject>(nullptr)));
     EXPECT_FALSE(Converter::ApplyClipPaths(*text, true));
     EXPECT_EQ(Kinds(*text), "r");
-    EXPECT_EQ(text->GetGraphicsState().matrix.a, 2);
+    EXPECT_EQ(text->GetMatrix().a, 2);
 }
 
 // A clip of any path, drawn under its own matrix, W or W*.
@@ -610,7 +610,7 @@ void ClipWith(VectorImage& drawing, const Path& path, const Math::Matrix& matrix
     auto clip = std::make_shared<VectorImage>(state);
     clip->evenOdd = evenOdd;
     path(*clip);
-    auto& list = drawing.GetGraphicsState().clip;
+    auto& list = drawing.ChangeGraphicsState().clip;
     list = Core::AddClip(list, std::make_shared<Core::CVector_Clip_Object>(clip));
 }
 
@@ -713,8 +713,8 @@ TEST(ApplyClipPathsTest, ClipsThatHoldTheWholeDrawingCountAsNone)
             if (c.held || !allowed) {
                 // Held or refused: the drawing is as it was.
                 EXPECT_EQ(Kinds(*drawing), "ml") << c.name << " allowed " << allowed;
-                EXPECT_EQ(drawing->GetGraphicsState().matrix.a, c.matrix.a) << c.name;
-                EXPECT_EQ(drawing->GetGraphicsState().matrix.d, c.matrix.d) << c.name;
+                EXPECT_EQ(drawing->GetMatrix().a, c.matrix.a) << c.name;
+                EXPECT_EQ(drawing->GetMatrix().d, c.matrix.d) << c.name;
                 EXPECT_EQ(Describe(Converter::ExtractPrimitives(drawing)), before) << c.name;
                 EXPECT_TRUE(answer || !c.held) << c.name;
             }
@@ -729,13 +729,13 @@ TEST(ApplyClipPathsTest, ClipsThatHoldTheWholeDrawingCountAsNone)
     EXPECT_TRUE(Converter::ApplyClipPaths(*square, true));
     EXPECT_EQ(Kinds(*square), "r");
     EXPECT_EQ(square->paintOperator, VectorImage::FillEvenOdd);
-    EXPECT_EQ(square->GetGraphicsState().matrix.a, 2);
+    EXPECT_EQ(square->GetMatrix().a, 2);
     EXPECT_TRUE(square->GetGraphicsState().HasClip());
 
     // A text clip beside a page clip still stops the analysis.
     auto text = Drawing(VectorImage::Stroke, rule);
     ClipTo(*text, 0, 0, 612, 792);
-    auto& list = text->GetGraphicsState().clip;
+    auto& list = text->ChangeGraphicsState().clip;
     list =
         Core::AddClip(list, std::make_shared<Core::CPhrase_Clip_Object>(std::make_shared<Core::TextObject>(nullptr)));
     EXPECT_FALSE(Converter::ApplyClipPaths(*text, true));

@@ -147,6 +147,15 @@ inline std::u16string PathToText(std::u16string_view path)
     return text;
 }
 
+// Text made of bytes that hold a file name among UTF-8 (a message that
+// names a file): as PathToText reads the name, stray bytes as Windows-1252.
+inline std::u16string BytesToText(std::string_view bytes)
+{
+    std::u16string wide;
+    PathToUtf16(bytes, &wide);
+    return PathToText(wide);
+}
+
 // The same pair for std::filesystem, whose own char16_t conversion refuses
 // the escapes. NativePath gives the empty path (which names no file) for a
 // UTF-16 path Utf16ToPath refuses; WidePath gives the path's bytes as

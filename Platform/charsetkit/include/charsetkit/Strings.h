@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -52,6 +53,60 @@ inline int32_t Utf8ToUtf16(std::string_view utf8, std::u16string* out)
 inline int32_t Utf16ToUtf8(std::u16string_view utf16, std::string* out)
 {
     return ConvertString(utf16, &SLConvertUTF16ToUTF8, out);
+}
+
+// Value-returning forms, for callers that want only the text. Strict: no
+// value for malformed input (a lone surrogate, bytes that are not UTF-8), so
+// that each caller writes down what a refusal means to it: an error of its
+// own, or `.value_or(...)` for a fallback.
+inline std::optional<std::string> Utf8(std::u16string_view utf16)
+{
+    std::string out;
+    if (Utf16ToUtf8(utf16, &out) != SL_CONV_OK) {
+        return std::nullopt;
+    }
+    return out;
+}
+
+inline std::optional<std::u16string> Utf16(std::string_view utf8)
+{
+    std::u16string out;
+    if (Utf8ToUtf16(utf8, &out) != SL_CONV_OK) {
+        return std::nullopt;
+    }
+    return out;
+}
+
+// Replacing: each lone surrogate becomes U+FFFD and the rest converts as
+// Utf8 would. For text that is only shown or logged, where a name with one
+// damaged character says more than no name at all. Never for text that
+// must come back unchanged.
+inline std::string Utf8Replacing(std::u16string_view utf16)
+{
+    std::string out;
+    out.reserve(utf16.size());
+    std::size_t start = 0;
+    auto flush = [&](std::size_t end) {
+        std::string run;
+        Utf16ToUtf8(utf16.substr(start, end - start), &run);
+        out += run;
+    };
+    for (std::size_t i = 0; i < utf16.size(); ++i) {
+        const char16_t unit = utf16[i];
+        const bool high = unit >= 0xD800 && unit <= 0xDBFF;
+        const bool low = unit >= 0xDC00 && unit <= 0xDFFF;
+        if (high && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 && utf16[i + 1] <= 0xDFFF) {
+            ++i; // a whole pair
+            continue;
+        }
+        if (high || low) {
+            flush(i);
+            out += "\xEF\xBF\xBD";
+            start = i + 1;
+        }
+    }
+    flush(utf16.size());
+    return out;
 }
 
 // The ANSI code page is Windows-1252 (every byte round-trips).

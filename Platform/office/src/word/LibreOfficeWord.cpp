@@ -3,6 +3,7 @@
 #include "charsetkit/Strings.h"
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,18 +11,14 @@ namespace office::word {
 
 namespace {
 
-std::string Utf8(const std::u16string& text)
+// A file name as the bridge takes it: UTF-8 text. A name that is not (its
+// bytes are not UTF-8) is refused here rather than handed on empty.
+std::string BridgePath(const std::u16string& path)
 {
-    std::string out;
-    charsetkit::Utf16ToUtf8(text, &out);
-    return out;
-}
-
-std::u16string Utf16(const std::string& text)
-{
-    std::u16string out;
-    charsetkit::Utf8ToUtf16(text, &out);
-    return out;
+    std::optional<std::string> text = charsetkit::Utf8(path);
+    if (!text)
+        throw AutomationError("the office takes only UTF-8 file names: " + charsetkit::Utf8Replacing(path));
+    return *text;
 }
 
 // The office of one application, shared by every object it handed out.
@@ -55,7 +52,7 @@ public:
 
     long Start() override { return m_start; }
     void InsertBreak(long type) override { Call("range_break", {std::to_string(type)}); }
-    void InsertFile(const std::u16string& path) override { Call("range_insert_file", {Utf8(path)}); }
+    void InsertFile(const std::u16string& path) override { Call("range_insert_file", {BridgePath(path)}); }
     void InsertParagraphAfter() override { Call("range_para_after", {}); }
     void Delete() override { Call("range_delete", {}); }
 
@@ -198,7 +195,10 @@ class LoDocument : public Document {
 public:
     LoDocument(SessionPtr session, std::string handle) : m_session(std::move(session)), m_handle(std::move(handle)) {}
 
-    std::u16string FullName() override { return Utf16(m_session->Call({"fullname", m_handle}, 1)[0]); }
+    std::u16string FullName() override
+    {
+        return charsetkit::Utf16(m_session->Call({"fullname", m_handle}, 1)[0]).value_or(std::u16string());
+    }
     std::shared_ptr<Sections> GetSections() override { return std::make_shared<LoSections>(m_session, m_handle); }
     std::shared_ptr<Paragraphs> GetParagraphs() override { return std::make_shared<LoParagraphs>(m_session, m_handle); }
     std::shared_ptr<Window> GetActiveWindow() override { return std::make_shared<LoWindow>(); }
@@ -209,7 +209,7 @@ public:
     }
     void SaveAs(const std::u16string& path, long fileFormat) override
     {
-        m_session->Call({"save", m_handle, Utf8(path), std::to_string(fileFormat)}, 0);
+        m_session->Call({"save", m_handle, BridgePath(path), std::to_string(fileFormat)}, 0);
     }
     void Close(long) override { m_session->Call({"close", m_handle}, 0); }
 
@@ -230,12 +230,12 @@ public:
     std::shared_ptr<Document> Add(const std::optional<std::u16string>& templatePath, bool) override
     {
         // Documents of a headless office are never visible.
-        return Made(m_session->Call({"add", templatePath ? Utf8(*templatePath) : std::string()}, 1));
+        return Made(m_session->Call({"add", templatePath ? BridgePath(*templatePath) : std::string()}, 1));
     }
     std::shared_ptr<Document> Open(const std::u16string& path, std::optional<bool>,
         std::optional<bool> visible) override
     {
-        return Made(m_session->Call({"open", Utf8(path), visible.value_or(true) ? "1" : "0"}, 1));
+        return Made(m_session->Call({"open", BridgePath(path), visible.value_or(true) ? "1" : "0"}, 1));
     }
 
 private:
@@ -258,7 +258,10 @@ public:
     ~LoApplication() override { m_session->process.reset(); }
 
     std::shared_ptr<Documents> GetDocuments() override { return std::make_shared<LoDocuments>(m_session); }
-    std::u16string Version() override { return Utf16(m_session->Call({"version"}, 1)[0]); }
+    std::u16string Version() override
+    {
+        return charsetkit::Utf16(m_session->Call({"version"}, 1)[0]).value_or(std::u16string());
+    }
     float PointsToInches(float points) override { return points / 72.0f; }
     // A headless office has no window to bring forward.
     void Activate() override {}

@@ -12,13 +12,6 @@ namespace office::word {
 
 namespace {
 
-std::string Utf8(const std::u16string& text)
-{
-    std::string out;
-    charsetkit::Utf16ToUtf8(text, &out);
-    return out;
-}
-
 std::string Bool(bool value)
 {
     return value ? "true" : "false";
@@ -67,7 +60,7 @@ public:
     }
     void InsertFile(const std::u16string& path) override
     {
-        m_fake.Record(m_name + ".InsertFile(" + Utf8(path) + ")");
+        m_fake.Record(m_name + ".InsertFile(" + charsetkit::Utf8Replacing(path) + ")");
         RecordingDocument& document = Model(m_fake, m_id);
         document.sections += m_fake.sectionsPerFile;
         document.paragraphs += m_fake.paragraphsPerFile;
@@ -230,8 +223,8 @@ public:
     }
     void SaveAs(const std::u16string& path, long fileFormat) override
     {
-        m_fake.Record(DocumentName(m_id) + ".SaveAs(" + Utf8(path) + ", FileFormat=" + std::to_string(fileFormat)
-            + ")");
+        m_fake.Record(DocumentName(m_id) + ".SaveAs(" + charsetkit::Utf8Replacing(path)
+            + ", FileFormat=" + std::to_string(fileFormat) + ")");
         Model(m_fake, m_id);
         if (m_fake.writesFiles)
             std::ofstream(charsetkit::NativePath(path), std::ios::binary) << "saved by the recording fake\n";
@@ -269,7 +262,8 @@ public:
     }
     std::shared_ptr<Document> Add(const std::optional<std::u16string>& templatePath, bool visible) override
     {
-        m_fake.Record("Documents.Add(Template=" + (templatePath ? Utf8(*templatePath) : std::string("omitted"))
+        m_fake.Record("Documents.Add(Template="
+            + (templatePath ? charsetkit::Utf8Replacing(*templatePath) : std::string("omitted"))
             + ", Visible=" + Bool(visible) + ")");
         const int id = m_fake.nextId++;
         return Made(id, u"Document" + Utf16Number(id));
@@ -277,7 +271,7 @@ public:
     std::shared_ptr<Document> Open(const std::u16string& path, std::optional<bool> confirmConversions,
         std::optional<bool> visible) override
     {
-        m_fake.Record("Documents.Open(" + Utf8(path)
+        m_fake.Record("Documents.Open(" + charsetkit::Utf8Replacing(path)
             + ", ConfirmConversions=" + (confirmConversions ? Bool(*confirmConversions) : "omitted")
             + ", Visible=" + (visible ? Bool(*visible) : "omitted") + ")");
         if (m_fake.unopenable.count(path) != 0)

@@ -21,6 +21,7 @@
 namespace Core {
 class CClipping;
 class Color;
+class GraphicsObject;
 class ColorSpace;
 class Function;
 class Pattern;
@@ -110,9 +111,9 @@ inline PDEElement MakeElement(std::shared_ptr<Core::PageElement> element)
     return element ? new _PDEElementRec(std::move(element)) : nullptr;
 }
 
-// The element's graphics state when it is a path, an inline image, an image
+// The element as a drawable object when it is a path, an inline image, an image
 // or a shading use; null for every other kind.
-Core::CElement_Graphics_State* GraphicsStateOf(Core::PageElement& element);
+Core::GraphicsObject* GraphicsObjectOf(Core::PageElement& element);
 
 // The element's type number of the tables.
 int32_t ElementTypeOf(const Core::PageElement& element);

@@ -19,13 +19,13 @@
 
 namespace Docgraph {
 
-Core::CElement_Graphics_State* GraphicsStateOf(Core::PageElement& element)
+Core::GraphicsObject* GraphicsObjectOf(Core::PageElement& element)
 {
     switch (element.GetType()) {
     case Core::PageElementType::VectorImage:
     case Core::PageElementType::InlineImage:
     case Core::PageElementType::RasterImage:
-    case Core::PageElementType::ShadingImage: return &static_cast<Core::GraphicsObject&>(element).GetGraphicsState();
+    case Core::PageElementType::ShadingImage: return &static_cast<Core::GraphicsObject&>(element);
     default: return nullptr;
     }
 }
@@ -259,18 +259,18 @@ int32_t ZURA_STDCALL PDEElementGetQuad(PDEElement element, PDEQuad* out)
         if (element == nullptr || out == nullptr || !element->element) {
             return PD_BAD_ARGUMENT;
         }
-        Core::CElement_Graphics_State* state = GraphicsStateOf(*element->element);
-        if (state == nullptr) {
+        const Core::GraphicsObject* object = GraphicsObjectOf(*element->element);
+        if (object == nullptr) {
             return PD_WRONG_KIND;
         }
-        const Math::Rectangle local = static_cast<Core::GraphicsObject&>(*element->element).GetLocalBBox();
+        const Math::Rectangle local = object->GetLocalBBox();
         const float x0 = std::min(local.x1, local.x2);
         const float x1 = std::max(local.x1, local.x2);
         const float y0 = std::min(local.y1, local.y2);
         const float y1 = std::max(local.y1, local.y2);
         const Math::Point corners[4] = {{x0, y1}, {x1, y1}, {x0, y0}, {x1, y0}};
         for (int i = 0; i < 4; ++i) {
-            const Math::Point mapped = state->matrix.Transform(corners[i]);
+            const Math::Point mapped = object->GetMatrix().Transform(corners[i]);
             out->points[i] = PDEPoint{mapped.x, mapped.y};
         }
         return PD_OK;
@@ -286,8 +286,8 @@ int32_t ZURA_STDCALL PDEElementGetClip(PDEElement element, PDEClip* out)
         std::shared_ptr<Core::CClipping> clip;
         if (Core::TextObject* text = TextOf(*element->element)) {
             clip = text->GetClip();
-        } else if (Core::CElement_Graphics_State* state = GraphicsStateOf(*element->element)) {
-            clip = state->clip;
+        } else if (const Core::GraphicsObject* object = GraphicsObjectOf(*element->element)) {
+            clip = object->GetGraphicsState().clip;
         } else {
             return PD_WRONG_KIND;
         }
@@ -305,8 +305,8 @@ int32_t ZURA_STDCALL PDEElementSetClip(PDEElement element, PDEClip clip)
         std::shared_ptr<Core::CClipping> shared = clip != nullptr ? clip->clip : nullptr;
         if (Core::TextObject* text = TextOf(*element->element)) {
             text->SetClip(std::move(shared));
-        } else if (Core::CElement_Graphics_State* state = GraphicsStateOf(*element->element)) {
-            state->clip = std::move(shared);
+        } else if (Core::GraphicsObject* object = GraphicsObjectOf(*element->element)) {
+            object->ChangeGraphicsState().clip = std::move(shared);
         } else {
             return PD_WRONG_KIND;
         }
@@ -320,11 +320,11 @@ int32_t ZURA_STDCALL PDEElementGetGState(PDEElement element, PDEGState* out)
         if (element == nullptr || out == nullptr || !element->element) {
             return PD_BAD_ARGUMENT;
         }
-        Core::CElement_Graphics_State* state = GraphicsStateOf(*element->element);
-        if (state == nullptr) {
+        const Core::GraphicsObject* object = GraphicsObjectOf(*element->element);
+        if (object == nullptr) {
             return PD_WRONG_KIND;
         }
-        auto* copy = new _PDEGStateRec(*state);
+        auto* copy = new _PDEGStateRec(object->GetFullGraphicsState());
         copy->state.clip.reset();
         *out = copy;
         return PD_OK;
@@ -337,15 +337,14 @@ int32_t ZURA_STDCALL PDEElementSetGState(PDEElement element, PDEGState given)
         if (element == nullptr || given == nullptr || !element->element) {
             return PD_BAD_ARGUMENT;
         }
-        Core::CElement_Graphics_State* state = GraphicsStateOf(*element->element);
-        if (state == nullptr) {
+        Core::GraphicsObject* object = GraphicsObjectOf(*element->element);
+        if (object == nullptr) {
             return PD_WRONG_KIND;
         }
-        const Math::Matrix matrix(state->matrix);
-        std::shared_ptr<Core::CClipping> clip = state->clip;
-        *state = given->state;
-        state->matrix = matrix;
-        state->clip = std::move(clip);
+        // The element keeps its matrix and its clip.
+        std::shared_ptr<Core::CClipping> clip = object->GetGraphicsState().clip;
+        object->SetGraphicsState(given->state);
+        object->ChangeGraphicsState().clip = std::move(clip);
         return PD_OK;
     });
 }
@@ -361,17 +360,17 @@ int32_t ZURA_STDCALL PDEElementGetMatrix(PDEElement element, PDEMatrix* out)
             // text matrix taken off.
             Math::Matrix ctm;
             ForEachPhrase(*text, [&](Core::CPhrase& phrase) {
-                ctm = phrase.GetTextState().textMatrix.GetInverse() * phrase.GetGraphicsState().matrix;
+                ctm = phrase.GetTextMatrix().GetInverse() * phrase.GetMatrix();
                 return true;
             });
             *out = ToRecord(ctm);
             return PD_OK;
         }
-        Core::CElement_Graphics_State* state = GraphicsStateOf(*element->element);
-        if (state == nullptr) {
+        const Core::GraphicsObject* object = GraphicsObjectOf(*element->element);
+        if (object == nullptr) {
             return PD_WRONG_KIND;
         }
-        *out = ToRecord(state->matrix);
+        *out = ToRecord(object->GetMatrix());
         return PD_OK;
     });
 }
@@ -386,16 +385,16 @@ int32_t ZURA_STDCALL PDEElementSetMatrix(PDEElement element, const PDEMatrix* ma
         if (Core::TextObject* text = TextOf(*element->element)) {
             ForEachPhrase(*text, [&](Core::CPhrase& phrase) {
                 // Assigning notifies the run's matrix observer.
-                phrase.GetGraphicsState().matrix = phrase.GetTextState().textMatrix * given;
+                phrase.GetMatrix() = phrase.GetTextMatrix() * given;
                 return false;
             });
             return PD_OK;
         }
-        Core::CElement_Graphics_State* state = GraphicsStateOf(*element->element);
-        if (state == nullptr) {
+        Core::GraphicsObject* object = GraphicsObjectOf(*element->element);
+        if (object == nullptr) {
             return PD_WRONG_KIND;
         }
-        state->matrix = given;
+        object->GetMatrix() = given;
         return PD_OK;
     });
 }
@@ -414,7 +413,7 @@ int32_t ZURA_STDCALL PDEElementHitTest(PDEElement element, PDEPoint point, PDBoo
                 if (!font.font) {
                     return false;
                 }
-                const Math::Point local = phrase.GetGraphicsState().matrix.GetInverse().Transform(page);
+                const Math::Point local = phrase.GetMatrix().GetInverse().Transform(page);
                 float width = 0;
                 for (const auto& symbol : phrase.GetSymbols()) {
                     width += symbol->xAdvance;
@@ -428,12 +427,12 @@ int32_t ZURA_STDCALL PDEElementHitTest(PDEElement element, PDEPoint point, PDBoo
             *out = hit ? 1 : 0;
             return PD_OK;
         }
-        Core::CElement_Graphics_State* state = GraphicsStateOf(*element->element);
-        if (state == nullptr) {
+        const Core::GraphicsObject* object = GraphicsObjectOf(*element->element);
+        if (object == nullptr) {
             return PD_WRONG_KIND;
         }
-        const Math::Point local = state->matrix.GetInverse().Transform(page);
-        const Math::Rectangle box = static_cast<Core::GraphicsObject&>(*element->element).GetLocalBBox();
+        const Math::Point local = object->GetMatrix().GetInverse().Transform(page);
+        const Math::Rectangle box = object->GetLocalBBox();
         *out = local.x >= std::min(box.x1, box.x2) && local.x <= std::max(box.x1, box.x2)
                 && local.y >= std::min(box.y1, box.y2) && local.y <= std::max(box.y1, box.y2)
             ? 1

@@ -57,7 +57,7 @@ bool Hits(const Core::CPhrase& phrase, const Math::Point& page)
     if (!font.font) {
         return false;
     }
-    const Math::Point local = phrase.GetGraphicsState().matrix.GetInverse().Transform(page);
+    const Math::Point local = phrase.GetMatrix().GetInverse().Transform(page);
     float width = 0;
     for (const auto& symbol : phrase.GetSymbols()) {
         width += symbol->xAdvance;
@@ -192,7 +192,7 @@ int32_t ZURA_STDCALL PDETextItemGetGState(PDETextItem item, PDEGState* out)
         if (item == nullptr || out == nullptr) {
             return PD_BAD_ARGUMENT;
         }
-        *out = new _PDEGStateRec(item->phrase->GetGraphicsState());
+        *out = new _PDEGStateRec(item->phrase->GetFullGraphicsState());
         return PD_OK;
     });
 }
@@ -213,7 +213,7 @@ int32_t ZURA_STDCALL PDETextItemGetMatrix(PDETextItem item, PDEMatrix* out)
     if (item == nullptr || out == nullptr) {
         return PD_BAD_ARGUMENT;
     }
-    const Math::Matrix& m = item->phrase->GetTextState().textMatrix;
+    const Math::Matrix& m = item->phrase->GetTextMatrix();
     *out = PDEMatrix{m.a, m.b, m.c, m.d, m.e, m.f};
     return PD_OK;
 }

@@ -181,7 +181,7 @@ int32_t ZURA_STDCALL PDEInlineImageCreateCropped(PDEElement image, const PDEImag
             return PD_BAD_ARGUMENT;
         }
         const Core::CropFractions fractions = CropFractionsOf(*rect, raster->GetWidth(), raster->GetHeight());
-        *out = MakeElement(std::make_shared<Core::InlineImage>(CroppedState(source->GetGraphicsState(), fractions),
+        *out = MakeElement(std::make_shared<Core::InlineImage>(CroppedState(source->GetFullGraphicsState(), fractions),
             Core::CropImage(*raster, fractions)));
         return PD_OK;
     });
@@ -246,7 +246,7 @@ int32_t ZURA_STDCALL PDEImageCreateCropped(PDEElement image, const PDEImageCropR
             return PD_FAILED;
         }
         *out = MakeElement(std::make_shared<Core::RasterImage>(kNewImageName,
-            CroppedState(source->GetGraphicsState(), fractions), std::move(cropped)));
+            CroppedState(source->GetFullGraphicsState(), fractions), std::move(cropped)));
         return PD_OK;
     });
 }

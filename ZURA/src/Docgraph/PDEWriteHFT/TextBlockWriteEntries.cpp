@@ -154,8 +154,8 @@ void ScaleLinear(Math::Matrix& matrix, float factor)
 void ScalePhrase(Core::CPhrase* phrase, float factor)
 {
     if (phrase != nullptr) {
-        ScaleLinear(phrase->GetGraphicsState().matrix, factor);
-        ScaleLinear(phrase->GetTextState().textMatrix, factor);
+        ScaleLinear(phrase->GetMatrix(), factor);
+        ScaleLinear(phrase->GetTextMatrix(), factor);
     }
 }
 

@@ -49,7 +49,7 @@ int32_t SetField(PDETextState state, Value Core::CText_State::*field, Value valu
 // the item's own text matrix does not move.
 Core::SymbolList Decode(const Core::CPhrase& phrase, const uint8_t* codes, uint32_t count)
 {
-    Math::Matrix scratch = phrase.GetTextState().textMatrix;
+    Math::Matrix scratch = phrase.GetTextMatrix();
     return phrase.GetTextState().font.font->DecodeString(std::string(reinterpret_cast<const char*>(codes), count),
         phrase.GetTextState(), scratch);
 }
@@ -228,7 +228,7 @@ int32_t ZURA_STDCALL PDETextSetItemsFlag(PDEElement text, int32_t value)
         }
         for (const auto& child : object->GetChildren()) {
             if (child && child->GetType() == Core::PageElementType::Phrase) {
-                static_cast<Core::CPhrase&>(*child).GetTextState().knockout = (value & 0xFF) != 0;
+                static_cast<Core::CPhrase&>(*child).ChangeTextState().knockout = (value & 0xFF) != 0;
             }
         }
         return PD_OK;
@@ -338,12 +338,10 @@ int32_t ZURA_STDCALL PDETextItemSetGState(PDETextItem item, PDEGState state)
         if (item == nullptr || !item->phrase) {
             return PD_BAD_ARGUMENT;
         }
-        Core::CElement_Graphics_State& target = item->phrase->GetGraphicsState();
-        const Math::Matrix matrix = target.matrix;
-        const std::shared_ptr<Core::CClipping> clip = target.clip;
-        target.CopyFrom(state != nullptr ? state->state : Core::CElement_Graphics_State());
-        target.matrix = matrix;
-        target.clip = clip;
+        // The phrase keeps its matrix and its clip.
+        const std::shared_ptr<Core::CClipping> clip = item->phrase->GetGraphicsState().clip;
+        item->phrase->SetGraphicsState(state != nullptr ? state->state : Core::CElement_Graphics_State());
+        item->phrase->ChangeGraphicsState().clip = clip;
         return PD_OK;
     });
 }
@@ -355,16 +353,8 @@ int32_t ZURA_STDCALL PDETextItemSetTextState(PDETextItem item, PDETextState stat
         if (item == nullptr || state == nullptr || !item->phrase) {
             return PD_BAD_ARGUMENT;
         }
-        Core::CText_State& target = item->phrase->GetTextState();
-        const Core::CText_State& source = state->state;
-        target.charSpacing = source.charSpacing;
-        target.wordSpacing = source.wordSpacing;
-        target.horizontalScale = source.horizontalScale;
-        target.leading = source.leading;
-        target.font = source.font;
-        target.renderMode = source.renderMode;
-        target.rise = source.rise;
-        target.knockout = source.knockout;
+        // The text matrix is not part of the text state.
+        item->phrase->SetTextState(state->state);
         return PD_OK;
     });
 }
@@ -377,8 +367,8 @@ int32_t ZURA_STDCALL PDETextItemSetMatrix(PDETextItem item, const PDEMatrix* mat
         }
         Core::CPhrase& phrase = *item->phrase;
         const Math::Matrix given(matrix->a, matrix->b, matrix->c, matrix->d, matrix->e, matrix->f);
-        Math::Matrix& text = phrase.GetTextState().textMatrix;
-        Math::Matrix& element = phrase.GetGraphicsState().matrix;
+        Math::Matrix& text = phrase.GetTextMatrix();
+        Math::Matrix& element = phrase.GetMatrix();
         // The CTM part of the element matrix stays: E' = T' x T^-1 x E.
         const Math::Matrix updated = given * text.GetInverse() * element;
         text = given;

@@ -40,18 +40,13 @@ int32_t AtomOf(const char* name)
     return atom;
 }
 
-std::string Utf8(const std::u16string& text)
-{
-    return Charsetkit::Utf16ToUtf8(text);
-}
-
 std::string LastError(ServiceObject* object)
 {
     ServiceObjectErrorInfo info{};
     if (object == nullptr || object->GetLastError(object, &info, nullptr) != 0 || info.message == nullptr) {
         return {};
     }
-    return Utf8(info.message);
+    return Charsetkit::Utf16ToUtf8(info.message);
 }
 
 std::string Hex(int32_t status)
@@ -163,7 +158,7 @@ private:
         try {
             static_cast<SearchListener*>(args->context)->On(*args);
         } catch (const ServiceObjectException& error) {
-            std::cerr << "blprobe: " << Utf8(error.Message()) << '\n';
+            std::cerr << "blprobe: " << Charsetkit::Utf16ToUtf8(error.Message()) << '\n';
         } catch (const std::exception& error) {
             std::cerr << "blprobe: " << error.what() << '\n';
         }
@@ -351,7 +346,7 @@ int32_t PrintTrust(ServiceObject* document, AFPDField field, const std::u16strin
     const auto verify = SODetails::EntryAt<BLDocumentApi::VerifySignatureFn>(document, BLDocumentApi::kVerifySignature);
     const int32_t status = verify(document, field, trust.Receive());
     if (status != 0) {
-        std::cout << Utf8(name) << "\terror\t" << Hex(status) << '\t' << LastError(document) << '\n';
+        std::cout << Charsetkit::Utf16ToUtf8(name) << "\terror\t" << Hex(status) << '\t' << LastError(document) << '\n';
         return status;
     }
     int32_t integrity = -1;
@@ -364,7 +359,8 @@ int32_t PrintTrust(ServiceObject* document, AFPDField field, const std::u16strin
     if (length > 0) {
         BLSignTrustInfoApi::GetSignerName(trust.get(), signer.data(), length, &length);
     }
-    std::cout << Utf8(name) << '\t' << integrity << '\t' << identity << '\t' << Utf8(signer) << '\n';
+    std::cout << Charsetkit::Utf16ToUtf8(name) << '\t' << integrity << '\t' << identity << '\t'
+              << Charsetkit::Utf16ToUtf8(signer) << '\n';
     return 0;
 }
 
@@ -390,7 +386,7 @@ int RunVerify(const zura::Invocation& invocation, const OpenFunction& open)
         }
         const std::u16string name = FieldName(field.Get());
         if (wanted) {
-            if (Utf8(name) == *wanted) {
+            if (Charsetkit::Utf16ToUtf8(name) == *wanted) {
                 found = true;
                 status = PrintTrust(document.get(), field.Get(), name);
             }

@@ -16,7 +16,7 @@ std::shared_ptr<VectorImage> MakeBevelBand(const CElement_Graphics_State& state,
     std::initializer_list<Math::Point> points)
 {
     auto band = std::make_shared<VectorImage>(state);
-    band->GetGraphicsState().fillColor = color;
+    band->ChangeGraphicsState().fillColor = color;
     band->paintOperator = VectorImage::Fill;
     bool first = true;
     for (const Math::Point& point : points) {

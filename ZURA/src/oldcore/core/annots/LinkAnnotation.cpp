@@ -352,34 +352,34 @@ void LinkAnnotation::DrawBorder(XObjectForm& form) const
     PageElementSequence& content = *form.GetContent();
     auto frame = std::make_shared<VectorImage>(CElement_Graphics_State());
     frame->paintOperator = VectorImage::Stroke;
-    frame->GetGraphicsState().strokeColor = m_color;
+    frame->ChangeGraphicsState().strokeColor = m_color;
     if (2 * w > H)
         w = H / 2;
     if (2 * w > W)
         w = W / 2;
-    frame->GetGraphicsState().lineWidth = w;
+    frame->ChangeGraphicsState().lineWidth = w;
     content.Add(frame);
 
     switch (m_borderStyle ? m_borderStyle->style : BorderStyle::Solid) {
     case BorderStyle::Dashed:
         if (IsDrawableLinkDash(m_borderStyle->dash))
-            frame->GetGraphicsState().dashArray = m_borderStyle->dash;
+            frame->ChangeGraphicsState().dashArray = m_borderStyle->dash;
         break;
     case BorderStyle::Beveled:
-        DrawBevel(content, w, m_rect, frame->GetGraphicsState(), Color::MakeGray(kLinkBevelLight),
+        DrawBevel(content, w, m_rect, frame->GetFullGraphicsState(), Color::MakeGray(kLinkBevelLight),
             Color::MakeGray(kLinkBevelDark));
         break;
     case BorderStyle::Inset:
-        DrawBevel(content, w, m_rect, frame->GetGraphicsState(), Color::MakeGray(kLinkBevelDark),
+        DrawBevel(content, w, m_rect, frame->GetFullGraphicsState(), Color::MakeGray(kLinkBevelDark),
             Color::MakeGray(kLinkBevelLight));
         break;
     case BorderStyle::Underline: {
-        auto line = std::make_shared<VectorImage>(frame->GetGraphicsState());
+        auto line = std::make_shared<VectorImage>(frame->GetFullGraphicsState());
         line->paintOperator = VectorImage::Stroke;
         line->MoveTo(0, w / 2);
         line->LineTo(W, w / 2);
         content.Add(line);
-        frame->GetGraphicsState().lineWidth = 0;
+        frame->ChangeGraphicsState().lineWidth = 0;
         frame->paintOperator = VectorImage::None;
         break;
     }

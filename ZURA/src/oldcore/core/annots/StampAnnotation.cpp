@@ -276,7 +276,6 @@ void StampAnnotation::DrawTextPart(XObjectForm& form, const std::u16string& text
     const float Hb = std::fabs(box.y2 - box.y1);
 
     CText_State textState = m_textState;
-    textState.textMatrix = Math::Matrix();
     float share = kStampSmallTextShare;
     if (part == TextPart::Stamp) {
         if (textState.font.size == 0)
@@ -302,8 +301,8 @@ void StampAnnotation::DrawTextPart(XObjectForm& form, const std::u16string& text
         const float s = std::min(Wb / bw, share * Hb / bh);
         if (s < 1) {
             const Math::Matrix scale(s, 0, 0, s, 0, 0);
-            phrase->GetGraphicsState().matrix = phrase->GetGraphicsState().matrix * scale;
-            phrase->GetTextState().textMatrix = phrase->GetTextState().textMatrix * scale;
+            phrase->GetMatrix() = phrase->GetMatrix() * scale;
+            phrase->GetTextMatrix() = phrase->GetTextMatrix() * scale;
             bbox = phrase->GetBBox();
             bw = bbox.x2 - bbox.x1;
             bh = bbox.y2 - bbox.y1;
@@ -326,10 +325,10 @@ void StampAnnotation::DrawTextPart(XObjectForm& form, const std::u16string& text
         f = y0 + kStampSmallTextBottom;
         break;
     }
-    phrase->GetGraphicsState().matrix.e = e;
-    phrase->GetGraphicsState().matrix.f = f;
-    phrase->GetTextState().textMatrix.e = e;
-    phrase->GetTextState().textMatrix.f = f;
+    phrase->GetMatrix().e = e;
+    phrase->GetMatrix().f = f;
+    phrase->GetTextMatrix().e = e;
+    phrase->GetTextMatrix().f = f;
     textObject->Add(phrase);
     form.GetContent()->Add(std::move(textObject));
 }

@@ -167,7 +167,7 @@ bool TextMarkupAnnotation::LoadDictionary(PDFObjectDictionary* dictionary, const
     for (const std::shared_ptr<RasterImage>& appearance :
         {m_appearance.GetNormal(), m_appearance.GetRollover(), m_appearance.GetDown()}) {
         if (appearance)
-            appearance->GetGraphicsState().blendMode = kMarkupBlendMultiply;
+            appearance->ChangeGraphicsState().blendMode = kMarkupBlendMultiply;
     }
 
     if (PDFObjectName* subtype = GetNameObject(dictionary->Get("Subtype"), file)) {

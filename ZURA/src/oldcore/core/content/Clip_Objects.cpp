@@ -18,7 +18,7 @@ Math::Rectangle CVector_Clip_Object::GetBBox() const
 void CVector_Clip_Object::Save(OutputBuffer& out, PDFFile*, const std::shared_ptr<PageRepository>&) const
 {
     const auto& image = static_cast<const VectorImage&>(*GetElement());
-    const Math::Matrix& matrix = image.GetGraphicsState().matrix;
+    const Math::Matrix& matrix = image.GetMatrix();
     const Math::Matrix inverse = matrix.GetInverse();
     // A matrix that cannot be inverted maps the path onto a line or a point:
     // the clip then leaves nothing visible, which an empty path says without

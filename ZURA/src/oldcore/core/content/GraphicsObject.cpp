@@ -10,20 +10,20 @@ namespace Core {
 void GraphicsObject::Save(OutputBuffer& out, const std::shared_ptr<PageRepository>& repository,
     WrittenStateStack& stack, PDFFile* file)
 {
-    m_state.WriteOperators(out, stack, file, repository);
+    m_state->WriteOperators(out, stack, file, repository);
 }
 
 Math::Rectangle GraphicsObject::GetBBox() const
 {
     Math::Tetragon corners(GetLocalBBox());
-    m_state.matrix.TransformTetragon(corners);
+    m_matrix.TransformTetragon(corners);
     return corners.GetBoundingRect();
 }
 
 Math::Tetragon GraphicsObject::GetUnitSquare() const
 {
     Math::Tetragon square(Math::Rectangle(0, 0, 1, 1));
-    m_state.matrix.TransformTetragon(square);
+    m_matrix.TransformTetragon(square);
     return square;
 }
 
@@ -53,7 +53,7 @@ void ShadingImage::Save(OutputBuffer& out, const std::shared_ptr<PageRepository>
     PDFFile* file)
 {
     GraphicsObject::Save(out, repository, stack, file);
-    const bool wrapped = WriteMatrixPrefix(out, GetGraphicsState().matrix);
+    const bool wrapped = WriteMatrixPrefix(out, GetMatrix());
     if (m_shading)
         m_name = repository->GetResourceName(m_shading);
     PDFObjectName name(m_name);

@@ -2,9 +2,14 @@
 // paths, inline images, image and shading uses). It holds the graphics
 // state the element was drawn with, writes the operators that establish it
 // before the element's own, and measures the element in page space.
+//
+// The element matrix is the element's own; the other parameters of its
+// state are shared with the elements drawn under the same ones and copied
+// when one of them changes them (ChangeGraphicsState).
 // Core::ShadingImage is a shading use ("sh").
 #pragma once
 
+#include "base/CopyOnWrite.h"
 #include "base/Tetragon.h"
 #include "content/PageElement.h"
 #include "graphics/Element_Graphics_State.h"
@@ -17,7 +22,13 @@ class Shading;
 
 class GraphicsObject : public PageElement {
 public:
-    explicit GraphicsObject(const CElement_Graphics_State& state) : m_state(state) {}
+    using SharedParameters = CopyOnWrite<GraphicsParameters>;
+
+    explicit GraphicsObject(const CElement_Graphics_State& state)
+        : m_matrix(state.matrix), m_state(static_cast<const GraphicsParameters&>(state))
+    {
+    }
+    GraphicsObject(const Math::Matrix& matrix, const SharedParameters& state) : m_matrix(matrix), m_state(state) {}
 
     // The graphics-state operators; every drawable element calls it first.
     void Save(OutputBuffer& out, const std::shared_ptr<PageRepository>& repository, WrittenStateStack& stack,
@@ -29,11 +40,23 @@ public:
     // The unit square mapped through the element matrix.
     virtual Math::Tetragon GetUnitSquare() const;
 
-    CElement_Graphics_State& GetGraphicsState() { return m_state; }
-    const CElement_Graphics_State& GetGraphicsState() const { return m_state; }
+    const GraphicsParameters& GetGraphicsState() const { return m_state.Get(); }
+    // The parameters to change: this element's own from then on (the
+    // elements that shared them keep theirs).
+    GraphicsParameters& ChangeGraphicsState() { return m_state.Change(); }
+    void SetGraphicsState(const GraphicsParameters& state) { m_state.Set(state); }
+    const SharedParameters& GetSharedGraphicsState() const { return m_state; }
+    void SetSharedGraphicsState(const SharedParameters& state) { m_state = state; }
+    // The matrix and the parameters in one record.
+    CElement_Graphics_State GetFullGraphicsState() const { return CElement_Graphics_State(m_state.Get(), m_matrix); }
+
+    // The element matrix: from the element's own space into page space.
+    const Math::Matrix& GetMatrix() const { return m_matrix; }
+    Math::Matrix& GetMatrix() { return m_matrix; }
 
 private:
-    CElement_Graphics_State m_state;
+    Math::Matrix m_matrix;
+    SharedParameters m_state;
 };
 
 class ShadingImage : public GraphicsObject {

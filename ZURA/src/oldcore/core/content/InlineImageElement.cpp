@@ -43,7 +43,7 @@ void InlineImage::UpdateResolution()
 {
     if (!m_image)
         return;
-    const Math::MatrixDecomposition parts = GetGraphicsState().matrix.Decompose();
+    const Math::MatrixDecomposition parts = GetMatrix().Decompose();
     if (parts.scaleX == 0 || parts.scaleY == 0)
         return;
     m_image->SetResolution(static_cast<float>(m_image->GetWidth()) * 96.0f / parts.scaleX,
@@ -62,7 +62,7 @@ void InlineImage::Save(OutputBuffer& out, const std::shared_ptr<PageRepository>&
     CMemory_Output_Buffer image(1024);
     if (!WriteInlineImage(image, *m_image, *repository))
         return;
-    const bool wrapped = WriteMatrixPrefix(out, GetGraphicsState().matrix);
+    const bool wrapped = WriteMatrixPrefix(out, GetMatrix());
     out.WriteString(image.GetString());
     if (wrapped)
         out.WriteString("Q\n");

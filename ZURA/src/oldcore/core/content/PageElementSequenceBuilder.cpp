@@ -41,10 +41,7 @@ std::shared_ptr<T> Lookup(PageRepository& resources, const std::string& name, Re
 
 PageElementSequenceBuilder::PageElementSequenceBuilder(std::shared_ptr<PageElementSequence> target,
     std::shared_ptr<PageRepository> resources)
-    : m_container(std::move(target)),
-      m_resources(std::move(resources)),
-      m_graphicsState(std::make_unique<CElement_Graphics_State>()),
-      m_textState(std::make_unique<CText_State>())
+    : m_container(std::move(target)), m_resources(std::move(resources))
 {
 }
 
@@ -66,8 +63,8 @@ void PageElementSequenceBuilder::NoteMissingCMap(Operation&& operation)
 
 void PageElementSequenceBuilder::SaveGraphicsState()
 {
-    m_stateStack.emplace_back(std::make_unique<CElement_Graphics_State>(*m_graphicsState),
-        std::make_unique<CText_State>(*m_textState));
+    m_stateStack.emplace_back(std::make_unique<CElement_Graphics_State>(GetGraphicsState()),
+        std::make_unique<CText_State>(m_textState.Get()));
 }
 
 void PageElementSequenceBuilder::RestoreGraphicsState()
@@ -75,37 +72,39 @@ void PageElementSequenceBuilder::RestoreGraphicsState()
     if (m_stateStack.empty())
         return;
     StateEntry& top = m_stateStack.back();
-    if (top.graphics)
-        *m_graphicsState = *top.graphics;
+    if (top.graphics) {
+        m_ctm = top.graphics->matrix;
+        m_graphicsState.Set(*top.graphics);
+    }
     if (top.text)
-        *m_textState = *top.text;
+        m_textState.Set(*top.text);
     m_stateStack.pop_back();
 }
 
 void PageElementSequenceBuilder::ConcatMatrix(const Math::Matrix& matrix)
 {
     m_lastCm = matrix;
-    m_graphicsState->matrix = matrix * m_graphicsState->matrix;
+    m_ctm = matrix * m_ctm;
 }
 
 void PageElementSequenceBuilder::SetLineWidth(float width)
 {
-    m_graphicsState->lineWidth = width;
+    m_graphicsState.Change().lineWidth = width;
 }
 
 void PageElementSequenceBuilder::SetLineCap(int32_t cap)
 {
-    m_graphicsState->lineCap = cap;
+    m_graphicsState.Change().lineCap = cap;
 }
 
 void PageElementSequenceBuilder::SetLineJoin(int32_t join)
 {
-    m_graphicsState->lineJoin = join;
+    m_graphicsState.Change().lineJoin = join;
 }
 
 void PageElementSequenceBuilder::SetMiterLimit(float limit)
 {
-    m_graphicsState->miterLimit = limit;
+    m_graphicsState.Change().miterLimit = limit;
 }
 
 void PageElementSequenceBuilder::SetDash(const PDFObjectArray& array, float phase)
@@ -118,25 +117,25 @@ void PageElementSequenceBuilder::SetDash(const PDFObjectArray& array, float phas
         if (element && element->IsNumber())
             dashes.push_back(static_cast<float>(GetNumberValue(element)));
     }
-    m_graphicsState->dashArray = std::move(dashes);
-    m_graphicsState->dashPhase = phase;
+    m_graphicsState.Change().dashArray = std::move(dashes);
+    m_graphicsState.Change().dashPhase = phase;
 }
 
 void PageElementSequenceBuilder::SetRenderingIntent(const std::string& intent)
 {
     if (intent == "AbsoluteColorimetric")
-        m_graphicsState->renderingIntent = 3;
+        m_graphicsState.Change().renderingIntent = 3;
     else if (intent == "RelativeColorimetric")
-        m_graphicsState->renderingIntent = 1;
+        m_graphicsState.Change().renderingIntent = 1;
     else if (intent == "Saturation")
-        m_graphicsState->renderingIntent = 2;
+        m_graphicsState.Change().renderingIntent = 2;
     else if (intent == "Perceptual")
-        m_graphicsState->renderingIntent = 0;
+        m_graphicsState.Change().renderingIntent = 0;
 }
 
 void PageElementSequenceBuilder::SetFlatness(float flatness)
 {
-    m_graphicsState->flatness = flatness;
+    m_graphicsState.Change().flatness = flatness;
 }
 
 void PageElementSequenceBuilder::SetExtGState(const std::string& name)
@@ -145,11 +144,13 @@ void PageElementSequenceBuilder::SetExtGState(const std::string& name)
         const auto parameters = Lookup<CGraphics_State>(*m_resources, name, ResourceKind::ExtGState);
         if (!parameters)
             return;
-        parameters->ApplyTo(*m_graphicsState);
+        CElement_Graphics_State applied = GetGraphicsState();
+        parameters->ApplyTo(applied);
+        m_graphicsState.Set(applied);
         if (parameters->Has(CGraphics_State::Font) && parameters->font)
-            m_textState->font = *parameters->font;
+            m_textState.Change().font = *parameters->font;
         if (parameters->Has(CGraphics_State::TK))
-            m_textState->knockout = parameters->textKnockout;
+            m_textState.Change().knockout = parameters->textKnockout;
     });
 }
 
@@ -158,7 +159,7 @@ void PageElementSequenceBuilder::SetExtGState(const std::string& name)
 VectorImage& PageElementSequenceBuilder::CurrentPath()
 {
     if (!m_path)
-        m_path = std::make_shared<VectorImage>(*m_graphicsState);
+        m_path = std::make_shared<VectorImage>(m_ctm, m_graphicsState);
     return *m_path;
 }
 
@@ -273,18 +274,19 @@ void PageElementSequenceBuilder::FinishPath()
     if (path->GetPath() == nullptr)
         return;
     // Drawn with the state in force at the painting operator.
-    path->GetGraphicsState() = *m_graphicsState;
+    path->GetMatrix() = m_ctm;
+    path->SetSharedGraphicsState(m_graphicsState);
     if (path->paintOperator != VectorImage::None)
         Append(path);
     if (path->clips) {
         // The painted path keeps the clip of before: the new clip applies
         // only to what is drawn after it.
         auto clipPath = path->Clone();
-        clipPath->GetGraphicsState().clip.reset();
+        clipPath->ChangeGraphicsState().clip.reset();
         // The clip paints nothing: its member reads as the clipping rule,
         // while the painted path keeps its own operator.
         clipPath->paintOperator = VectorImage::None;
-        m_graphicsState->clip = AddClip(m_graphicsState->clip, std::make_shared<CVector_Clip_Object>(clipPath));
+        m_graphicsState.Change().clip = AddClip(m_graphicsState->clip, std::make_shared<CVector_Clip_Object>(clipPath));
     }
 }
 
@@ -315,9 +317,9 @@ void PageElementSequenceBuilder::CloseTextObject()
         // its writer can tell the elements it clips; a clip changed since
         // "BT" gets a list of its own.
         if (m_graphicsState->clip == text->GetClip())
-            m_graphicsState->clip = text->MakeClipAfterText();
+            m_graphicsState.Change().clip = text->MakeClipAfterText();
         else
-            m_graphicsState->clip = AddClip(m_graphicsState->clip, std::make_shared<CPhrase_Clip_Object>(text));
+            m_graphicsState.Change().clip = AddClip(m_graphicsState->clip, std::make_shared<CPhrase_Clip_Object>(text));
     }
 }
 
@@ -336,32 +338,32 @@ void PageElementSequenceBuilder::EndText()
 
 void PageElementSequenceBuilder::SetCharSpacing(float spacing)
 {
-    m_textState->charSpacing = spacing;
+    m_textState.Change().charSpacing = spacing;
 }
 
 void PageElementSequenceBuilder::SetWordSpacing(float spacing)
 {
-    m_textState->wordSpacing = spacing;
+    m_textState.Change().wordSpacing = spacing;
 }
 
 void PageElementSequenceBuilder::SetHorizontalScaling(float percent)
 {
-    m_textState->horizontalScale = percent;
+    m_textState.Change().horizontalScale = percent;
 }
 
 void PageElementSequenceBuilder::SetLeading(float leading)
 {
-    m_textState->leading = leading;
+    m_textState.Change().leading = leading;
 }
 
 void PageElementSequenceBuilder::SetTextRise(float rise)
 {
-    m_textState->rise = rise;
+    m_textState.Change().rise = rise;
 }
 
 void PageElementSequenceBuilder::SetTextRenderMode(int32_t mode)
 {
-    m_textState->renderMode = mode;
+    m_textState.Change().renderMode = mode;
     if (!m_textObject)
         return;
     const bool clips = (mode & 4) != 0;
@@ -379,7 +381,7 @@ void PageElementSequenceBuilder::SetTextRenderMode(int32_t mode)
 
 void PageElementSequenceBuilder::SetFont(const std::string& name, float size)
 {
-    CCore_Font& selected = m_textState->font;
+    CCore_Font& selected = m_textState.Change().font;
     selected.size = size;
     std::shared_ptr<FontResource> font;
     try {
@@ -439,7 +441,7 @@ void PageElementSequenceBuilder::MoveTextPosition(float tx, float ty)
 
 void PageElementSequenceBuilder::MoveTextPositionSetLeading(float tx, float ty)
 {
-    m_textState->leading = -ty;
+    m_textState.Change().leading = -ty;
     MoveTextPosition(tx, ty);
 }
 
@@ -462,9 +464,9 @@ void PageElementSequenceBuilder::EnsureFont()
     if (!font)
         return;
     // The size stays whatever it is: text shown without any "Tf".
-    m_textState->font.resourceName = m_resources->GetResourceName(font);
-    m_textState->font.font = std::move(font);
-    m_textState->font.substitute = false;
+    m_textState.Change().font.resourceName = m_resources->GetResourceName(font);
+    m_textState.Change().font.font = std::move(font);
+    m_textState.Change().font.substitute = false;
 }
 
 void PageElementSequenceBuilder::ShowText(const PDFObjectString& text)
@@ -473,9 +475,8 @@ void PageElementSequenceBuilder::ShowText(const PDFObjectString& text)
         return;
     NoteMissingCMap([&] {
         EnsureFont();
-        m_textState->textMatrix = m_textMatrix;
-        m_textObject->Add(std::make_shared<CPhrase>(m_textObject.get(), text, m_textMatrix, *m_textState,
-            *m_graphicsState));
+        m_textObject->Add(std::make_shared<CPhrase>(m_textObject.get(), text, m_textMatrix, m_textState, m_ctm,
+            m_graphicsState));
     });
 }
 
@@ -485,9 +486,8 @@ void PageElementSequenceBuilder::ShowTextArray(const PDFObjectArray& array)
         return;
     NoteMissingCMap([&] {
         EnsureFont();
-        m_textState->textMatrix = m_textMatrix;
         for (auto& phrase :
-            CPhrase::GetPhrases(m_textObject.get(), array, m_textMatrix, *m_textState, *m_graphicsState))
+            CPhrase::GetPhrases(m_textObject.get(), array, m_textMatrix, m_textState, m_ctm, m_graphicsState))
             m_textObject->Add(std::move(phrase));
     });
 }
@@ -501,8 +501,8 @@ void PageElementSequenceBuilder::SetGlyphWidthAndBBox(float, float, float, float
 {
     m_container->SetGlyphDescription(true);
     m_uncoloured = true;
-    m_graphicsState->fillColor = nullptr;
-    m_graphicsState->strokeColor = nullptr;
+    m_graphicsState.Change().fillColor = nullptr;
+    m_graphicsState.Change().strokeColor = nullptr;
 }
 
 // ---- Colour ----
@@ -518,7 +518,7 @@ void PageElementSequenceBuilder::SetStrokeColorSpace(const std::string& name)
     if (m_uncoloured)
         return;
     if (auto color = ColorFromSpace(name))
-        m_graphicsState->strokeColor = std::move(color);
+        m_graphicsState.Change().strokeColor = std::move(color);
 }
 
 void PageElementSequenceBuilder::SetFillColorSpace(const std::string& name)
@@ -526,7 +526,7 @@ void PageElementSequenceBuilder::SetFillColorSpace(const std::string& name)
     if (m_uncoloured)
         return;
     if (auto color = ColorFromSpace(name))
-        m_graphicsState->fillColor = std::move(color);
+        m_graphicsState.Change().fillColor = std::move(color);
 }
 
 void PageElementSequenceBuilder::SetColor(bool stroke, const std::vector<float>& components,
@@ -534,7 +534,8 @@ void PageElementSequenceBuilder::SetColor(bool stroke, const std::vector<float>&
 {
     if (m_uncoloured)
         return;
-    std::shared_ptr<Color>& color = stroke ? m_graphicsState->strokeColor : m_graphicsState->fillColor;
+    GraphicsParameters& state = m_graphicsState.Change();
+    std::shared_ptr<Color>& color = stroke ? state.strokeColor : state.fillColor;
     std::shared_ptr<ColorSpace> space = color ? color->GetColorSpace() : nullptr;
     if (!space)
         space = ColorSpaceDeviceGray::Get();
@@ -570,42 +571,42 @@ void PageElementSequenceBuilder::SetStrokeGray(float gray)
 {
     if (m_uncoloured)
         return;
-    m_graphicsState->strokeColor = Color::MakeGray(gray);
+    m_graphicsState.Change().strokeColor = Color::MakeGray(gray);
 }
 
 void PageElementSequenceBuilder::SetFillGray(float gray)
 {
     if (m_uncoloured)
         return;
-    m_graphicsState->fillColor = Color::MakeGray(gray);
+    m_graphicsState.Change().fillColor = Color::MakeGray(gray);
 }
 
 void PageElementSequenceBuilder::SetStrokeRgb(float r, float g, float b)
 {
     if (m_uncoloured)
         return;
-    m_graphicsState->strokeColor = Color::MakeRgb(r, g, b);
+    m_graphicsState.Change().strokeColor = Color::MakeRgb(r, g, b);
 }
 
 void PageElementSequenceBuilder::SetFillRgb(float r, float g, float b)
 {
     if (m_uncoloured)
         return;
-    m_graphicsState->fillColor = Color::MakeRgb(r, g, b);
+    m_graphicsState.Change().fillColor = Color::MakeRgb(r, g, b);
 }
 
 void PageElementSequenceBuilder::SetStrokeCmyk(float c, float m, float y, float k)
 {
     if (m_uncoloured)
         return;
-    m_graphicsState->strokeColor = Color::MakeCmyk(c, m, y, k);
+    m_graphicsState.Change().strokeColor = Color::MakeCmyk(c, m, y, k);
 }
 
 void PageElementSequenceBuilder::SetFillCmyk(float c, float m, float y, float k)
 {
     if (m_uncoloured)
         return;
-    m_graphicsState->fillColor = Color::MakeCmyk(c, m, y, k);
+    m_graphicsState.Change().fillColor = Color::MakeCmyk(c, m, y, k);
 }
 
 // ---- Images, XObjects and shadings ----
@@ -613,20 +614,20 @@ void PageElementSequenceBuilder::SetFillCmyk(float c, float m, float y, float k)
 void PageElementSequenceBuilder::PaintShading(const std::string& name)
 {
     if (auto shading = Lookup<Shading>(*m_resources, name, ResourceKind::Shading))
-        Append(std::make_shared<ShadingImage>(name, *m_graphicsState, std::move(shading)));
+        Append(std::make_shared<ShadingImage>(name, GetGraphicsState(), std::move(shading)));
 }
 
 void PageElementSequenceBuilder::PaintXObject(const std::string& name)
 {
     if (auto xobject = Lookup<XObject>(*m_resources, name, ResourceKind::XObject))
-        Append(std::make_shared<RasterImage>(name, *m_graphicsState, std::move(xobject)));
+        Append(std::make_shared<RasterImage>(name, GetGraphicsState(), std::move(xobject)));
 }
 
 void PageElementSequenceBuilder::InlineImage(const PDFObjectDictionary& dictionary, const std::string& data)
 {
     // An image whose size or colour space cannot be read is dropped.
     auto image = std::make_shared<Core::InlineImage>(dictionary, data, m_resources->GetRepository().GetFile(),
-        m_resources, *m_graphicsState);
+        m_resources, GetGraphicsState());
     if (image->GetImage())
         Append(std::move(image));
 }

@@ -10,7 +10,9 @@
 //   Core::ParseContentStream(std::make_shared<Core::MemoryContentStream>(bytes), builder);
 #pragma once
 
+#include "base/CopyOnWrite.h"
 #include "content/ContentStreamAdaptor.h"
+#include "graphics/Element_Graphics_State.h"
 #include "graphics/WrittenState.h"
 
 #include <functional>
@@ -39,8 +41,10 @@ public:
 
     // The state in force after the parse (the form default-appearance
     // reader copies it).
-    const CElement_Graphics_State& GetGraphicsState() const { return *m_graphicsState; }
-    const CText_State& GetTextState() const { return *m_textState; }
+    CElement_Graphics_State GetGraphicsState() const { return CElement_Graphics_State(m_graphicsState.Get(), m_ctm); }
+    // The CTM in force after the parse.
+    const Math::Matrix& GetMatrix() const { return m_ctm; }
+    const CText_State& GetTextState() const { return m_textState.Get(); }
 
     // True once an operator failed because a CMap the content needs is not
     // available (core exception ECE_CMapMissing). The operator is dropped as any
@@ -161,8 +165,12 @@ private:
     Math::Matrix m_textLineMatrix;
     Math::Matrix m_textMatrix;
     Math::Matrix m_lastCm;
-    std::unique_ptr<CElement_Graphics_State> m_graphicsState;
-    std::unique_ptr<CText_State> m_textState;
+    Math::Matrix m_ctm;
+    // Shared with the elements drawn under it, as the text state is.
+    CopyOnWrite<GraphicsParameters> m_graphicsState;
+    // Shared with the phrases shown under it; changed through Change(),
+    // which leaves theirs as it was.
+    CopyOnWrite<CText_State> m_textState;
     std::shared_ptr<TextObject> m_textObject;
     std::shared_ptr<VectorImage> m_path;
     WrittenStateStack m_stateStack;

@@ -253,7 +253,7 @@ void VectorImage::AppendEllipse(const Math::Rectangle& r)
 
 std::shared_ptr<VectorImage> VectorImage::Clone() const
 {
-    auto copy = std::make_shared<VectorImage>(GetGraphicsState());
+    auto copy = std::make_shared<VectorImage>(GetMatrix(), GetSharedGraphicsState());
     if (m_path)
         copy->m_path.reset(m_path->Clone());
     copy->clips = clips;
@@ -281,7 +281,7 @@ void VectorImage::Save(OutputBuffer& out, const std::shared_ptr<PageRepository>&
     PDFFile* file)
 {
     GraphicsObject::Save(out, repository, stack, file);
-    const bool wrapped = WriteMatrixPrefix(out, GetGraphicsState().matrix);
+    const bool wrapped = WriteMatrixPrefix(out, GetMatrix());
     SavePath(out);
     static const char* const kPaint[] = {"n\n", "S\n", "s\n", "f\n", "f*\n", "B\n", "B*\n", "b\n", "b*\n"};
     out.WriteString(paintOperator >= 0 && paintOperator <= 8 ? kPaint[paintOperator] : kPaint[0]);

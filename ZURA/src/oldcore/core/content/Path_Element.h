@@ -205,6 +205,8 @@ public:
     };
 
     explicit VectorImage(const CElement_Graphics_State& state) : GraphicsObject(state) {}
+    // Drawn under the CTM, sharing the other parameters.
+    VectorImage(const Math::Matrix& ctm, const SharedParameters& state) : GraphicsObject(ctm, state) {}
 
     void Save(OutputBuffer& out, const std::shared_ptr<PageRepository>& repository, WrittenStateStack& stack,
         PDFFile* file) override;

@@ -99,32 +99,41 @@ void FontInfo::Merge(const FontInfo& other)
 
 // ---- CPhrase ----
 
-CPhrase::CPhrase(TextObject* parent, const PDFObject& text, Math::Matrix& tm, const CText_State& textState,
-    const CElement_Graphics_State& graphicsState)
-    : CPhrase(parent, tm, textState, graphicsState)
+CPhrase::CPhrase(TextObject* parent, const PDFObject& text, Math::Matrix& tm, const SharedTextState& textState,
+    const Math::Matrix& ctm, const SharedParameters& graphicsState)
+    : CPhrase(parent, tm, textState, ctm, graphicsState)
 {
     try {
-        Load_String(text, m_textState, tm);
+        Load_String(text, m_textState.Get(), tm);
     } catch (const COperand_Exception&) {
         platform::IgnoreError("a string operand that cannot be read leaves the phrase without symbols");
     }
 }
 
+CPhrase::CPhrase(TextObject* parent, const Math::Matrix& tm, const SharedTextState& textState, const Math::Matrix& ctm,
+    const SharedParameters& graphicsState)
+    : GraphicsObject(tm * ctm, graphicsState), m_textState(textState), m_textMatrix(tm), m_parent(parent)
+{
+}
+
 CPhrase::CPhrase(TextObject* parent, const Math::Matrix& tm, const CText_State& textState,
     const CElement_Graphics_State& graphicsState)
+    : CPhrase(parent, tm, SharedTextState(textState), graphicsState.matrix, SharedParameters(graphicsState))
+{
+}
+
+CPhrase::CPhrase(TextObject* parent, const SharedTextState& textState, const CElement_Graphics_State& graphicsState)
     : GraphicsObject(graphicsState), m_textState(textState), m_parent(parent)
 {
-    m_textState.textMatrix = tm;
-    GetGraphicsState().matrix = tm * graphicsState.matrix;
 }
 
 CPhrase::CPhrase(TextObject* parent, const CText_State& textState, const CElement_Graphics_State& graphicsState)
-    : GraphicsObject(graphicsState), m_textState(textState), m_parent(parent)
+    : CPhrase(parent, SharedTextState(textState), graphicsState)
 {
 }
 
 CPhrase::CPhrase(const CPhrase& other)
-    : GraphicsObject(other.GetGraphicsState()), m_textState(other.m_textState), m_parent(other.m_parent)
+    : GraphicsObject(other), m_textState(other.m_textState), m_textMatrix(other.m_textMatrix), m_parent(other.m_parent)
 {
     m_symbols.reserve(other.m_symbols.size());
     for (const auto& symbol : other.m_symbols)
@@ -143,8 +152,10 @@ void CPhrase::Load_String(const PDFObject& text, const CText_State& textState, M
 }
 
 std::vector<std::shared_ptr<CPhrase>> CPhrase::GetPhrases(TextObject* parent, const PDFObjectArray& array,
-    Math::Matrix& tm, const CText_State& textState, const CElement_Graphics_State& graphicsState)
+    Math::Matrix& tm, const SharedTextState& sharedState, const Math::Matrix& ctm,
+    const SharedParameters& graphicsState)
 {
+    const CText_State& textState = sharedState.Get();
     std::vector<std::shared_ptr<CPhrase>> phrases;
     float pending = 0;
     const bool vertical = textState.font.font && textState.font.font->IsVertical();
@@ -166,7 +177,7 @@ std::vector<std::shared_ptr<CPhrase>> CPhrase::GetPhrases(TextObject* parent, co
                 continue;
             moveBy(pending);
             pending = 0;
-            auto phrase = std::make_shared<CPhrase>(parent, tm, textState, graphicsState);
+            auto phrase = std::make_shared<CPhrase>(parent, tm, sharedState, ctm, graphicsState);
             if (const auto& font = textState.font.font)
                 phrase->SetSymbols(font->DecodeString(string->GetBytes(), phrase->GetTextState(), tm));
             phrases.push_back(std::move(phrase));
@@ -181,26 +192,26 @@ std::vector<std::shared_ptr<CPhrase>> CPhrase::GetPhrases(TextObject* parent, co
 
 float CPhrase::ScaledAscent() const
 {
-    const auto& font = m_textState.font.font;
-    return font ? font->GetAscent() * m_textState.font.size : 0;
+    const auto& font = m_textState->font.font;
+    return font ? font->GetAscent() * m_textState->font.size : 0;
 }
 
 float CPhrase::ScaledDescent() const
 {
-    const auto& font = m_textState.font.font;
-    return font ? font->GetDescent() * m_textState.font.size : 0;
+    const auto& font = m_textState->font.font;
+    return font ? font->GetDescent() * m_textState->font.size : 0;
 }
 
 Math::Rectangle CPhrase::GetBBox() const
 {
     Math::Tetragon corners(Math::Rectangle(0, ScaledDescent(), GetTextWidth(), ScaledAscent()));
-    GetGraphicsState().matrix.TransformTetragon(corners);
+    GetMatrix().TransformTetragon(corners);
     return corners.GetBoundingRect();
 }
 
 Math::Matrix CPhrase::GetRenderingMatrix() const
 {
-    const Math::Matrix& element = GetGraphicsState().matrix;
+    const Math::Matrix& element = GetMatrix();
     // Upright text without shear or mirroring is its own upright frame: the
     // turn back is by 0 degrees. Most text is set so, and text extraction
     // asks for the frame of every phrase many times.
@@ -242,12 +253,12 @@ float CPhrase::GetScaledDescent() const
 
 std::pair<float, float> CPhrase::GetSpaceVector() const
 {
-    const auto& font = m_textState.font.font;
+    const auto& font = m_textState->font.font;
     const float space = font ? font->GetSpaceWidth() : 0;
     const float h = ScaledAscent() - ScaledDescent();
     if (space == 0)
         return {0.0f, h};
-    const CText_State& state = m_textState;
+    const CText_State& state = m_textState.Get();
     const float w = (state.font.size * space + state.charSpacing + state.wordSpacing) * state.horizontalScale / 100;
     const Math::Matrix r = GetRenderingMatrix();
     return {std::fabs(r.a * w + r.c * h), std::fabs(r.b * w + r.d * h)};
@@ -298,14 +309,14 @@ std::u16string CPhrase::GetUnicodeText() const
 FontInfo CPhrase::GetFontInfo() const
 {
     FontInfo info;
-    if (const auto& font = m_textState.font.font) {
+    if (const auto& font = m_textState->font.font) {
         const FontKey key = font->GetFamilyName();
         info.family = key.name;
         info.fontFormat = key.number;
         info.style = font->GetStyle();
     }
-    const Math::Matrix& element = GetGraphicsState().matrix;
-    info.size = std::sqrt(element.c * element.c + element.d * element.d) * std::fabs(m_textState.font.size);
+    const Math::Matrix& element = GetMatrix();
+    info.size = std::sqrt(element.c * element.c + element.d * element.d) * std::fabs(m_textState->font.size);
     const auto& fill = GetGraphicsState().fillColor;
     if (fill && fill->GetColorSpace()) {
         const std::uint32_t rgb = fill->GetColorSpace()->ToRgb(fill->GetComponents(), IntentPerceptual);
@@ -317,36 +328,39 @@ FontInfo CPhrase::GetFontInfo() const
 
 std::shared_ptr<CPhrase> CPhrase::CreateEmptyCopy() const
 {
-    return std::make_shared<CPhrase>(m_parent, m_textState, GetGraphicsState());
+    auto copy =
+        std::make_shared<CPhrase>(m_parent, m_textMatrix, m_textState, Math::Matrix(), GetSharedGraphicsState());
+    copy->GetMatrix() = GetMatrix();
+    return copy;
 }
 
 void CPhrase::InsertCharacter(int index, char16_t unicode)
 {
     if (index < 0 || static_cast<std::size_t>(index) > m_symbols.size())
         throw CContent_Stream_Exception(ECE_IndexOutOfRange, "invalid vector<T> subscript");
-    const auto& font = m_textState.font.font;
+    const auto& font = m_textState->font.font;
     if (!font)
         return;
     m_symbols.insert(m_symbols.begin() + index,
-        std::make_unique<CSymbol>(m_textState, font->GetCodeForUnicode(unicode)));
+        std::make_unique<CSymbol>(m_textState.Get(), font->GetCodeForUnicode(unicode)));
 }
 
 void CPhrase::UpdateAdvances()
 {
     for (auto& symbol : m_symbols)
-        symbol->ComputeAdvance(m_textState, m_textState.font.font);
+        symbol->ComputeAdvance(m_textState.Get(), m_textState->font.font);
 }
 
 void CPhrase::SetFillColor(std::shared_ptr<Color> color)
 {
-    GetGraphicsState().fillColor = std::move(color);
+    ChangeGraphicsState().fillColor = std::move(color);
 }
 
 void CPhrase::SetElementMatrix(const Math::Matrix& matrix)
 {
     // The CTM is not kept apart: it is what Tm leaves of the element matrix.
-    Math::Matrix& element = GetGraphicsState().matrix;
-    Math::Matrix& tm = m_textState.textMatrix;
+    Math::Matrix& element = GetMatrix();
+    Math::Matrix& tm = m_textMatrix;
     if (Invertible(tm)) {
         const Math::Matrix ctm = tm.GetInverse() * element;
         if (Invertible(ctm)) {
@@ -366,7 +380,7 @@ void CPhrase::SetElementMatrix(const Math::Matrix& matrix)
 
 void CPhrase::MoveOriginTo(const Math::Point& origin)
 {
-    const Math::Matrix& element = GetGraphicsState().matrix;
+    const Math::Matrix& element = GetMatrix();
     const Math::MatrixDecomposition parts = Decompose(element);
     Math::Matrix upright = TurnedBack(element, parts);
     upright.e = origin.x;
@@ -378,7 +392,7 @@ void CPhrase::MoveOriginTo(const Math::Point& origin)
 
 void CPhrase::SetRotation(float degrees)
 {
-    const Math::Matrix& element = GetGraphicsState().matrix;
+    const Math::Matrix& element = GetMatrix();
     const Math::MatrixDecomposition parts = Decompose(element);
     // A turn of text space shows the other way round on the page when the
     // matrix mirrors it.
@@ -388,14 +402,14 @@ void CPhrase::SetRotation(float degrees)
 
 void CPhrase::ScaleToFontSize(float size)
 {
-    const Math::Matrix& element = GetGraphicsState().matrix;
-    const float current = std::sqrt(element.c * element.c + element.d * element.d) * std::fabs(m_textState.font.size);
+    const Math::Matrix& element = GetMatrix();
+    const float current = std::sqrt(element.c * element.c + element.d * element.d) * std::fabs(m_textState->font.size);
     if (!(current > 0))
         return;
     const float k = size / current;
     const Math::Matrix scale(k, 0, 0, k, 0, 0);
-    GetGraphicsState().matrix = scale * element;
-    m_textState.textMatrix = scale * m_textState.textMatrix;
+    GetMatrix() = scale * element;
+    m_textMatrix = scale * m_textMatrix;
 }
 
 void CPhrase::Save(OutputBuffer& out, const std::shared_ptr<PageRepository>& repository, WrittenStateStack& stack,
@@ -403,12 +417,17 @@ void CPhrase::Save(OutputBuffer& out, const std::shared_ptr<PageRepository>& rep
 {
     // Without a font no "Tf" can be written, and a "Tj" without one is not
     // valid content: such a phrase (made by editing code) writes nothing.
-    const auto& font = m_textState.font.font;
+    const std::shared_ptr<FontResource> font = m_textState->font.font;
     if (!font)
         return;
     GraphicsObject::Save(out, repository, stack, file);
-    WriteTextState(out, stack, m_textState, repository);
-    out.WriteString(GetGraphicsState().matrix.ToString());
+    // Writing "Tf" renames the font as the repository lists it; the state
+    // shared with other phrases is changed only when the name is new.
+    CText_State written = m_textState.Get();
+    WriteTextState(out, stack, written, repository);
+    if (written.font.resourceName != m_textState->font.resourceName)
+        m_textState.Change().font.resourceName = written.font.resourceName;
+    out.WriteString(GetMatrix().ToString());
     out.WriteString(" Tm\n");
     PDFObjectLiteral string(font->EncodeSymbols(m_symbols));
     string.Save(out, true);

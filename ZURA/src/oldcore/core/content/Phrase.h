@@ -1,9 +1,13 @@
 // Core::CPhrase: the characters of one string operand of a text-showing
 // operator. A phrase keeps the text state and the graphics
-// state in force when it was shown (its element matrix is Tm x CTM) and one
-// symbol per character code as the font split the string.
+// state in force when it was shown (its element matrix is Tm x CTM), its
+// text matrix Tm, and one symbol per character code as the font split the
+// string. The text state is shared with the phrases shown under the same
+// one (it is copied when a phrase changes it); the text matrix, which
+// changes with every string, is the phrase's own.
 #pragma once
 
+#include "base/CopyOnWrite.h"
 #include "content/GraphicsObject.h"
 #include "fonts/Symbol.h"
 #include "fonts/Text_State.h"
@@ -46,21 +50,31 @@ struct FontInfo {
 
 class CPhrase : public GraphicsObject {
 public:
-    // The phrase of a "Tj" string: decoded through the text state's font,
-    // which moves tm past the shown characters.
-    CPhrase(TextObject* parent, const PDFObject& text, Math::Matrix& tm, const CText_State& textState,
-        const CElement_Graphics_State& graphicsState);
+    // The text state as phrases hold it: shared until changed.
+    using SharedTextState = CopyOnWrite<CText_State>;
+
+    // The phrase of a "Tj" string shown under the CTM: decoded through the
+    // text state's font, which moves tm past the shown characters. The
+    // phrase shares both states.
+    CPhrase(TextObject* parent, const PDFObject& text, Math::Matrix& tm, const SharedTextState& textState,
+        const Math::Matrix& ctm, const SharedParameters& graphicsState);
     // Not decoded yet: one string of a "TJ" array.
+    CPhrase(TextObject* parent, const Math::Matrix& tm, const SharedTextState& textState, const Math::Matrix& ctm,
+        const SharedParameters& graphicsState);
+    // The same with copies of the states; the state's matrix is the CTM.
     CPhrase(TextObject* parent, const Math::Matrix& tm, const CText_State& textState,
         const CElement_Graphics_State& graphicsState);
-    // An empty phrase with both states copied unchanged.
+    // An empty phrase with both states copied unchanged and the identity
+    // for its text matrix.
     CPhrase(TextObject* parent, const CText_State& textState, const CElement_Graphics_State& graphicsState);
+    CPhrase(TextObject* parent, const SharedTextState& textState, const CElement_Graphics_State& graphicsState);
     CPhrase(const CPhrase& other);
     ~CPhrase() override;
 
     // One phrase per non-empty string of a "TJ" array; the numbers move tm.
     static std::vector<std::shared_ptr<CPhrase>> GetPhrases(TextObject* parent, const PDFObjectArray& array,
-        Math::Matrix& tm, const CText_State& textState, const CElement_Graphics_State& graphicsState);
+        Math::Matrix& tm, const SharedTextState& textState, const Math::Matrix& ctm,
+        const SharedParameters& graphicsState);
 
     void Save(OutputBuffer& out, const std::shared_ptr<PageRepository>& repository, WrittenStateStack& stack,
         PDFFile* file) override;
@@ -104,7 +118,8 @@ public:
     // Editing. Moving, turning and scaling keep the CTM the phrase was
     // drawn with and change the element matrix and Tm together.
 
-    // Same parent, states and matrices; no symbols.
+    // Same parent, states and matrices; no symbols. The copy shares the
+    // text state.
     std::shared_ptr<CPhrase> CreateEmptyCopy() const;
     // The code of the character in the phrase's font, inserted before the
     // index (appended at the end); an index out of range throws
@@ -125,8 +140,17 @@ public:
     const SymbolList& GetSymbols() const { return m_symbols; }
     SymbolList& GetSymbols() { return m_symbols; }
     void SetSymbols(SymbolList symbols) { m_symbols = std::move(symbols); }
-    const CText_State& GetTextState() const { return m_textState; }
-    CText_State& GetTextState() { return m_textState; }
+    const CText_State& GetTextState() const { return m_textState.Get(); }
+    // The text state to change: this phrase's own from then on (the phrases
+    // that shared it keep theirs).
+    CText_State& ChangeTextState() { return m_textState.Change(); }
+    void SetTextState(const CText_State& state) { m_textState.Set(state); }
+    const SharedTextState& GetSharedTextState() const { return m_textState; }
+    // Tm: where the phrase starts in text space. The element matrix is Tm x
+    // CTM; setting one does not change the other.
+    const Math::Matrix& GetTextMatrix() const { return m_textMatrix; }
+    Math::Matrix& GetTextMatrix() { return m_textMatrix; }
+    void SetTextMatrix(const Math::Matrix& tm) { m_textMatrix = tm; }
     TextObject* GetParent() const { return m_parent; }
     void SetParent(TextObject* parent) { m_parent = parent; }
 
@@ -139,7 +163,8 @@ private:
     void SetElementMatrix(const Math::Matrix& matrix);
 
     SymbolList m_symbols;
-    CText_State m_textState;
+    SharedTextState m_textState;
+    Math::Matrix m_textMatrix;
     TextObject* m_parent = nullptr;
 };
 

@@ -42,7 +42,7 @@ void RasterImage::UpdateImageResolution()
     const auto image = static_cast<XObjectImage&>(*m_xobject).GetImage();
     if (!image)
         return;
-    const Math::MatrixDecomposition parts = GetGraphicsState().matrix.Decompose();
+    const Math::MatrixDecomposition parts = GetMatrix().Decompose();
     // No resolution follows from a placement of no size or of no number.
     if (!(parts.scaleX > 0) || !(parts.scaleY > 0) || !std::isfinite(parts.scaleX) || !std::isfinite(parts.scaleY))
         return;
@@ -55,10 +55,10 @@ void RasterImage::Save(OutputBuffer& out, const std::shared_ptr<PageRepository>&
 {
     // A placement whose matrix holds no number cannot be written as one:
     // the element is left out rather than writing "nan" or "inf".
-    if (!m_xobject || !IsFiniteMatrix(GetGraphicsState().matrix))
+    if (!m_xobject || !IsFiniteMatrix(GetMatrix()))
         return;
     GraphicsObject::Save(out, repository, stack, file);
-    const bool wrapped = WriteMatrixPrefix(out, GetGraphicsState().matrix);
+    const bool wrapped = WriteMatrixPrefix(out, GetMatrix());
     UpdateImageResolution();
     m_resourceName = repository->GetResourceName(m_xobject);
     PDFObjectName name(m_resourceName);

@@ -8,6 +8,7 @@
 #include "fonts/FontResource.h"
 #include "graphics/Clip_Object.h"
 
+#include <optional>
 #include <stdexcept>
 
 namespace Core {
@@ -68,8 +69,8 @@ std::shared_ptr<CPhrase> TextObject::SplitPhrase(int index, const std::shared_pt
         for (const auto& symbol : symbols)
             down += symbol->yAdvance;
         const Math::Matrix step(1, 0, 0, 1, 0, down);
-        tail->GetTextState().textMatrix = step * tail->GetTextState().textMatrix;
-        tail->GetGraphicsState().matrix = step * tail->GetGraphicsState().matrix;
+        tail->GetTextMatrix() = step * tail->GetTextMatrix();
+        tail->GetMatrix() = step * tail->GetMatrix();
         return tail;
     }
     const Math::Matrix upright = phrase->GetRenderingMatrix();
@@ -79,8 +80,11 @@ std::shared_ptr<CPhrase> TextObject::SplitPhrase(int index, const std::shared_pt
 
 void TextObject::ClearClipping()
 {
-    for (const auto& child : m_children)
-        static_cast<GraphicsObject&>(*child).GetGraphicsState().clip.reset();
+    for (const auto& child : m_children) {
+        auto& element = static_cast<GraphicsObject&>(*child);
+        if (element.GetGraphicsState().clip)
+            element.ChangeGraphicsState().clip.reset();
+    }
     m_clip.reset();
 }
 
@@ -100,13 +104,23 @@ void TextObject::Save(OutputBuffer& out, const std::shared_ptr<PageRepository>& 
         return;
     // Every child is written under the text object's clip, so that no clip
     // change (a "q" or "Q") falls between "BT" and "ET"; the children's own
-    // clips come back afterwards.
-    std::vector<std::shared_ptr<CClipping>> ownClips;
-    ownClips.reserve(m_children.size());
+    // states come back afterwards. Children that share a state share the
+    // one written under the text object's clip too.
+    std::vector<GraphicsObject::SharedParameters> ownStates;
+    ownStates.reserve(m_children.size());
+    std::optional<std::size_t> lastMoved;
+    GraphicsObject::SharedParameters underTextClip;
     for (const auto& child : m_children) {
-        auto& state = static_cast<GraphicsObject&>(*child).GetGraphicsState();
-        ownClips.push_back(state.clip);
-        state.clip = m_clip;
+        auto& element = static_cast<GraphicsObject&>(*child);
+        ownStates.push_back(element.GetSharedGraphicsState());
+        if (element.GetGraphicsState().clip == m_clip)
+            continue;
+        if (!lastMoved || !ownStates[*lastMoved].SharesWith(ownStates.back())) {
+            underTextClip.Set(element.GetGraphicsState());
+            underTextClip.Change().clip = m_clip;
+        }
+        lastMoved = ownStates.size() - 1;
+        element.SetSharedGraphicsState(underTextClip);
     }
     static_cast<GraphicsObject&>(*m_children.front()).GetGraphicsState().WriteOperators(out, stack, file, repository);
     if (m_textClip) {
@@ -131,7 +145,7 @@ void TextObject::Save(OutputBuffer& out, const std::shared_ptr<PageRepository>& 
         stack.back().graphics->clip = after;
     }
     for (size_t i = 0; i < m_children.size(); ++i)
-        static_cast<GraphicsObject&>(*m_children[i]).GetGraphicsState().clip = ownClips[i];
+        static_cast<GraphicsObject&>(*m_children[i]).SetSharedGraphicsState(ownStates[i]);
 }
 
 } // namespace Core

@@ -1,7 +1,9 @@
 // The text state of page content: Core::CCore_Font (the font that "Tf"
 // selected, with its size) and Core::CText_State (the spacing, scaling,
-// leading, render mode, rise and knockout of text, and the text matrix of
-// the phrase or builder that owns the record).
+// leading, render mode, rise and knockout of text). The text matrix is not
+// part of it: it changes with every string shown, and is held beside the
+// record by the phrase or builder that uses it, so that a run of phrases
+// shares one record.
 #pragma once
 
 #include "base/Matrix.h"
@@ -71,7 +73,6 @@ public:
     int32_t renderMode = 0; // Tr
     float rise = 0;         // Ts
     bool knockout = true;   // TK of an ExtGState
-    Math::Matrix textMatrix; // Tm of the owner
 };
 
 } // namespace Core

@@ -249,7 +249,6 @@ void ButtonWidgetAnnotation::DrawCaptionOrMark(XObjectForm& form, const std::str
     CElement_Graphics_State graphics;
     CText_State text;
     GetDrawingStates(form, graphics, text);
-    text.textMatrix = Math::Matrix();
     const float boxWidth = std::fabs(box.x2 - box.x1);
     const float boxHeight = std::fabs(box.y2 - box.y1);
     const bool push = IsPushButton();
@@ -284,14 +283,14 @@ void ButtonWidgetAnnotation::DrawCaptionOrMark(XObjectForm& form, const std::str
         const float t = std::min(std::fabs(boxWidth / bw), std::fabs(boxHeight / bh));
         if (t < 1) {
             const Math::Matrix scale(t, 0, 0, t, 0, 0);
-            phrase->GetGraphicsState().matrix = phrase->GetGraphicsState().matrix * scale;
-            phrase->GetTextState().textMatrix = phrase->GetTextState().textMatrix * scale;
+            phrase->GetMatrix() = phrase->GetMatrix() * scale;
+            phrase->GetTextMatrix() = phrase->GetTextMatrix() * scale;
             b = phrase->GetLocalBBox();
         }
     }
     const float dx = std::min(box.x1, box.x2) + (boxWidth - std::fabs(b.x2 - b.x1)) / 2;
     const float dy = std::min(box.y1, box.y2) + (boxHeight - std::fabs(b.y2 - b.y1)) / 2 - std::min(b.y1, b.y2);
-    for (Math::Matrix* matrix : {&phrase->GetGraphicsState().matrix, &phrase->GetTextState().textMatrix}) {
+    for (Math::Matrix* matrix : {&phrase->GetMatrix(), &phrase->GetTextMatrix()}) {
         matrix->e = dx;
         matrix->f = dy;
     }
@@ -344,7 +343,7 @@ void ButtonWidgetAnnotation::DrawBackgroundAndBorder(XObjectForm& form)
         return;
     }
     auto circle = std::make_shared<VectorImage>(CElement_Graphics_State());
-    CElement_Graphics_State& state = circle->GetGraphicsState();
+    GraphicsParameters& state = circle->ChangeGraphicsState();
     const Math::Rectangle bbox = GetAppearanceBBox();
     const float W = std::fabs(bbox.x2 - bbox.x1);
     const float H = std::fabs(bbox.y2 - bbox.y1);
@@ -355,10 +354,12 @@ void ButtonWidgetAnnotation::DrawBackgroundAndBorder(XObjectForm& form)
         switch (m_borderStyle->style) {
         case BorderStyle::Dashed: state.dashArray = m_borderStyle->dash; break;
         case BorderStyle::Beveled:
-            DrawRoundBevel(d, form, bbox, state, Color::MakeGray(kButtonBevelLight), Color::MakeGray(kButtonBevelDark));
+            DrawRoundBevel(d, form, bbox, circle->GetFullGraphicsState(), Color::MakeGray(kButtonBevelLight),
+                Color::MakeGray(kButtonBevelDark));
             break;
         case BorderStyle::Inset:
-            DrawRoundBevel(d, form, bbox, state, Color::MakeGray(kButtonBevelDark), Color::MakeGray(kButtonBevelLight));
+            DrawRoundBevel(d, form, bbox, circle->GetFullGraphicsState(), Color::MakeGray(kButtonBevelDark),
+                Color::MakeGray(kButtonBevelLight));
             break;
         case BorderStyle::Underline: DrawUnderline(content, *circle, W, d); break;
         default: break;

@@ -48,7 +48,7 @@ Math::Rectangle ChoiceInsetRect(const Math::Rectangle& rect, float inset)
 
 void MoveChoiceLine(CPhrase& line, float dx, float dy)
 {
-    for (Math::Matrix* matrix : {&line.GetGraphicsState().matrix, &line.GetTextState().textMatrix}) {
+    for (Math::Matrix* matrix : {&line.GetMatrix(), &line.GetTextMatrix()}) {
         matrix->e += dx;
         matrix->f += dy;
     }
@@ -238,7 +238,7 @@ void ChoiceWidgetAnnotation::GenerateAppearance()
     } else {
         m_listLayout = BuildList(*form, 0);
         auto highlight = std::make_shared<VectorImage>(CElement_Graphics_State());
-        CElement_Graphics_State& state = highlight->GetGraphicsState();
+        GraphicsParameters& state = highlight->ChangeGraphicsState();
         state.fillColor = Color::FromRgbValue(kChoiceHighlightRgb);
         state.fillAlpha = kChoiceHighlightAlpha;
         state.clip = m_listLayout->GetClip();
@@ -278,9 +278,10 @@ void ChoiceWidgetAnnotation::BuildComboContent(XObjectForm& form)
 
     auto layout = std::make_shared<TextObject>(nullptr);
     const Math::Matrix first(1, 0, 0, 1, box.x1, box.y2 - text.font.size);
-    text.textMatrix = first;
     graphics.matrix = first;
-    layout->Add(std::make_shared<CPhrase>(layout.get(), text, graphics));
+    auto phrase = std::make_shared<CPhrase>(layout.get(), text, graphics);
+    phrase->SetTextMatrix(first);
+    layout->Add(phrase);
     Configure(std::u16string(), box, false, m_quadding, layout);
 
     auto marked = std::make_shared<BMCElement>("Tx");
@@ -342,7 +343,7 @@ std::shared_ptr<TextObject> ChoiceWidgetAnnotation::BuildList(XObjectForm& form,
 
     const Math::Matrix first(1, 0, 0, 1, inset, inset + contentHeight - itemHeight);
     graphics.matrix = first;
-    text.textMatrix = first;
+    Math::Matrix tm = first;
     m_highlight = Math::Rectangle(0, 0, 0, 0);
 
     auto list = std::make_shared<TextObject>(nullptr);
@@ -350,10 +351,11 @@ std::shared_ptr<TextObject> ChoiceWidgetAnnotation::BuildList(XObjectForm& form,
     const int64_t end = std::min<int64_t>(static_cast<int64_t>(m_topItem) + m_visibleItems + 1, count);
     for (int64_t item = std::max<int64_t>(m_topItem, 0); item < end; ++item) {
         auto phrase = std::make_shared<CPhrase>(list.get(), text, graphics);
+        phrase->SetTextMatrix(tm);
         for (char16_t c : field->GetOption(static_cast<size_t>(item)).displayText)
             phrase->InsertCharacter(static_cast<int>(phrase->GetSymbols().size()), c);
         graphics.matrix.f -= itemHeight;
-        text.textMatrix.f -= itemHeight;
+        tm.f -= itemHeight;
         const Math::Rectangle box = phrase->GetLocalBBox();
         if (item == m_selectedItem)
             m_highlight = Math::Rectangle(inset, box.y1, inset + textWidth, box.y2);

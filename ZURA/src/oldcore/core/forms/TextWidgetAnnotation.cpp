@@ -151,9 +151,10 @@ void TextWidgetAnnotation::BuildTextContent(XObjectForm& form)
 
     auto layout = std::make_shared<TextObject>(nullptr);
     const Math::Matrix first(1, 0, 0, 1, box.x1, box.y2 - size);
-    text.textMatrix = first;
     graphics.matrix = first;
-    layout->Add(std::make_shared<CPhrase>(layout.get(), text, graphics));
+    auto line = std::make_shared<CPhrase>(layout.get(), text, graphics);
+    line->SetTextMatrix(first);
+    layout->Add(line);
 
     TextFormField* field = TextField();
     const int32_t flags = field ? field->GetFlags() : 0;

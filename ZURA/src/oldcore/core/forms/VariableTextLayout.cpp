@@ -34,8 +34,8 @@ constexpr float kFieldHitSlack = 0.05f;
 // element matrix and the text matrix) move together.
 void MoveFieldLine(CPhrase& line, float dx, float dy)
 {
-    Math::Matrix& element = line.GetGraphicsState().matrix;
-    Math::Matrix& tm = line.GetTextState().textMatrix;
+    Math::Matrix& element = line.GetMatrix();
+    Math::Matrix& tm = line.GetTextMatrix();
     element.e += dx;
     element.f += dy;
     tm.e += dx;
@@ -45,8 +45,8 @@ void MoveFieldLine(CPhrase& line, float dx, float dy)
 // Scales the line about its origin.
 void ScaleFieldLine(CPhrase& line, float factor)
 {
-    Math::Matrix& element = line.GetGraphicsState().matrix;
-    Math::Matrix& tm = line.GetTextState().textMatrix;
+    Math::Matrix& element = line.GetMatrix();
+    Math::Matrix& tm = line.GetTextMatrix();
     element.a *= factor;
     element.d *= factor;
     tm.a *= factor;
@@ -55,8 +55,8 @@ void ScaleFieldLine(CPhrase& line, float factor)
 
 void ResetFieldLineScale(CPhrase& line)
 {
-    Math::Matrix& element = line.GetGraphicsState().matrix;
-    Math::Matrix& tm = line.GetTextState().textMatrix;
+    Math::Matrix& element = line.GetMatrix();
+    Math::Matrix& tm = line.GetTextMatrix();
     element.a = element.d = 1;
     tm.a = tm.d = 1;
 }
@@ -100,7 +100,7 @@ void AlignFieldLine(CPhrase& line, float areaLeft, float areaWidth, float lineWi
         x += (areaWidth - lineWidth) * 0.5f;
     else if (quadding == 2)
         x += areaWidth - lineWidth;
-    MoveFieldLine(line, x - line.GetGraphicsState().matrix.e, 0);
+    MoveFieldLine(line, x - line.GetMatrix().e, 0);
 }
 
 // The one line of a single-line field: shrunk to fit the box, aligned, and
@@ -121,7 +121,7 @@ void PlaceSingleFieldLine(CPhrase& line, const Math::Rectangle& box, int32_t qua
     // would lift the line off centre, and a second layout of the same text
     // would move it.
     const float baseline = box.y1 + (boxHeight - std::fabs(lineBox.y2 - lineBox.y1)) * 0.5f - line.GetScaledDescent();
-    MoveFieldLine(line, 0, baseline - line.GetGraphicsState().matrix.f);
+    MoveFieldLine(line, 0, baseline - line.GetMatrix().f);
 }
 
 // The box with its left edge first and its bottom first.
@@ -234,7 +234,7 @@ void VariableText::ChooseFont(CPhrase& line)
 {
     if (!m_fontSource)
         return;
-    CCore_Font& font = line.GetTextState().font;
+    const CCore_Font& font = line.GetTextState().font;
     const auto shows = [this](const std::shared_ptr<FontResource>& candidate) {
         for (char16_t character : m_text) {
             if (!candidate->HasCodeForUnicode(ShownCode(character)))
@@ -249,10 +249,11 @@ void VariableText::ChooseFont(CPhrase& line)
         int kind = 0;
         std::shared_ptr<FontResource> found = m_fontSource->FindFontForCharacter(shown, kind, font.font);
         if (found && found != font.font && shows(found)) {
-            font.font = std::move(found);
+            CCore_Font& chosen = line.ChangeTextState().font;
+            chosen.font = std::move(found);
             // Listed under the name the form's resources give it.
-            font.resourceName.clear();
-            font.substitute = false;
+            chosen.resourceName.clear();
+            chosen.substitute = false;
         }
         return;
     }
@@ -553,7 +554,7 @@ Math::Tetragon VariableText::GetCharQuad(uint32_t position)
         const float right = left + symbols[static_cast<std::size_t>(cursor.GetSymbol())]->xAdvance;
         const FieldLineMetrics metrics = MeasureFieldLine(line);
         Math::Tetragon quad(Math::Rectangle(left, metrics.descent, right, metrics.ascent));
-        line.GetGraphicsState().matrix.TransformTetragon(quad);
+        line.GetMatrix().TransformTetragon(quad);
         return quad;
     }
     // The end: no width, after the last character.

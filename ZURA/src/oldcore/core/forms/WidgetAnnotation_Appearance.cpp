@@ -204,7 +204,7 @@ std::shared_ptr<RasterImage> WidgetAnnotation::CreateAppearanceForm(const std::s
 float WidgetAnnotation::PrepareFrame(VectorImage& frame, float W, float H)
 {
     RecomputeHasBorder();
-    CElement_Graphics_State& state = frame.GetGraphicsState();
+    GraphicsParameters& state = frame.ChangeGraphicsState();
     if (m_hasBorder)
         state.strokeColor = m_borderColor;
     if (m_backgroundColor)
@@ -227,19 +227,19 @@ float WidgetAnnotation::PrepareFrame(VectorImage& frame, float W, float H)
 
 void WidgetAnnotation::DrawUnderline(PageElementSequence& content, VectorImage& frame, float W, float d)
 {
-    auto line = std::make_shared<VectorImage>(frame.GetGraphicsState());
+    auto line = std::make_shared<VectorImage>(frame.GetFullGraphicsState());
     line->paintOperator = VectorImage::Stroke;
     line->MoveTo(0, d / 2);
     line->LineTo(W, d / 2);
     content.Add(line);
-    frame.GetGraphicsState().lineWidth = 0;
+    frame.ChangeGraphicsState().lineWidth = 0;
     frame.paintOperator = m_backgroundColor ? VectorImage::Fill : VectorImage::None;
 }
 
 void WidgetAnnotation::DrawBackgroundAndBorder(XObjectForm& form)
 {
     auto frame = std::make_shared<VectorImage>(CElement_Graphics_State());
-    CElement_Graphics_State& state = frame->GetGraphicsState();
+    GraphicsParameters& state = frame->ChangeGraphicsState();
     const Math::Rectangle box = WidgetMappedBox(WidgetRotationMatrix(m_rotation), m_rect);
     const float W = WidgetBoxWidth(box);
     const float H = WidgetBoxHeight(box);
@@ -251,10 +251,12 @@ void WidgetAnnotation::DrawBackgroundAndBorder(XObjectForm& form)
         switch (m_borderStyle->style) {
         case BorderStyle::Dashed: state.dashArray = m_borderStyle->dash; break;
         case BorderStyle::Beveled:
-            DrawBevel(content, d, box, state, Color::MakeGray(kWidgetBevelLight), Color::MakeGray(kWidgetBevelDark));
+            DrawBevel(content, d, box, frame->GetFullGraphicsState(), Color::MakeGray(kWidgetBevelLight),
+                Color::MakeGray(kWidgetBevelDark));
             break;
         case BorderStyle::Inset:
-            DrawBevel(content, d, box, state, Color::MakeGray(kWidgetBevelDark), Color::MakeGray(kWidgetBevelLight));
+            DrawBevel(content, d, box, frame->GetFullGraphicsState(), Color::MakeGray(kWidgetBevelDark),
+                Color::MakeGray(kWidgetBevelLight));
             break;
         case BorderStyle::Underline: DrawUnderline(content, *frame, W, d); break;
         default: break;
@@ -285,7 +287,7 @@ void WidgetAnnotation::DrawRoundBevel(float d, XObjectForm& form, const Math::Re
 
     auto upperBand = std::make_shared<VectorImage>(state);
     upperBand->paintOperator = VectorImage::Fill;
-    upperBand->GetGraphicsState().fillColor = upper;
+    upperBand->ChangeGraphicsState().fillColor = upper;
     upperBand->MoveTo(cx + rx, cy);
     upperBand->CurveTo(cx + rx, cy + k * ry, cx + k * rx, cy + ry, cx, cy + ry);
     upperBand->CurveTo(cx - k * rx, cy + ry, cx - rx, cy + k * ry, cx - rx, cy);
@@ -296,7 +298,7 @@ void WidgetAnnotation::DrawRoundBevel(float d, XObjectForm& form, const Math::Re
 
     auto lowerBand = std::make_shared<VectorImage>(state);
     lowerBand->paintOperator = VectorImage::Fill;
-    lowerBand->GetGraphicsState().fillColor = lower;
+    lowerBand->ChangeGraphicsState().fillColor = lower;
     lowerBand->MoveTo(cx - ix, cy);
     lowerBand->CurveTo(cx - ix, cy - k * iy, cx - k * ix, cy - iy, cx, cy - iy);
     lowerBand->CurveTo(cx + k * ix, cy - iy, cx + ix, cy - k * iy, cx + ix, cy);

@@ -83,15 +83,17 @@ void WriteInverse(OutputBuffer& out, const Math::Matrix& m)
 }
 
 // The state an element without one of its own starts from.
-const CElement_Graphics_State& DefaultState()
+const GraphicsParameters& DefaultState()
 {
-    static const CElement_Graphics_State state;
+    static const GraphicsParameters state;
     return state;
 }
 
 } // namespace
 
-CElement_Graphics_State::CElement_Graphics_State() : fillColor(Color::MakeGray(0)), strokeColor(Color::MakeGray(0)) {}
+GraphicsParameters::GraphicsParameters() : fillColor(Color::MakeGray(0)), strokeColor(Color::MakeGray(0)) {}
+
+GraphicsParameters::~GraphicsParameters() = default;
 
 CElement_Graphics_State::~CElement_Graphics_State() = default;
 
@@ -99,7 +101,7 @@ CElement_Graphics_State& CElement_Graphics_State::operator=(const CElement_Graph
 {
     if (this != &other) {
         matrix = other.matrix;
-        CopyFields(other);
+        GraphicsParameters::operator=(other);
     }
     return *this;
 }
@@ -108,40 +110,15 @@ void CElement_Graphics_State::CopyFrom(const CElement_Graphics_State& other)
 {
     matrix =
         Math::Matrix(other.matrix.a, other.matrix.b, other.matrix.c, other.matrix.d, other.matrix.e, other.matrix.f);
-    CopyFields(other);
+    GraphicsParameters::operator=(other);
 }
 
-void CElement_Graphics_State::CopyFields(const CElement_Graphics_State& other)
-{
-    clip = other.clip;
-    fillColor = other.fillColor;
-    strokeColor = other.strokeColor;
-    lineWidth = other.lineWidth;
-    miterLimit = other.miterLimit;
-    lineCap = other.lineCap;
-    lineJoin = other.lineJoin;
-    dashArray = other.dashArray;
-    dashPhase = other.dashPhase;
-    renderingIntent = other.renderingIntent;
-    strokeAdjustment = other.strokeAdjustment;
-    blendMode = other.blendMode;
-    softMask = other.softMask;
-    strokeAlpha = other.strokeAlpha;
-    fillAlpha = other.fillAlpha;
-    alphaIsShape = other.alphaIsShape;
-    strokeOverprint = other.strokeOverprint;
-    fillOverprint = other.fillOverprint;
-    overprintMode = other.overprintMode;
-    flatness = other.flatness;
-    smoothness = other.smoothness;
-}
-
-bool CElement_Graphics_State::HasClip() const
+bool GraphicsParameters::HasClip() const
 {
     return clip && !clip->IsEmpty();
 }
 
-void CElement_Graphics_State::WriteOperators(OutputBuffer& out, WrittenStateStack& stack, PDFFile* file,
+void GraphicsParameters::WriteOperators(OutputBuffer& out, WrittenStateStack& stack, PDFFile* file,
     const std::shared_ptr<PageRepository>& repository) const
 {
     std::optional<StateEntry> prev;
@@ -174,7 +151,7 @@ void CElement_Graphics_State::WriteOperators(OutputBuffer& out, WrittenStateStac
         clip->Save(out, file, repository);
     }
 
-    const CElement_Graphics_State* previous = prev && prev->graphics ? prev->graphics.get() : nullptr;
+    const GraphicsParameters* previous = prev && prev->graphics ? prev->graphics.get() : nullptr;
     auto extGState = std::make_shared<CGraphics_State>();
     if (previous) {
         WriteColor(out, repository, fillColor, previous->fillColor.get(), true);
@@ -184,7 +161,7 @@ void CElement_Graphics_State::WriteOperators(OutputBuffer& out, WrittenStateStac
         WriteColor(out, repository, fillColor, black.get(), true);
         WriteColor(out, repository, strokeColor, black.get(), false);
     }
-    const CElement_Graphics_State& base = previous ? *previous : DefaultState();
+    const GraphicsParameters& base = previous ? *previous : DefaultState();
     if (lineWidth != base.lineWidth)
         WriteNumber(out, lineWidth, " w\n");
     if (miterLimit != base.miterLimit)
@@ -246,7 +223,7 @@ void CElement_Graphics_State::WriteOperators(OutputBuffer& out, WrittenStateStac
             WriteInverse(out, softMask->matrix);
     }
 
-    auto written = std::make_unique<CElement_Graphics_State>(*this);
+    auto written = std::make_unique<CElement_Graphics_State>(*this, Math::Matrix());
     std::unique_ptr<CText_State> text = prev && prev->text ? std::make_unique<CText_State>(*prev->text) : nullptr;
     stack.emplace_back(std::move(written), std::move(text));
     stack.back().inTextObject = inTextObject;

@@ -13,56 +13,6 @@
 #include <system_error>
 
 namespace Core {
-namespace {
-
-// Sample `index` of a row at each depth, most significant bits first.
-template <int Bits>
-uint32_t ReadPacked(const uint8_t* row, int64_t index)
-{
-    const int64_t bit = index * Bits;
-    return (row[bit >> 3] >> (8 - Bits - (bit & 7))) & ((1u << Bits) - 1u);
-}
-
-template <int Bits>
-void WritePacked(uint8_t* row, int64_t index, uint32_t value)
-{
-    const int64_t bit = index * Bits;
-    const int shift = int(8 - Bits - (bit & 7));
-    const auto mask = uint8_t(((1u << Bits) - 1u) << shift);
-    row[bit >> 3] = uint8_t((row[bit >> 3] & ~mask) | ((value << shift) & mask));
-}
-
-uint32_t Read8(const uint8_t* row, int64_t index)
-{
-    return row[index];
-}
-void Write8(uint8_t* row, int64_t index, uint32_t value)
-{
-    row[index] = uint8_t(value);
-}
-uint32_t Read16(const uint8_t* row, int64_t index)
-{
-    return uint32_t(row[2 * index]) << 8 | row[2 * index + 1];
-}
-void Write16(uint8_t* row, int64_t index, uint32_t value)
-{
-    row[2 * index] = uint8_t(value >> 8);
-    row[2 * index + 1] = uint8_t(value);
-}
-
-} // namespace
-
-Image::SampleAccessors Image::SampleAccessors::For(int32_t bitsPerComponent)
-{
-    switch (bitsPerComponent) {
-    case 1: return {WritePacked<1>, ReadPacked<1>};
-    case 2: return {WritePacked<2>, ReadPacked<2>};
-    case 4: return {WritePacked<4>, ReadPacked<4>};
-    case 8: return {Write8, Read8};
-    case 16: return {Write16, Read16};
-    default: return {};
-    }
-}
 
 Image::Image(int32_t width, int32_t height, int32_t bitsPerComponent, std::shared_ptr<ColorSpace> colorSpace,
     DecodePairs decode, int32_t renderingIntent, bool imageMask, bool interpolate)

@@ -5,6 +5,8 @@
 //
 // 16-bit samples are kept as PDF stores them, most significant byte first,
 // so decoded stream data is copied in without reordering.
+#include "platform/PackedSamples.h"
+
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -23,12 +25,7 @@ public:
     enum SampleAccess : int32_t { kRead = 1, kWrite = 2 };
 
     // Reading and writing sample `index` of a row, chosen once by depth.
-    struct SampleAccessors {
-        void (*write)(uint8_t* row, int64_t index, uint32_t value) = nullptr;
-        uint32_t (*read)(const uint8_t* row, int64_t index) = nullptr;
-        // Both null for depths other than 1, 2, 4, 8 and 16.
-        static SampleAccessors For(int32_t bitsPerComponent);
-    };
+    using SampleAccessors = platform::SampleAccessors;
 
     // An image without samples.
     Image(int32_t width, int32_t height, int32_t bitsPerComponent, std::shared_ptr<ColorSpace> colorSpace,

@@ -6,6 +6,8 @@
 #include "cos/PDFObject.h"
 #include "file/ISaveContext.h"
 
+#include <charsetkit/Paths.h>
+
 namespace Core {
 
 EmbeddedFileManager::EmbeddedFileManager(IPDFFile* file) : m_file(file) {}
@@ -79,9 +81,10 @@ std::shared_ptr<PDFFileSpecification> EmbeddedFileManager::CreateFromFile(const 
     embedded->SetFromFile(path);
     // The file specification holds the file's own name only: the folders it was
     // taken from would leak into the saved document, and readers take the
-    // name as the file name to extract to.
+    // name as the file name to extract to. The name is text: bytes of a name
+    // that are not UTF-8 read as Windows-1252.
     const size_t cut = path.find_last_of(u"/\\");
-    const std::u16string name = cut == std::u16string::npos ? path : path.substr(cut + 1);
+    const std::u16string name = charsetkit::PathToText(cut == std::u16string::npos ? path : path.substr(cut + 1));
     auto fileSpec = std::make_shared<PDFFileSpecification>(0, name);
     fileSpec->SetEmbeddedFile(embedded);
     return fileSpec;

@@ -32,7 +32,7 @@ std::vector<bool> SymbolsInside(const CPhrase& phrase, const Math::Rectangle& vi
     const bool vertical = font && font->IsVertical();
     const float low = vertical ? -size / 2 : font ? font->GetDescent() * size : 0;
     const float high = vertical ? size / 2 : font ? font->GetAscent() * size : 0;
-    const Math::Matrix& m = phrase.GetGraphicsState().matrix;
+    const Math::Matrix& m = phrase.GetMatrix();
     std::vector<bool> inside;
     inside.reserve(symbols.size());
     float along = 0;

@@ -79,7 +79,7 @@ bool IsVerticalPhrase(const CPhrase& phrase)
 
 Math::Matrix LineSpaceToPage(const CPhrase& phrase)
 {
-    const Math::Matrix& element = phrase.GetGraphicsState().matrix;
+    const Math::Matrix& element = phrase.GetMatrix();
     return IsVerticalPhrase(phrase) ? kColumnToText * element : element;
 }
 
@@ -213,7 +213,7 @@ void MoveUprightOriginTo(CPhrase& phrase, const Math::Point& origin)
     const Math::Matrix toColumn = PageToColumnFrame(LineSpaceToPage(phrase));
     const Math::Matrix fromColumn = toColumn.GetInverse();
     const Math::Point onPage = fromColumn.Transform({origin.x - from.x, origin.y - from.y});
-    const Math::MatrixDecomposition parts = phrase.GetGraphicsState().matrix.Decompose();
+    const Math::MatrixDecomposition parts = phrase.GetMatrix().Decompose();
     if (!std::isfinite(parts.rotation) || !std::isfinite(onPage.x) || !std::isfinite(onPage.y))
         return;
     const Math::Matrix turned = Rotation(-parts.rotation);

@@ -134,7 +134,7 @@ void ReencodeSeparatorSpace(CPhrase& phrase)
 
 float EffectiveSize(const CPhrase& phrase)
 {
-    const Math::Matrix& element = phrase.GetGraphicsState().matrix;
+    const Math::Matrix& element = phrase.GetMatrix();
     return std::sqrt(element.c * element.c + element.d * element.d) * std::fabs(phrase.GetTextState().font.size);
 }
 
@@ -162,6 +162,7 @@ void PhraseDescription::Clear()
     parent = nullptr;
     index = -1;
     textState.reset();
+    textMatrix = Math::Matrix();
     graphicsState.reset();
     rise = -1000.0f;
 }
@@ -170,6 +171,7 @@ std::shared_ptr<CPhrase> PhraseDescription::MakePhrase() const
 {
     auto phrase = std::make_shared<CPhrase>(parent, textState.value_or(CText_State{}),
         graphicsState.value_or(CElement_Graphics_State{}));
+    phrase->SetTextMatrix(textMatrix);
     if (parent)
         parent->InsertElement(index, phrase);
     return phrase;
@@ -204,12 +206,14 @@ void SymbolAction::RemoveStep()
 // ---- word parts ----
 
 WordPartAction::WordPartAction(const CharIterator& position, TextObject* parent, int index,
-    const CText_State& textState, const CElement_Graphics_State& graphicsState, float rise)
+    const CText_State& textState, const Math::Matrix& textMatrix, const CElement_Graphics_State& graphicsState,
+    float rise)
     : PositionedTextAction(true, position)
 {
     m_description.parent = parent;
     m_description.index = index;
     m_description.textState = textState;
+    m_description.textMatrix = textMatrix;
     m_description.graphicsState = graphicsState;
     m_description.rise = rise;
 }
@@ -221,7 +225,8 @@ WordPartAction::WordPartAction(const CharIterator& position, const TextWordPart&
     m_description.parent = phrase.GetParent();
     m_description.index = PhraseIndexInParent(phrase) + 1;
     m_description.textState = phrase.GetTextState();
-    m_description.graphicsState = phrase.GetGraphicsState();
+    m_description.textMatrix = phrase.GetTextMatrix();
+    m_description.graphicsState = phrase.GetFullGraphicsState();
     m_description.rise = templatePart.rise;
 }
 
@@ -248,7 +253,8 @@ void WordPartAction::RemoveStep()
     m_description.parent = phrase.GetParent();
     m_description.index = PhraseIndexInParent(phrase);
     m_description.textState = phrase.GetTextState();
-    m_description.graphicsState = phrase.GetGraphicsState();
+    m_description.textMatrix = phrase.GetTextMatrix();
+    m_description.graphicsState = phrase.GetFullGraphicsState();
     m_description.rise = part.rise;
     m_gapAfter = part.gapAfter;
     if (m_description.parent)
@@ -259,12 +265,13 @@ void WordPartAction::RemoveStep()
 // ---- words ----
 
 WordAction::WordAction(const CharIterator& position, TextObject* parent, int index, const CText_State& textState,
-    const CElement_Graphics_State& graphicsState, float rise)
+    const Math::Matrix& textMatrix, const CElement_Graphics_State& graphicsState, float rise)
     : PositionedTextAction(true, position)
 {
     m_description.parent = parent;
     m_description.index = index;
     m_description.textState = textState;
+    m_description.textMatrix = textMatrix;
     m_description.graphicsState = graphicsState;
     m_description.rise = rise;
 }
@@ -284,7 +291,8 @@ WordAction::WordAction(const CharIterator& position, const TextLocation& templat
     m_description.parent = SeparatorParent(templateSeparator);
     m_description.index = SeparatorInsertIndex(templateSeparator, m_description.parent);
     m_description.textState = phrase.GetTextState();
-    m_description.graphicsState = phrase.GetGraphicsState();
+    m_description.textMatrix = phrase.GetTextMatrix();
+    m_description.graphicsState = phrase.GetFullGraphicsState();
     m_description.rise = templateSeparator.rise;
 }
 
@@ -295,7 +303,8 @@ WordAction::WordAction(const CharIterator& position, const TextWordPart& templat
     m_description.parent = phrase.GetParent();
     m_description.index = PhraseIndexInParent(phrase);
     m_description.textState = phrase.GetTextState();
-    m_description.graphicsState = phrase.GetGraphicsState();
+    m_description.textMatrix = phrase.GetTextMatrix();
+    m_description.graphicsState = phrase.GetFullGraphicsState();
     m_description.rise = templatePart.rise;
 }
 
@@ -342,7 +351,8 @@ void WordAction::RemoveStep()
         m_description.parent = phrase->GetParent();
         m_description.index = PhraseIndexInParent(*phrase);
         m_description.textState = phrase->GetTextState();
-        m_description.graphicsState = phrase->GetGraphicsState();
+        m_description.textMatrix = phrase->GetTextMatrix();
+        m_description.graphicsState = phrase->GetFullGraphicsState();
         if (m_description.parent)
             m_description.parent->RemoveElement(phrase.get());
     }
@@ -405,15 +415,20 @@ void TextBlockAction::RemoveStep()
 // ---- separators ----
 
 ChangeSpaceAction::ChangeSpaceAction(const CharIterator& position, const CText_State& textState,
-    const CElement_Graphics_State& graphicsState, float rise)
-    : PositionedTextAction(true, position), m_textState(textState), m_graphicsState(graphicsState), m_rise(rise)
+    const Math::Matrix& textMatrix, const CElement_Graphics_State& graphicsState, float rise)
+    : PositionedTextAction(true, position),
+      m_textState(textState),
+      m_textMatrix(textMatrix),
+      m_graphicsState(graphicsState),
+      m_rise(rise)
 {
 }
 
 ChangeSpaceAction::ChangeSpaceAction(const CharIterator& position, const TextLocation& templateSeparator)
     : PositionedTextAction(true, position),
       m_textState(templateSeparator.character.phrase->GetTextState()),
-      m_graphicsState(templateSeparator.character.phrase->GetGraphicsState()),
+      m_textMatrix(templateSeparator.character.phrase->GetTextMatrix()),
+      m_graphicsState(templateSeparator.character.phrase->GetFullGraphicsState()),
       m_rise(templateSeparator.rise)
 {
 }
@@ -421,7 +436,8 @@ ChangeSpaceAction::ChangeSpaceAction(const CharIterator& position, const TextLoc
 ChangeSpaceAction::ChangeSpaceAction(const CharIterator& position, const TextWordPart& templatePart)
     : PositionedTextAction(true, position),
       m_textState(templatePart.phrase->GetTextState()),
-      m_graphicsState(templatePart.phrase->GetGraphicsState()),
+      m_textMatrix(templatePart.phrase->GetTextMatrix()),
+      m_graphicsState(templatePart.phrase->GetFullGraphicsState()),
       m_rise(templatePart.rise)
 {
 }
@@ -435,10 +451,13 @@ void ChangeSpaceAction::Redo()
     TextLocation& separator = ActionWordAt(m_position).separator;
     CPhrase& phrase = *separator.character.phrase;
     m_savedTextState = std::make_unique<CText_State>(phrase.GetTextState());
-    m_savedGraphicsState = std::make_unique<CElement_Graphics_State>(phrase.GetGraphicsState());
+    m_savedTextMatrix = phrase.GetTextMatrix();
+    m_savedGraphicsState = std::make_unique<CElement_Graphics_State>(phrase.GetFullGraphicsState());
     m_savedRise = separator.rise;
-    phrase.GetTextState() = m_textState;
-    phrase.GetGraphicsState() = m_graphicsState;
+    phrase.SetTextState(m_textState);
+    phrase.SetTextMatrix(m_textMatrix);
+    phrase.GetMatrix() = m_graphicsState.matrix;
+    phrase.SetGraphicsState(m_graphicsState);
     ReencodeSeparatorSpace(phrase);
     separator.rise = m_rise;
 }
@@ -449,8 +468,10 @@ void ChangeSpaceAction::Undo()
         return;
     TextLocation& separator = ActionWordAt(m_position).separator;
     CPhrase& phrase = *separator.character.phrase;
-    phrase.GetTextState() = *m_savedTextState;
-    phrase.GetGraphicsState() = *m_savedGraphicsState;
+    phrase.SetTextState(*m_savedTextState);
+    phrase.SetTextMatrix(m_savedTextMatrix);
+    phrase.GetMatrix() = m_savedGraphicsState->matrix;
+    phrase.SetGraphicsState(*m_savedGraphicsState);
     ReencodeSeparatorSpace(phrase);
     separator.rise = m_savedRise;
     m_savedTextState.reset();
@@ -608,9 +629,9 @@ void ChangeFontAction::Swap()
         SymbolList symbols = std::move(phrase->GetSymbols());
         phrase->SetSymbols(std::move(m_symbols));
         m_symbols = std::move(symbols);
-        std::swap(phrase->GetTextState().font.font, m_font->font);
-        std::swap(phrase->GetTextState().font.resourceName, m_font->resourceName);
-        std::swap(phrase->GetTextState().font.substitute, m_font->substitute);
+        std::swap(phrase->ChangeTextState().font.font, m_font->font);
+        std::swap(phrase->ChangeTextState().font.resourceName, m_font->resourceName);
+        std::swap(phrase->ChangeTextState().font.substitute, m_font->substitute);
     }
     if (m_colour) {
         std::shared_ptr<Color> colour = phrase->GetGraphicsState().fillColor;

@@ -112,6 +112,7 @@ struct PhraseDescription {
     TextObject* parent = nullptr;
     int index = -1;
     std::optional<CText_State> textState;
+    Math::Matrix textMatrix;
     std::optional<CElement_Graphics_State> graphicsState;
     float rise = -1000.0f;
 
@@ -124,7 +125,7 @@ struct PhraseDescription {
 class WordPartAction : public PositionedTextAction {
 public:
     WordPartAction(const CharIterator& position, TextObject* parent, int index, const CText_State& textState,
-        const CElement_Graphics_State& graphicsState, float rise);
+        const Math::Matrix& textMatrix, const CElement_Graphics_State& graphicsState, float rise);
     // Shaped like the template part, its phrase right after the template's.
     WordPartAction(const CharIterator& position, const TextWordPart& templatePart);
     explicit WordPartAction(const CharIterator& position);
@@ -142,7 +143,7 @@ private:
 class WordAction : public PositionedTextAction {
 public:
     WordAction(const CharIterator& position, TextObject* parent, int index, const CText_State& textState,
-        const CElement_Graphics_State& graphicsState, float rise);
+        const Math::Matrix& textMatrix, const CElement_Graphics_State& graphicsState, float rise);
     // The separator copied from a template separator.
     WordAction(const CharIterator& position, const TextLocation& templateSeparator);
     // The separator shaped like the template part, at the part's index.
@@ -198,7 +199,7 @@ private:
 // encoded again in the new font.
 class ChangeSpaceAction : public PositionedTextAction {
 public:
-    ChangeSpaceAction(const CharIterator& position, const CText_State& textState,
+    ChangeSpaceAction(const CharIterator& position, const CText_State& textState, const Math::Matrix& textMatrix,
         const CElement_Graphics_State& graphicsState, float rise);
     ChangeSpaceAction(const CharIterator& position, const TextLocation& templateSeparator);
     ChangeSpaceAction(const CharIterator& position, const TextWordPart& templatePart);
@@ -208,9 +209,11 @@ public:
 
 private:
     CText_State m_textState;
+    Math::Matrix m_textMatrix;
     CElement_Graphics_State m_graphicsState;
     float m_rise = 0;
     std::unique_ptr<CText_State> m_savedTextState;
+    Math::Matrix m_savedTextMatrix;
     std::unique_ptr<CElement_Graphics_State> m_savedGraphicsState;
     float m_savedRise = 0;
 };

@@ -613,7 +613,7 @@ public:
     {
         constexpr float kSlip = 0.01f;
         return std::any_of(m_places.begin(), m_places.end(), [&](const Place& place) {
-            const Math::Matrix& now = place.phrase->GetGraphicsState().matrix;
+            const Math::Matrix& now = place.phrase->GetMatrix();
             return std::fabs(now.e - place.element.e) > kSlip || std::fabs(now.f - place.element.f) > kSlip;
         });
     }
@@ -621,8 +621,8 @@ public:
     void Restore() const
     {
         for (const Place& place : m_places) {
-            place.phrase->GetGraphicsState().matrix = place.element;
-            place.phrase->GetTextState().textMatrix = place.text;
+            place.phrase->GetMatrix() = place.element;
+            place.phrase->GetTextMatrix() = place.text;
         }
     }
 
@@ -656,7 +656,7 @@ private:
     void Take(const std::shared_ptr<CPhrase>& phrase)
     {
         if (phrase)
-            m_places.push_back({phrase.get(), phrase->GetGraphicsState().matrix, phrase->GetTextState().textMatrix});
+            m_places.push_back({phrase.get(), phrase->GetMatrix(), phrase->GetTextMatrix()});
     }
 
     std::vector<Place> m_places;
@@ -1128,15 +1128,15 @@ std::shared_ptr<TextBlock> BuildTextBlockFromPhrases(std::vector<std::shared_ptr
     // The block turns as its text runs: down the column in vertical writing.
     const CPhrase& front = *phrases.front();
     const Math::MatrixDecomposition parts =
-        IsVerticalPhrase(front) ? LineSpaceToPage(front).Decompose() : front.GetGraphicsState().matrix.Decompose();
+        IsVerticalPhrase(front) ? LineSpaceToPage(front).Decompose() : front.GetMatrix().Decompose();
     const float rotation =
         std::isfinite(parts.rotation) ? static_cast<float>(std::round(parts.rotation * 10.0) / 10.0) : 0.0f;
 
     TextParagraph paragraph;
     TextWord word;
     for (const auto& phrase : phrases) {
-        phrase->GetTextState().charSpacing = 0;
-        phrase->GetTextState().wordSpacing = 0;
+        phrase->ChangeTextState().charSpacing = 0;
+        phrase->ChangeTextState().wordSpacing = 0;
         if (IsSingleSpacePhrase(*phrase)) {
             word.separator.character = {phrase, 0};
             paragraph.words.push_back(std::move(word));

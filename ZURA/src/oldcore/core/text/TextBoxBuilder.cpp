@@ -95,9 +95,9 @@ TextBoxBuilder::WordRecord* TextBoxBuilder::NewWord(int firstPhrase, int phraseC
 void TextBoxBuilder::MovePhrase(CPhrase& phrase, float dx, float dy)
 {
     const Math::Matrix shift(1, 0, 0, 1, dx, dy);
-    Math::Matrix& text = phrase.GetTextState().textMatrix;
+    Math::Matrix& text = phrase.GetTextMatrix();
     text.Multiply(shift, text, text);
-    Math::Matrix& element = phrase.GetGraphicsState().matrix;
+    Math::Matrix& element = phrase.GetMatrix();
     element.Multiply(shift, element, element);
 }
 
@@ -212,8 +212,7 @@ void TextBoxBuilder::Build()
                 line.pop_back();
                 const float oldBaseline = baseline;
                 baseline -= m_size;
-                const float startX =
-                    m_phrases[static_cast<std::size_t>(last->firstPhrase)]->GetTextState().textMatrix.e;
+                const float startX = m_phrases[static_cast<std::size_t>(last->firstPhrase)]->GetTextMatrix().e;
                 for (int p = 0; p < last->phraseCount; ++p) {
                     MovePhrase(*m_phrases[static_cast<std::size_t>(last->firstPhrase + p)], m_left - startX,
                         baseline - oldBaseline);

@@ -109,6 +109,7 @@ EditTemplate TemplateOfSeparator(const TextLocation& separator)
 // requested colour (black without one).
 struct EditStates {
     CText_State text;
+    Math::Matrix textMatrix;
     CElement_Graphics_State graphics;
 };
 
@@ -116,7 +117,7 @@ EditStates StatesLike(const EditTemplate& model, const FontRequest& request, con
     bool wordPart)
 {
     const CPhrase& phrase = *model.phrase;
-    EditStates states{phrase.GetTextState(), phrase.GetGraphicsState()};
+    EditStates states{phrase.GetTextState(), phrase.GetTextMatrix(), phrase.GetFullGraphicsState()};
     if (font && font == phrase.GetTextState().font.font && !DescriptionsDiffer(phrase.GetFontInfo(), request))
         return states;
     if (font) {
@@ -125,7 +126,7 @@ EditStates StatesLike(const EditTemplate& model, const FontRequest& request, con
         states.text.font.substitute = false;
     }
     if (request.size > 0) {
-        const Math::Matrix& m = phrase.GetGraphicsState().matrix;
+        const Math::Matrix& m = phrase.GetMatrix();
         const float scale = std::sqrt(m.c * m.c + m.d * m.d);
         states.text.font.size = std::fabs(scale) < 0.00001f ? request.size : request.size / scale;
     }
@@ -141,8 +142,8 @@ std::unique_ptr<RollableAction> InsertWordPart(const CharIterator& at, const Edi
     const FontRequest& request, const std::shared_ptr<FontResource>& font)
 {
     const EditStates states = StatesLike(model, request, font, true);
-    return RunNow(std::make_unique<WordPartAction>(at, model.parent, model.index, states.text, states.graphics,
-        model.rise));
+    return RunNow(std::make_unique<WordPartAction>(at, model.parent, model.index, states.text, states.textMatrix,
+        states.graphics, model.rise));
 }
 
 // An empty word at the position, its separator modelled on the template.
@@ -150,7 +151,8 @@ std::unique_ptr<RollableAction> MakeWordLike(const CharIterator& at, const EditT
     const FontRequest& request, const std::shared_ptr<FontResource>& font)
 {
     const EditStates states = StatesLike(model, request, font, false);
-    return std::make_unique<WordAction>(at, model.parent, model.index, states.text, states.graphics, model.rise);
+    return std::make_unique<WordAction>(at, model.parent, model.index, states.text, states.textMatrix, states.graphics,
+        model.rise);
 }
 
 // The word at the position gets a separator modelled on the template.
@@ -158,7 +160,7 @@ std::unique_ptr<RollableAction> MakeSeparatorLike(const CharIterator& at, const 
     const FontRequest& request, const std::shared_ptr<FontResource>& font)
 {
     const EditStates states = StatesLike(model, request, font, false);
-    return std::make_unique<ChangeSpaceAction>(at, states.text, states.graphics, model.rise);
+    return std::make_unique<ChangeSpaceAction>(at, states.text, states.textMatrix, states.graphics, model.rise);
 }
 
 } // namespace
@@ -826,8 +828,9 @@ std::unique_ptr<MultipleAction> CreateTextBlock(Repository& repository, Document
         : Color::MakeGray(0);
     Math::GetSinCos(rotation, sine, cosine);
     graphicsState.matrix = Math::Matrix(cosine, sine, -sine, cosine, 0, 0);
-    textState.textMatrix = graphicsState.matrix;
-    AddTo(*compound, std::make_unique<WordAction>(position, textObject.get(), 0, textState, graphicsState, 0.0f));
+    AddTo(*compound,
+        std::make_unique<WordAction>(position, textObject.get(), 0, textState, graphicsState.matrix, graphicsState,
+            0.0f));
     compound->Redo();
     page->GetTextBlock(static_cast<std::size_t>(blockIndex))->Layout(true);
     page->SetTextChanged(true);

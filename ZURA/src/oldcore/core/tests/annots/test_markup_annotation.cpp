@@ -6,6 +6,7 @@
 #include "graphics/graphics_test_document.h"
 
 #include "annots/MarkupAnnotation.h"
+#include "base/CoreStrings.h"
 #include "base/Core_Exception.h"
 #include "graphics/Color.h"
 #include "navigation/PDFDate.h"
@@ -64,11 +65,6 @@ std::string Rect(const Annotation& annotation)
 {
     PDFObjectArray array(annotation.GetRect());
     return Written(&array);
-}
-
-std::string Utf8(const std::u16string& text)
-{
-    return std::string(text.begin(), text.end());
 }
 
 } // namespace
@@ -212,14 +208,14 @@ TEST(MarkupAnnotation, GroupMembersFollowTheirLivePrimary)
 
     // Setting through B changes A and stamps A's date.
     b->SetTitle(u"Shared");
-    EXPECT_EQ(Utf8(a->GetTitle()), "Shared");
-    EXPECT_EQ(Utf8(c->GetTitle()), "Shared");
+    EXPECT_EQ(Core::WStringToUtf8(a->GetTitle()), "Shared");
+    EXPECT_EQ(Core::WStringToUtf8(c->GetTitle()), "Shared");
     EXPECT_TRUE(a->IsModified());
     EXPECT_FALSE(b->IsModified());
     EXPECT_GE(a->GetModificationDate()->GetYear(), 2024);
     EXPECT_EQ(b->GetModificationDate(), a->GetModificationDate());
     c->SetSubject(u"About");
-    EXPECT_EQ(Utf8(b->GetSubject()), "About");
+    EXPECT_EQ(Core::WStringToUtf8(b->GetSubject()), "About");
     b->SetContents(u"Body");
     EXPECT_EQ(a->GetContents(), u"Body");
     EXPECT_TRUE(b->GetContents().empty());
@@ -241,21 +237,21 @@ TEST(MarkupAnnotation, GroupMembersFollowTheirLivePrimary)
 
     // Once the primary is deleted, each member is itself again.
     a->SetDeleted(true);
-    EXPECT_EQ(Utf8(b->GetTitle()), "T11");
+    EXPECT_EQ(Core::WStringToUtf8(b->GetTitle()), "T11");
     EXPECT_NE(b->GetPopup(), a->GetPopup());
     EXPECT_FALSE(b->GetColor());
     b->SetTitle(u"Own");
-    EXPECT_EQ(Utf8(a->GetTitle()), "Shared");
-    EXPECT_EQ(Utf8(b->GetTitle()), "Own");
+    EXPECT_EQ(Core::WStringToUtf8(a->GetTitle()), "Shared");
+    EXPECT_EQ(Core::WStringToUtf8(b->GetTitle()), "Own");
     a->SetDeleted(false);
-    EXPECT_EQ(Utf8(b->GetTitle()), "Shared");
+    EXPECT_EQ(Core::WStringToUtf8(b->GetTitle()), "Shared");
 
     // Chains are followed to the top-most live primary.
     std::shared_ptr<MarkupAnnotation> d = Numbered(doc, 13, 11, "Group");
     ASSERT_TRUE(d->SetPrimary(b));
-    EXPECT_EQ(Utf8(d->GetTitle()), "Shared");
+    EXPECT_EQ(Core::WStringToUtf8(d->GetTitle()), "Shared");
     b->SetDeleted(true);
-    EXPECT_EQ(Utf8(d->GetTitle()), "T13");
+    EXPECT_EQ(Core::WStringToUtf8(d->GetTitle()), "T13");
     EXPECT_TRUE(d->SetPrimary(nullptr));
     EXPECT_FALSE(d->GetPrimary());
 }
@@ -270,18 +266,18 @@ TEST(MarkupAnnotation, GroupLinksThatWouldLoopAreRefused)
     // A member that is its own primary.
     EXPECT_FALSE(a->SetPrimary(a));
     EXPECT_FALSE(a->GetPrimary());
-    EXPECT_EQ(Utf8(a->GetTitle()), "T10");
+    EXPECT_EQ(Core::WStringToUtf8(a->GetTitle()), "T10");
     // A -> B -> A, and A -> B -> C -> A.
     ASSERT_TRUE(a->SetPrimary(b));
     EXPECT_FALSE(b->SetPrimary(a));
     ASSERT_TRUE(b->SetPrimary(c));
     EXPECT_FALSE(c->SetPrimary(a));
-    EXPECT_EQ(Utf8(a->GetTitle()), "T12");
+    EXPECT_EQ(Core::WStringToUtf8(a->GetTitle()), "T12");
     // A deleted link still counts: it may come back.
     // A deleted primary is not followed.
     b->SetDeleted(true);
     EXPECT_FALSE(c->SetPrimary(a));
-    EXPECT_EQ(Utf8(a->GetTitle()), "T10");
+    EXPECT_EQ(Core::WStringToUtf8(a->GetTitle()), "T10");
 
     // A chain as deep as the bound takes no further link.
     std::vector<std::shared_ptr<MarkupAnnotation>> chain{Numbered(doc, 1000, 0)};

@@ -68,7 +68,7 @@ TEST(PredefinedAppStreams, NoteIconsAreFormsOfTheBoxWithTheirBodyColour)
         ASSERT_TRUE(element);
         // The element places the form under no name, with the identity.
         EXPECT_EQ(element->GetResourceName(), "");
-        EXPECT_TRUE(element->GetGraphicsState().matrix.IsIdentity());
+        EXPECT_TRUE(element->GetMatrix().IsIdentity());
         const std::shared_ptr<XObjectForm> form = FormOf(element);
         ASSERT_TRUE(form);
         ExpectBox(form->GetFormBBox());
@@ -97,7 +97,7 @@ TEST(PredefinedAppStreams, NoteIconsAreFormsOfTheBoxWithTheirBodyColour)
         for (size_t i = 1; i < 3; ++i) {
             auto* placed = dynamic_cast<RasterImage*>(children[i].get());
             ASSERT_TRUE(placed);
-            EXPECT_TRUE(placed->GetGraphicsState().matrix.IsIdentity());
+            EXPECT_TRUE(placed->GetMatrix().IsIdentity());
             auto empty = std::dynamic_pointer_cast<XObjectForm>(placed->GetXObject());
             ASSERT_TRUE(empty);
             EXPECT_NE(empty, form);

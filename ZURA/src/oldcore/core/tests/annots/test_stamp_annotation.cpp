@@ -258,7 +258,7 @@ TEST(StampAnnotation, BuiltAppearanceHoldsFrameTextAuthorAndDate)
     EXPECT_EQ(datePhrase->GetUnicodeText(), u"2024.05.31 14:07:09");
     const Math::Rectangle dateBox = datePhrase->GetBBox();
     EXPECT_NEAR(dateBox.x2, 180, 0.01);
-    EXPECT_NEAR(datePhrase->GetGraphicsState().matrix.f, 15, 0.01);
+    EXPECT_NEAR(datePhrase->GetMatrix().f, 15, 0.01);
 
     // With a title and a text: the author at (20, 15) and the text fitted
     // into the upper 85 percent of the inset box.
@@ -275,8 +275,8 @@ TEST(StampAnnotation, BuiltAppearanceHoldsFrameTextAuthorAndDate)
     std::shared_ptr<CPhrase> authorPhrase = PhraseOf(*FormOf(author->GetChildren().at(0)));
     ASSERT_TRUE(authorPhrase);
     EXPECT_EQ(authorPhrase->GetUnicodeText(), u"Alice");
-    EXPECT_NEAR(authorPhrase->GetGraphicsState().matrix.e, 20, 0.01);
-    EXPECT_NEAR(authorPhrase->GetGraphicsState().matrix.f, 15, 0.01);
+    EXPECT_NEAR(authorPhrase->GetMatrix().e, 20, 0.01);
+    EXPECT_NEAR(authorPhrase->GetMatrix().f, 15, 0.01);
 
     std::shared_ptr<CPhrase> stampPhrase = PhraseOf(*FormOf(titled[1]));
     ASSERT_TRUE(stampPhrase);

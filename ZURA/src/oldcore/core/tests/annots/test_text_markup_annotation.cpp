@@ -89,7 +89,7 @@ TEST(TextMarkupAnnotation, EachKindDrawsItsMarkInAGroup)
         EXPECT_EQ(PathText(path.get()), c.path);
         EXPECT_EQ(path->paintOperator, c.paint);
 
-        const CElement_Graphics_State& state = placed->GetGraphicsState();
+        const GraphicsParameters& state = placed->GetGraphicsState();
         EXPECT_FLOAT_EQ(state.fillAlpha, 0.5f);
         EXPECT_FLOAT_EQ(state.strokeAlpha, 0.5f);
         const bool highlight = c.kind == TextMarkupAnnotation::Highlight;

@@ -23,7 +23,7 @@ using namespace Core;
 
 namespace {
 
-int ClipCount(const CElement_Graphics_State& state)
+int ClipCount(const GraphicsParameters& state)
 {
     return state.clip ? static_cast<int>(state.clip->GetObjects().size()) : 0;
 }
@@ -101,7 +101,7 @@ TEST_F(BuilderTest, ContentToElementTable)
         {"BT /F2 10 Tf (A) Tj 7 Tr (B) Tj ET", "T{A} Tc{B}",
             [](const BuiltContent& b) {
                 // B stands where A ended: Courier is 600 units wide.
-                EXPECT_NEAR(PhraseAt(*b.sequence, 1, 0).GetTextState().textMatrix.e, 6.0f, 1e-4);
+                EXPECT_NEAR(PhraseAt(*b.sequence, 1, 0).GetTextMatrix().e, 6.0f, 1e-4);
                 EXPECT_EQ(ClipCount(b.builder->GetGraphicsState()), 1);
             }},
         // A mode set before the first string decides alone.
@@ -134,7 +134,7 @@ TEST_F(BuilderTest, ContentToElementTable)
             }},
         {"1 0 0 1 10 0 cm 2 0 0 2 0 0 cm", "",
             [](const BuiltContent& b) {
-                const Math::Matrix& ctm = b.builder->GetGraphicsState().matrix;
+                const Math::Matrix& ctm = b.builder->GetMatrix();
                 EXPECT_EQ(ctm.a, 2.0f);
                 EXPECT_EQ(ctm.d, 2.0f);
                 EXPECT_EQ(ctm.e, 10.0f);
@@ -232,15 +232,14 @@ TEST_F(BuilderTest, TextMatricesAndKerning)
         const auto& text = static_cast<const TextObject&>(*built.sequence->GetChildren()[0]);
         ASSERT_EQ(text.GetChildren().size(), c.starts.size());
         for (size_t i = 0; i < c.starts.size(); ++i)
-            EXPECT_NEAR(static_cast<const CPhrase&>(*text.GetChildren()[i]).GetTextState().textMatrix.e, c.starts[i],
-                1e-4)
+            EXPECT_NEAR(static_cast<const CPhrase&>(*text.GetChildren()[i]).GetTextMatrix().e, c.starts[i], 1e-4)
                 << "phrase " << i;
     }
     // T* goes down by the leading; the double quote sets both spacings.
     BuiltContent built("BT /F2 10 Tf 20 TL T* (A) Tj 1 2 (B) \" ET", page);
     const CPhrase& second = PhraseAt(*built.sequence, 0, 1);
-    EXPECT_NEAR(PhraseAt(*built.sequence, 0, 0).GetTextState().textMatrix.f, -20, 1e-4);
-    EXPECT_NEAR(second.GetTextState().textMatrix.f, -40, 1e-4);
+    EXPECT_NEAR(PhraseAt(*built.sequence, 0, 0).GetTextMatrix().f, -20, 1e-4);
+    EXPECT_NEAR(second.GetTextMatrix().f, -40, 1e-4);
     EXPECT_EQ(second.GetTextState().wordSpacing, 1.0f);
     EXPECT_EQ(second.GetTextState().charSpacing, 2.0f);
 }
@@ -249,11 +248,11 @@ TEST_F(BuilderTest, PhraseMatrixIncludesTheCtm)
 {
     BuiltContent built("2 0 0 2 100 200 cm BT /F2 10 Tf 1 0 0 1 5 6 Tm (A) Tj ET", page);
     const CPhrase& phrase = PhraseAt(*built.sequence, 0, 0);
-    const Math::Matrix& e = phrase.GetGraphicsState().matrix;
+    const Math::Matrix& e = phrase.GetMatrix();
     EXPECT_NEAR(e.a, 2, 1e-5);
     EXPECT_NEAR(e.e, 110, 1e-4);
     EXPECT_NEAR(e.f, 212, 1e-4);
-    EXPECT_NEAR(phrase.GetTextState().textMatrix.e, 5, 1e-5);
+    EXPECT_NEAR(phrase.GetTextMatrix().e, 5, 1e-5);
 }
 
 TEST_F(BuilderTest, DefaultFontIsListedAndShared)

@@ -145,11 +145,12 @@ TEST(SymbolTest, TJNumbersMoveAlongTheWritingDirection)
         TextObject text(nullptr);
         Math::Matrix tm;
         const auto phrases = CPhrase::GetPhrases(&text, numbers, tm,
-            State(std::make_shared<FakeFont>(0.6f, c.vertical), 10, 0, 0, 50), CElement_Graphics_State());
+            CPhrase::SharedTextState(State(std::make_shared<FakeFont>(0.6f, c.vertical), 10, 0, 0, 50)), Math::Matrix(),
+            CPhrase::SharedParameters());
         ASSERT_EQ(phrases.size(), c.starts.size());
         for (size_t i = 0; i < phrases.size(); ++i) {
-            EXPECT_NEAR(phrases[i]->GetTextState().textMatrix.e, c.starts[i].first, 1e-4) << i;
-            EXPECT_NEAR(phrases[i]->GetTextState().textMatrix.f, c.starts[i].second, 1e-4) << i;
+            EXPECT_NEAR(phrases[i]->GetTextMatrix().e, c.starts[i].first, 1e-4) << i;
+            EXPECT_NEAR(phrases[i]->GetTextMatrix().f, c.starts[i].second, 1e-4) << i;
         }
         EXPECT_NEAR(tm.e, c.end.first, 1e-4);
         EXPECT_NEAR(tm.f, c.end.second, 1e-4);
@@ -173,7 +174,7 @@ std::vector<std::string> Positions(const PageElementSequence& sequence)
             continue;
         for (const auto& element : static_cast<const TextObject&>(*child).GetChildren()) {
             const auto& phrase = static_cast<const CPhrase&>(*element);
-            const Math::Matrix& e = phrase.GetGraphicsState().matrix;
+            const Math::Matrix& e = phrase.GetMatrix();
             char line[96];
             std::snprintf(line, sizeof line, "%s %.2f %.2f %.2f", PhraseText(phrase).c_str(), e.e, e.f,
                 phrase.GetTextState().font.size);
@@ -192,6 +193,99 @@ TEST_F(PhraseTest, SavedAsMatrixAndOneString)
         "1.0000 0.0000 0.0000 1.0000 13.0000 6.0000 Tm\n(B\\(\\))Tj\nET\n");
     const auto& font = PhraseAt(*built.sequence, 0, 0).GetTextState().font.font;
     EXPECT_EQ(font->GetUsedCodes(), (std::set<std::string>{"A", "B", "(", ")"}));
+}
+
+// The phrases shown under one text state share it, each with its own text
+// matrix; the state the builder changes afterwards, and the state one
+// phrase changes, are copies: no other phrase sees the change.
+TEST_F(PhraseTest, PhrasesShareTheTextStateTheyWereShownWith)
+{
+    BuiltContent built("BT /F2 10 Tf 1 0 0 1 5 6 Tm (A) Tj [(B) -200 (C)] TJ q 3 Tc (D) Tj Q (E) Tj ET", page);
+    const CPhrase& a = PhraseAt(*built.sequence, 0, 0);
+    const CPhrase& b = PhraseAt(*built.sequence, 0, 1);
+    const CPhrase& c = PhraseAt(*built.sequence, 0, 2);
+    const CPhrase& d = PhraseAt(*built.sequence, 0, 3);
+    const CPhrase& e = PhraseAt(*built.sequence, 0, 4);
+    EXPECT_TRUE(a.GetSharedTextState().SharesWith(b.GetSharedTextState()));
+    EXPECT_TRUE(a.GetSharedTextState().SharesWith(c.GetSharedTextState()));
+    EXPECT_FALSE(a.GetSharedTextState().SharesWith(d.GetSharedTextState()));
+    for (const CPhrase* phrase : {&a, &b, &c, &e})
+        EXPECT_EQ(phrase->GetTextState().charSpacing, 0) << PhraseText(*phrase);
+    EXPECT_EQ(d.GetTextState().charSpacing, 3);
+    // Courier: 6 units a glyph at size 10; the TJ number moves C by 2 more.
+    const float starts[] = {5, 11, 19, 25, 34};
+    for (std::size_t i = 0; i < 5; ++i) {
+        const CPhrase& phrase = PhraseAt(*built.sequence, 0, i);
+        EXPECT_FLOAT_EQ(phrase.GetTextMatrix().e, starts[i]) << PhraseText(phrase);
+        EXPECT_FLOAT_EQ(phrase.GetMatrix().e, starts[i]) << PhraseText(phrase);
+    }
+
+    auto& changed = const_cast<CPhrase&>(b);
+    changed.ChangeTextState().font.size = 20;
+    EXPECT_EQ(a.GetTextState().font.size, 10);
+    EXPECT_EQ(c.GetTextState().font.size, 10);
+    EXPECT_TRUE(a.GetSharedTextState().SharesWith(c.GetSharedTextState()));
+    EXPECT_EQ(Save(*built.sequence),
+        "BT\n/F2 10 Tf\n1.0000 0.0000 0.0000 1.0000 5.0000 6.0000 Tm\n(A)Tj\n"
+        "/F2 20 Tf\n1.0000 0.0000 0.0000 1.0000 11.0000 6.0000 Tm\n(B)Tj\n"
+        "/F2 10 Tf\n1.0000 0.0000 0.0000 1.0000 19.0000 6.0000 Tm\n(C)Tj\n"
+        "3 Tc\n1.0000 0.0000 0.0000 1.0000 25.0000 6.0000 Tm\n(D)Tj\n"
+        "0 Tc\n1.0000 0.0000 0.0000 1.0000 34.0000 6.0000 Tm\n(E)Tj\nET\n");
+}
+
+// Elements drawn under one graphics state share its parameters, each with
+// its own matrix: a change by the builder or by one element is a copy of
+// its own, and writing a clipped text object leaves the sharing as it was.
+TEST_F(PhraseTest, ElementsShareTheGraphicsStateTheyWereDrawnWith)
+{
+    BuiltContent built("0 0 50 50 re W n BT /F2 10 Tf (A) Tj (B) Tj 1 0 0 rg (C) Tj ET 0 0 5 5 re f", page);
+    const CPhrase& a = PhraseAt(*built.sequence, 0, 0);
+    auto& b = const_cast<CPhrase&>(PhraseAt(*built.sequence, 0, 1));
+    const CPhrase& c = PhraseAt(*built.sequence, 0, 2);
+    EXPECT_TRUE(a.GetSharedGraphicsState().SharesWith(b.GetSharedGraphicsState()));
+    EXPECT_FALSE(a.GetSharedGraphicsState().SharesWith(c.GetSharedGraphicsState()));
+    EXPECT_FLOAT_EQ(a.GetMatrix().e, 0);
+    EXPECT_FLOAT_EQ(b.GetMatrix().e, 6);
+    const auto& path = static_cast<const GraphicsObject&>(*built.sequence->GetChildren().at(1));
+    EXPECT_TRUE(path.GetSharedGraphicsState().SharesWith(c.GetSharedGraphicsState()));
+    EXPECT_TRUE(a.GetGraphicsState().fillColor->IsEqual(*Color::MakeGray(0)));
+    EXPECT_TRUE(c.GetGraphicsState().fillColor->IsEqual(*Color::MakeRgb(1, 0, 0)));
+
+    const std::string saved = Save(*built.sequence);
+    EXPECT_EQ(Save(*built.sequence), saved);
+    EXPECT_TRUE(a.GetSharedGraphicsState().SharesWith(b.GetSharedGraphicsState()));
+    EXPECT_NE(a.GetGraphicsState().clip, nullptr);
+    EXPECT_EQ(a.GetGraphicsState().clip, path.GetGraphicsState().clip);
+
+    b.SetFillColor(Color::MakeRgb(0, 1, 0));
+    EXPECT_FALSE(a.GetSharedGraphicsState().SharesWith(b.GetSharedGraphicsState()));
+    EXPECT_TRUE(a.GetGraphicsState().fillColor->IsEqual(*Color::MakeGray(0)));
+    const std::string changed = Save(*built.sequence);
+    EXPECT_NE(changed.find("(A)Tj\n0 1 0 rg\n"), std::string::npos) << changed;
+    EXPECT_NE(changed.find("(B)Tj\n1 0 0 rg\n"), std::string::npos) << changed;
+}
+
+// A copy of a phrase has its own text matrix, without the observer of the
+// original's; setting the original's keeps its observer and tells it.
+TEST(PhraseEditTest, CopiesLeaveTheTextMatrixObserverBehind)
+{
+    struct CountingObserver : Math::MatrixObserver {
+        void OnMatrixChanged() override { ++changes; }
+        int changes = 0;
+    } observer;
+    CPhrase phrase(nullptr, Math::Matrix(1, 2, 3, 4, 5, 6), State(nullptr, 10, 2), CElement_Graphics_State());
+    phrase.GetTextMatrix().observer = &observer;
+
+    CPhrase copy(phrase);
+    EXPECT_EQ(copy.GetTextMatrix().observer, nullptr);
+    EXPECT_EQ(copy.GetTextMatrix().f, 6);
+    EXPECT_EQ(copy.GetTextState().charSpacing, 2);
+
+    copy.SetTextMatrix(Math::Matrix(9, 0, 0, 9, 0, 0));
+    phrase.SetTextMatrix(copy.GetTextMatrix());
+    EXPECT_EQ(phrase.GetTextMatrix().observer, &observer);
+    EXPECT_EQ(phrase.GetTextMatrix().a, 9);
+    EXPECT_EQ(observer.changes, 1);
 }
 
 TEST_F(PhraseTest, EmptyPhraseAndNoFont)
@@ -311,7 +405,7 @@ void ExpectRect(const Math::Rectangle& actual, float x1, float y1, float x2, flo
 // The CTM a phrase was drawn with: what Tm leaves of the element matrix.
 Math::Matrix Ctm(const CPhrase& phrase)
 {
-    return phrase.GetTextState().textMatrix.GetInverse() * phrase.GetGraphicsState().matrix;
+    return phrase.GetTextMatrix().GetInverse() * phrase.GetMatrix();
 }
 
 // "ABCDE" at size 10: advances of 6 (W = 30), ascent 8, descent -2 (H = 10).
@@ -376,7 +470,7 @@ TEST(PhraseMeasureTest, SpacingTextAndFontInfo)
 
     // Spacing widens the space: (12 x 0.6 + 1 + 2) x 50 / 100, then the
     // CTM's scale of 1.5.
-    CText_State& state = phrase->GetTextState();
+    CText_State& state = phrase->ChangeTextState();
     state.charSpacing = 1, state.wordSpacing = 2, state.horizontalScale = 50;
     EXPECT_NEAR(phrase->GetSpaceVector().first, 1.5f * 5.1f, 1e-4);
 
@@ -432,31 +526,31 @@ TEST(PhraseEditTest, MoveRotateAndScaleKeepTheCtm)
             SCOPED_TRACE(testing::Message() << "Tm " << tm.ToString() << " CTM " << ctm.ToString());
             TextObject text(nullptr);
             const auto phrase = MakePhrase(text, "ABC", tm, ctm);
-            const Math::Matrix element = phrase->GetGraphicsState().matrix;
+            const Math::Matrix element = phrase->GetMatrix();
             const Math::Matrix r = phrase->GetRenderingMatrix();
             const auto size = phrase->GetTextSize();
 
             // The current origin changes nothing.
             phrase->MoveOriginTo({r.e, r.f});
-            ExpectMatrix(phrase->GetGraphicsState().matrix, element);
-            ExpectMatrix(phrase->GetTextState().textMatrix, tm);
+            ExpectMatrix(phrase->GetMatrix(), element);
+            ExpectMatrix(phrase->GetTextMatrix(), tm);
 
             // Another origin moves only the translation.
             phrase->MoveOriginTo({r.e + 40, r.f - 15});
             const Math::Matrix moved = phrase->GetRenderingMatrix();
             ExpectMatrix(moved, Math::Matrix(r.a, r.b, r.c, r.d, r.e + 40, r.f - 15));
-            const Math::Matrix& e = phrase->GetGraphicsState().matrix;
+            const Math::Matrix& e = phrase->GetMatrix();
             ExpectMatrix(Math::Matrix(e.a, e.b, e.c, e.d, 0, 0),
                 Math::Matrix(element.a, element.b, element.c, element.d, 0, 0));
             ExpectMatrix(Ctm(*phrase), ctm);
-            ExpectMatrix(phrase->GetTextState().textMatrix * ctm, e);
+            ExpectMatrix(phrase->GetTextMatrix() * ctm, e);
 
             // Turning keeps the scale, the size and the origin on the page.
             const float scale = e.Decompose().scaleX;
             const Math::Point origin(e.e, e.f);
             for (float angle : {0.0f, 90.0f, -45.0f}) {
                 phrase->SetRotation(angle);
-                const Math::Matrix& turned = phrase->GetGraphicsState().matrix;
+                const Math::Matrix& turned = phrase->GetMatrix();
                 const Math::MatrixDecomposition parts = turned.Decompose();
                 EXPECT_NEAR(parts.rotation, angle, 1e-3);
                 EXPECT_NEAR(parts.scaleX, scale, 1e-4);
@@ -496,7 +590,7 @@ TEST(PhraseEditTest, DegenerateMatricesStayFiniteAndMove)
             SCOPED_TRACE(testing::Message() << "Tm " << tm.ToString() << " CTM " << ctm.ToString());
             TextObject text(nullptr);
             const auto phrase = MakePhrase(text, "ABC", tm, ctm);
-            const Math::Matrix element = phrase->GetGraphicsState().matrix;
+            const Math::Matrix element = phrase->GetMatrix();
             EXPECT_TRUE(Finite(phrase->GetRenderingMatrix()));
             EXPECT_TRUE(Finite(phrase->GetBBox()));
             EXPECT_TRUE(Finite(phrase->GetLocalBBox()));
@@ -509,14 +603,14 @@ TEST(PhraseEditTest, DegenerateMatricesStayFiniteAndMove)
             const Math::Matrix moved = phrase->GetRenderingMatrix();
             EXPECT_NEAR(moved.e, 40, 1e-3);
             EXPECT_NEAR(moved.f, 50, 1e-3);
-            const Math::Matrix& e = phrase->GetGraphicsState().matrix;
+            const Math::Matrix& e = phrase->GetMatrix();
             ExpectMatrix(Math::Matrix(e.a, e.b, e.c, e.d, 0, 0),
                 Math::Matrix(element.a, element.b, element.c, element.d, 0, 0));
-            EXPECT_TRUE(Finite(phrase->GetTextState().textMatrix));
+            EXPECT_TRUE(Finite(phrase->GetTextMatrix()));
 
             phrase->SetRotation(30);
-            EXPECT_TRUE(Finite(phrase->GetGraphicsState().matrix));
-            EXPECT_TRUE(Finite(phrase->GetTextState().textMatrix));
+            EXPECT_TRUE(Finite(phrase->GetMatrix()));
+            EXPECT_TRUE(Finite(phrase->GetTextMatrix()));
             EXPECT_TRUE(Finite(phrase->GetBBox()));
         }
     }
@@ -540,8 +634,8 @@ TEST(PhraseEditTest, ScaleToFontSize)
     const auto phrase = MakePhrase(text, "AB", {1, 0, 0, 1, 10, 20}, {}, 12);
     // Doubled about the phrase's origin, which stays.
     phrase->ScaleToFontSize(24);
-    ExpectMatrix(phrase->GetGraphicsState().matrix, {2, 0, 0, 2, 10, 20});
-    ExpectMatrix(phrase->GetTextState().textMatrix, {2, 0, 0, 2, 10, 20});
+    ExpectMatrix(phrase->GetMatrix(), {2, 0, 0, 2, 10, 20});
+    ExpectMatrix(phrase->GetTextMatrix(), {2, 0, 0, 2, 10, 20});
     EXPECT_EQ(phrase->GetTextState().font.size, 12);
     EXPECT_NEAR(phrase->GetFontInfo().size, 24, 1e-4);
 
@@ -549,9 +643,9 @@ TEST(PhraseEditTest, ScaleToFontSize)
     // stays what it was.
     const Math::Matrix ctm(0, 2, -2, 0, 50, 60);
     const auto turned = MakePhrase(text, "AB", {1, 0, 0, 1, 10, 20}, ctm, 12);
-    const Math::Matrix before = turned->GetGraphicsState().matrix;
+    const Math::Matrix before = turned->GetMatrix();
     turned->ScaleToFontSize(24);
-    ExpectMatrix(turned->GetGraphicsState().matrix, before);
+    ExpectMatrix(turned->GetMatrix(), before);
     turned->ScaleToFontSize(6);
     EXPECT_NEAR(turned->GetFontInfo().size, 6, 1e-4);
     ExpectMatrix(Ctm(*turned), ctm);
@@ -583,10 +677,10 @@ TEST(PhraseEditTest, SplitPhrase)
             EXPECT_EQ(text.IndexOf(after.get()), 3);
             EXPECT_EQ(tail->GetParent(), &text);
             // The first phrase stays; the new one starts after its advances.
-            ExpectMatrix(phrase->GetGraphicsState().matrix, tm);
+            ExpectMatrix(phrase->GetMatrix(), tm);
             const Math::Point start = tm.Transform({6.0f * c.index, 0});
-            ExpectMatrix(tail->GetGraphicsState().matrix, {tm.a, tm.b, tm.c, tm.d, start.x, start.y});
-            ExpectMatrix(tail->GetTextState().textMatrix, tail->GetGraphicsState().matrix);
+            ExpectMatrix(tail->GetMatrix(), {tm.a, tm.b, tm.c, tm.d, start.x, start.y});
+            ExpectMatrix(tail->GetTextMatrix(), tail->GetMatrix());
         }
     }
     TextObject text(nullptr);
@@ -619,14 +713,14 @@ TEST(PhraseEditTest, InsertCharacterAndUpdateAdvances)
     EXPECT_EQ(phrase->GetUnicodeText(), u"ABCD");
     EXPECT_EQ(phrase->GetSymbols()[1]->code, "B");
     EXPECT_FLOAT_EQ(phrase->GetTextWidth(), 24);
-    phrase->GetTextState().font.size = 20;
+    phrase->ChangeTextState().font.size = 20;
     phrase->UpdateAdvances();
     EXPECT_FLOAT_EQ(phrase->GetTextWidth(), 48);
     const auto copy = phrase->CreateEmptyCopy();
     EXPECT_TRUE(copy->GetSymbols().empty());
     EXPECT_EQ(copy->GetParent(), &text);
     EXPECT_EQ(copy->GetTextState().font.size, 20);
-    ExpectMatrix(copy->GetGraphicsState().matrix, phrase->GetGraphicsState().matrix);
+    ExpectMatrix(copy->GetMatrix(), phrase->GetMatrix());
 
     SymbolRef position(phrase, 0);
     position.Previous();
@@ -686,7 +780,7 @@ TEST(TextObjectTest, ChildOperations)
     auto clip = std::make_shared<CClipping>();
     TextObject clipped(clip);
     const auto clippedChild = MakePhrase(clipped, "C", {});
-    clippedChild->GetGraphicsState().clip = clip;
+    clippedChild->ChangeGraphicsState().clip = clip;
     clipped.ClearClipping();
     EXPECT_EQ(clipped.GetClip(), nullptr);
     EXPECT_EQ(clippedChild->GetGraphicsState().clip, nullptr);

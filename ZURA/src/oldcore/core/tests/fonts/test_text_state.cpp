@@ -57,11 +57,6 @@ CText_State WithFont(const std::shared_ptr<FontResource>& font, const std::strin
     return state;
 }
 
-struct CountingObserver : Math::MatrixObserver {
-    void OnMatrixChanged() override { ++changes; }
-    int changes = 0;
-};
-
 } // namespace
 
 // Each state written after a previous one, then written again: the second
@@ -105,11 +100,10 @@ TEST(TextState, WritesEachChangeOnce)
                 s.renderMode = 3;
             },
             base, "0 Tc\n0 Tr\n"},
-        {"knockout and matrix are not written", base,
+        {"knockout is not written", base,
             [&](CText_State& s) {
                 base(s);
                 s.knockout = false;
-                s.textMatrix = Math::Matrix(2, 0, 0, 2, 5, 5);
             },
             ""},
         // The repository names one font one way, whatever the records hold.
@@ -210,30 +204,4 @@ TEST(TextState, FontNameComesFromTheResourcesWhenWritten)
     CText_State same = WithFont(doc.first, "Kept", 10);
     EXPECT_EQ(doc.Written(stack, same), "");
     EXPECT_EQ(same.font.resourceName, "Kept");
-}
-
-TEST(TextState, CopiesLeaveTheObserverBehind)
-{
-    CountingObserver observer;
-    CText_State state;
-    state.textMatrix = Math::Matrix(1, 2, 3, 4, 5, 6);
-    state.textMatrix.observer = &observer;
-    state.charSpacing = 2;
-
-    CText_State copy(state);
-    EXPECT_EQ(copy.textMatrix.observer, nullptr);
-    EXPECT_EQ(copy.textMatrix.f, 6);
-    EXPECT_EQ(copy.charSpacing, 2);
-
-    // Assigned to, the state keeps its observer and tells it; assigned to
-    // itself, the values stay and the observer is still told.
-    copy.textMatrix = Math::Matrix(9, 0, 0, 9, 0, 0);
-    state = copy;
-    EXPECT_EQ(state.textMatrix.observer, &observer);
-    EXPECT_EQ(state.textMatrix.a, 9);
-    EXPECT_EQ(observer.changes, 1);
-    CText_State& self = state;
-    state = self;
-    EXPECT_EQ(state.textMatrix.a, 9);
-    EXPECT_EQ(observer.changes, 2);
 }

@@ -77,8 +77,8 @@ inline std::shared_ptr<Core::TextObject> NewLayout(std::shared_ptr<Core::FontRes
     auto layout = std::make_shared<Core::TextObject>(nullptr);
     auto line = std::make_shared<Core::CPhrase>(layout.get(), state, Core::CElement_Graphics_State());
     const Math::Matrix origin(1, 0, 0, 1, setup.box.x1, setup.box.y2 - setup.size);
-    line->GetGraphicsState().matrix = origin;
-    line->GetTextState().textMatrix = origin;
+    line->GetMatrix() = origin;
+    line->GetTextMatrix() = origin;
     layout->Add(line);
     return layout;
 }

@@ -363,7 +363,7 @@ TEST(ButtonWidgetAnnotation, CaptionPositionPlacesIconAndCaption)
         for (const auto& element : appearance->GetContent()->GetChildren()) {
             auto* image = dynamic_cast<const RasterImage*>(element.get());
             if (image && image->GetXObject() && image->GetXObject()->GetXObjectKind() == XObject::Form)
-                icons.push_back(image->GetGraphicsState().matrix);
+                icons.push_back(image->GetMatrix());
         }
         ASSERT_EQ(icons.size(), c.icon ? 1u : 0u) << c.tp;
         if (c.icon) {

@@ -31,14 +31,14 @@ std::shared_ptr<FontResource> Round()
 
 const Math::Matrix& ElementMatrix(const CPhrase& line)
 {
-    return line.GetGraphicsState().matrix;
+    return line.GetMatrix();
 }
 
 // Both matrices of a line move together.
 void ExpectMatricesAgree(const CPhrase& line)
 {
     const Math::Matrix& e = ElementMatrix(line);
-    const Math::Matrix& tm = line.GetTextState().textMatrix;
+    const Math::Matrix& tm = line.GetTextMatrix();
     EXPECT_FLOAT_EQ(e.a, tm.a);
     EXPECT_FLOAT_EQ(e.d, tm.d);
     EXPECT_FLOAT_EQ(e.e, tm.e);

@@ -41,11 +41,6 @@ struct TracedGlyph {
     std::string font;
 };
 
-std::string Utf8(const std::u16string& text)
-{
-    return Core::WStringToUtf8(text);
-}
-
 // The glyphs of every span of the first page, in drawing order.
 std::vector<TracedGlyph> Trace(const std::string& path)
 {
@@ -172,7 +167,7 @@ TEST(FieldTextLayoutOracle, MutoolDrawsTheGlyphsWhereTheLayoutPutsThem)
             ++baselines[glyph.y];
             EXPECT_LE(glyph.x + glyph.advance, wrapped.box.x2 + 0.01f) << glyph.unicode;
         }
-        EXPECT_EQ(joined, Utf8(shownPlain));
+        EXPECT_EQ(joined, Core::WStringToUtf8(shownPlain));
         ASSERT_EQ(baselines.size(), text.LineCount());
         ASSERT_GT(baselines.size(), 3u);
         float expected = 390 - 12;
@@ -236,7 +231,8 @@ TEST(FieldTextLayoutOracle, WidthsAreTheFontProgramsAdvances)
                                "for c in sys.argv[2]:\n"
                                "    print(f['hmtx'][cmap[ord(c)]][0] * 1000.0 / upem)\n";
     const auto [out, status] = Capture(oracletest::kPython + " -c " + Quote(script) + " "
-        + Quote("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf") + " " + Quote(Utf8(value)));
+        + Quote("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf") + " "
+        + Quote(Core::WStringToUtf8(value)));
     ASSERT_EQ(status, 0);
     std::istringstream widths(out);
     const auto& symbols = field.Line(0).GetSymbols();

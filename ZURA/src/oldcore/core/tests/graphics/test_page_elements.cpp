@@ -117,14 +117,14 @@ TEST(VectorImageTest, BoxGrowsByHalfTheLineWidthWhenStroked)
 {
     auto rect = Path();
     rect->AppendRect(10, 20, 30, 40);
-    rect->GetGraphicsState().lineWidth = 4;
+    rect->ChangeGraphicsState().lineWidth = 4;
     rect->paintOperator = VectorImage::Fill;
     ExpectBox(rect->GetLocalBBox(), 10, 20, 40, 60);
     rect->paintOperator = VectorImage::FillStroke;
     ExpectBox(rect->GetLocalBBox(), 8, 18, 42, 62);
     // Under a quarter turn the page box turns with it.
     rect->paintOperator = VectorImage::Fill;
-    rect->GetGraphicsState().matrix = Math::Matrix(0, 1, -1, 0, 0, 0);
+    rect->GetMatrix() = Math::Matrix(0, 1, -1, 0, 0, 0);
     ExpectBox(rect->GetBBox(), -60, 10, -20, 40);
     ExpectBox(Path()->GetLocalBBox(), 0, 0, 0, 0);
 }

@@ -22,6 +22,7 @@
 #include "doc_test_util.h"
 #include "pdf_test_writer.h"
 
+#include <charsetkit/Paths.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -672,6 +673,22 @@ TEST(Attachments, ListExtractThroughTheFilterChainAndRefuseOutsideFiles)
     EXPECT_FALSE(std::filesystem::exists(dir / "ext.out"));
     EXPECT_TRUE(RaisesCore([&] { manager->Extract(u"none", Utf8ToWString((dir / "none.out").string())); },
         ECE_OperationNotPossible));
+}
+
+// A file whose name is not UTF-8 (Latin-1 here) is found by its bytes and
+// named as text: its byte 0xE9 reads as Windows-1252, not as the escape the
+// path carries it in.
+TEST(Attachments, FileNamedInLatin1IsReadAndNamedAsText)
+{
+    const std::filesystem::path dir = std::filesystem::path(ZURA_TEST_BINARY_DIR) / "navigation_files";
+    std::filesystem::create_directories(dir);
+    const std::filesystem::path source = dir / "note\xE9.txt";
+    std::ofstream(source, std::ios::binary) << "latin";
+    auto specification = EmbeddedFileManager::CreateFromFile(charsetkit::WidePath(source));
+    EXPECT_EQ(specification->GetFileName(), u"note\u00e9.txt");
+    ASSERT_TRUE(specification->GetEmbeddedFile());
+    EXPECT_EQ(specification->GetEmbeddedFile()->size, 5);
+    std::filesystem::remove(source);
 }
 
 TEST(Attachments, AddedFileIsWrittenAsAStreamWithUtcDates)

@@ -153,7 +153,7 @@ TEST(PageContentStress, ReadersWalkATextObjectWhileItsPageIsSaved)
         auto text = std::make_shared<TextObject>(nullptr);
         for (int i = 0; i < 4; ++i) {
             std::shared_ptr<VectorImage> child = Square(static_cast<float>(10 * i));
-            child->GetGraphicsState().clip = AddClip(nullptr, std::make_shared<CVector_Clip_Object>(Square(0)));
+            child->ChangeGraphicsState().clip = AddClip(nullptr, std::make_shared<CVector_Clip_Object>(Square(0)));
             clips.push_back(child->GetGraphicsState().clip);
             text->Add(child);
         }

@@ -254,12 +254,12 @@ TEST(TextActions, FontChangeWithoutWishesChangesNothingAndLayoutUndoRestoresWidt
     ASSERT_TRUE(document.Opened());
     const CharIterator at = At(document, 0);
     const auto phrase = at.GetPhrase();
-    const auto matrix = phrase->GetGraphicsState().matrix;
+    const auto matrix = phrase->GetMatrix();
     ChangeFontAction nothing(at, FontRequest{});
     nothing.Redo();
     nothing.Undo();
     EXPECT_EQ(phrase->GetUnicodeText(), u"Hello");
-    EXPECT_EQ(phrase->GetGraphicsState().matrix.d, matrix.d);
+    EXPECT_EQ(phrase->GetMatrix().d, matrix.d);
 
     const auto block = at.GetTextBlock();
     const float width = block->width;

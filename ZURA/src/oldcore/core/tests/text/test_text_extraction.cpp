@@ -642,7 +642,7 @@ TEST(TextExtraction, LoadingLeavesTheTextWhereTheContentDrawsIt)
                 const auto& phrase = static_cast<const CPhrase&>(*child);
                 if (phrase.GetSymbols().empty())
                     continue;
-                const Math::Matrix& m = phrase.GetGraphicsState().matrix;
+                const Math::Matrix& m = phrase.GetMatrix();
                 origins.push_back({phrase.GetSymbols().front()->unicode, m.e, m.f});
             }
         }
@@ -721,8 +721,8 @@ TEST(TextExtraction, ALineTheLayoutWouldFlowUpIsNoWrappedText)
             if (phrase.GetSymbols().size() != 1 || phrase.GetSymbols().front()->unicode != u'}')
                 continue;
             brace = true;
-            EXPECT_NEAR(phrase.GetGraphicsState().matrix.e, 142.387f, 0.001f);
-            EXPECT_NEAR(phrase.GetGraphicsState().matrix.f, 440.143f - 8 * 10.959f, 0.001f);
+            EXPECT_NEAR(phrase.GetMatrix().e, 142.387f, 0.001f);
+            EXPECT_NEAR(phrase.GetMatrix().f, 440.143f - 8 * 10.959f, 0.001f);
         }
     }
     EXPECT_TRUE(brace);

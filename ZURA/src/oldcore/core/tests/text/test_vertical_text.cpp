@@ -235,7 +235,7 @@ TEST(VerticalText, ASpaceInAColumnPartsWordsAndLeavesTheGlyphsWhereTheyAre)
         for (const auto& child : static_cast<TextObject&>(*element).GetChildren()) {
             const auto& phrase = static_cast<const CPhrase&>(*child);
             if (!phrase.GetSymbols().empty()) {
-                const Math::Matrix& m = phrase.GetGraphicsState().matrix;
+                const Math::Matrix& m = phrase.GetMatrix();
                 origins.push_back({phrase.GetSymbols().front()->unicode, m.e, m.f});
             }
         }
