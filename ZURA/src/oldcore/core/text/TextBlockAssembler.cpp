@@ -149,6 +149,34 @@ float LineLetterGap(const std::vector<std::shared_ptr<CPhrase>>& phrases)
     return first ? spacing.Get(LineSpaceWidth(*first), spaced) : 0;
 }
 
+// Whether a line whose every glyph is spaced by `lineSpacing` (its
+// narrowest character spacing) moves the pen back over most of it between
+// neighbouring glyphs: some writers set a wide character spacing for a
+// whole line and take it back with text-positioning offsets, so that the
+// letters meet and only the gaps between words stay. Such a line's gaps
+// are read between the glyphs themselves.
+bool SpacingTakenBack(const std::vector<std::shared_ptr<CPhrase>>& phrases, float lineSpacing)
+{
+    if (!(lineSpacing > 0))
+        return false;
+    bool any = false;
+    float narrowest = 0;
+    const CPhrase* previous = nullptr;
+    for (const auto& phrase : phrases) {
+        if (phrase->GetSymbols().empty() || IsSingleSpacePhrase(*phrase)) {
+            previous = nullptr;
+            continue;
+        }
+        if (previous) {
+            const float gap = GapBetween(*previous, *phrase);
+            narrowest = any ? std::min(narrowest, gap) : gap;
+            any = true;
+        }
+        previous = phrase.get();
+    }
+    return any && narrowest < -0.5f * lineSpacing;
+}
+
 // The advance of a space of the phrase's font on the page, without the
 // spacings; for a font without a space, the stand-in of LineSpaceWidth.
 float FontSpaceWidth(const CPhrase& phrase)
@@ -176,9 +204,13 @@ constexpr float kSpacedLetterBreakInSpaces = 0.5f;
 // the character spacing of a short string (Ghostscript shows "two holds" as
 // "tw", then "oh" spaced by a space, then "olds") leaves no gap between
 // phrases to go by; letters spaced out evenly along the whole line keep
-// their words. The piece after each cut is marked in `startsWord`; the
-// line's character spacing is returned.
-float SplitAtSpacedLetters(std::vector<std::shared_ptr<CPhrase>>& pieces, std::vector<char>& startsWord)
+// their words; a line whose pen steps back over its spacing between letters
+// (SpacingTakenBack, told in `takenBack`) has letters that meet, and there
+// a phrase's own spacing parts its letters measured from none. The piece
+// after each cut is marked in `startsWord`; the line's character spacing is
+// returned.
+float SplitAtSpacedLetters(std::vector<std::shared_ptr<CPhrase>>& pieces, std::vector<char>& startsWord,
+    bool& takenBack)
 {
     startsWord.assign(pieces.size(), 0);
     bool any = false;
@@ -190,12 +222,14 @@ float SplitAtSpacedLetters(std::vector<std::shared_ptr<CPhrase>>& pieces, std::v
         narrowest = any ? std::min(narrowest, spacing) : spacing;
         any = true;
     }
+    takenBack = SpacingTakenBack(pieces, narrowest);
+    const float letters = takenBack ? 0 : narrowest;
     std::vector<std::shared_ptr<CPhrase>> split;
     std::vector<char> marks;
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         const CPhrase& piece = *pieces[i];
         const bool spaced = piece.GetParent() && piece.GetSymbols().size() > 1 && !IsSingleSpacePhrase(piece)
-            && CharacterSpacing(piece) - narrowest > kSpacedLetterBreakInSpaces * FontSpaceWidth(piece);
+            && CharacterSpacing(piece) - letters > kSpacedLetterBreakInSpaces * FontSpaceWidth(piece);
         if (!spaced) {
             if (!split.empty()) {
                 split.push_back(pieces[i]);
@@ -232,8 +266,11 @@ float SplitAtSpacedLetters(std::vector<std::shared_ptr<CPhrase>>& pieces, std::v
 // whose character spacing goes beyond the line's, `lineSpacing`, also ends
 // the word when the gap with that room after its last glyph (which is no
 // letter's) passes the width at which character spacing parts letters.
+// When the line's pen steps back over its character spacing between
+// letters (`spacingTakenBack`), a gap is measured from the end of the
+// glyph rather than from the end of its spaced advance.
 TextWord BuildWord(std::vector<std::shared_ptr<CPhrase>>& phrases, const std::vector<char>& startsWord, std::size_t& at,
-    float baseline, float letterGap, float lineSpacing, SpaceCodeCache* cache)
+    float baseline, float letterGap, float lineSpacing, bool spacingTakenBack, SpaceCodeCache* cache)
 {
     TextWord word;
     const std::shared_ptr<CPhrase>& head = phrases[at];
@@ -254,7 +291,8 @@ TextWord BuildWord(std::vector<std::shared_ptr<CPhrase>>& phrases, const std::ve
         const float spaced = std::max(0.0f, CharacterSpacing(p) - lineSpacing);
         const bool spacedApart =
             spaced > 0 && gap + spaced > letterGap + std::max(reach, kSpacedLetterBreakInSpaces * FontSpaceWidth(p));
-        if (startsWord[at] || gap > letterGap + reach || spacedApart)
+        const float shown = spacingTakenBack ? gap + CharacterSpacing(p) : gap;
+        if (startsWord[at] || shown > letterGap + reach || spacedApart)
             break;
         word.parts.back().gapAfter = gap;
         if (IsSingleSpacePhrase(*q)) {
@@ -539,12 +577,13 @@ std::vector<TextWord> BuildWords(const std::vector<std::shared_ptr<CPhrase>>& ph
     for (const auto& phrase : phrases)
         SplitAtSpaces(phrase, pieces);
     std::vector<char> startsWord;
-    const float lineSpacing = SplitAtSpacedLetters(pieces, startsWord);
+    bool spacingTakenBack = false;
+    const float lineSpacing = SplitAtSpacedLetters(pieces, startsWord, spacingTakenBack);
     const float letterGap = LineLetterGap(pieces);
     std::vector<TextWord> words;
     std::size_t at = 0;
     while (at < pieces.size()) {
-        TextWord word = BuildWord(pieces, startsWord, at, baseline, letterGap, lineSpacing, cache);
+        TextWord word = BuildWord(pieces, startsWord, at, baseline, letterGap, lineSpacing, spacingTakenBack, cache);
         if (!words.empty()) {
             // The layout moves the next word to the separator's origin plus
             // its width and extraAdvance: the gap is measured the same way.

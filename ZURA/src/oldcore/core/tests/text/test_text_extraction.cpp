@@ -213,6 +213,13 @@ TEST(TextExtraction, CharacterSpacingWideAgainstTheLinesBreaksWords)
         // A trace of spacing leaves a gap of more than a quarter space (of
         // Courier, 6) a word gap.
         {"BT /F5 10 Tf 72 700 Td 0.05 Tc (abc) Tj 0 Tc 20 0 Td (next) Tj ET", {"abc next"}},
+        // A whole line spaced by 5 with the pen taken back 5 after each
+        // letter (an old contents-line writer's leaders): the letters meet,
+        // 3.3 after "The" is a word gap, and the dots, one string or two,
+        // stand 5 apart.
+        {"BT /F1 10 Tf 72 700 Td 5 Tc [(T) 500 (h) 500 (e) 170 (d) 500 (o) 500 (w) 500 (n) -500 (.) (..) (.) -900 (3)] "
+         "TJ ET",
+            {"The down . . . . 3"}},
     };
     for (const LineCase& c : cases)
         ExpectLinesInAnyOrder(c);
