@@ -3,7 +3,7 @@
 #include <app-lib/AppExecOptions.h>
 
 #include <logger/LoggerService.h>
-#include <win/WinServices.h>
+#include <support-proxy/WinServicesSlots.h>
 
 #include <service-common/BasicServiceObjectPtr.h>
 #include <service-common/EntryCall.h>
@@ -46,8 +46,7 @@ BasicServiceObjectPtr GetAssociationManager(const std::u16string& program)
             "`anonymous-namespace'::GetAssociationManager", __FILE__, __LINE__);
     }
     BasicServiceObjectPtr manager;
-    SODetails::CallEntry<slwin::NamedObjectOutFn>(services.get(), slwin::kGetAssociationManager, program.c_str(),
-        manager.Receive());
+    slwin::GetAssociationManager(services.get(), program.c_str(), manager.Receive());
     if (!manager) {
         throw ServiceObjectException(SO_NOT_FOUND, u"SLAssociationManager not found",
             "`anonymous-namespace'::GetAssociationManager", __FILE__, __LINE__);
@@ -59,7 +58,7 @@ bool ExtensionAssociated(const std::u16string& program, const char16_t* extensio
 {
     BasicServiceObjectPtr manager = GetAssociationManager(program);
     uint8_t associated = 0;
-    SODetails::CallEntry<slwin::IsAssociatedFn>(manager.get(), slwin::kIsAssociated, extension, &associated);
+    slwin::association::IsAssociated(manager.get(), extension, &associated);
     return associated != 0;
 }
 
@@ -74,14 +73,14 @@ bool IsAssociated()
 std::u16string ProgramPath(ServiceObject* services)
 {
     BasicServiceObjectPtr information;
-    const auto status =
-        SODetails::CallEntryIfPresent<slwin::ObjectOutFn>(services, slwin::kGetFileInformation, information.Receive());
+    const auto status = SODetails::CallEntryIfPresent<slwin::GetFileInformationFn>(services, slwin::kGetFileInformation,
+        information.Receive());
     if (!status || *status != 0 || !information) {
         return {};
     }
     const char16_t* path = nullptr;
-    const auto found = SODetails::CallEntryIfPresent<slwin::GetModuleFileNameFn>(information.get(),
-        slwin::kGetModuleFileName, uintptr_t{0}, &path);
+    const auto found = SODetails::CallEntryIfPresent<slwin::file_information::GetModuleFileNameFn>(information.get(),
+        slwin::file_information::kGetModuleFileName, uintptr_t{0}, &path);
     if (!found || *found != 0 || path == nullptr) {
         return {};
     }
@@ -102,13 +101,13 @@ void Associate()
     for (const AssociationRow& row :
         {AssociationRow{product, u".pdf", -102}, AssociationRow{product + u" WWF", u".wwf", -103}}) {
         BasicServiceObjectPtr manager = GetAssociationManager(row.program);
-        SODetails::CallEntry<slwin::PathFn>(manager.get(), slwin::kSetApplicationPath, path.c_str());
+        slwin::association::SetApplicationPath(manager.get(), path.c_str());
         uint8_t associated = 0;
-        SODetails::CallEntry<slwin::IsAssociatedFn>(manager.get(), slwin::kIsAssociated, row.extension, &associated);
+        slwin::association::IsAssociated(manager.get(), row.extension, &associated);
         if (associated == 0) {
-            SODetails::CallEntry<slwin::PathFn>(manager.get(), slwin::kAssociate, row.extension);
+            slwin::association::Associate(manager.get(), row.extension);
         }
-        SODetails::CallEntry<slwin::SetIconFn>(manager.get(), slwin::kSetIcon, path.c_str(), row.icon);
+        slwin::association::SetIcon(manager.get(), path.c_str(), row.icon);
     }
 }
 
@@ -118,8 +117,8 @@ void Unassociate()
     for (const AssociationRow& row :
         {AssociationRow{product, u".pdf", 0}, AssociationRow{product + u" WWF", u".wwf", 0}}) {
         BasicServiceObjectPtr manager = GetAssociationManager(row.program);
-        SODetails::CallEntry<slwin::PathFn>(manager.get(), slwin::kRemoveAssociation, row.extension);
-        SODetails::CallEntry<slwin::NoArgumentFn>(manager.get(), slwin::kApplyChanges);
+        slwin::association::RemoveAssociation(manager.get(), row.extension);
+        slwin::association::ApplyChanges(manager.get());
     }
 }
 

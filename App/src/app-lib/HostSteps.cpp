@@ -4,9 +4,9 @@
 #include <atom/atom.h>
 #include <faultcatch/faultcatch.h>
 #include <hubloader/hubloader.h>
-#include <logger/LoggerService.h>
+#include <support-proxy/LoggerSlots.h>
 #include <platform/IgnoreError.h>
-#include <plugins/PluginsManager.h>
+#include <support-proxy/PluginsManagerSlots.h>
 #include <services/Xdg.h>
 #include <win/InstanceFolder.h>
 
@@ -259,11 +259,11 @@ void KeepConsoleLogInFile(bool verbose)
             return;
         }
         const int32_t level = verbose ? logger_abi::kMaxLevel : static_cast<int32_t>(LoggerClient::kInformation);
-        SODetails::CallEntry<logger_abi::SetLevelFn>(logger.get(), logger_abi::kSetLevel, level);
+        logger_abi::SetLevel(logger.get(), level);
         const std::string file = ProductLogFile();
         if (!file.empty()) {
             const std::u16string path = Charsetkit::Utf8ToUtf16(file);
-            SODetails::CallEntry<logger_abi::SetFileFn>(logger.get(), logger_abi::kSetFile, path.c_str());
+            logger_abi::SetFile(logger.get(), path.c_str());
         }
     } catch (const ServiceObjectException& error) {
         LoggerClient::Instance().LogServiceObjectException(error, LoggerClient::kError);
@@ -393,7 +393,7 @@ bool LoadPlugins(const ExitFlag& exitFlag, bool noPlugins, const SplashText& spl
         if (IsRaised(exitFlag)) {
             return false;
         }
-        SODetails::CallEntry<plugins_abi::LoadFn>(manager.get(), plugins_abi::kLoad, pending, nullptr);
+        plugins_abi::Load(manager.get(), pending, nullptr);
         return true;
     } catch (...) {
         LogPluginFailure(u"Fail to load plug-in modules. %1%");
@@ -422,7 +422,7 @@ bool InitPlugins(const ExitFlag& exitFlag, bool noPlugins, const SplashText& spl
         if (IsRaised(exitFlag)) {
             return false;
         }
-        SODetails::CallEntry<plugins_abi::StepFn>(manager.get(), plugins_abi::kInitialize);
+        plugins_abi::Initialize(manager.get());
         return true;
     } catch (...) {
         LogPluginFailure(u"Fail to initialize plug-in modules. %1%");

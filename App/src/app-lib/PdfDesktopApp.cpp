@@ -1,5 +1,6 @@
 #include "PdfDesktopApp.h"
 
+#include <support-proxy/SplashModelSlots.h>
 #include <atom/atom.h>
 #include <win/InstanceFolder.h>
 #include <hubloader/hubloader.h>
@@ -74,8 +75,7 @@ AppHost::SplashText PdfDesktopApp::SplashSetter()
 void PdfDesktopApp::SetSplashText(const std::u16string& text)
 {
     if (splashModel_) {
-        SODetails::CallEntry<ui_abi::SplashSetActionTitleFn>(splashModel_.get(), ui_abi::kSplashSetActionTitle,
-            text.c_str());
+        ui_abi::splash::SetActionTitle(splashModel_.get(), text.c_str());
     }
 }
 
@@ -119,7 +119,7 @@ void PdfDesktopApp::SetupSplash()
         SODetails::CallEntry<ui_abi::RootGetModelFn>(root.get(), ui_abi::kRootGetModel, splashModel_.Receive());
     }
     if (splashModel_) {
-        SODetails::CallEntry<ui_abi::SplashBeginFn>(splashModel_.get(), ui_abi::kSplashBegin);
+        ui_abi::splash::Begin(splashModel_.get());
     }
     std::this_thread::sleep_for(kSplashPause);
 }
@@ -184,7 +184,7 @@ void PdfDesktopApp::CloseSplash()
     }
     SetSplashText(u"...");
     std::this_thread::sleep_for(kSplashPause);
-    SODetails::CallEntry<ui_abi::SplashFinishFn>(splashModel_.get(), ui_abi::kSplashFinish);
+    ui_abi::splash::Finish(splashModel_.get());
     SODetails::BasicServiceObjectPtr root = RootFrame(UIService(), splashFrame_);
     if (root) {
         SODetails::CallEntry<ui_abi::RootCloseFn>(root.get(), ui_abi::kRootClose);

@@ -16,7 +16,7 @@
 #include <task/details/ResultHolder.h>
 #include <task/details/TaskExecuter.h>
 #include <task/details/TasksRepository.h>
-#include <win/WinServices.h>
+#include <support-proxy/WinServicesSlots.h>
 
 #include <platform/IgnoreError.h>
 #include <service-common/EntryCall.h>
@@ -549,11 +549,12 @@ private:
         SODetails::BasicServiceObjectPtr user;
         const char16_t* userName = nullptr;
         if (services) {
-            SODetails::CallEntryIfPresent<slwin::ObjectOutFn>(services.get(), slwin::kGetCurrentUserInfo,
+            SODetails::CallEntryIfPresent<slwin::GetCurrentUserInfoFn>(services.get(), slwin::kGetCurrentUserInfo,
                 user.Receive());
         }
         if (user) {
-            SODetails::CallEntryIfPresent<slwin::GetUserNameFn>(user.get(), slwin::kGetUserName, &userName);
+            SODetails::CallEntryIfPresent<slwin::current_user::GetUserNameFn>(user.get(),
+                slwin::current_user::kGetUserName, &userName);
         }
         if (product == nullptr || userName == nullptr) {
             throw ServiceObjectException(SO_NOT_INITIALIZED, u"Not initialized",

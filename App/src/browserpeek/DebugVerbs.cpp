@@ -17,6 +17,7 @@
 #include <service-common/EntryCall.h>
 #include <service-common/ServiceObjectException.h>
 #include <service-common/ServiceProvider.h>
+#include <setupbridge/InstallerSlots.h>
 #include <support-proxy/Charsetkit.h>
 
 #include <cstdio>
@@ -24,11 +25,6 @@
 #include <vector>
 
 namespace {
-
-// The entries of "Installer" (its list in setupbridge/Installer.cpp).
-constexpr uint32_t kGetInstallationStatus = 0;
-constexpr uint32_t kInstallModules = 2;
-constexpr uint32_t kUpdate = 3;
 
 using zura::Invocation;
 using zura::UsageError;
@@ -75,19 +71,15 @@ int Installer(const Invocation& invocation)
     int32_t status = -1;
     try {
         if (command == "status") {
-            using Fn = int32_t(SL_STDCALL*)(ServiceObject*, int32_t, int32_t*);
-            result = SODetails::CallEntry<Fn>(installer.get(), kGetInstallationStatus, AtomOf(words[1]), &status);
+            result = InstallerApi::GetInstallationStatus(installer.get(), AtomOf(words[1]), &status);
         } else if (command == "install") {
             std::vector<int32_t> atoms;
             for (size_t i = 1; i < words.size(); ++i) {
                 atoms.push_back(AtomOf(words[i]));
             }
-            using Fn = int32_t(SL_STDCALL*)(ServiceObject*, const int32_t*, uint32_t);
-            result = SODetails::CallEntry<Fn>(installer.get(), kInstallModules, atoms.data(),
-                static_cast<uint32_t>(atoms.size()));
+            result = InstallerApi::InstallModules(installer.get(), atoms.data(), static_cast<uint32_t>(atoms.size()));
         } else {
-            using Fn = int32_t(SL_STDCALL*)(ServiceObject*);
-            result = SODetails::CallEntry<Fn>(installer.get(), kUpdate);
+            result = InstallerApi::Update(installer.get());
         }
     } catch (const ServiceObjectException& error) {
         // A failing status comes back raised with the object's last error.

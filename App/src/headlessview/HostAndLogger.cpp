@@ -1,6 +1,7 @@
 // "HeadlessUIHost", the UI host of the headless views (a program registers
 // it as "UIHost"), and "JournalLogger", a "Logger" whose failure and error
 // lines (levels 1 and 2) go to the journal.
+#include "HeadlessView.h"
 #include "Journal.h"
 
 #include <logger/LoggerService.h>
@@ -8,6 +9,7 @@
 #include <service-common/Registration.h>
 #include <service-common/ServiceObjectImpl.h>
 #include <support-proxy/Charsetkit.h>
+#include <support-proxy/LoggerSlots.h>
 
 namespace headlessview {
 namespace {
@@ -71,15 +73,8 @@ public:
     }
 };
 
-using HostObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"UIHost", SOImpl::Method<"Reserved0", &HeadlessUIHostImpl::Reserved>,
-        SOImpl::Method<"ShowMessage", &HeadlessUIHostImpl::ShowMessage>,
-        SOImpl::Method<"PrintDocument", &HeadlessUIHostImpl::PrintDocument>,
-        SOImpl::Method<"AskToOpen", &HeadlessUIHostImpl::AskToOpen>,
-        SOImpl::Method<"ReportOpen", &HeadlessUIHostImpl::ReportOpen>,
-        SOImpl::Method<"SetJournal", &HeadlessUIHostImpl::SetJournal>,
-        SOImpl::Method<"SetUserAnswer", &HeadlessUIHostImpl::SetUserAnswer>>,
-    HeadlessUIHostImpl>;
+using HostObject = SODetails::ServiceObjectCppTheConcrete<host::Interface<HeadlessUIHostImpl>, HeadlessUIHostImpl>;
+static_assert(HostObject::Interface::tableSize == host::kTableSize);
 
 class JournalLoggerImpl {
 public:
@@ -119,15 +114,9 @@ public:
     int32_t SetFile(const char16_t*) { return SO_OK; }
 };
 
-using LoggerObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"Logger", SOImpl::Method<"LogNarrow", &JournalLoggerImpl::LogNarrow>,
-        SOImpl::Method<"LogWide", &JournalLoggerImpl::LogWide>,
-        SOImpl::Method<"LogSystemError", &JournalLoggerImpl::LogSystemError>,
-        SOImpl::Method<"LogHResult", &JournalLoggerImpl::LogHResult>,
-        SOImpl::Method<"GetLevel", &JournalLoggerImpl::GetLevel>,
-        SOImpl::Method<"SetLevel", &JournalLoggerImpl::SetLevel>,
-        SOImpl::Method<"SetFile", &JournalLoggerImpl::SetFile>>,
-    JournalLoggerImpl>;
+using LoggerObject =
+    SODetails::ServiceObjectCppTheConcrete<logger_abi::Interface<JournalLoggerImpl>, JournalLoggerImpl>;
+static_assert(LoggerObject::Interface::tableSize == logger_abi::kTableSize);
 
 } // namespace
 } // namespace headlessview

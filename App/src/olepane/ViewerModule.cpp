@@ -12,8 +12,9 @@
 
 #include <app-lib/internal/HostSteps.h>
 #include <app-lib/internal/ZURAInitializerImpl.h>
-#include <plugins/PluginsManager.h>
+#include <support-proxy/PluginsManagerSlots.h>
 #include <ui/MainFrameAx.h>
+#include <support-proxy/SplashModelSlots.h>
 #include <ui/UIService.h>
 #include <uiengine-service/EngineService.h>
 
@@ -231,12 +232,12 @@ std::atomic<int32_t> gObjects{0};
 class SplashAdapter : public Olepane::SplashModel {
 public:
     explicit SplashAdapter(BasicServiceObjectPtr model) : model_(std::move(model)) {}
-    void Show() override { Call<ui_abi::SplashBeginFn>(ui_abi::kSplashBegin); }
+    void Show() override { Call<ui_abi::splash::BeginFn>(ui_abi::splash::kBegin); }
     void SetActionTitle(const std::u16string& title) override
     {
-        Call<ui_abi::SplashSetActionTitleFn>(ui_abi::kSplashSetActionTitle, title.c_str());
+        Call<ui_abi::splash::SetActionTitleFn>(ui_abi::splash::kSetActionTitle, title.c_str());
     }
-    void Close() override { Call<ui_abi::SplashFinishFn>(ui_abi::kSplashFinish); }
+    void Close() override { Call<ui_abi::splash::FinishFn>(ui_abi::splash::kFinish); }
 
 private:
     template <class Fn, class... A>
@@ -306,7 +307,7 @@ public:
         Guard([&] {
             BasicServiceObjectPtr engine = SP::QueryServiceObject("UIEngine");
             uiengine::EngineState* state = nullptr;
-            SODetails::CallEntryIfPresent<uiengine::EngineStateFn>(engine.get(), uiengine::kEngineState, &state);
+            SODetails::CallEntryIfPresent<uiengine::engine::StateFn>(engine.get(), uiengine::engine::kState, &state);
             if (state != nullptr)
                 state->windows.SetWindowPos(handle_, 0, 0, width, height,
                     uiengine::kSwpNoOwnerZOrder | uiengine::kSwpNoZOrder | uiengine::kSwpNoMove);
@@ -386,8 +387,8 @@ public:
         try {
             BasicServiceObjectPtr engine = SP::GetServiceObject(engineAtom);
             int32_t flag = 0;
-            const auto status = SODetails::CallEntryIfPresent<uiengine::TranslateAcceleratorFn>(engine.get(),
-                uiengine::kEngineTranslateAccelerator, message, &flag);
+            const auto status = SODetails::CallEntryIfPresent<uiengine::engine::TranslateAcceleratorFn>(engine.get(),
+                uiengine::engine::kTranslateAccelerator, message, &flag);
             if (!status)
                 return SO_NOT_INITIALIZED;
             handled = flag != 0;

@@ -1,6 +1,7 @@
 // lensgate: the "PreviewerSwitch" service object, one entry that switches
 // the suite's PDF previewers on or off through the background service.
 #include <hostwatch/KernelBridgeProxy.h>
+#include <hostwatch/PreviewerSwitchSlots.h>
 
 #include <service-common/Registration.h>
 #include <service-common/ServiceObjectImpl.h>
@@ -16,9 +17,9 @@ public:
     }
 };
 
-using PreviewerSwitchObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"PreviewerSwitch", SOImpl::Method<"SwitchPreviewers", &PreviewerSwitchImpl::SwitchPreviewers>>,
-    PreviewerSwitchImpl>;
+using PreviewerSwitchObject =
+    SODetails::ServiceObjectCppTheConcrete<PreviewerSwitchApi::Interface<PreviewerSwitchImpl>, PreviewerSwitchImpl>;
+static_assert(PreviewerSwitchObject::Interface::tableSize == PreviewerSwitchApi::kTableSize);
 
 } // namespace lensgate
 

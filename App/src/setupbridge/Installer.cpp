@@ -9,6 +9,7 @@
 #include <service-common/ServiceObjectImpl.h>
 #include <support-proxy/Charsetkit.h>
 #include <support-proxy/LocaleManagerHolder.h>
+#include <setupbridge/InstallerSlots.h>
 #include <win/WinException.h>
 
 #include <cstdio>
@@ -119,11 +120,8 @@ private:
     std::shared_ptr<IInstaller> client_;
 };
 
-using InstallerObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"Installer", SOImpl::Method<"GetInstallationStatus", &Installer::GetInstallationStatus>,
-        SOImpl::Method<"InstallModule", &Installer::InstallModule>,
-        SOImpl::Method<"InstallModules", &Installer::InstallModules>, SOImpl::Method<"Update", &Installer::Update>>,
-    Installer>;
+using InstallerObject = SODetails::ServiceObjectCppTheConcrete<InstallerApi::Interface<Installer>, Installer>;
+static_assert(InstallerObject::Interface::tableSize == InstallerApi::kTableSize);
 
 } // namespace setupbridge
 

@@ -9,6 +9,7 @@
 // or the close of its splash): before that the PDF core may not be up.
 #include <bl/detail/DocManager.h>
 #include <ui/MainFrameAx.h>
+#include <support-proxy/SplashModelSlots.h>
 #include <ui/UIService.h>
 #include <uiengine-service/EngineService.h>
 
@@ -59,7 +60,7 @@ uiengine::EngineState* EngineOfProcess()
     BasicServiceObjectPtr engine = SP::QueryServiceObject("UIEngine");
     uiengine::EngineState* state = nullptr;
     if (engine)
-        SODetails::CallEntryIfPresent<uiengine::EngineStateFn>(engine.get(), uiengine::kEngineState, &state);
+        SODetails::CallEntryIfPresent<uiengine::engine::StateFn>(engine.get(), uiengine::engine::kState, &state);
     return state;
 }
 
@@ -237,10 +238,8 @@ private:
     std::shared_ptr<Frame> frame_;
 };
 
-using SplashObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"UISplashModel", SOImpl::Method<"Begin", &SplashImpl::Begin>,
-        SOImpl::Method<"SetActionTitle", &SplashImpl::SetActionTitle>, SOImpl::Method<"Finish", &SplashImpl::Finish>>,
-    SplashImpl>;
+using SplashObject = SODetails::ServiceObjectCppTheConcrete<ui_abi::splash::Interface<SplashImpl>, SplashImpl>;
+static_assert(SplashObject::Interface::tableSize == ui_abi::splash::kTableSize);
 
 class WindowImpl {
 public:

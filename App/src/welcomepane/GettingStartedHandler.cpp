@@ -17,21 +17,9 @@ constexpr const char* kPanelNames[PanelID::Count] = {"panel-default", "panel-vie
 constexpr const char* kStrips = "div[class=\"strip\"]";
 constexpr const char* kCheckBox = "#DonotShowWindow";
 
-using H = GettingStartedHandler;
-using HandlerObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"UIHandler", SOImpl::Method<"GetElementAttachedTo", &H::GetElementAttachedTo>,
-        SOImpl::Method<"GetSubscribedEvents", &H::GetSubscribedEvents>, SOImpl::Method<"HandleMouse", &H::Ignore>,
-        SOImpl::Method<"HandleKey", &H::Ignore>, SOImpl::Method<"HandleFocus", &H::Ignore>,
-        SOImpl::Method<"HandleTimer", &H::Ignore>, SOImpl::Method<"HandleSize", &H::Ignore>,
-        SOImpl::Method<"HandleScroll", &H::Ignore>, SOImpl::Method<"HandleDraw", &H::Ignore>,
-        SOImpl::Method<"HandleMethodCall", &H::Ignore>, SOImpl::Method<"HandleScriptCall", &H::Ignore>,
-        SOImpl::Method<"HandleEvent", &H::HandleEvent>, SOImpl::Method<"HandleDataArrived", &H::Ignore>,
-        SOImpl::Method<"HandleGesture", &H::Ignore>, SOImpl::Method<"HandleExchange", &H::Ignore>,
-        SOImpl::Method<"Attached", &H::Attached>, SOImpl::Method<"Detached", &H::Detached>,
-        SOImpl::Method<"OnDocumentComplete", &H::Ignore>, SOImpl::Method<"OnInplacePluginsInitialized", &H::Ignore>,
-        SOImpl::Method<"OnInitComplete", &H::Ignore>, SOImpl::Method<"OnLocaleChanged", &H::Ignore>>,
-    GettingStartedHandler>;
-static_assert(HandlerObject::Interface::tableSize == 84);
+using HandlerObject =
+    SODetails::ServiceObjectCppTheConcrete<abi::handler::Interface<GettingStartedHandler>, GettingStartedHandler>;
+static_assert(HandlerObject::Interface::tableSize == abi::handler::kTableSize);
 
 } // namespace
 

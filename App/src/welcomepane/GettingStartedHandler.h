@@ -28,7 +28,10 @@ public:
     {
     }
 
-    int32_t Ignore() { return 1; }
+    // Slots the start page ignores, and a change of locale, which reaches the
+    // page through the engine's page slot instead.
+    int32_t Reserved() { return 1; }
+    int32_t OnLocaleChanged() { return 1; }
     int32_t GetElementAttachedTo(UIElement* element);
     int32_t GetSubscribedEvents(uint32_t* events);
     // Binds the window and element, selects the home panel and sets the

@@ -1,6 +1,6 @@
 #include "GettingStartedPlacement.h"
 
-#include <ui/UIEngine.h>
+#include <support-proxy/UIEngineSlots.h>
 
 #include <service-common/ServiceObjectException.h>
 #include <service-common/ServiceObjectImpl.h>

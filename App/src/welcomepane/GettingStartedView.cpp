@@ -381,7 +381,8 @@ GettingStartedView::GettingStartedView(ViewEnvironment env) : env_(std::move(env
         Log(2, std::string("Fail to make the start page's window strategy: ") + error.what());
     }
     if (!strategy && env_.engine != nullptr) {
-        CallEntryIfPresent<abi::EngineObjectFn>(env_.engine, abi::kEngineDefaultStrategy, strategy.Receive());
+        CallEntryIfPresent<abi::engine::DefaultStrategyFn>(env_.engine, abi::engine::kDefaultStrategy,
+            strategy.Receive());
         if (!strategy) {
             InitializeWindow(nullptr);
             return;
@@ -395,13 +396,13 @@ void GettingStartedView::InitializeWindow(ServiceObject* strategy)
     if (env_.engine == nullptr)
         return;
     BasicServiceObjectPtr made;
-    CallEntryIfPresent<abi::EngineCreateWindowFn>(env_.engine, abi::kEngineCreateWindow, made.Receive());
+    CallEntryIfPresent<abi::engine::CreateWindowFn>(env_.engine, abi::engine::kCreateWindow, made.Receive());
     window_ = std::move(made);
     if (!window_)
         return;
     published_.exchange(window_.get());
     BasicServiceObjectPtr engineObject;
-    CallEntryIfPresent<abi::EngineObjectFn>(env_.engine, abi::kEngineWindowEngine, engineObject.Receive());
+    CallEntryIfPresent<abi::engine::WindowEngineFn>(env_.engine, abi::engine::kWindowEngine, engineObject.Receive());
     if (engineObject)
         CallEntryIfPresent<abi::WndSetEngineFn>(window_.get(), abi::kWndSetEngine, engineObject.get());
     CallEntryIfPresent<abi::WndAttachFn>(window_.get(), abi::kWndAttach, static_cast<const void*>(&EventTable()),
@@ -545,7 +546,7 @@ void GettingStartedView::OnTitle()
     BasicServiceObjectPtr loop;
     CallEntryIfPresent<abi::WndObjectFn>(window.get(), abi::kWndLoop, loop.Receive());
     if (loop)
-        CallEntryIfPresent<abi::LoopThreadIdFn>(loop.get(), abi::kLoopThreadId, &loopThread_);
+        CallEntryIfPresent<abi::loop::ThreadIdFn>(loop.get(), abi::loop::kThreadId, &loopThread_);
 }
 
 void GettingStartedView::OnMaximized(bool maximized)
@@ -589,7 +590,7 @@ void GettingStartedView::OnDestroyed()
         if (window)
             CallEntryIfPresent<abi::WndObjectFn>(window.get(), abi::kWndLoop, loop.Receive());
         if (loop)
-            ended = CallEntryIfPresent<abi::LoopEndFn>(loop.get(), abi::kLoopEnd).has_value();
+            ended = CallEntryIfPresent<abi::loop::EndFn>(loop.get(), abi::loop::kEnd).has_value();
     } catch (const ServiceObjectException& error) {
         Log(1, error.what());
     }

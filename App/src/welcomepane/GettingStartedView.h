@@ -5,7 +5,7 @@
 // complete and ends the loop when the window goes. It reaches the engine
 // only through the engine's objects and the window's element operations.
 #pragma once
-#include <ui/UIEngine.h>
+#include <support-proxy/UIEngineSlots.h>
 
 #include <service-common/BasicServiceObjectPtr.h>
 #include <service-common/ServiceObjectWeakReference.h>

@@ -21,7 +21,7 @@
 #include <win/InstanceFolder.h>
 #include <win/SingleAppGuard.h>
 #include <win/SingleAppSharedData.h>
-#include <win/WinServices.h>
+#include <support-proxy/WinServicesSlots.h>
 
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -81,14 +81,15 @@ SL_EXPORT int32_t SL_STDCALL RegisterResources(ServiceObject* engine)
     if (gResourcesRegistered)
         return SO_OK;
     SODetails::BasicServiceObjectPtr archive;
-    const auto loaded = SODetails::CallEntryIfPresent<uiengine::LoadArchiveFn>(engine, uiengine::kEngineLoadArchive,
-        reinterpret_cast<const void*>(&FindModuleResource), kResourceName.data(), kResourceType.data(),
-        archive.Receive());
+    const auto loaded = SODetails::CallEntryIfPresent<uiengine::engine::LoadArchiveFn>(engine,
+        uiengine::engine::kLoadArchive, reinterpret_cast<const void*>(&FindModuleResource), kResourceName.data(),
+        kResourceType.data(), archive.Receive());
     if (!loaded)
         return SO_OK;
     if (!archive)
         return SO_OK; // not found: a later call tries again
-    SODetails::CallEntryIfPresent<uiengine::RegisterArchiveFn>(engine, uiengine::kEngineRegisterArchive, archive.get());
+    SODetails::CallEntryIfPresent<uiengine::engine::RegisterArchiveFn>(engine, uiengine::engine::kRegisterArchive,
+        archive.get());
     gResourcesRegistered = true;
     return SO_OK;
 }
@@ -144,13 +145,15 @@ std::u16string CurrentUserName()
             return {};
         }
         SODetails::BasicServiceObjectPtr user;
-        SODetails::CallEntryIfPresent<slwin::ObjectOutFn>(services.get(), slwin::kGetCurrentUserInfo, user.Receive());
+        SODetails::CallEntryIfPresent<slwin::GetCurrentUserInfoFn>(services.get(), slwin::kGetCurrentUserInfo,
+            user.Receive());
         if (!user) {
             Log(2, "Query to SLCurrentUserInfo failed.");
             return {};
         }
         const char16_t* name = nullptr;
-        SODetails::CallEntryIfPresent<slwin::GetUserNameFn>(user.get(), slwin::kGetUserName, &name);
+        SODetails::CallEntryIfPresent<slwin::current_user::GetUserNameFn>(user.get(), slwin::current_user::kGetUserName,
+            &name);
         if (name == nullptr || *name == 0) {
             Log(2, "Query to current user name failed. Reason: empty name.");
             return {};

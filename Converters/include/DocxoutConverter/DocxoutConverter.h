@@ -1,19 +1,17 @@
-// The "DocxoutConverter" service of the docxout module: its two entries in
-// table order, as callers reach them through the service-object record.
-//
-//   int32_t Convert(ServiceObject* self, Docxout::ConvertBlock parameters);
-//   int32_t ShowResult(ServiceObject* self, const char16_t* path, uint32_t openInWord);
+// The "DocxoutConverter" service of the docxout module: Convert takes the
+// parameter block by value, ShowResult the document's path and whether to
+// show it in the office (DocxoutApi holds its slots, entry types and calls).
 #pragma once
 
 #include "converter/ConvertParameters.h"
+
+#include <service-common/SlotLists.h>
 
 #include <cstdint>
 
 namespace Docxout {
 
 inline constexpr char kServiceName[] = "DocxoutConverter";
-inline constexpr uint32_t kConvertEntry = 0;
-inline constexpr uint32_t kShowResultEntry = 1;
 
 // The parameter block as the entry takes it by value: the fourteen words of
 // Converter::ConvertParameters, in their order, as a plain aggregate (a
@@ -28,3 +26,11 @@ inline Converter::ConvertParameters ToConvertParameters(const ConvertBlock& bloc
 }
 
 } // namespace Docxout
+
+#define DOCXOUT_CONVERTER_SLOTS(X)                                                                                     \
+    X(0, Convert, ENTRY, (Docxout::ConvertBlock parameters))                                                           \
+    X(1, ShowResult, ENTRY, (const char16_t* path, uint32_t openInWord))
+
+namespace DocxoutApi {
+SO_DECLARE_SLOTS("DocxoutConverter", DOCXOUT_CONVERTER_SLOTS)
+} // namespace DocxoutApi

@@ -1,19 +1,17 @@
-// The "XlsxoutConverter" service of the xlsxout module: its two entries in
-// table order, as callers reach them through the service-object record.
-//
-//   int32_t Convert(ServiceObject* self, Xlsxout::ConvertBlock parameters);
-//   int32_t ShowResult(ServiceObject* self, const char16_t* path);
+// The "XlsxoutConverter" service of the xlsxout module: Convert takes the
+// parameter block by value, ShowResult the workbook's path (XlsxoutApi holds
+// its slots, entry types and calls).
 #pragma once
 
 #include "converter/ConvertParameters.h"
+
+#include <service-common/SlotLists.h>
 
 #include <cstdint>
 
 namespace Xlsxout {
 
 inline constexpr char kServiceName[] = "XlsxoutConverter";
-inline constexpr uint32_t kConvertEntry = 0;
-inline constexpr uint32_t kShowResultEntry = 1;
 
 // The fourteen words of Converter::ConvertParameters as a plain aggregate;
 // the last word's low byte asks for the office.
@@ -28,3 +26,11 @@ inline Converter::ConvertParameters ToConvertParameters(const ConvertBlock& bloc
 }
 
 } // namespace Xlsxout
+
+#define XLSXOUT_CONVERTER_SLOTS(X)                                                                                     \
+    X(0, Convert, ENTRY, (Xlsxout::ConvertBlock parameters))                                                           \
+    X(1, ShowResult, ENTRY, (const char16_t* path))
+
+namespace XlsxoutApi {
+SO_DECLARE_SLOTS("XlsxoutConverter", XLSXOUT_CONVERTER_SLOTS)
+} // namespace XlsxoutApi

@@ -1,7 +1,8 @@
 // The "FolioinConverter" service: one entry, Convert, that turns an e-book
 // (FB2, EPUB, HTML or plain text) into a Letter-sized PDF document on the
 // caller's thread and answers how it went. Its parameter block and result
-// codes are shared with the modules and programs that call it.
+// codes are shared with the modules and programs that call it; its slot
+// list is in folioin/FolioinConverterSlots.h.
 #pragma once
 
 #include "converter/ConvertParameters.h"
@@ -14,8 +15,6 @@ struct ServiceObject;
 namespace Converter {
 
 inline constexpr const char kFolioinConverterName[] = "FolioinConverter";
-// Convert is entry 0 of the record.
-inline constexpr int kFolioinConvertEntry = 0;
 
 // The block Convert takes by value: eight words. Text is UTF-16.
 struct EBookConvertParameters {
@@ -45,7 +44,5 @@ enum EBookConvertResult : int32_t {
     // An EPUB whose encryption the e-book engine does not read.
     kEBookConvertEncrypted = 0xD0003,
 };
-
-using FolioinConvertFn = int32_t(SL_STDCALL*)(ServiceObject* self, EBookConvertParameters parameters);
 
 } // namespace Converter

@@ -1,7 +1,7 @@
 // The folioin module: the "FolioinConverter" service, whose one entry runs a
 // whole e-book conversion on the caller's thread.
 #include "folioin/FolioinConverter.h"
-#include "folioin/FolioinConverterService.h"
+#include "folioin/FolioinConverterSlots.h"
 
 #include <service-common/Registration.h>
 #include <service-common/ServiceObjectImpl.h>
@@ -57,9 +57,9 @@ public:
     }
 };
 
-using FolioinConverterObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"FolioinConverter", SOImpl::Method<"Convert", &FolioinConverterImp::Convert>>,
-    FolioinConverterImp>;
+using FolioinConverterObject =
+    SODetails::ServiceObjectCppTheConcrete<FolioinApi::Interface<FolioinConverterImp>, FolioinConverterImp>;
+static_assert(FolioinConverterObject::Interface::tableSize == FolioinApi::kTableSize);
 
 } // namespace
 } // namespace folioin

@@ -20,6 +20,7 @@
 #include <service-common/Registration.h>
 #include <service-common/ServiceObjectImpl.h>
 #include <support-proxy/Charsetkit.h>
+#include <support-proxy/LoggerSlots.h>
 
 #include <atomic>
 #include <cstdio>
@@ -204,16 +205,8 @@ public:
 };
 
 template <class Impl>
-using LoggerObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"Logger",
-        SOImpl::Method<"LogNarrow", &Impl::LogNarrow>,
-        SOImpl::Method<"LogWide", &Impl::LogWide>,
-        SOImpl::Method<"LogSystemError", &Impl::LogSystemError>,
-        SOImpl::Method<"LogHResult", &Impl::LogHResult>,
-        SOImpl::Method<"GetLevel", &Impl::GetLevel>,
-        SOImpl::Method<"SetLevel", &Impl::SetLevel>,
-        SOImpl::Method<"SetFile", &Impl::SetFile>>,
-    Impl>;
+using LoggerObject = SODetails::ServiceObjectCppTheConcrete<logger_abi::Interface<Impl>, Impl>;
+static_assert(LoggerObject<ConsoleLoggerImpl>::Interface::tableSize == logger_abi::kTableSize);
 
 } // namespace
 } // namespace logger_service

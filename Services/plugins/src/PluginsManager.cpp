@@ -1,8 +1,8 @@
-// "PluginsManager": the desktop program asks it what to load (entry 10),
+// "PluginsManager": the desktop program asks it what to load (Pending),
 // then loads, initialises, de-initialises and unloads. This system installs
 // no plug-in modules, so the pending value is 0 and every step has nothing
 // to do; a load asked for anyway is refused as a bad parameter.
-#include <plugins/PluginsManager.h>
+#include <support-proxy/PluginsManagerSlots.h>
 #include <services/ServiceSupport.h>
 
 #include <service-common/Registration.h>
@@ -31,22 +31,12 @@ public:
         *pending = 0;
         return SO_OK;
     }
-    int32_t Unsupported() { platform_services::ThrowEntryNotSupported("PluginsManager"); }
+    int32_t Reserved() { platform_services::ThrowEntryNotSupported("PluginsManager"); }
 };
 
-using PluginsManagerObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"PluginsManager", SOImpl::Method<"Load", &PluginsManagerImpl::Load>,
-        SOImpl::Method<"Unload", &PluginsManagerImpl::Unload>,
-        SOImpl::Method<"Initialize", &PluginsManagerImpl::Initialize>,
-        SOImpl::Method<"Deinitialize", &PluginsManagerImpl::Deinitialize>,
-        SOImpl::Method<"Reserved4", &PluginsManagerImpl::Unsupported>,
-        SOImpl::Method<"Reserved5", &PluginsManagerImpl::Unsupported>,
-        SOImpl::Method<"Reserved6", &PluginsManagerImpl::Unsupported>,
-        SOImpl::Method<"Reserved7", &PluginsManagerImpl::Unsupported>,
-        SOImpl::Method<"Reserved8", &PluginsManagerImpl::Unsupported>,
-        SOImpl::Method<"Reserved9", &PluginsManagerImpl::Unsupported>,
-        SOImpl::Method<"Pending", &PluginsManagerImpl::Pending>>,
-    PluginsManagerImpl>;
+using PluginsManagerObject =
+    SODetails::ServiceObjectCppTheConcrete<plugins_abi::Interface<PluginsManagerImpl>, PluginsManagerImpl>;
+static_assert(PluginsManagerObject::Interface::tableSize == plugins_abi::kTableSize);
 
 } // namespace
 

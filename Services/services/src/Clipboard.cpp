@@ -6,7 +6,7 @@
 // with 2. Every change raises OnUpdated.
 #include "Clipboard.h"
 
-#include <win/WinServices.h>
+#include <support-proxy/WinServicesSlots.h>
 
 #include <graphics/GraphicsTypes.h>
 
@@ -130,7 +130,7 @@ std::string PngOf(ServiceObject* bitmap)
 
 class ClipboardImpl {
 public:
-    SOEvent::SubscriberList<> onUpdated;
+    slwin::clipboard::OnUpdatedList OnUpdated;
 
     int32_t Reserved() { return SO_SUCCESS_1; }
 
@@ -186,7 +186,7 @@ public:
         if (external && !HandToXclip("UTF8_STRING", Charsetkit::Utf16ToUtf8(std::u16string_view(text, length)))) {
             SO_THROW(4, u"xclip could not take the text.");
         }
-        onUpdated.Raise();
+        OnUpdated.Raise();
         return SO_OK;
     }
     int32_t SetBitmap(ServiceObject* bitmap)
@@ -207,7 +207,7 @@ public:
         if (external && !HandToXclip("image/png", PngOf(bitmap))) {
             SO_THROW(4, u"xclip could not take the picture.");
         }
-        onUpdated.Raise();
+        OnUpdated.Raise();
         return SO_OK;
     }
     int32_t SetBackend(int32_t kind)
@@ -230,7 +230,7 @@ public:
             hasText_ = false;
             bitmap_.Reset();
         }
-        onUpdated.Raise();
+        OnUpdated.Raise();
         return SO_OK;
     }
 
@@ -243,16 +243,9 @@ private:
     BasicServiceObjectPtr bitmap_;
 };
 
-using ClipboardObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"SLClipboard", SOImpl::Method<"GetUnicodeText", &ClipboardImpl::GetUnicodeText>,
-        SOImpl::Method<"GetBitmap", &ClipboardImpl::GetBitmap>, SOImpl::Method<"Open", &ClipboardImpl::Open>,
-        SOImpl::Method<"Close", &ClipboardImpl::Close>,
-        SOImpl::Method<"CopyUnicodeText", &ClipboardImpl::CopyUnicodeText>,
-        SOImpl::Method<"Reserved5", &ClipboardImpl::Reserved>, SOImpl::Method<"SetBitmap", &ClipboardImpl::SetBitmap>,
-        SOImpl::Method<"SetBackend", &ClipboardImpl::SetBackend>, SOImpl::Method<"Reserved8", &ClipboardImpl::Reserved>,
-        SOImpl::Method<"Reserved9", &ClipboardImpl::Reserved>, SOImpl::Method<"Empty", &ClipboardImpl::Empty>,
-        SOImpl::Event<"OnUpdated", &ClipboardImpl::onUpdated>>,
-    ClipboardImpl>;
+using ClipboardObject =
+    SODetails::ServiceObjectCppTheConcrete<slwin::clipboard::Interface<ClipboardImpl>, ClipboardImpl>;
+static_assert(ClipboardObject::Interface::tableSize == slwin::clipboard::kTableSize);
 
 } // namespace
 

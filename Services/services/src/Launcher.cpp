@@ -1,8 +1,8 @@
 #include "Launcher.h"
 
 #include <platform/IgnoreError.h>
-#include <ui/UIHost.h>
-#include <win/WinServices.h>
+#include <support-proxy/UIHostSlots.h>
+#include <support-proxy/WinServicesSlots.h>
 
 #include <service-common/EntryCall.h>
 #include <service-common/ServiceObjectImpl.h>
@@ -110,7 +110,7 @@ public:
         bool allowed = kind == LaunchKind::kOpen;
         if (kind == LaunchKind::kAsk && host) {
             uint8_t agreed = 0;
-            SODetails::CallEntry<ui_host::AskToOpenFn>(host.get(), ui_host::kAskToOpen, wide.c_str(), &agreed);
+            ui_host::AskToOpen(host.get(), wide.c_str(), &agreed);
             allowed = agreed != 0;
         }
         if (!allowed) {
@@ -140,13 +140,14 @@ private:
     static void Report(const BasicServiceObjectPtr& host, const std::u16string& target, int32_t opened)
     {
         if (host) {
-            SODetails::CallEntry<ui_host::ReportOpenFn>(host.get(), ui_host::kReportOpen, target.c_str(), opened);
+            ui_host::ReportOpen(host.get(), target.c_str(), opened);
         }
     }
 };
 
-using LauncherObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"ActionLauncher", SOImpl::Method<"Open", &ActionLauncherImpl::Open>>, ActionLauncherImpl>;
+using LauncherObject =
+    SODetails::ServiceObjectCppTheConcrete<slwin::launcher::Interface<ActionLauncherImpl>, ActionLauncherImpl>;
+static_assert(LauncherObject::Interface::tableSize == slwin::launcher::kTableSize);
 
 } // namespace
 

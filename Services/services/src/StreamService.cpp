@@ -1,11 +1,11 @@
 // The "StreamService" service: one process-wide StreamRegistry behind every
 // object the provider hands out, so that a stream opened through one object
-// is written through any other. Entry 0 writes (bytes, count, stream); 1
-// opens a stream, 2 gives its size, 3 reads it back, 4 closes it.
+// is written through any other (its entries: support-proxy/StreamServiceSlots.h).
 #include <services/StreamRegistry.h>
 
 #include <service-common/Registration.h>
 #include <service-common/ServiceObjectImpl.h>
+#include <support-proxy/StreamServiceSlots.h>
 
 namespace platform_services {
 namespace {
@@ -28,11 +28,9 @@ private:
     StreamRegistry registry_;
 };
 
-using StreamServiceObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"StreamService", SOImpl::Method<"Write", &StreamServiceImpl::Write>,
-        SOImpl::Method<"Open", &StreamServiceImpl::Open>, SOImpl::Method<"Size", &StreamServiceImpl::Size>,
-        SOImpl::Method<"Read", &StreamServiceImpl::Read>, SOImpl::Method<"Close", &StreamServiceImpl::Close>>,
-    StreamServiceImpl>;
+using StreamServiceObject =
+    SODetails::ServiceObjectCppTheConcrete<stream_service::Interface<StreamServiceImpl>, StreamServiceImpl>;
+static_assert(StreamServiceObject::Interface::tableSize == stream_service::kTableSize);
 
 // The one registry of the process, never destroyed: callers in modules
 // unloaded later may still hold their stream values.

@@ -9,7 +9,7 @@
 #include "Clipboard.h"
 #include "Launcher.h"
 
-#include <win/WinServices.h>
+#include <support-proxy/WinServicesSlots.h>
 
 #include <services/ServiceSupport.h>
 #include <services/XdgAssociation.h>
@@ -54,7 +54,7 @@ std::optional<std::string> NameOfUser(uid_t user)
 
 class FileInformationImpl {
 public:
-    int32_t Unsupported() { platform_services::ThrowEntryNotSupported("SLFileInformation"); }
+    int32_t Reserved() { platform_services::ThrowEntryNotSupported("SLFileInformation"); }
 
     // Module 0 is the program itself; other modules are not offered.
     int32_t GetModuleFileName(uintptr_t module, const char16_t** path)
@@ -96,18 +96,16 @@ public:
     }
 };
 
-using FileInformationObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"SLFileInformation", SOImpl::Method<"GetModuleFileName", &FileInformationImpl::GetModuleFileName>,
-        SOImpl::Method<"Reserved1", &FileInformationImpl::Unsupported>,
-        SOImpl::Method<"Reserved2", &FileInformationImpl::Unsupported>,
-        SOImpl::Method<"GetFileOwner", &FileInformationImpl::GetFileOwner>>,
-    FileInformationImpl>;
+using FileInformationObject =
+    SODetails::ServiceObjectCppTheConcrete<slwin::file_information::Interface<FileInformationImpl>,
+        FileInformationImpl>;
+static_assert(FileInformationObject::Interface::tableSize == slwin::file_information::kTableSize);
 
 class AssociationManagerImpl {
 public:
     explicit AssociationManagerImpl(std::string programName) : association_(std::move(programName)) {}
 
-    int32_t Unsupported() { platform_services::ThrowEntryNotSupported("SLAssociationManager"); }
+    int32_t Reserved() { platform_services::ThrowEntryNotSupported("SLAssociationManager"); }
     int32_t SetApplicationPath(const char16_t* path)
     {
         if (path == nullptr) {
@@ -162,16 +160,10 @@ private:
     xdg::Association association_;
 };
 
-using AssociationManagerObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"SLAssociationManager",
-        SOImpl::Method<"SetApplicationPath", &AssociationManagerImpl::SetApplicationPath>,
-        SOImpl::Method<"ApplyChanges", &AssociationManagerImpl::ApplyChanges>,
-        SOImpl::Method<"IsAssociated", &AssociationManagerImpl::IsAssociated>,
-        SOImpl::Method<"Associate", &AssociationManagerImpl::Associate>,
-        SOImpl::Method<"RemoveAssociation", &AssociationManagerImpl::RemoveAssociation>,
-        SOImpl::Method<"Reserved5", &AssociationManagerImpl::Unsupported>,
-        SOImpl::Method<"SetIcon", &AssociationManagerImpl::SetIcon>>,
-    AssociationManagerImpl>;
+using AssociationManagerObject =
+    SODetails::ServiceObjectCppTheConcrete<slwin::association::Interface<AssociationManagerImpl>,
+        AssociationManagerImpl>;
+static_assert(AssociationManagerObject::Interface::tableSize == slwin::association::kTableSize);
 
 class CurrentUserInfoImpl {
 public:
@@ -192,13 +184,13 @@ public:
     }
 };
 
-using CurrentUserInfoObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"SLCurrentUserInfo", SOImpl::Method<"GetUserName", &CurrentUserInfoImpl::GetUserName>>,
-    CurrentUserInfoImpl>;
+using CurrentUserInfoObject =
+    SODetails::ServiceObjectCppTheConcrete<slwin::current_user::Interface<CurrentUserInfoImpl>, CurrentUserInfoImpl>;
+static_assert(CurrentUserInfoObject::Interface::tableSize == slwin::current_user::kTableSize);
 
 class WinServicesImpl {
 public:
-    int32_t Unsupported() { platform_services::ThrowEntryNotSupported("SLWinServices"); }
+    int32_t Reserved() { platform_services::ThrowEntryNotSupported("SLWinServices"); }
 
     int32_t GetAssociationManager(const char16_t* programName, ServiceObject** out)
     {
@@ -246,17 +238,8 @@ public:
     }
 };
 
-using WinServicesObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"SLWinServices", SOImpl::Method<"GetAssociationManager", &WinServicesImpl::GetAssociationManager>,
-        SOImpl::Method<"Reserved1", &WinServicesImpl::Unsupported>,
-        SOImpl::Method<"Reserved2", &WinServicesImpl::Unsupported>,
-        SOImpl::Method<"GetClipboard", &WinServicesImpl::GetClipboard>,
-        SOImpl::Method<"GetActionLauncher", &WinServicesImpl::GetActionLauncher>,
-        SOImpl::Method<"GetFileInformation", &WinServicesImpl::GetFileInformation>,
-        SOImpl::Method<"Reserved6", &WinServicesImpl::Unsupported>,
-        SOImpl::Method<"Reserved7", &WinServicesImpl::Unsupported>,
-        SOImpl::Method<"GetCurrentUserInfo", &WinServicesImpl::GetCurrentUserInfo>>,
-    WinServicesImpl>;
+using WinServicesObject = SODetails::ServiceObjectCppTheConcrete<slwin::Interface<WinServicesImpl>, WinServicesImpl>;
+static_assert(WinServicesObject::Interface::tableSize == slwin::kTableSize);
 
 } // namespace
 } // namespace services

@@ -1,7 +1,7 @@
 // The "KnownFolders", "LocaleManager", "Brand", "FileSystemService" and
 // "SLWinServices" services as the provider hands them out.
 #include <services/ServiceSupport.h>
-#include <win/WinServices.h>
+#include <support-proxy/WinServicesSlots.h>
 
 #include <service-common/ServiceObjectException.h>
 #include <service-common/ServiceProvider.h>
@@ -186,21 +186,24 @@ TEST(SLWinServices, FileOwnersAndTheCurrentUser)
 
     SODetails::BasicServiceObjectPtr user;
     ASSERT_EQ(0,
-        SODetails::EntryAt<slwin::ObjectOutFn>(service.get(), slwin::kGetCurrentUserInfo)(service.get(),
+        SODetails::EntryAt<slwin::GetCurrentUserInfoFn>(service.get(), slwin::kGetCurrentUserInfo)(service.get(),
             user.Receive()));
     const char16_t* name = nullptr;
-    ASSERT_EQ(0, SODetails::EntryAt<slwin::GetUserNameFn>(user.get(), slwin::kGetUserName)(user.get(), &name));
+    ASSERT_EQ(0,
+        SODetails::EntryAt<slwin::current_user::GetUserNameFn>(user.get(),
+            slwin::current_user::kGetUserName)(user.get(), &name));
     EXPECT_EQ(expected, Charsetkit::Utf16ToUtf8(name));
 
     SODetails::BasicServiceObjectPtr files;
     ASSERT_EQ(0,
-        SODetails::EntryAt<slwin::ObjectOutFn>(service.get(), slwin::kGetFileInformation)(service.get(),
+        SODetails::EntryAt<slwin::GetFileInformationFn>(service.get(), slwin::kGetFileInformation)(service.get(),
             files.Receive()));
     // The working folder: an earlier case may have pointed TMPDIR at a
     // folder that is gone.
     const fs::path file = fs::current_path() / ("zura-owner-" + std::to_string(::getpid()));
     std::ofstream(file) << "x";
-    const auto owner = SODetails::EntryAt<slwin::GetFileOwnerFn>(files.get(), slwin::kGetFileOwner);
+    const auto owner = SODetails::EntryAt<slwin::file_information::GetFileOwnerFn>(files.get(),
+        slwin::file_information::kGetFileOwner);
     uint32_t length = 0;
     name = nullptr;
     ASSERT_EQ(0, owner(files.get(), file.u16string().c_str(), &name, &length));
@@ -212,7 +215,8 @@ TEST(SLWinServices, FileOwnersAndTheCurrentUser)
     EXPECT_EQ(platform_services::kEntryNotSupported, SODetails::EntryAt<ReservedFn>(service.get(), 1)(service.get()));
 
     // The program's own path; other modules are not offered.
-    const auto module = SODetails::EntryAt<slwin::GetModuleFileNameFn>(files.get(), slwin::kGetModuleFileName);
+    const auto module = SODetails::EntryAt<slwin::file_information::GetModuleFileNameFn>(files.get(),
+        slwin::file_information::kGetModuleFileName);
     const char16_t* path = nullptr;
     ASSERT_EQ(0, module(files.get(), 0, &path));
     EXPECT_EQ(fs::read_symlink("/proc/self/exe").u16string(), path);
@@ -221,7 +225,7 @@ TEST(SLWinServices, FileOwnersAndTheCurrentUser)
     // An association manager per program name.
     SODetails::BasicServiceObjectPtr manager;
     ASSERT_EQ(0,
-        SODetails::EntryAt<slwin::NamedObjectOutFn>(service.get(), slwin::kGetAssociationManager)(service.get(),
+        SODetails::EntryAt<slwin::GetAssociationManagerFn>(service.get(), slwin::kGetAssociationManager)(service.get(),
             u"ZURA", manager.Receive()));
     EXPECT_TRUE(manager);
 }
@@ -251,9 +255,9 @@ TEST(SLWinServices, TheLauncherOpensOnlyWhatNeedsNoQuestion)
     ASSERT_TRUE(service);
     SODetails::BasicServiceObjectPtr launcher;
     ASSERT_EQ(0,
-        SODetails::EntryAt<slwin::ObjectOutFn>(service.get(), slwin::kGetActionLauncher)(service.get(),
+        SODetails::EntryAt<slwin::GetActionLauncherFn>(service.get(), slwin::kGetActionLauncher)(service.get(),
             launcher.Receive()));
-    const auto open = SODetails::EntryAt<slwin::OpenFn>(launcher.get(), slwin::kOpen);
+    const auto open = SODetails::EntryAt<slwin::launcher::OpenFn>(launcher.get(), slwin::launcher::kOpen);
     const struct {
         std::u16string target;
         int32_t result;

@@ -5,6 +5,7 @@
 
 #include <service-common/Registration.h>
 #include <service-common/ServiceObjectImpl.h>
+#include <support-proxy/SettingsSlots.h>
 
 #include <algorithm>
 #include <vector>
@@ -49,11 +50,9 @@ private:
     std::vector<std::u16string> names_;
 };
 
-using EnumerationObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"SLSettingsEnumeration",
-        SOImpl::Method<"GetCount", &EnumerationImpl::GetCount>,
-        SOImpl::Method<"GetName", &EnumerationImpl::GetName>>,
-    EnumerationImpl>;
+using EnumerationObject =
+    SODetails::ServiceObjectCppTheConcrete<slsettings::enumeration::Interface<EnumerationImpl>, EnumerationImpl>;
+static_assert(EnumerationObject::Interface::tableSize == slsettings::enumeration::kTableSize);
 
 template <class... Pointers>
 bool AnyNull(Pointers... pointers)
@@ -209,6 +208,33 @@ public:
         (Store().*Operation)(root, path);
         return SO_OK;
     }
+    int32_t GetInteger(int32_t root, const char16_t* path, const char16_t* name, int32_t* value)
+    {
+        return GetValue<&SettingsStore::GetInteger>(root, path, name, value);
+    }
+    int32_t SetInteger(int32_t root, const char16_t* path, const char16_t* name, int32_t value)
+    {
+        return SetValue<&SettingsStore::SetInteger>(root, path, name, value);
+    }
+    int32_t GetWord(int32_t root, const char16_t* path, const char16_t* name, uint32_t* value)
+    {
+        return GetValue<&SettingsStore::GetWord>(root, path, name, value);
+    }
+    int32_t SetWord(int32_t root, const char16_t* path, const char16_t* name, uint32_t value)
+    {
+        return SetValue<&SettingsStore::SetWord>(root, path, name, value);
+    }
+    int32_t EnumerateNodes(int32_t root, const char16_t* path, ServiceObject** enumeration)
+    {
+        return Enumerate<&SettingsStore::ChildNodes>(root, path, enumeration);
+    }
+    int32_t EnumerateValues(int32_t root, const char16_t* path, ServiceObject** enumeration)
+    {
+        return Enumerate<&SettingsStore::ChildValues>(root, path, enumeration);
+    }
+    int32_t CreateNode(int32_t root, const char16_t* path) { return OnNode<&SettingsStore::CreateNode>(root, path); }
+    int32_t DeleteNode(int32_t root, const char16_t* path) { return OnNode<&SettingsStore::DeleteNode>(root, path); }
+    int32_t ClearNode(int32_t root, const char16_t* path) { return OnNode<&SettingsStore::ClearNode>(root, path); }
     int32_t DeleteValue(int32_t root, const char16_t* path, const char16_t* name)
     {
         if (AnyNull(path, name)) {
@@ -219,26 +245,8 @@ public:
     }
 };
 
-using SLSettingsObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"SLSettings", SOImpl::Method<"IsValueExists", &SLSettingsImpl::IsValueExists>,
-        SOImpl::Method<"IsNodeExists", &SLSettingsImpl::IsNodeExists>,
-        SOImpl::Method<"GetInteger", &SLSettingsImpl::GetValue<&SettingsStore::GetInteger>>,
-        SOImpl::Method<"SetInteger", &SLSettingsImpl::SetValue<&SettingsStore::SetInteger>>,
-        SOImpl::Method<"GetWord", &SLSettingsImpl::GetValue<&SettingsStore::GetWord>>,
-        SOImpl::Method<"SetWord", &SLSettingsImpl::SetValue<&SettingsStore::SetWord>>,
-        SOImpl::Method<"GetBinary", &SLSettingsImpl::GetBinary>,
-        SOImpl::Method<"SetBinary", &SLSettingsImpl::SetBinary>, SOImpl::Method<"GetText", &SLSettingsImpl::GetText>,
-        SOImpl::Method<"SetText", &SLSettingsImpl::SetText>,
-        SOImpl::Method<"GetTwoWords", &SLSettingsImpl::GetTwoWords>,
-        SOImpl::Method<"SetTwoWords", &SLSettingsImpl::SetTwoWords>,
-        SOImpl::Method<"GetValueType", &SLSettingsImpl::GetValueType>,
-        SOImpl::Method<"EnumerateNodes", &SLSettingsImpl::Enumerate<&SettingsStore::ChildNodes>>,
-        SOImpl::Method<"EnumerateValues", &SLSettingsImpl::Enumerate<&SettingsStore::ChildValues>>,
-        SOImpl::Method<"CreateNode", &SLSettingsImpl::OnNode<&SettingsStore::CreateNode>>,
-        SOImpl::Method<"DeleteNode", &SLSettingsImpl::OnNode<&SettingsStore::DeleteNode>>,
-        SOImpl::Method<"ClearNode", &SLSettingsImpl::OnNode<&SettingsStore::ClearNode>>,
-        SOImpl::Method<"DeleteValue", &SLSettingsImpl::DeleteValue>>,
-    SLSettingsImpl>;
+using SLSettingsObject = SODetails::ServiceObjectCppTheConcrete<slsettings::Interface<SLSettingsImpl>, SLSettingsImpl>;
+static_assert(SLSettingsObject::Interface::tableSize == slsettings::kTableSize);
 
 } // namespace
 } // namespace settings_service

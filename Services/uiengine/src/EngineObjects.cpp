@@ -5,7 +5,7 @@
 // and are checked against the window's own page before every use.
 #include <uiengine-service/EngineObjects.h>
 
-#include <ui/UIEngine.h>
+#include <support-proxy/UIEngineSlots.h>
 
 #include <charsetkit/Strings.h>
 #include <platform/IgnoreError.h>
@@ -82,8 +82,8 @@ private:
     std::shared_ptr<const uiengine::ResourceArchive> archive_;
 };
 
-using ArchiveObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"UIResourceArchive", SOImpl::Method<"EntryCount", &ArchiveImpl::EntryCount>>, ArchiveImpl>;
+using ArchiveObject = SODetails::ServiceObjectCppTheConcrete<uiengine::archive::Interface<ArchiveImpl>, ArchiveImpl>;
+static_assert(ArchiveObject::Interface::tableSize == uiengine::archive::kTableSize);
 
 // The bytes of a module's resource, asked through the module's export.
 bool FindResource(const void* moduleAddress, const char16_t* name, const char16_t* type, std::string_view* bytes)
@@ -124,8 +124,8 @@ bool IsRecordOf(const ServiceObject* object)
 class LoopImpl {
 public:
     explicit LoopImpl(uint32_t thread) : thread_(thread) {}
-    int32_t Unused() { return SO_SUCCESS_1; }
-    int32_t ThreadIdEntry(uint32_t* thread)
+    int32_t Reserved() { return SO_SUCCESS_1; }
+    int32_t ThreadId(uint32_t* thread)
     {
         if (thread == nullptr)
             return SO_BAD_PARAMETER;
@@ -145,15 +145,8 @@ private:
     bool ended_ = false;
 };
 
-using LoopObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"UILoop", SOImpl::Method<"Run", &LoopImpl::Unused>,
-        SOImpl::Method<"Reserved1", &LoopImpl::Unused>, SOImpl::Method<"ThreadId", &LoopImpl::ThreadIdEntry>,
-        SOImpl::Method<"Reserved3", &LoopImpl::Unused>, SOImpl::Method<"Reserved4", &LoopImpl::Unused>,
-        SOImpl::Method<"Reserved5", &LoopImpl::Unused>, SOImpl::Method<"Reserved6", &LoopImpl::Unused>,
-        SOImpl::Method<"Reserved7", &LoopImpl::Unused>, SOImpl::Method<"Reserved8", &LoopImpl::Unused>,
-        SOImpl::Method<"Reserved9", &LoopImpl::Unused>, SOImpl::Method<"Reserved10", &LoopImpl::Unused>,
-        SOImpl::Method<"End", &LoopImpl::End>>,
-    LoopImpl>;
+using LoopObject = SODetails::ServiceObjectCppTheConcrete<abi::loop::Interface<LoopImpl>, LoopImpl>;
+static_assert(LoopObject::Interface::tableSize == abi::loop::kTableSize);
 
 // ---- the engine's default window-creation strategy ----
 
@@ -320,7 +313,7 @@ public:
         alive_ = false;
         closeCode_ = code;
         if (BasicServiceObjectPtr handler = std::move(handler_))
-            CallHandler<abi::HandlerPlainFn>(handler.get(), abi::kHandlerDetached);
+            CallHandler<abi::handler::DetachedFn>(handler.get(), abi::handler::kDetached);
         Fire<abi::EventViewFn>(abi::kEventDestroyed);
         uiengine::ProcessWindows().DestroyWindow(handle_);
         handle_ = 0;
@@ -354,9 +347,9 @@ public:
         if (handler == nullptr)
             return SO_BAD_PARAMETER;
         if (BasicServiceObjectPtr previous = std::move(handler_))
-            CallHandler<abi::HandlerPlainFn>(previous.get(), abi::kHandlerDetached);
+            CallHandler<abi::handler::DetachedFn>(previous.get(), abi::handler::kDetached);
         handler_ = BasicServiceObjectPtr::Share(handler);
-        CallHandler<abi::HandlerAttachedFn>(handler, abi::kHandlerAttached, self_,
+        CallHandler<abi::handler::AttachedFn>(handler, abi::handler::kAttached, self_,
             static_cast<abi::UIElement>(page_ ? page_->root() : nullptr));
         return SO_OK;
     }
@@ -524,7 +517,7 @@ public:
             return SO_SUCCESS_1;
         Fire<abi::EventFlagFn>(abi::kEventTranslate, 1);
         if (BasicServiceObjectPtr handler = handler_)
-            CallHandler<abi::HandlerPlainFn>(handler.get(), abi::kHandlerLocaleChanged);
+            CallHandler<abi::handler::OnLocaleChangedFn>(handler.get(), abi::handler::kOnLocaleChanged);
         return SO_OK;
     }
 
@@ -620,7 +613,7 @@ private:
             return;
         BasicServiceObjectPtr handler = handler_; // the handler may replace itself
         const abi::BehaviorEventParams params{code, target, source, 0};
-        CallHandler<abi::HandlerEventFn>(handler.get(), abi::kHandlerEvent, &params);
+        CallHandler<abi::handler::HandleEventFn>(handler.get(), abi::handler::kHandleEvent, &params);
     }
 
     ServiceObject* self_ = nullptr;
@@ -683,7 +676,7 @@ public:
     void AttachServiceObject(ServiceObject* self) { self_ = self; }
 
     // Entries the pages of this system do not call on this engine.
-    int32_t Unused() { return SO_SUCCESS_1; }
+    int32_t Reserved() { return SO_SUCCESS_1; }
 
     int32_t CreateWindow(ServiceObject** window)
     {
@@ -757,26 +750,8 @@ private:
     ServiceObject* self_ = nullptr;
 };
 
-using E = EngineImpl;
-using EngineObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"UIEngine", SOImpl::Method<"CreateWindow", &E::CreateWindow>, // 0
-        SOImpl::Method<"Reserved1", &E::Unused>, SOImpl::Method<"Reserved2", &E::Unused>,
-        SOImpl::Method<"LoadArchive", &E::LoadArchive>, // 3
-        SOImpl::Method<"Reserved4", &E::Unused>, SOImpl::Method<"Reserved5", &E::Unused>,
-        SOImpl::Method<"RegisterArchive", &E::RegisterArchive>, // 6
-        SOImpl::Method<"Reserved7", &E::Unused>, SOImpl::Method<"Reserved8", &E::Unused>,
-        SOImpl::Method<"Reserved9", &E::Unused>, SOImpl::Method<"DefaultStrategy", &E::DefaultStrategy>, // 10
-        SOImpl::Method<"Reserved11", &E::Unused>, SOImpl::Method<"Reserved12", &E::Unused>,
-        SOImpl::Method<"Reserved13", &E::Unused>, SOImpl::Method<"Reserved14", &E::Unused>,
-        SOImpl::Method<"Reserved15", &E::Unused>, SOImpl::Method<"WindowEngine", &E::WindowEngine>, // 16
-        SOImpl::Method<"Reserved17", &E::Unused>, SOImpl::Method<"Reserved18", &E::Unused>,
-        SOImpl::Method<"Reserved19", &E::Unused>, SOImpl::Method<"Reserved20", &E::Unused>,
-        SOImpl::Method<"Reserved21", &E::Unused>,
-        SOImpl::Method<"TranslateAccelerator", &E::TranslateAccelerator>, // 22
-        SOImpl::Method<"State", &E::State>>,                              // 23
-    EngineImpl>;
-
-static_assert(EngineObject::Interface::tableSize == 4 * (uiengine::kEngineState + 1));
+using EngineObject = SODetails::ServiceObjectCppTheConcrete<uiengine::engine::Interface<EngineImpl>, EngineImpl>;
+static_assert(EngineObject::Interface::tableSize == uiengine::engine::kTableSize);
 
 } // namespace
 

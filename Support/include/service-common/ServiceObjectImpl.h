@@ -2,19 +2,24 @@
 // implementation class, and the entry wrappers that turn exceptions into
 // status codes and the calling thread's last error.
 //
-// An interface is declared as a list of methods of the implementation class,
-// each returning an int32_t status:
+// An interface is a list of methods of the implementation class, each
+// returning an int32_t status. A service interface is declared once, as a
+// slot list (service-common/SlotLists.h), from which its clients' calls and
+// its implementations' interfaces are made:
 //
+//   #define COUNTER_SLOTS(X) X(0, Add, ENTRY, (int32_t value, int32_t* total))
+//   namespace counter {
+//   SO_DECLARE_SLOTS("Counter", COUNTER_SLOTS)
+//   }
 //   class CounterImpl {
 //   public:
 //       int32_t Add(int32_t value, int32_t* total);
 //   };
-//   using CounterObject = SODetails::ServiceObjectCppTheConcrete<
-//       SOImpl::Interface<"Counter", SOImpl::Method<"Add", &CounterImpl::Add>>, CounterImpl>;
+//   using CounterObject = SODetails::ServiceObjectCppTheConcrete<counter::Interface<CounterImpl>, CounterImpl>;
 //
 // Entries follow in declaration order: a method takes one slot, an event
-// (SOImpl::Event<"Changed", &CounterImpl::changed> over a member
-// SOEvent::SubscriberList<...> changed) three. An implementation that defines
+// (SOImpl::Event<"Changed", &CounterImpl::Changed> over a member
+// SOEvent::SubscriberList<...> Changed) three. An implementation that defines
 // `void AttachServiceObject(ServiceObject*)` is told the address of its
 // record once (without a reference).
 #pragma once

@@ -3,7 +3,7 @@
 #include <platform/IgnoreError.h>
 #include <service-common/EntryCall.h>
 
-#include <logger/LoggerService.h>
+#include <support-proxy/LoggerSlots.h>
 #include <service-common/ServiceProvider.h>
 
 #include <mutex>
@@ -90,12 +90,12 @@ bool LoggerClient::IsLevelEnabled(int32_t level)
         return false;
     }
     int32_t current = 0;
-    SODetails::CallEntryIfPresent<logger_abi::GetLevelFn>(logger_.get(), logger_abi::kGetLevel, &current);
+    logger_abi::GetLevel(logger_.get(), &current);
     if (current == 0) {
         return false;
     }
     current = 0;
-    SODetails::CallEntryIfPresent<logger_abi::GetLevelFn>(logger_.get(), logger_abi::kGetLevel, &current);
+    logger_abi::GetLevel(logger_.get(), &current);
     return level <= current;
 }
 
@@ -103,14 +103,14 @@ void LoggerClient::WriteWide(const char16_t* text, int32_t level, const char* fi
     const char* function)
 {
     const LogPlace place{file, line, function};
-    SODetails::CallEntryIfPresent<logger_abi::LogWideFn>(logger_.get(), logger_abi::kLogWide, text, level, &place);
+    logger_abi::LogWide(logger_.get(), text, level, &place);
 }
 
 void LoggerClient::WriteNarrow(const char* text, int32_t level, const char* file, int32_t line,
     const char* function)
 {
     const LogPlace place{file, line, function};
-    SODetails::CallEntryIfPresent<logger_abi::LogNarrowFn>(logger_.get(), logger_abi::kLogNarrow, text, level, &place);
+    logger_abi::LogNarrow(logger_.get(), text, level, &place);
 }
 
 void LoggerClient::Log(const char16_t* text, int32_t level, const char* file, int32_t line, const char* function)
@@ -163,8 +163,7 @@ void LoggerClient::LogSystemError(uint32_t code, const char* file, int32_t line,
 {
     if (IsValid()) {
         const LogPlace place{file, line, function};
-        SODetails::CallEntryIfPresent<logger_abi::LogSystemErrorFn>(logger_.get(), logger_abi::kLogSystemError, code,
-            &place);
+        logger_abi::LogSystemError(logger_.get(), code, &place);
     }
 }
 

@@ -7,7 +7,7 @@
 #include <atom/atom.h>
 #include <service-common/ServiceObjectException.h>
 #include <service-common/ServiceProvider.h>
-#include <settings/SLSettings.h>
+#include <support-proxy/SettingsSlots.h>
 
 namespace Settings {
 namespace {
@@ -43,10 +43,10 @@ NodesList::NodesList(ServiceObject* enumeration)
         return;
     }
     uint32_t count = 0;
-    CallEntryIfPresent<EnumerationCountFn>(enumeration, kEnumerationCount, &count);
+    slsettings::enumeration::GetCount(enumeration, &count);
     for (uint32_t index = 0; index < count; ++index) {
         const char16_t* name = nullptr;
-        CallEntryIfPresent<EnumerationNameFn>(enumeration, kEnumerationName, index, &name);
+        slsettings::enumeration::GetName(enumeration, index, &name);
         names_.emplace_back(name != nullptr ? name : u"");
     }
 }
@@ -85,7 +85,7 @@ void Value::CheckValueType(const std::u16string& name, const std::u16string& pat
     bool matches = false;
     try {
         int32_t exists = 0;
-        CallEntryIfPresent<IsValueExistsFn>(service_.get(), kIsValueExists, root, path.c_str(), name.c_str(), &exists);
+        slsettings::IsValueExists(service_.get(), root, path.c_str(), name.c_str(), &exists);
         if (exists == 0) {
             return; // a write creates it; a read is answered by the store
         }
@@ -145,7 +145,7 @@ struct StoredValue<std::u16string> {
     static void Write(ServiceObject* service, int32_t root, const std::u16string& path, const std::u16string& name,
         const std::u16string& value)
     {
-        CallEntryIfPresent<SetTextFn>(service, kSetText, root, path.c_str(), name.c_str(), value.c_str(),
+        slsettings::SetText(service, root, path.c_str(), name.c_str(), value.c_str(),
             static_cast<uint32_t>(value.size()));
     }
 
@@ -154,9 +154,9 @@ struct StoredValue<std::u16string> {
         const std::u16string& name)
     {
         uint32_t length = 0;
-        CallEntryIfPresent<GetTextFn>(service, kGetText, root, path.c_str(), name.c_str(), nullptr, &length);
+        slsettings::GetText(service, root, path.c_str(), name.c_str(), nullptr, &length);
         std::u16string text(length, u'\0');
-        CallEntryIfPresent<GetTextFn>(service, kGetText, root, path.c_str(), name.c_str(), text.data(), &length);
+        slsettings::GetText(service, root, path.c_str(), name.c_str(), text.data(), &length);
         return text;
     }
 };
@@ -168,15 +168,13 @@ struct StoredValue<TwoWords> {
     static void Write(ServiceObject* service, int32_t root, const std::u16string& path, const std::u16string& name,
         const TwoWords& value)
     {
-        CallEntryIfPresent<SetTwoWordsFn>(service, kSetTwoWords, root, path.c_str(), name.c_str(), value.first,
-            value.second);
+        slsettings::SetTwoWords(service, root, path.c_str(), name.c_str(), value.first, value.second);
     }
 
     static TwoWords Read(ServiceObject* service, int32_t root, const std::u16string& path, const std::u16string& name)
     {
         TwoWords value;
-        CallEntryIfPresent<GetTwoWordsFn>(service, kGetTwoWords, root, path.c_str(), name.c_str(), &value.first,
-            &value.second);
+        slsettings::GetTwoWords(service, root, path.c_str(), name.c_str(), &value.first, &value.second);
         return value;
     }
 };
@@ -282,14 +280,13 @@ void SettingsNode<SettingsRoot>::GetType4Value(const std::u16string& name, uint3
 bool SettingsNode<SettingsRoot>::IsValueExists(const std::u16string& name)
 {
     int32_t exists = 0;
-    CallEntryIfPresent<IsValueExistsFn>(Service("IsValueExists"), kIsValueExists, root_, path_.c_str(), name.c_str(),
-        &exists);
+    slsettings::IsValueExists(Service("IsValueExists"), root_, path_.c_str(), name.c_str(), &exists);
     return exists != 0;
 }
 
 void SettingsNode<SettingsRoot>::DeleteValue(const std::u16string& name)
 {
-    CallEntryIfPresent<DeleteValueFn>(Service("DeleteValue"), kDeleteValue, root_, path_.c_str(), name.c_str());
+    slsettings::DeleteValue(Service("DeleteValue"), root_, path_.c_str(), name.c_str());
 }
 
 void SettingsNode<SettingsRoot>::DeleteChildNode(const std::u16string& name)
@@ -303,7 +300,7 @@ void SettingsNode<SettingsRoot>::DeleteChildNode(const std::u16string& name)
             __FILE__, __LINE__);
     }
     const std::u16string child = path_ + u'\\' + name;
-    CallEntryIfPresent<NodeFn>(service, kDeleteNode, root_, child.c_str());
+    slsettings::DeleteNode(service, root_, child.c_str());
 }
 
 NodePtr SettingsNode<SettingsRoot>::GetNode(const std::u16string& name)
@@ -314,7 +311,7 @@ NodePtr SettingsNode<SettingsRoot>::GetNode(const std::u16string& name)
 std::shared_ptr<NodesList> SettingsNode<SettingsRoot>::Enumerate(uint32_t entry, const char* operation)
 {
     SODetails::BasicServiceObjectPtr enumeration;
-    CallEntryIfPresent<EnumerateFn>(Service(operation), entry, root_, path_.c_str(), enumeration.Receive());
+    CallEntryIfPresent<EnumerateNodesFn>(Service(operation), entry, root_, path_.c_str(), enumeration.Receive());
     return std::make_shared<NodesList>(enumeration.get());
 }
 
@@ -333,38 +330,37 @@ void SettingsNode<SettingsRoot>::GetBinary(const std::u16string& name, uint8_t* 
     if (buffer == nullptr) {
         length = 0;
     }
-    CallEntryIfPresent<GetBinaryFn>(Service("GetBinary"), kGetBinary, root_, path_.c_str(), name.c_str(), buffer,
-        &length);
+    slsettings::GetBinary(Service("GetBinary"), root_, path_.c_str(), name.c_str(), buffer, &length);
 }
 
 void SettingsNode<SettingsRoot>::SetBinary(const std::u16string& name, const uint8_t* data, uint32_t length)
 {
-    CallEntryIfPresent<SetBinaryFn>(Service("SetBinary"), kSetBinary, root_, path_.c_str(), name.c_str(), data, length);
+    slsettings::SetBinary(Service("SetBinary"), root_, path_.c_str(), name.c_str(), data, length);
 }
 
 bool SettingsNode<SettingsRoot>::IsNodeExists()
 {
     int32_t exists = 0;
-    CallEntryIfPresent<IsNodeExistsFn>(Service("IsNodeExists"), kIsNodeExists, root_, path_.c_str(), &exists);
+    slsettings::IsNodeExists(Service("IsNodeExists"), root_, path_.c_str(), &exists);
     return exists != 0;
 }
 
 void SettingsNode<SettingsRoot>::DeleteNode()
 {
-    CallEntryIfPresent<NodeFn>(Service("DeleteNode"), kDeleteNode, root_, path_.c_str());
+    slsettings::DeleteNode(Service("DeleteNode"), root_, path_.c_str());
 }
 
 void SettingsNode<SettingsRoot>::CreateNode()
 {
     ServiceObject* service = Service("CreateNode");
     if (!IsNodeExists()) {
-        CallEntryIfPresent<NodeFn>(service, kCreateNode, root_, path_.c_str());
+        slsettings::CreateNode(service, root_, path_.c_str());
     }
 }
 
 void SettingsNode<SettingsRoot>::ClearNode()
 {
-    CallEntryIfPresent<NodeFn>(Service("ClearNode"), kClearNode, root_, path_.c_str());
+    slsettings::ClearNode(Service("ClearNode"), root_, path_.c_str());
 }
 
 // --- SettingsRoot: the named children ---

@@ -4,7 +4,7 @@
 #include <service-common/EntryCall.h>
 #include <service-common/ServiceObjectException.h>
 #include <service-common/ServiceProvider.h>
-#include <settings/SLSettings.h>
+#include <support-proxy/SettingsSlots.h>
 
 #include <cstring>
 #include <vector>
@@ -57,8 +57,7 @@ void OnStore(Call&& call)
 bool NodeExists(ServiceObject* store, RootKey root, const std::u16string& subkey)
 {
     int32_t exists = 0;
-    SODetails::EntryProxy<slsettings::IsNodeExistsFn, slsettings::kIsNodeExists>::Call(store, root, subkey.c_str(),
-        &exists);
+    slsettings::IsNodeExists(store, root, subkey.c_str(), &exists);
     return exists != 0;
 }
 
@@ -95,16 +94,13 @@ void LoadStringW(RootKey root, const std::u16string& subkey, const std::u16strin
             WINCOMMON_THROW_WIN32(kFileNotFound);
         }
         int32_t type = 0;
-        SODetails::EntryProxy<slsettings::GetValueTypeFn, slsettings::kGetValueType>::Call(store.get(), root,
-            subkey.c_str(), name.c_str(), &type);
+        slsettings::GetValueType(store.get(), root, subkey.c_str(), name.c_str(), &type);
         switch (type) {
         case slsettings::kTypeText: {
             uint32_t length = 0;
-            SODetails::EntryProxy<slsettings::GetTextFn, slsettings::kGetText>::Call(store.get(), root, subkey.c_str(),
-                name.c_str(), nullptr, &length);
+            slsettings::GetText(store.get(), root, subkey.c_str(), name.c_str(), nullptr, &length);
             std::u16string units(length, u'\0');
-            SODetails::EntryProxy<slsettings::GetTextFn, slsettings::kGetText>::Call(store.get(), root, subkey.c_str(),
-                name.c_str(), units.data(), &length);
+            slsettings::GetText(store.get(), root, subkey.c_str(), name.c_str(), units.data(), &length);
             units.resize(length);
             empty = units.empty();
             result = units.substr(0, units.find(u'\0'));
@@ -113,8 +109,7 @@ void LoadStringW(RootKey root, const std::u16string& subkey, const std::u16strin
         case slsettings::kTypeInteger:
         case slsettings::kTypeWord: {
             uint32_t word = 0;
-            SODetails::EntryProxy<slsettings::GetWordFn, slsettings::kGetWord>::Call(store.get(), root, subkey.c_str(),
-                name.c_str(), &word);
+            slsettings::GetWord(store.get(), root, subkey.c_str(), name.c_str(), &word);
             const uint8_t bytes[4] = {static_cast<uint8_t>(word), static_cast<uint8_t>(word >> 8),
                 static_cast<uint8_t>(word >> 16), static_cast<uint8_t>(word >> 24)};
             result = TextOfBytes(bytes, sizeof bytes);
@@ -123,8 +118,7 @@ void LoadStringW(RootKey root, const std::u16string& subkey, const std::u16strin
         case slsettings::kTypeTwoWords: {
             uint32_t first = 0;
             uint32_t second = 0;
-            SODetails::EntryProxy<slsettings::GetTwoWordsFn, slsettings::kGetTwoWords>::Call(store.get(), root,
-                subkey.c_str(), name.c_str(), &first, &second);
+            slsettings::GetTwoWords(store.get(), root, subkey.c_str(), name.c_str(), &first, &second);
             uint8_t bytes[8];
             for (int index = 0; index < 4; ++index) {
                 bytes[index] = static_cast<uint8_t>(first >> (8 * index));
@@ -135,11 +129,9 @@ void LoadStringW(RootKey root, const std::u16string& subkey, const std::u16strin
         }
         case slsettings::kTypeBinary: {
             uint32_t length = 0;
-            SODetails::EntryProxy<slsettings::GetBinaryFn, slsettings::kGetBinary>::Call(store.get(), root,
-                subkey.c_str(), name.c_str(), nullptr, &length);
+            slsettings::GetBinary(store.get(), root, subkey.c_str(), name.c_str(), nullptr, &length);
             std::vector<uint8_t> bytes(length);
-            SODetails::EntryProxy<slsettings::GetBinaryFn, slsettings::kGetBinary>::Call(store.get(), root,
-                subkey.c_str(), name.c_str(), bytes.data(), &length);
+            slsettings::GetBinary(store.get(), root, subkey.c_str(), name.c_str(), bytes.data(), &length);
             empty = length == 0;
             result = TextOfBytes(bytes.data(), std::min<size_t>(length, bytes.size()));
             break;
@@ -164,8 +156,8 @@ void SaveString(RootKey root, const std::u16string& subkey, const std::u16string
 {
     CheckWritable(root);
     OnStore([&](ServiceObject* store) {
-        SODetails::EntryProxy<slsettings::SetTextFn, slsettings::kSetText>::Call(store, root, subkey.c_str(),
-            name.c_str(), text.c_str(), static_cast<uint32_t>(text.size()));
+        slsettings::SetText(store, root, subkey.c_str(), name.c_str(), text.c_str(),
+            static_cast<uint32_t>(text.size()));
     });
 }
 
@@ -174,18 +166,13 @@ void SaveInt(RootKey root, const char16_t* subkey, const char16_t* name, uint32_
     CheckWritable(root);
     const std::u16string path(subkey != nullptr ? subkey : u"");
     const std::u16string value_name(name != nullptr ? name : u"");
-    OnStore([&](ServiceObject* store) {
-        SODetails::EntryProxy<slsettings::SetWordFn, slsettings::kSetWord>::Call(store, root, path.c_str(),
-            value_name.c_str(), value);
-    });
+    OnStore([&](ServiceObject* store) { slsettings::SetWord(store, root, path.c_str(), value_name.c_str(), value); });
 }
 
 void CreateSection(RootKey root, const std::u16string& subkey)
 {
     CheckWritable(root);
-    OnStore([&](ServiceObject* store) {
-        SODetails::EntryProxy<slsettings::NodeFn, slsettings::kCreateNode>::Call(store, root, subkey.c_str());
-    });
+    OnStore([&](ServiceObject* store) { slsettings::CreateNode(store, root, subkey.c_str()); });
 }
 
 void DeleteKey(RootKey root, const std::u16string& subkey, const std::u16string& name)
@@ -197,13 +184,11 @@ void DeleteKey(RootKey root, const std::u16string& subkey, const std::u16string&
         if (!NodeExists(store.get(), root, subkey)) {
             WINCOMMON_THROW_WIN32(kFileNotFound);
         }
-        SODetails::EntryProxy<slsettings::IsValueExistsFn, slsettings::kIsValueExists>::Call(store.get(), root,
-            subkey.c_str(), name.c_str(), &exists);
+        slsettings::IsValueExists(store.get(), root, subkey.c_str(), name.c_str(), &exists);
         if (exists == 0) {
             WINCOMMON_THROW_WIN32(kFileNotFound);
         }
-        SODetails::EntryProxy<slsettings::DeleteValueFn, slsettings::kDeleteValue>::Call(store.get(), root,
-            subkey.c_str(), name.c_str());
+        slsettings::DeleteValue(store.get(), root, subkey.c_str(), name.c_str());
     } catch (const ServiceObjectException& error) {
         WINCOMMON_THROW_WIN32(Win32Of(error.Code()));
     }

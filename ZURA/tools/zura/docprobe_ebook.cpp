@@ -8,7 +8,7 @@
 // workers in place of the machine's.
 #include "docprobe.h"
 
-#include <folioin/FolioinConverterService.h>
+#include <folioin/FolioinConverterSlots.h>
 #include <service-common/EntryCall.h>
 #include <service-common/ServiceObject.h>
 
@@ -118,7 +118,7 @@ int RunConvertEbook(const zura::Invocation& invocation)
     parameters.applicationName = name.c_str();
 
     ServiceObject* converter = BindService(Converter::kFolioinConverterName);
-    auto convert = SODetails::EntryAt<Converter::FolioinConvertFn>(converter, Converter::kFolioinConvertEntry);
+    auto convert = SODetails::EntryAt<FolioinApi::ConvertFn>(converter, FolioinApi::kConvert);
     if (convert == nullptr)
         throw ProbeError("FolioinConverter has no Convert entry");
     std::fflush(stdout);

@@ -7,19 +7,20 @@
 #include <ZURA/PDEContentHFT.h>
 
 #include <service-common/EntryCall.h>
+#include <service-common/SlotLists.h>
 
 #include <cstdint>
 
+// "BLSelectionService": the selection factories by the atom of the
+// selection type's name; CreateSelection asks the type's factory for a new
+// selection.
+#define BL_SELECTION_SERVICE_SLOTS(X)                                                                                  \
+    X(0, RegisterSelectionFactory, ENTRY, (int32_t type, ServiceObject * factory))                                     \
+    X(1, UnregisterSelectionFactory, ENTRY, (int32_t type))                                                            \
+    X(2, CreateSelection, ENTRY, (int32_t type, ServiceObject * *out))
 namespace BLSelectionServiceApi {
 constexpr const char* kServiceName = "BLSelectionService";
-enum Entry : uint32_t { kRegisterSelectionFactory = 0, kUnregisterSelectionFactory, kCreateSelection };
-using RegisterFn = int32_t(SL_STDCALL*)(ServiceObject*, int32_t type, ServiceObject* factory);
-using UnregisterFn = int32_t(SL_STDCALL*)(ServiceObject*, int32_t type);
-using CreateFn = int32_t(SL_STDCALL*)(ServiceObject*, int32_t type, ServiceObject** out);
-inline constexpr auto& RegisterSelectionFactory = SODetails::EntryProxy<RegisterFn, kRegisterSelectionFactory>::Call;
-inline constexpr auto& UnregisterSelectionFactory =
-    SODetails::EntryProxy<UnregisterFn, kUnregisterSelectionFactory>::Call;
-inline constexpr auto& CreateSelection = SODetails::EntryProxy<CreateFn, kCreateSelection>::Call;
+SO_DECLARE_SLOTS("BLSelectionService", BL_SELECTION_SERVICE_SLOTS)
 } // namespace BLSelectionServiceApi
 
 // "BLSelectionFactory": makes a selection of the type it is registered for.
@@ -28,59 +29,43 @@ namespace BLSelectionFactoryApi {
 SO_DECLARE_SLOTS("BLSelectionFactory", BL_SELECTION_FACTORY_SLOTS)
 } // namespace BLSelectionFactoryApi
 
-// A selection: nine entries, three events (table words 18-26, never raised),
-// then GetNumQuads and GetQuadPoints.
+// A selection ("BLSelection"): Init takes the document and the selection's
+// own data; HitTest answers whether a point of a page is in the selection;
+// GetDestination the page and rectangle to show it at; GetNumQuads and
+// GetQuadPoints its quadrilaterals, eight numbers each. The three events
+// are never raised.
+#define BL_SELECTION_SLOTS(X)                                                                                          \
+    X(0, GetType, ENTRY, (int32_t * out))                                                                              \
+    X(1, Init, ENTRY, (ServiceObject * document, void* data))                                                          \
+    X(2, Done, ENTRY, ())                                                                                              \
+    X(3, GetSelectionData, ENTRY, (void* data))                                                                        \
+    X(4, HitTest, ENTRY, (int32_t page, const float* point, uint8_t* out))                                             \
+    X(5, Draw, ENTRY, (ServiceObject * target, int32_t page))                                                          \
+    X(6, DrawHighlight, ENTRY, (void* first, void* second))                                                            \
+    X(7, GetDestination, ENTRY, (int32_t * page, float* rect))                                                         \
+    X(8, GetProperties, ENTRY, (void* properties))                                                                     \
+    X(9, OnChanged, EVENT, ())                                                                                         \
+    X(12, OnShown, EVENT, ())                                                                                          \
+    X(15, OnHidden, EVENT, ())                                                                                         \
+    X(18, GetNumQuads, ENTRY, (int32_t * out))                                                                         \
+    X(19, GetQuadPoints, ENTRY, (float* quads))
 namespace BLSelectionApi {
-enum Entry : uint32_t {
-    kGetType = 0,
-    kInit = 1,
-    kDone = 2,
-    kGetSelectionData = 3,
-    kHitTest = 4,
-    kDraw = 5,
-    kDrawHighlight = 6,
-    kGetDestination = 7,
-    kGetProperties = 8,
-    kGetNumQuads = 18,
-    kGetQuadPoints = 19,
-};
-using IntOutFn = int32_t(SL_STDCALL*)(ServiceObject*, int32_t* out);
-using InitFn = int32_t(SL_STDCALL*)(ServiceObject*, ServiceObject* document, void* data);
-using NoArgumentFn = int32_t(SL_STDCALL*)(ServiceObject*);
-using HitTestFn = int32_t(SL_STDCALL*)(ServiceObject*, int32_t page, const float* point, uint8_t* out);
-using DrawFn = int32_t(SL_STDCALL*)(ServiceObject*, ServiceObject* target, int32_t page);
-using GetDestinationFn = int32_t(SL_STDCALL*)(ServiceObject*, int32_t* page, float* rect);
-using QuadsOutFn = int32_t(SL_STDCALL*)(ServiceObject*, float* quads);
-inline constexpr auto& GetType = SODetails::EntryProxy<IntOutFn, kGetType>::Call;
-inline constexpr auto& Init = SODetails::EntryProxy<InitFn, kInit>::Call;
-inline constexpr auto& Done = SODetails::EntryProxy<NoArgumentFn, kDone>::Call;
-inline constexpr auto& HitTest = SODetails::EntryProxy<HitTestFn, kHitTest>::Call;
-inline constexpr auto& Draw = SODetails::EntryProxy<DrawFn, kDraw>::Call;
-inline constexpr auto& GetDestination = SODetails::EntryProxy<GetDestinationFn, kGetDestination>::Call;
-inline constexpr auto& GetNumQuads = SODetails::EntryProxy<IntOutFn, kGetNumQuads>::Call;
-inline constexpr auto& GetQuadPoints = SODetails::EntryProxy<QuadsOutFn, kGetQuadPoints>::Call;
+SO_DECLARE_SLOTS("BLSelection", BL_SELECTION_SLOTS)
 } // namespace BLSelectionApi
 
+// "BLTextSelectionService": a text selection between two character
+// positions of a document, and the document text selection factories by the
+// atom of their names; CreateAndSetDocumentTextSelection asks the named
+// factory to select the view's document text.
+#define BL_TEXT_SELECTION_SERVICE_SLOTS(X)                                                                             \
+    X(0, CreateTextSelection, ENTRY,                                                                                   \
+        (ServiceObject * document, PDECharIterator first, PDECharIterator second, ServiceObject * *out))               \
+    X(1, CreateAndSetDocumentTextSelection, ENTRY, (int32_t name, ServiceObject * view))                               \
+    X(2, RegisterDocumentTextSelectionFactory, ENTRY, (int32_t name, ServiceObject * factory))                         \
+    X(3, UnregisterDocumentTextSelectionFactory, ENTRY, (int32_t name))
 namespace BLTextSelectionServiceApi {
 constexpr const char* kServiceName = "BLTextSelectionService";
-enum Entry : uint32_t {
-    kCreateTextSelection = 0,
-    kCreateAndSetDocumentTextSelection,
-    kRegisterDocumentTextSelectionFactory,
-    kUnregisterDocumentTextSelectionFactory,
-};
-using CreateTextSelectionFn = int32_t(SL_STDCALL*)(ServiceObject*, ServiceObject* document, PDECharIterator first,
-    PDECharIterator second, ServiceObject** out);
-using CreateAndSetFn = int32_t(SL_STDCALL*)(ServiceObject*, int32_t name, ServiceObject* view);
-using RegisterFn = int32_t(SL_STDCALL*)(ServiceObject*, int32_t name, ServiceObject* factory);
-using UnregisterFn = int32_t(SL_STDCALL*)(ServiceObject*, int32_t name);
-inline constexpr auto& CreateTextSelection = SODetails::EntryProxy<CreateTextSelectionFn, kCreateTextSelection>::Call;
-inline constexpr auto& CreateAndSetDocumentTextSelection =
-    SODetails::EntryProxy<CreateAndSetFn, kCreateAndSetDocumentTextSelection>::Call;
-inline constexpr auto& RegisterDocumentTextSelectionFactory =
-    SODetails::EntryProxy<RegisterFn, kRegisterDocumentTextSelectionFactory>::Call;
-inline constexpr auto& UnregisterDocumentTextSelectionFactory =
-    SODetails::EntryProxy<UnregisterFn, kUnregisterDocumentTextSelectionFactory>::Call;
+SO_DECLARE_SLOTS("BLTextSelectionService", BL_TEXT_SELECTION_SERVICE_SLOTS)
 } // namespace BLTextSelectionServiceApi
 
 // "BLDocumentTextSelectionFactory": selects the text of the view's document.

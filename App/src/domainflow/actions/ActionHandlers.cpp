@@ -9,7 +9,7 @@
 #include <bl/detail/Document.h>
 #include <docgraph-proxy/WrapperBase.h>
 #include <js/JavaScriptSlots.h>
-#include <win/WinServices.h>
+#include <support-proxy/WinServicesSlots.h>
 
 #include <service-common/ServiceObjectImpl.h>
 #include <support-proxy/Charsetkit.h>
@@ -29,11 +29,11 @@ int32_t Launch(const std::u16string& target)
         return SO_SUCCESS_1;
     }
     BasicServiceObjectPtr launcher;
-    SODetails::CallEntry<slwin::ObjectOutFn>(services.get(), slwin::kGetActionLauncher, launcher.Receive());
+    slwin::GetActionLauncher(services.get(), launcher.Receive());
     if (!launcher) {
         return SO_SUCCESS_1;
     }
-    SODetails::CallEntry<slwin::OpenFn>(launcher.get(), slwin::kOpen, target.c_str());
+    slwin::launcher::Open(launcher.get(), target.c_str());
     return SO_OK;
 }
 

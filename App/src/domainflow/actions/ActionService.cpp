@@ -166,12 +166,10 @@ private:
     std::map<int32_t, BasicServiceObjectPtr> handlers_;
 };
 
-using ActionServiceObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"BLPDActionService",
-        SOImpl::Method<"RegisterPDActionHandler", &BLPDActionServiceImpl::RegisterPDActionHandler>,
-        SOImpl::Method<"UnregisterPDActionHandler", &BLPDActionServiceImpl::UnregisterPDActionHandler>,
-        SOImpl::Method<"Execute", &BLPDActionServiceImpl::Execute>>,
-    BLPDActionServiceImpl>;
+using ActionServiceObject =
+    SODetails::ServiceObjectCppTheConcrete<BLPDActionServiceApi::Interface<BLPDActionServiceImpl>,
+        BLPDActionServiceImpl>;
+static_assert(ActionServiceObject::Interface::tableSize == BLPDActionServiceApi::kTableSize);
 
 } // namespace
 

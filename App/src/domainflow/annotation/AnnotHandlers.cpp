@@ -297,14 +297,7 @@ private:
 };
 
 template <class Impl>
-using HandlerObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"BLPDAnnotHandler", SOImpl::Method<"HitTest", &Impl::HitTest>,
-        SOImpl::Method<"Focus", &Impl::Focus>, SOImpl::Method<"Blur", &Impl::Blur>,
-        SOImpl::Method<"MouseEnter", &Impl::MouseEnter>, SOImpl::Method<"MouseExit", &Impl::MouseExit>,
-        SOImpl::Method<"MouseDown", &Impl::MouseDown>, SOImpl::Method<"MouseUp", &Impl::MouseUp>,
-        SOImpl::Method<"KeyDown", &Impl::KeyDown>, SOImpl::Method<"KeyUp", &Impl::KeyUp>,
-        SOImpl::Method<"NotifyChanged", &Impl::NotifyChanged>, SOImpl::Method<"Draw", &Impl::Draw>>,
-    Impl>;
+using HandlerObject = SODetails::ServiceObjectCppTheConcrete<BLPDAnnotHandlerApi::Interface<Impl>, Impl>;
 
 } // namespace
 

@@ -205,14 +205,9 @@ private:
     std::map<uint32_t, BasicServiceObjectPtr> handlers_;
 };
 
-using AnnotServiceObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"BLPDAnnotService",
-        SOImpl::Method<"RegisterPDAnnotHandler", &PDAnnotServiceImpl::RegisterPDAnnotHandler>,
-        SOImpl::Method<"UnregisterPDAnnotHandler", &PDAnnotServiceImpl::UnregisterPDAnnotHandler>,
-        SOImpl::Method<"GetPDAnnotHandler", &PDAnnotServiceImpl::GetPDAnnotHandler>,
-        SOImpl::Method<"DrawAnnotCommon", &PDAnnotServiceImpl::DrawAnnotCommon>,
-        SOImpl::Method<"CreatePopupAnnotationContext", &PDAnnotServiceImpl::CreatePopupAnnotationContext>>,
-    PDAnnotServiceImpl>;
+using AnnotServiceObject =
+    SODetails::ServiceObjectCppTheConcrete<BLPDAnnotServiceApi::Interface<PDAnnotServiceImpl>, PDAnnotServiceImpl>;
+static_assert(AnnotServiceObject::Interface::tableSize == BLPDAnnotServiceApi::kTableSize);
 
 } // namespace
 

@@ -181,27 +181,10 @@ private:
     bool pending_ = false;
 };
 
-using ContextObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"PopupAnnotationContext", SOImpl::Method<"GetDocument", &PopupAnnotationContextImpl::GetDocument>,
-        SOImpl::Method<"GetPageIndex", &PopupAnnotationContextImpl::GetPageIndex>,
-        SOImpl::Method<"GetAnnotation", &PopupAnnotationContextImpl::GetAnnotation>,
-        SOImpl::Method<"GetAssociatedPopupAnnotation", &PopupAnnotationContextImpl::GetAssociatedPopupAnnotation>,
-        SOImpl::Method<"Compare", &PopupAnnotationContextImpl::Compare>,
-        SOImpl::Method<"SetReadOnly", &PopupAnnotationContextImpl::SetReadOnly>,
-        SOImpl::Method<"IsReadOnly", &PopupAnnotationContextImpl::IsReadOnly>,
-        SOImpl::Method<"GetCursorPosition", &PopupAnnotationContextImpl::GetCursorPosition>,
-        SOImpl::Method<"GetOpacity", &PopupAnnotationContextImpl::GetOpacity>,
-        SOImpl::Method<"GetColor", &PopupAnnotationContextImpl::GetColor>,
-        SOImpl::Method<"GetRect", &PopupAnnotationContextImpl::GetRect>,
-        SOImpl::Method<"GetCreationDate", &PopupAnnotationContextImpl::GetCreationDate>,
-        SOImpl::Method<"GetTitle", &PopupAnnotationContextImpl::GetTitle>,
-        SOImpl::Method<"GetContent", &PopupAnnotationContextImpl::GetContent>,
-        SOImpl::Method<"SetCursorPosition", &PopupAnnotationContextImpl::SetCursorPosition>,
-        SOImpl::Method<"SetRect", &PopupAnnotationContextImpl::SetRect>,
-        SOImpl::Method<"SetContent", &PopupAnnotationContextImpl::SetContent>,
-        SOImpl::Method<"HasPendingChanges", &PopupAnnotationContextImpl::HasPendingChanges>,
-        SOImpl::Method<"CommitChanges", &PopupAnnotationContextImpl::CommitChanges>>,
-    PopupAnnotationContextImpl>;
+using ContextObject =
+    SODetails::ServiceObjectCppTheConcrete<PopupAnnotationContextApi::Interface<PopupAnnotationContextImpl>,
+        PopupAnnotationContextImpl>;
+static_assert(ContextObject::Interface::tableSize == PopupAnnotationContextApi::kTableSize);
 
 // This module's context behind a record, or null for any other object: its
 // fields are read only when the interface, the class and the tag agree.

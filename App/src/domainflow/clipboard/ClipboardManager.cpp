@@ -2,7 +2,7 @@
 
 #include "common/Support.h"
 
-#include <win/WinServices.h>
+#include <support-proxy/WinServicesSlots.h>
 
 #include <service-common/EntryCall.h>
 #include <service-common/ProcessSingleton.h>
@@ -72,23 +72,21 @@ void ClipboardManager::LazyInit()
             __LINE__);
     }
     BasicServiceObjectPtr clipboard;
-    SODetails::CheckCallResult(services.get(),
-        SODetails::CallEntry<slwin::ObjectOutFn>(services.get(), slwin::kGetClipboard, clipboard.Receive()));
+    SODetails::CheckCallResult(services.get(), slwin::GetClipboard(services.get(), clipboard.Receive()));
     if (!clipboard) {
         throw ServiceObjectException(SO_NOT_INITIALIZED, u"Not initialized", "ClipboardManager::LazyInit", __FILE__,
             __LINE__);
     }
     clipboard_ = std::move(clipboard);
     SOEvent::AddTo(subscriptions_,
-        SOEvent::EventSubscription<slwin::kOnUpdated>::Subscribe(clipboard_.get(), [this] { Updated(); }));
+        SOEvent::EventSubscription<slwin::clipboard::kOnUpdated>::Subscribe(clipboard_.get(), [this] { Updated(); }));
 }
 
 bool ClipboardManager::Open()
 {
     LazyInit();
     try {
-        SODetails::CheckCallResult(clipboard_.get(),
-            SODetails::CallEntry<int32_t(SL_STDCALL*)(ServiceObject*)>(clipboard_.get(), slwin::kClipboardOpen));
+        SODetails::CheckCallResult(clipboard_.get(), slwin::clipboard::Open(clipboard_.get()));
     } catch (const ServiceObjectException& error) {
         // The puts go ahead on a clipboard that would not open; the failure
         // is the log's.
@@ -101,8 +99,7 @@ bool ClipboardManager::Open()
 void ClipboardManager::Close()
 {
     if (clipboard_) {
-        SODetails::CheckCallResult(clipboard_.get(),
-            SODetails::CallEntry<int32_t(SL_STDCALL*)(ServiceObject*)>(clipboard_.get(), slwin::kClipboardClose));
+        SODetails::CheckCallResult(clipboard_.get(), slwin::clipboard::Close(clipboard_.get()));
     }
 }
 
@@ -111,8 +108,7 @@ void ClipboardManager::Empty()
     ClipboardManager& manager = Instance();
     manager.LazyInit();
     ServiceObject* clipboard = Checked(manager.clipboard_);
-    SODetails::CheckCallResult(clipboard,
-        SODetails::CallEntry<int32_t(SL_STDCALL*)(ServiceObject*)>(clipboard, slwin::kClipboardEmpty));
+    SODetails::CheckCallResult(clipboard, slwin::clipboard::Empty(clipboard));
 }
 
 void ClipboardManager::PutUnicodeText(const std::u16string& text)
@@ -123,8 +119,8 @@ void ClipboardManager::PutUnicodeText(const std::u16string& text)
         return;
     }
     ServiceObject* clipboard = Checked(manager.clipboard_);
-    const std::optional<int32_t> result = SODetails::CallEntryIfPresent<slwin::CopyUnicodeTextFn>(clipboard,
-        slwin::kCopyUnicodeText, text.c_str(), static_cast<uint32_t>(text.size()));
+    const std::optional<int32_t> result = SODetails::CallEntryIfPresent<slwin::clipboard::CopyUnicodeTextFn>(clipboard,
+        slwin::clipboard::kCopyUnicodeText, text.c_str(), static_cast<uint32_t>(text.size()));
     if (result && *result == SO_OK) {
         return;
     }
@@ -158,7 +154,7 @@ void ClipboardManager::PutBitmap(ServiceObject* bitmapObject)
     ServiceObject* clipboard = Checked(manager.clipboard_);
     ServiceObject* handed = copy.get();
     const std::optional<int32_t> result =
-        SODetails::CallEntryIfPresent<slwin::ObjectInFn>(clipboard, slwin::kSetBitmap, handed);
+        SODetails::CallEntryIfPresent<slwin::clipboard::SetBitmapFn>(clipboard, slwin::clipboard::kSetBitmap, handed);
     if (result && *result == SO_OK) {
         copy.Detach();
         return;

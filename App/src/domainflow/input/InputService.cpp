@@ -75,12 +75,9 @@ private:
     std::unique_ptr<ns::DirectResponder> cleanup_;
 };
 
-using InputServiceObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"BLInputService",
-        SOImpl::Method<"RegisterInputHandlerFactory", &BLInputServiceImpl::RegisterInputHandlerFactory>,
-        SOImpl::Method<"UnregisterInputHandlerFactory", &BLInputServiceImpl::UnregisterInputHandlerFactory>,
-        SOImpl::Method<"CreateInputHandler", &BLInputServiceImpl::CreateInputHandler>>,
-    BLInputServiceImpl>;
+using InputServiceObject =
+    SODetails::ServiceObjectCppTheConcrete<BLInputServiceApi::Interface<BLInputServiceImpl>, BLInputServiceImpl>;
+static_assert(InputServiceObject::Interface::tableSize == BLInputServiceApi::kTableSize);
 
 } // namespace
 

@@ -14,13 +14,7 @@
 namespace domainflow {
 
 template <class Handler>
-using InputHandlerObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"BLInputHandler", SOImpl::Method<"Initialize", &Handler::Initialize>,
-        SOImpl::Method<"Terminate", &Handler::Terminate>, SOImpl::Method<"GetToolName", &Handler::GetToolName>,
-        SOImpl::Method<"IsFinished", &Handler::IsFinished>, SOImpl::Method<"HandleEvent", &Handler::HandleEvent>,
-        SOImpl::Method<"Removed", &Handler::Removed>, SOImpl::Method<"FocusAnnot", &Handler::FocusAnnot>,
-        SOImpl::Method<"RestoreSelection", &Handler::RestoreSelection>>,
-    Handler>;
+using InputHandlerObject = SODetails::ServiceObjectCppTheConcrete<BLInputHandlerApi::Interface<Handler>, Handler>;
 
 template <class Handler>
 class InputHandlerFactory {

@@ -29,8 +29,6 @@ namespace View = BLDocumentViewApi;
 // content may be copied.
 constexpr uint32_t kPermissionObject = 3;
 constexpr uint32_t kPermissionCopy = 6;
-using RequestPermissionFn = int32_t(SL_STDCALL*)(ServiceObject*, uint32_t object, uint32_t operation, int32_t ask,
-    uint8_t* out);
 
 class TextCopyInputHandler {
 public:
@@ -96,8 +94,7 @@ private:
             return false;
         }
         BasicServiceObjectPtr selection;
-        SODetails::CheckCallResult(view_,
-            SODetails::CallEntry<View::ObjectOutFn>(view_, View::kGetSelection, selection.Receive()));
+        SODetails::CheckCallResult(view_, View::GetSelection(view_, selection.Receive()));
         if (!selection) {
             return false;
         }
@@ -115,8 +112,7 @@ private:
         {
             BasicServiceObjectPtr view = BasicServiceObjectPtr::Share(view_);
             SODetails::CheckCallResult(view.get(),
-                SODetails::CallEntry<RequestPermissionFn>(view.get(), View::kRequestPermission, kPermissionObject,
-                    kPermissionCopy, 1, &allowed));
+                View::RequestPermission(view.get(), kPermissionObject, kPermissionCopy, 1, &allowed));
         }
         if (allowed == 0) {
             return;

@@ -31,8 +31,6 @@ namespace View = BLDocumentViewApi;
 constexpr int32_t kCursorText = 4;
 constexpr int32_t kCursorArrow = 0;
 
-using SetSelectionFn = int32_t(SL_STDCALL*)(ServiceObject*, int32_t type, void* data, int32_t flags);
-
 struct Position {
     int32_t page = -1;
     float x = 0;
@@ -116,8 +114,7 @@ public:
                 drag_ = std::make_unique<DragState>();
                 drag_->view = view_;
                 SODetails::CheckCallResult(view,
-                    SODetails::CallEntry<SetSelectionFn>(view, View::kSetSelection, AtomOf("TextCopy"),
-                        static_cast<void*>(&drag_->range), 0));
+                    View::SetSelection(view, AtomOf("TextCopy"), static_cast<void*>(&drag_->range), 0));
                 SetPosition(point, &drag_->anchor);
                 SODetails::CheckCallResult(view, View::Invalidate(view));
                 SetAppCursor(kCursorText);

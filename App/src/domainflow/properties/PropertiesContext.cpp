@@ -78,12 +78,9 @@ private:
     std::deque<BasicServiceObjectPtr> properties_;
 };
 
-using GroupObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"BLPropertiesGroup", SOImpl::Method<"GetName", &BLPropertiesGroupImpl::GetName>,
-        SOImpl::Method<"AddProperty", &BLPropertiesGroupImpl::AddProperty>,
-        SOImpl::Method<"GetPropertiesCount", &BLPropertiesGroupImpl::GetPropertiesCount>,
-        SOImpl::Method<"GetProperty", &BLPropertiesGroupImpl::GetProperty>>,
+using GroupObject = SODetails::ServiceObjectCppTheConcrete<BLPropertiesGroupApi::Interface<BLPropertiesGroupImpl>,
     BLPropertiesGroupImpl>;
+static_assert(GroupObject::Interface::tableSize == BLPropertiesGroupApi::kTableSize);
 
 class BLPropertiesContextImpl {
 public:
@@ -127,7 +124,7 @@ public:
         for (const BasicServiceObjectPtr& group : groups_) {
             BasicServiceObjectPtr held = group;
             const char16_t* own = nullptr;
-            SODetails::CallEntry<BLPropertiesContextApi::TextOutFn>(held.get(), BLPropertiesContextApi::kGetName, &own);
+            BLPropertiesGroupApi::GetName(held.get(), &own);
             if (own != nullptr && BoundedName(own) == wanted) {
                 *out = held.Detach();
                 return SO_OK;
@@ -150,13 +147,9 @@ private:
     std::deque<BasicServiceObjectPtr> groups_;
 };
 
-using ContextObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"BLPropertiesContext", SOImpl::Method<"AddGroup", &BLPropertiesContextImpl::AddGroup>,
-        SOImpl::Method<"GetGroupsCount", &BLPropertiesContextImpl::GetGroupsCount>,
-        SOImpl::Method<"GetGroup", &BLPropertiesContextImpl::GetGroup>,
-        SOImpl::Method<"FindGroup", &BLPropertiesContextImpl::FindGroup>,
-        SOImpl::Method<"CreateGroup", &BLPropertiesContextImpl::CreateGroup>>,
+using ContextObject = SODetails::ServiceObjectCppTheConcrete<BLPropertiesContextApi::Interface<BLPropertiesContextImpl>,
     BLPropertiesContextImpl>;
+static_assert(ContextObject::Interface::tableSize == BLPropertiesContextApi::kTableSize);
 
 } // namespace
 

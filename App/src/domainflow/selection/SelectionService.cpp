@@ -77,12 +77,10 @@ private:
     std::unique_ptr<ns::DirectResponder> cleanup_;
 };
 
-using SelectionServiceObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"BLSelectionService",
-        SOImpl::Method<"RegisterSelectionFactory", &BLSelectionServiceImpl::RegisterSelectionFactory>,
-        SOImpl::Method<"UnregisterSelectionFactory", &BLSelectionServiceImpl::UnregisterSelectionFactory>,
-        SOImpl::Method<"CreateSelection", &BLSelectionServiceImpl::CreateSelection>>,
-    BLSelectionServiceImpl>;
+using SelectionServiceObject =
+    SODetails::ServiceObjectCppTheConcrete<BLSelectionServiceApi::Interface<BLSelectionServiceImpl>,
+        BLSelectionServiceImpl>;
+static_assert(SelectionServiceObject::Interface::tableSize == BLSelectionServiceApi::kTableSize);
 
 } // namespace
 

@@ -92,9 +92,11 @@ public:
         return SO_OK;
     }
 
-    int32_t NotSupported() { return SO_SUCCESS_1; }
-    int32_t NotSupportedPointer(void*) { return SO_SUCCESS_1; }
-    int32_t NotSupportedTwo(void*, void*) { return SO_SUCCESS_1; }
+    // Entries a text copy has nothing to do for.
+    int32_t Done() { return SO_SUCCESS_1; }
+    int32_t GetSelectionData(void*) { return SO_SUCCESS_1; }
+    int32_t DrawHighlight(void*, void*) { return SO_SUCCESS_1; }
+    int32_t GetProperties(void*) { return SO_SUCCESS_1; }
 
     int32_t HitTest(int32_t page, const float* point, uint8_t* out)
     {
@@ -179,9 +181,9 @@ public:
         return SO_OK;
     }
 
-    SOEvent::SubscriberList<> onChanged;
-    SOEvent::SubscriberList<> onShown;
-    SOEvent::SubscriberList<> onHidden;
+    BLSelectionApi::OnChangedList OnChanged;
+    BLSelectionApi::OnShownList OnShown;
+    BLSelectionApi::OnHiddenList OnHidden;
 
 private:
     // Whether page `index` lies between the pages of the range's two stored
@@ -312,19 +314,9 @@ private:
     boost::signals2::scoped_connection connection_;
 };
 
-using TextCopySelectionObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"BLSelection", SOImpl::Method<"GetType", &TextCopySelection::GetType>,
-        SOImpl::Method<"Init", &TextCopySelection::Init>, SOImpl::Method<"Done", &TextCopySelection::NotSupported>,
-        SOImpl::Method<"GetSelectionData", &TextCopySelection::NotSupportedPointer>,
-        SOImpl::Method<"HitTest", &TextCopySelection::HitTest>, SOImpl::Method<"Draw", &TextCopySelection::Draw>,
-        SOImpl::Method<"DrawHighlight", &TextCopySelection::NotSupportedTwo>,
-        SOImpl::Method<"GetDestination", &TextCopySelection::GetDestination>,
-        SOImpl::Method<"GetProperties", &TextCopySelection::NotSupportedPointer>,
-        SOImpl::Event<"OnChanged", &TextCopySelection::onChanged>,
-        SOImpl::Event<"OnShown", &TextCopySelection::onShown>, SOImpl::Event<"OnHidden", &TextCopySelection::onHidden>,
-        SOImpl::Method<"GetNumQuads", &TextCopySelection::GetNumQuads>,
-        SOImpl::Method<"GetQuadPoints", &TextCopySelection::GetQuadPoints>>,
-    TextCopySelection>;
+using TextCopySelectionObject =
+    SODetails::ServiceObjectCppTheConcrete<BLSelectionApi::Interface<TextCopySelection>, TextCopySelection>;
+static_assert(TextCopySelectionObject::Interface::tableSize == BLSelectionApi::kTableSize);
 
 class TextCopySelectionFactory {
 public:

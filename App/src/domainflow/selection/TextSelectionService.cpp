@@ -24,8 +24,6 @@ namespace {
 using SODetails::BasicServiceObjectPtr;
 namespace View = BLDocumentViewApi;
 
-using SetSelectionFn = int32_t(SL_STDCALL*)(ServiceObject*, int32_t type, void* data, int32_t flags);
-
 class DocumentAllTextCopySelectionFactory {
 public:
     int32_t CreateAndSetDocumentTextSelection(ServiceObject* view)
@@ -56,9 +54,7 @@ public:
         // word, so the last character is still inside.
         end.IncOrDed(ZP_READ(PDECharIteratorDecrement));
         CharRangePtr range = std::make_shared<CharRange>(std::move(begin), std::move(end));
-        SODetails::CheckCallResult(view,
-            SODetails::CallEntry<SetSelectionFn>(view, View::kSetSelection, AtomOf("TextCopy"),
-                static_cast<void*>(&range), 0));
+        SODetails::CheckCallResult(view, View::SetSelection(view, AtomOf("TextCopy"), static_cast<void*>(&range), 0));
         return SO_OK;
     }
 };
@@ -127,16 +123,10 @@ private:
     std::map<int32_t, BasicServiceObjectPtr> factories_;
 };
 
-using TextSelectionServiceObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"BLTextSelectionService",
-        SOImpl::Method<"CreateTextSelection", &BLTextSelectionServiceImpl::CreateTextSelection>,
-        SOImpl::Method<"CreateAndSetDocumentTextSelection",
-            &BLTextSelectionServiceImpl::CreateAndSetDocumentTextSelection>,
-        SOImpl::Method<"RegisterDocumentTextSelectionFactory",
-            &BLTextSelectionServiceImpl::RegisterDocumentTextSelectionFactory>,
-        SOImpl::Method<"UnregisterDocumentTextSelectionFactory",
-            &BLTextSelectionServiceImpl::UnregisterDocumentTextSelectionFactory>>,
-    BLTextSelectionServiceImpl>;
+using TextSelectionServiceObject =
+    SODetails::ServiceObjectCppTheConcrete<BLTextSelectionServiceApi::Interface<BLTextSelectionServiceImpl>,
+        BLTextSelectionServiceImpl>;
+static_assert(TextSelectionServiceObject::Interface::tableSize == BLTextSelectionServiceApi::kTableSize);
 
 } // namespace
 

@@ -2,7 +2,7 @@
 // a range, and the process clipboard's open, close and put rules, through
 // their tables as the provider hands them out.
 #include <bl/detail/Selections.h>
-#include <win/WinServices.h>
+#include <support-proxy/WinServicesSlots.h>
 
 #include "TestSupport.h"
 
@@ -94,8 +94,8 @@ TEST(Selections, TheSelectionServiceRegistersCreatesAndForgetsTypes)
     ExpectUninitialisedAnswers(selection.get());
     EXPECT_FALSE(NewSelection(service.get(), "NoSuchSelection"));
     EXPECT_EQ(3,
-        Raw<BLSelectionServiceApi::CreateFn>(service.get(), 2, Atom("TextCopy"),
-            static_cast<ServiceObject**>(nullptr)));
+        Raw<BLSelectionServiceApi::CreateSelectionFn>(service.get(), BLSelectionServiceApi::kCreateSelection,
+            Atom("TextCopy"), static_cast<ServiceObject**>(nullptr)));
 
     // A second factory for a type leaves the first in place.
     BasicServiceObjectPtr other = SP::QueryServiceObject(BLSelectionServiceApi::kServiceName);
@@ -167,33 +167,28 @@ TEST(Selections, TheClipboardNeedsToBeOpenAndCountsItsOpenings)
     BasicServiceObjectPtr services = SP::QueryServiceObject(slwin::kServiceName);
     ASSERT_TRUE(services);
     BasicServiceObjectPtr clipboard;
-    ASSERT_EQ(0, SODetails::CallEntry<slwin::ObjectOutFn>(services.get(), slwin::kGetClipboard, clipboard.Receive()));
+    ASSERT_EQ(0, slwin::GetClipboard(services.get(), clipboard.Receive()));
     ASSERT_TRUE(clipboard);
-    using NoArgumentFn = int32_t(SL_STDCALL*)(ServiceObject*);
     const std::u16string text = u"hello";
-    EXPECT_EQ(2, Code([&] { return SODetails::CallEntry<NoArgumentFn>(clipboard.get(), slwin::kClipboardClose); }));
-    EXPECT_EQ(2, Code([&] {
-        return SODetails::CallEntry<slwin::CopyUnicodeTextFn>(clipboard.get(), slwin::kCopyUnicodeText, text.c_str(),
-            5u);
-    }));
+    EXPECT_EQ(2, Code([&] { return slwin::clipboard::Close(clipboard.get()); }));
+    EXPECT_EQ(2, Code([&] { return slwin::clipboard::CopyUnicodeText(clipboard.get(), text.c_str(), 5u); }));
     int updates = 0;
-    auto subscription = SOEvent::EventSubscription<slwin::kOnUpdated>::Subscribe(clipboard.get(), [&] { ++updates; });
+    auto subscription =
+        SOEvent::EventSubscription<slwin::clipboard::kOnUpdated>::Subscribe(clipboard.get(), [&] { ++updates; });
     ASSERT_TRUE(subscription);
-    EXPECT_EQ(0, SODetails::CallEntry<NoArgumentFn>(clipboard.get(), slwin::kClipboardOpen));
-    EXPECT_EQ(0, SODetails::CallEntry<NoArgumentFn>(clipboard.get(), slwin::kClipboardOpen));
-    EXPECT_EQ(0, SODetails::CallEntry<NoArgumentFn>(clipboard.get(), slwin::kClipboardEmpty));
-    EXPECT_EQ(0,
-        SODetails::CallEntry<slwin::CopyUnicodeTextFn>(clipboard.get(), slwin::kCopyUnicodeText, text.c_str(), 5u));
-    EXPECT_EQ(0, SODetails::CallEntry<NoArgumentFn>(clipboard.get(), slwin::kClipboardClose));
+    EXPECT_EQ(0, slwin::clipboard::Open(clipboard.get()));
+    EXPECT_EQ(0, slwin::clipboard::Open(clipboard.get()));
+    EXPECT_EQ(0, slwin::clipboard::Empty(clipboard.get()));
+    EXPECT_EQ(0, slwin::clipboard::CopyUnicodeText(clipboard.get(), text.c_str(), 5u));
+    EXPECT_EQ(0, slwin::clipboard::Close(clipboard.get()));
     // Still open once: the nesting is counted.
-    EXPECT_EQ(0, SODetails::CallEntry<NoArgumentFn>(clipboard.get(), slwin::kClipboardEmpty));
-    EXPECT_EQ(0, SODetails::CallEntry<NoArgumentFn>(clipboard.get(), slwin::kClipboardClose));
-    EXPECT_EQ(2, Code([&] { return SODetails::CallEntry<NoArgumentFn>(clipboard.get(), slwin::kClipboardEmpty); }));
+    EXPECT_EQ(0, slwin::clipboard::Empty(clipboard.get()));
+    EXPECT_EQ(0, slwin::clipboard::Close(clipboard.get()));
+    EXPECT_EQ(2, Code([&] { return slwin::clipboard::Empty(clipboard.get()); }));
     EXPECT_EQ(3, updates);
     const char16_t* held = nullptr;
     uint32_t length = 7;
-    EXPECT_EQ(0,
-        SODetails::CallEntry<slwin::GetUnicodeTextFn>(clipboard.get(), slwin::kGetUnicodeText, &held, &length));
+    EXPECT_EQ(0, slwin::clipboard::GetUnicodeText(clipboard.get(), &held, &length));
     EXPECT_EQ(nullptr, held);
     EXPECT_EQ(0u, length);
 }

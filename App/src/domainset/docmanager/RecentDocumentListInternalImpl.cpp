@@ -7,7 +7,7 @@
 #include <bl/detail/Document.h>
 #include <task/Task.h>
 #include <task/details/TaskExecuter.h>
-#include <win/WinServices.h>
+#include <support-proxy/WinServicesSlots.h>
 
 #include <bl/BLServiceSlots.h>
 #include <service-common/EntryCall.h>
@@ -299,8 +299,8 @@ void RecentDocumentListInternalImpl::Item::QueryOwner()
         }
         const char16_t* name = nullptr;
         uint32_t length = 0;
-        const auto status = SODetails::CallEntryIfPresent<slwin::GetFileOwnerFn>(information.get(),
-            slwin::kGetFileOwner, path.c_str(), &name, &length);
+        const auto status = SODetails::CallEntryIfPresent<slwin::file_information::GetFileOwnerFn>(information.get(),
+            slwin::file_information::kGetFileOwner, path.c_str(), &name, &length);
         if (status && *status == SO_OK && name != nullptr) {
             owner = Limited(name, kPathLimit);
         }

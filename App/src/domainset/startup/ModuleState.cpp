@@ -7,7 +7,7 @@
 #include <service-common/ServiceObjectException.h>
 #include <service-common/ServiceProvider.h>
 
-#include <win/WinServices.h>
+#include <support-proxy/WinServicesSlots.h>
 
 #include <array>
 #include <cmath>
@@ -158,14 +158,14 @@ std::u16string QueryCurrentUserName()
         }
         SODetails::BasicServiceObjectPtr user;
         if (services->tableSize > 32) {
-            SODetails::CallEntry<slwin::ObjectOutFn>(services.get(), slwin::kGetCurrentUserInfo, user.Receive());
+            slwin::GetCurrentUserInfo(services.get(), user.Receive());
         }
         if (!user) {
             DOMAINSET_LOG(LoggerClient::kError, u"Query to SLCurrentUserInfo failed.");
             return {};
         }
         const char16_t* name = nullptr;
-        SODetails::CallEntry<slwin::GetUserNameFn>(user.get(), slwin::kGetUserName, &name);
+        slwin::current_user::GetUserName(user.get(), &name);
         std::u16string copy = name != nullptr ? std::u16string(name) : std::u16string();
         if (copy.empty()) {
             DOMAINSET_LOG(LoggerClient::kError, u"Query to current user name failed. Reason: empty name.");

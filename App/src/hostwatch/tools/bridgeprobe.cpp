@@ -7,6 +7,7 @@
 //   reg HWND PATH [--hold S] | unreg HWND | find PATH
 //   switch-raw FILE | previewer on|off | bench N
 #include <hostwatch/KernelBridge.h>
+#include <hostwatch/PreviewerSwitchSlots.h>
 
 #include <cli/DebugGroup.h>
 
@@ -159,11 +160,8 @@ int Previewer(const Invocation& invocation)
             std::fprintf(stderr, "%s\n", Charsetkit::Utf16ToUtf8(error.Message()).c_str());
             return 1;
         }
-        // "PreviewerSwitch" has one entry, SwitchPreviewers.
-        using SwitchFn = int32_t(SL_STDCALL*)(ServiceObject*, bool);
-        constexpr uint32_t kSwitchPreviewers = 0;
         try {
-            status = SODetails::EntryProxy<SwitchFn, kSwitchPreviewers>::Call(previewer.get(), enable);
+            status = PreviewerSwitchApi::SwitchPreviewers(previewer.get(), enable);
         } catch (const ServiceObjectException& error) {
             // A failing status comes back raised, with the callee's message.
             status = error.Code();

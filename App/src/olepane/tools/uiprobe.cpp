@@ -28,7 +28,7 @@
 #include <service-common/EntryCall.h>
 #include <service-common/ServiceObject.h>
 #include <service-common/ServiceProvider.h>
-#include <ui/UIEngine.h>
+#include <support-proxy/UIEngineSlots.h>
 #include <ui/UIService.h>
 #include <uiengine-service/EngineService.h>
 #include <support-proxy/Settings.h>
@@ -136,7 +136,7 @@ int RunStartPage(const zura::Invocation& invocation)
     SODetails::BasicServiceObjectPtr engine = SP::QueryServiceObject("UIEngine");
     // The screen: the engine's own state of this build.
     uiengine::EngineState* state = nullptr;
-    SODetails::CallEntry<uiengine::EngineStateFn>(engine.get(), uiengine::kEngineState, &state);
+    uiengine::engine::State(engine.get(), &state);
     if (state == nullptr)
         throw std::runtime_error("the UI engine gives no state");
     if (workArea)

@@ -27,17 +27,13 @@ public:
     }
     int32_t CreateWindow(ServiceObject** window)
     {
-        const int32_t status =
-            SODetails::CallEntry<uiabi::EngineCreateWindowFn>(real_.get(), uiabi::kEngineCreateWindow, window);
+        const int32_t status = uiabi::engine::CreateWindow(real_.get(), window);
         if (status == 0 && window != nullptr && *window != nullptr)
             (*window)->tableSize = std::min((*window)->tableSize, 4 * windowEntries_);
         return status;
     }
     int32_t Unused() { return 1; }
-    int32_t Forward(ServiceObject** out)
-    {
-        return SODetails::CallEntry<uiabi::EngineObjectFn>(real_.get(), uiabi::kEngineWindowEngine, out);
-    }
+    int32_t Forward(ServiceObject** out) { return uiabi::engine::WindowEngine(real_.get(), out); }
 
 private:
     BasicServiceObjectPtr real_;
@@ -206,8 +202,7 @@ TEST(StartPageOverOtherEngines, TheEngineRefusesHandlesAndObjectsNotItsOwn)
     EXPECT_EQ(3, SODetails::EntryAt<uiabi::WndAttachFn>(window, uiabi::kWndAttach)(window, junk, nullptr));
     // The engine's default strategy makes a window centred in the work area.
     BasicServiceObjectPtr strategy;
-    ASSERT_EQ(0,
-        SODetails::CallEntry<uiabi::EngineObjectFn>(s.engine.get(), uiabi::kEngineDefaultStrategy, strategy.Receive()));
+    ASSERT_EQ(0, uiabi::engine::DefaultStrategy(s.engine.get(), strategy.Receive()));
     const uiabi::WndRegisterCtx registration{nullptr, &local, 0, 0, 0, &local};
     EXPECT_EQ(0,
         SODetails::CallEntry<uiabi::StrategyRegisterFn>(strategy.get(), uiabi::kStrategyRegister, &registration));

@@ -6,7 +6,7 @@
 #include "GettingStartedView.h"
 
 #include <uiengine-service/EngineService.h>
-#include <ui/UIEngine.h>
+#include <support-proxy/UIEngineSlots.h>
 
 #include <service-common/EntryCall.h>
 #include <service-common/Registration.h>
@@ -28,7 +28,7 @@ using RegisterResourcesFn = int32_t(SL_STDCALL*)(ServiceObject*);
 uiengine::EngineState* State(ServiceObject* engine)
 {
     uiengine::EngineState* state = nullptr;
-    EXPECT_EQ(0, SODetails::CallEntry<uiengine::EngineStateFn>(engine, uiengine::kEngineState, &state));
+    EXPECT_EQ(0, uiengine::engine::State(engine, &state));
     return state;
 }
 
@@ -134,9 +134,10 @@ TEST(UIEngineModule, ArchiveEntries)
 {
     BasicServiceObjectPtr engine = sotest::Service("UIEngine");
     ASSERT_TRUE(engine);
-    EXPECT_EQ(4u * (uiengine::kEngineState + 1), engine->tableSize);
-    auto load = SODetails::EntryAt<uiengine::LoadArchiveFn>(engine.get(), uiengine::kEngineLoadArchive);
-    auto add = SODetails::EntryAt<uiengine::RegisterArchiveFn>(engine.get(), uiengine::kEngineRegisterArchive);
+    EXPECT_EQ(uiengine::engine::kTableSize, engine->tableSize);
+    auto load = SODetails::EntryAt<uiengine::engine::LoadArchiveFn>(engine.get(), uiengine::engine::kLoadArchive);
+    auto add =
+        SODetails::EntryAt<uiengine::engine::RegisterArchiveFn>(engine.get(), uiengine::engine::kRegisterArchive);
     BasicServiceObjectPtr archive;
     EXPECT_EQ(3, load(engine.get(), nullptr, u"UI_RESOURCES", u"UI_HTML_RESOURCES_ZIP_ARCHIVE", nullptr));
     // An address outside any module with resources, and a resource the
@@ -154,7 +155,7 @@ TEST(UIEngineModule, ArchiveEntries)
     ASSERT_EQ(0, load(engine.get(), inside, u"UI_RESOURCES", u"UI_HTML_RESOURCES_ZIP_ARCHIVE", archive.Receive()));
     ASSERT_TRUE(archive);
     int32_t count = 0;
-    EXPECT_EQ(0, SODetails::CallEntry<uiengine::ArchiveEntryCountFn>(archive.get(), 0, &count));
+    EXPECT_EQ(0, uiengine::archive::EntryCount(archive.get(), &count));
     EXPECT_GT(count, 1);
     dlclose(module);
 
@@ -163,8 +164,6 @@ TEST(UIEngineModule, ArchiveEntries)
     EXPECT_EQ(3, add(engine.get(), foreign.get()));
     EXPECT_EQ(3, add(engine.get(), nullptr));
     int32_t handled = -1;
-    EXPECT_EQ(0,
-        SODetails::CallEntry<uiengine::TranslateAcceleratorFn>(engine.get(), uiengine::kEngineTranslateAccelerator,
-            0x100u, &handled));
+    EXPECT_EQ(0, uiengine::engine::TranslateAccelerator(engine.get(), 0x100u, &handled));
     EXPECT_EQ(0, handled);
 }

@@ -85,7 +85,7 @@ bool Compact(GettingStartedFrame& frame)
 int32_t Deliver(GettingStartedFrame& frame, uint32_t code, UIElement target)
 {
     const uiabi::BehaviorEventParams params{code, target, target, 0};
-    return SODetails::CallEntry<uiabi::HandlerEventFn>(frame.view()->handler(), uiabi::kHandlerEvent, &params);
+    return uiabi::handler::HandleEvent(frame.view()->handler(), &params);
 }
 
 std::optional<uiengine::WindowInfo> Info(GettingStartedFrame& frame)

@@ -36,10 +36,9 @@ public:
     }
 };
 
-using DocxoutConverterObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"DocxoutConverter", SOImpl::Method<"Convert", &DocxoutConverterImp::Convert>,
-        SOImpl::Method<"ShowResult", &DocxoutConverterImp::ShowResult>>,
-    DocxoutConverterImp>;
+using DocxoutConverterObject =
+    SODetails::ServiceObjectCppTheConcrete<DocxoutApi::Interface<DocxoutConverterImp>, DocxoutConverterImp>;
+static_assert(DocxoutConverterObject::Interface::tableSize == DocxoutApi::kTableSize);
 
 } // namespace
 } // namespace docxout_module

@@ -1,6 +1,6 @@
 // The "FolioinConverter" service as other modules see it: its record, Convert
 // by entry and by name, through the service provider.
-#include "folioin/FolioinConverterService.h"
+#include "folioin/FolioinConverterSlots.h"
 
 #include <atom/atom.h>
 #include <hubloader/hubloader.h>
@@ -68,8 +68,8 @@ TEST_F(Module, OneEntryCalledByIndexOrByName)
     block.applicationFolder = application.c_str();
     block.applicationName = u"module test";
 
-    auto convert = reinterpret_cast<Converter::FolioinConvertFn>(reinterpret_cast<void* const*>(object_
-        + 1)[Converter::kFolioinConvertEntry]);
+    auto convert =
+        reinterpret_cast<FolioinApi::ConvertFn>(reinterpret_cast<void* const*>(object_ + 1)[FolioinApi::kConvert]);
     EXPECT_EQ(convert(object_, block), Converter::kEBookConvertFailed);
     // By name the block goes by pointer; the entry works on a copy.
     EXPECT_EQ(object_->InvokeMethod(object_, "Convert", &block), Converter::kEBookConvertFailed);

@@ -28,10 +28,9 @@ public:
     }
 };
 
-using XlsxoutConverterObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"XlsxoutConverter", SOImpl::Method<"Convert", &XlsxoutConverterImp::Convert>,
-        SOImpl::Method<"ShowResult", &XlsxoutConverterImp::ShowResult>>,
-    XlsxoutConverterImp>;
+using XlsxoutConverterObject =
+    SODetails::ServiceObjectCppTheConcrete<XlsxoutApi::Interface<XlsxoutConverterImp>, XlsxoutConverterImp>;
+static_assert(XlsxoutConverterObject::Interface::tableSize == XlsxoutApi::kTableSize);
 
 } // namespace
 } // namespace xlsxout_module

@@ -126,15 +126,15 @@ protected:
         block.temporaryFolder = temp.c_str();
         block.applicationFolder = application.c_str();
         block.outputPath = out.c_str();
-        using ConvertFn = int32_t(SL_STDCALL*)(ServiceObject*, Xlsxout::ConvertBlock);
-        auto convert = reinterpret_cast<ConvertFn>(reinterpret_cast<void* const*>(object_ + 1)[Xlsxout::kConvertEntry]);
+        auto convert =
+            reinterpret_cast<XlsxoutApi::ConvertFn>(reinterpret_cast<void* const*>(object_ + 1)[XlsxoutApi::kConvert]);
         return convert(object_, block);
     }
 
     int32_t ShowResult(const char16_t* path)
     {
-        using ShowFn = int32_t(SL_STDCALL*)(ServiceObject*, const char16_t*);
-        auto show = reinterpret_cast<ShowFn>(reinterpret_cast<void* const*>(object_ + 1)[Xlsxout::kShowResultEntry]);
+        auto show = reinterpret_cast<XlsxoutApi::ShowResultFn>(reinterpret_cast<void* const*>(object_
+            + 1)[XlsxoutApi::kShowResult]);
         return show(object_, path);
     }
 

@@ -20,17 +20,38 @@ namespace ui_engine_abi {
 
 using UIElement = void*;
 
-// "UIEngine".
-enum EngineEntry : uint32_t {
-    kEngineCreateWindow = 0,          // (out window)
-    kEngineLoadArchive = 3,           // (module address, name, type, out archive)
-    kEngineRegisterArchive = 6,       // (archive)
-    kEngineDefaultStrategy = 10,      // (out strategy)
-    kEngineWindowEngine = 16,         // (out object): what a new window takes in its entry 6
-    kEngineTranslateAccelerator = 22, // (message, out handled)
-};
-using EngineCreateWindowFn = int32_t(SL_STDCALL*)(ServiceObject* engine, ServiceObject** window);
-using EngineObjectFn = int32_t(SL_STDCALL*)(ServiceObject* engine, ServiceObject** object);
+// "UIEngine": X(slot, Name, kind, (parameters after the object)).
+// LoadArchive reads the archive resource of a type and name of the module
+// at an address (none when the module has no such resource);
+// RegisterArchive adds an archive to those pages are found in; WindowEngine
+// answers what a new window takes in its SetEngine; TranslateAccelerator
+// answers whether a message was an accelerator the engine handled.
+// support-proxy/UIEngineSlots.h makes the typed calls and tables.
+#define UI_ENGINE_SLOTS(X)                                                                                             \
+    X(0, CreateWindow, ENTRY, (ServiceObject * *window))                                                               \
+    X(1, Reserved1, RESERVED, ())                                                                                      \
+    X(2, Reserved2, RESERVED, ())                                                                                      \
+    X(3, LoadArchive, ENTRY,                                                                                           \
+        (const void* moduleAddress, const char16_t* name, const char16_t* type, ServiceObject** archive))              \
+    X(4, Reserved4, RESERVED, ())                                                                                      \
+    X(5, Reserved5, RESERVED, ())                                                                                      \
+    X(6, RegisterArchive, ENTRY, (ServiceObject * archive))                                                            \
+    X(7, Reserved7, RESERVED, ())                                                                                      \
+    X(8, Reserved8, RESERVED, ())                                                                                      \
+    X(9, Reserved9, RESERVED, ())                                                                                      \
+    X(10, DefaultStrategy, ENTRY, (ServiceObject * *strategy))                                                         \
+    X(11, Reserved11, RESERVED, ())                                                                                    \
+    X(12, Reserved12, RESERVED, ())                                                                                    \
+    X(13, Reserved13, RESERVED, ())                                                                                    \
+    X(14, Reserved14, RESERVED, ())                                                                                    \
+    X(15, Reserved15, RESERVED, ())                                                                                    \
+    X(16, WindowEngine, ENTRY, (ServiceObject * *object))                                                              \
+    X(17, Reserved17, RESERVED, ())                                                                                    \
+    X(18, Reserved18, RESERVED, ())                                                                                    \
+    X(19, Reserved19, RESERVED, ())                                                                                    \
+    X(20, Reserved20, RESERVED, ())                                                                                    \
+    X(21, Reserved21, RESERVED, ())                                                                                    \
+    X(22, TranslateAccelerator, ENTRY, (uint32_t message, int32_t * handled))
 
 // An engine window ("UIWnd").
 enum WindowEntry : uint32_t {
@@ -111,13 +132,21 @@ inline constexpr uint32_t kStateChecked = 0x40;
 inline constexpr uint32_t kWmSetIcon = 0x80;
 inline constexpr uintptr_t kIconSmall = 0, kIconBig = 1;
 
-// A window's loop object ("UILoop").
-enum LoopEntry : uint32_t {
-    kLoopThreadId = 2, // (out u32)
-    kLoopEnd = 11,     // ()
-};
-using LoopThreadIdFn = int32_t(SL_STDCALL*)(ServiceObject* loop, uint32_t* thread);
-using LoopEndFn = int32_t(SL_STDCALL*)(ServiceObject* loop);
+// A window's loop object ("UILoop"): ThreadId answers the thread the loop
+// runs on; End ends it.
+#define UI_LOOP_SLOTS(X)                                                                                               \
+    X(0, Reserved0, RESERVED, ())                                                                                      \
+    X(1, Reserved1, RESERVED, ())                                                                                      \
+    X(2, ThreadId, ENTRY, (uint32_t * thread))                                                                         \
+    X(3, Reserved3, RESERVED, ())                                                                                      \
+    X(4, Reserved4, RESERVED, ())                                                                                      \
+    X(5, Reserved5, RESERVED, ())                                                                                      \
+    X(6, Reserved6, RESERVED, ())                                                                                      \
+    X(7, Reserved7, RESERVED, ())                                                                                      \
+    X(8, Reserved8, RESERVED, ())                                                                                      \
+    X(9, Reserved9, RESERVED, ())                                                                                      \
+    X(10, Reserved10, RESERVED, ())                                                                                    \
+    X(11, End, ENTRY, ())
 
 // What a window's initialise entry receives.
 struct UIWndInitializeCtx {
@@ -158,15 +187,33 @@ using EventCreatedFn = void(SL_STDCALL*)(void* view, uint32_t window, void* crea
 using EventTwoFn = void(SL_STDCALL*)(void* view, uintptr_t a, uintptr_t b);
 using EventOneFn = void(SL_STDCALL*)(void* view, uintptr_t a);
 
-// A page handler ("UIHandler", 21 entries).
-enum HandlerEntry : uint32_t {
-    kHandlerElementAttachedTo = 0, // (out element)
-    kHandlerSubscribedEvents = 1,  // (out u32)
-    kHandlerEvent = 11,            // (const BehaviorEventParams*)
-    kHandlerAttached = 15,         // (window, element)
-    kHandlerDetached = 16,         // ()
-    kHandlerLocaleChanged = 20,    // ()
-};
+// A page handler ("UIHandler"): GetElementAttachedTo answers the element
+// it is attached to, GetSubscribedEvents the kinds of events it takes
+// (kHandlerBehaviorEvents); HandleEvent takes a behaviour event; Attached
+// and Detached follow the window; OnLocaleChanged tells it the locale
+// changed. The other slots take what a handler of this system ignores.
+#define UI_HANDLER_SLOTS(X)                                                                                            \
+    X(0, GetElementAttachedTo, ENTRY, (UIElement * element))                                                           \
+    X(1, GetSubscribedEvents, ENTRY, (uint32_t * events))                                                              \
+    X(2, HandleMouse, RESERVED, ())                                                                                    \
+    X(3, HandleKey, RESERVED, ())                                                                                      \
+    X(4, HandleFocus, RESERVED, ())                                                                                    \
+    X(5, HandleTimer, RESERVED, ())                                                                                    \
+    X(6, HandleSize, RESERVED, ())                                                                                     \
+    X(7, HandleScroll, RESERVED, ())                                                                                   \
+    X(8, HandleDraw, RESERVED, ())                                                                                     \
+    X(9, HandleMethodCall, RESERVED, ())                                                                               \
+    X(10, HandleScriptCall, RESERVED, ())                                                                              \
+    X(11, HandleEvent, ENTRY, (const BehaviorEventParams* params))                                                     \
+    X(12, HandleDataArrived, RESERVED, ())                                                                             \
+    X(13, HandleGesture, RESERVED, ())                                                                                 \
+    X(14, HandleExchange, RESERVED, ())                                                                                \
+    X(15, Attached, ENTRY, (ServiceObject * window, UIElement element))                                                \
+    X(16, Detached, ENTRY, ())                                                                                         \
+    X(17, OnDocumentComplete, RESERVED, ())                                                                            \
+    X(18, OnInplacePluginsInitialized, RESERVED, ())                                                                   \
+    X(19, OnInitComplete, RESERVED, ())                                                                                \
+    X(20, OnLocaleChanged, ENTRY, ())
 inline constexpr uint32_t kHandlerBehaviorEvents = 0x100;
 struct BehaviorEventParams {
     uint32_t code; // 0 a button click, 0x91 an element expanded; phase bits above
@@ -176,9 +223,6 @@ struct BehaviorEventParams {
 };
 inline constexpr uint32_t kBehaviorButtonClick = 0;
 inline constexpr uint32_t kBehaviorElementExpanded = 0x91;
-using HandlerEventFn = int32_t(SL_STDCALL*)(ServiceObject* handler, const BehaviorEventParams* params);
-using HandlerAttachedFn = int32_t(SL_STDCALL*)(ServiceObject* handler, ServiceObject* window, UIElement element);
-using HandlerPlainFn = int32_t(SL_STDCALL*)(ServiceObject* handler);
 
 // A window-creation strategy ("UIWndCreationStrategy", 21 entries).
 enum StrategyEntry : uint32_t {

@@ -58,10 +58,12 @@ enum RootFrameEntry : uint32_t {
 using RootCloseFn = int32_t(SL_STDCALL*)(ServiceObject* root);
 using RootGetModelFn = int32_t(SL_STDCALL*)(ServiceObject* root, ServiceObject** model);
 
-// "UISplashModel".
-enum SplashModelEntry : uint32_t { kSplashBegin = 0, kSplashSetActionTitle = 1, kSplashFinish = 2 };
-using SplashBeginFn = int32_t(SL_STDCALL*)(ServiceObject* model);
-using SplashSetActionTitleFn = int32_t(SL_STDCALL*)(ServiceObject* model, const char16_t* title);
-using SplashFinishFn = int32_t(SL_STDCALL*)(ServiceObject* model);
-
 } // namespace ui_abi
+
+// "UISplashModel", the start-up window's progress: Begin shows it,
+// SetActionTitle names the step under way, Finish closes it. Its typed
+// calls and table: support-proxy/SplashModelSlots.h.
+#define UI_SPLASH_MODEL_SLOTS(X)                                                                                       \
+    X(0, Begin, ENTRY, ())                                                                                             \
+    X(1, SetActionTitle, ENTRY, (const char16_t* title))                                                               \
+    X(2, Finish, ENTRY, ())

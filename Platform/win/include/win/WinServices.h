@@ -1,92 +1,84 @@
-// The "SLWinServices" service: the entries its clients call. Entry 0 hands
-// out the association manager of a program name, entry 4 the launcher,
-// entry 5 the file-information object, entry 8 the current user's; the
-// other entries of the table are not offered here.
+// The "SLWinServices" service and the objects it hands out, one slot list
+// each: X(slot, Name, kind, (parameters after the object)).
+// support-proxy/WinServicesSlots.h makes the typed calls and the services'
+// tables from them. Slots this system does not offer are RESERVED.
 #pragma once
-#include <platform/abi.h>
-
 #include <cstdint>
 
 struct ServiceObject;
+
+// "SLWinServices": GetAssociationManager hands out the association manager
+// of a program name; the others the process's clipboard, the launcher, the
+// file-information object and the current user's.
+#define SL_WIN_SERVICES_SLOTS(X)                                                                                       \
+    X(0, GetAssociationManager, ENTRY, (const char16_t* programName, ServiceObject** out))                             \
+    X(1, Reserved1, RESERVED, ())                                                                                      \
+    X(2, Reserved2, RESERVED, ())                                                                                      \
+    X(3, GetClipboard, ENTRY, (ServiceObject * *out))                                                                  \
+    X(4, GetActionLauncher, ENTRY, (ServiceObject * *out))                                                             \
+    X(5, GetFileInformation, ENTRY, (ServiceObject * *out))                                                            \
+    X(6, Reserved6, RESERVED, ())                                                                                      \
+    X(7, Reserved7, RESERVED, ())                                                                                      \
+    X(8, GetCurrentUserInfo, ENTRY, (ServiceObject * *out))
+
+// "SLFileInformation": GetModuleFileName takes 0 for the program itself and
+// answers a zero-terminated path; GetFileOwner the owner's zero-terminated
+// name and its length (the length may be null).
+#define SL_FILE_INFORMATION_SLOTS(X)                                                                                   \
+    X(0, GetModuleFileName, ENTRY, (uintptr_t module, const char16_t** path))                                          \
+    X(1, Reserved1, RESERVED, ())                                                                                      \
+    X(2, Reserved2, RESERVED, ())                                                                                      \
+    X(3, GetFileOwner, ENTRY, (const char16_t* path, const char16_t** name, uint32_t* length))
+
+// "SLAssociationManager", of one program name: which file extensions the
+// desktop opens with the program. ApplyChanges follows removals.
+#define SL_ASSOCIATION_MANAGER_SLOTS(X)                                                                                \
+    X(0, SetApplicationPath, ENTRY, (const char16_t* path))                                                            \
+    X(1, ApplyChanges, ENTRY, ())                                                                                      \
+    X(2, IsAssociated, ENTRY, (const char16_t* extension, uint8_t* associated))                                        \
+    X(3, Associate, ENTRY, (const char16_t* extension))                                                                \
+    X(4, RemoveAssociation, ENTRY, (const char16_t* extension))                                                        \
+    X(5, Reserved5, RESERVED, ())                                                                                      \
+    X(6, SetIcon, ENTRY, (const char16_t* path, int32_t index))
+
+// "SLCurrentUserInfo": the user's zero-terminated login name.
+#define SL_CURRENT_USER_INFO_SLOTS(X) X(0, GetUserName, ENTRY, (const char16_t** name))
+
+// "ActionLauncher": Open opens a file or an address with the program the
+// desktop associates with it. Addresses of the schemes http, https and
+// mailto open at once; a file, or an address of any other scheme, only when
+// the user agrees (the "UIHost" service asks; without one nothing opens);
+// executable files and targets that could pass for an option, and those
+// longer than 32 KiB, are refused. Results: 0 opened, 1 refused (by the user
+// or the policy), 3 for a null target, 4 when the program cannot be started.
+#define ACTION_LAUNCHER_SLOTS(X) X(0, Open, ENTRY, (const char16_t* target))
+
+// "SLClipboard", one per process. CopyUnicodeText, SetBitmap and Empty need
+// it open (Open and Close nest); each change raises OnUpdated.
+// GetUnicodeText answers null when it holds no text, GetBitmap none when it
+// holds no picture; SetBitmap takes over the caller's reference; SetBackend
+// takes a ClipboardBackend.
+#define SL_CLIPBOARD_SLOTS(X)                                                                                          \
+    X(0, GetUnicodeText, ENTRY, (const char16_t** text, uint32_t* length))                                             \
+    X(1, GetBitmap, ENTRY, (ServiceObject * *bitmap))                                                                  \
+    X(2, Open, ENTRY, ())                                                                                              \
+    X(3, Close, ENTRY, ())                                                                                             \
+    X(4, CopyUnicodeText, ENTRY, (const char16_t* text, uint32_t length))                                              \
+    X(5, Reserved5, RESERVED, ())                                                                                      \
+    X(6, SetBitmap, ENTRY, (ServiceObject * bitmap))                                                                   \
+    X(7, SetBackend, ENTRY, (int32_t kind))                                                                            \
+    X(8, Reserved8, RESERVED, ())                                                                                      \
+    X(9, Reserved9, RESERVED, ())                                                                                      \
+    X(10, Empty, ENTRY, ())                                                                                            \
+    X(11, OnUpdated, EVENT, ())
 
 namespace slwin {
 
 constexpr const char* kServiceName = "SLWinServices";
 
-enum Entry : uint32_t {
-    kGetAssociationManager = 0, // (program name, out SLAssociationManager)
-    kGetClipboard = 3,          // (out SLClipboard)
-    kGetActionLauncher = 4,     // (out object)
-    kGetFileInformation = 5,    // (out object)
-    kGetCurrentUserInfo = 8,    // (out object)
-    kEntryCount = 9,
-};
-
-// The file-information object.
-enum FileInformationEntry : uint32_t {
-    kGetModuleFileName = 0, // (0 for the program itself, out zero-terminated path)
-    kGetFileOwner = 3,      // (path, out zero-terminated name, out uint32 length)
-    kFileInformationEntryCount = 4,
-};
-
-// The association manager of one program name ("SLAssociationManager"):
-// which file extensions the desktop opens with the program.
-enum AssociationEntry : uint32_t {
-    kSetApplicationPath = 0, // (path)
-    kApplyChanges = 1,       // (): after removals
-    kIsAssociated = 2,       // (extension, out byte)
-    kAssociate = 3,          // (extension)
-    kRemoveAssociation = 4,  // (extension)
-    kSetIcon = 6,            // (path, icon index)
-};
-using NamedObjectOutFn = int32_t(SL_STDCALL*)(ServiceObject*, const char16_t* name, ServiceObject** out);
-using GetModuleFileNameFn = int32_t(SL_STDCALL*)(ServiceObject*, uintptr_t module, const char16_t** path);
-using PathFn = int32_t(SL_STDCALL*)(ServiceObject*, const char16_t* path);
-using NoArgumentFn = int32_t(SL_STDCALL*)(ServiceObject*);
-using IsAssociatedFn = int32_t(SL_STDCALL*)(ServiceObject*, const char16_t* extension, uint8_t* associated);
-using SetIconFn = int32_t(SL_STDCALL*)(ServiceObject*, const char16_t* path, int32_t index);
-
-// The current user's object ("SLCurrentUserInfo").
-enum CurrentUserEntry : uint32_t {
-    kGetUserName = 0, // (out zero-terminated name)
-};
-
-// The launcher ("ActionLauncher"): entry 0 opens a file or an address with
-// the program the desktop associates with it. Addresses of the schemes
-// http, https and mailto open at once; a file, or an address of any other
-// scheme, only when the user agrees (the "UIHost" service asks; without one
-// nothing opens); executable files and targets that could pass for an
-// option, and those longer than 32 KiB, are refused. Results: 0 opened,
-// 1 refused (by the user or the policy), 3 for a null target, 4 when the
-// program cannot be started.
-enum LauncherEntry : uint32_t { kOpen = 0 };
-using OpenFn = int32_t(SL_STDCALL*)(ServiceObject*, const char16_t* target);
-
-using ObjectOutFn = int32_t(SL_STDCALL*)(ServiceObject*, ServiceObject** out);
-using GetFileOwnerFn = int32_t(SL_STDCALL*)(ServiceObject*, const char16_t* path, const char16_t** name,
-    uint32_t* length);
-using GetUserNameFn = int32_t(SL_STDCALL*)(ServiceObject*, const char16_t** name);
-
-// The clipboard ("SLClipboard"), one per process. Puts and Empty need it open
-// (Open and Close nest); each change raises OnUpdated (table words 20-22).
-enum ClipboardEntry : uint32_t {
-    kGetUnicodeText = 0,  // (out const char16_t*, out uint32 length): null when it holds no text
-    kGetBitmap = 1,       // (out bitmap): none when it holds no picture
-    kClipboardOpen = 2,   // ()
-    kClipboardClose = 3,  // ()
-    kCopyUnicodeText = 4, // (UTF-16 text, length in units)
-    kSetBitmap = 6,       // (bitmap): the clipboard takes over the caller's reference
-    kSetBackend = 7,      // (kind): kClipboardMemory or kClipboardX11
-    kClipboardEmpty = 10, // ()
-    kOnUpdated = 11,      // event: ()
-};
 enum ClipboardBackend : int32_t {
     kClipboardMemory = 0, // kept in the process only
     kClipboardX11 = 1,    // also handed to `xclip -selection clipboard`
 };
-using GetUnicodeTextFn = int32_t(SL_STDCALL*)(ServiceObject*, const char16_t** text, uint32_t* length);
-using CopyUnicodeTextFn = int32_t(SL_STDCALL*)(ServiceObject*, const char16_t* text, uint32_t length);
-using ObjectInFn = int32_t(SL_STDCALL*)(ServiceObject*, ServiceObject* object);
-using IntInFn = int32_t(SL_STDCALL*)(ServiceObject*, int32_t value);
 
 } // namespace slwin

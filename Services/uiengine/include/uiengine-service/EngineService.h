@@ -1,15 +1,15 @@
 // The "UIEngine" service object of the headless UI engine, for the modules
-// that draw through it. Entries are numbered from the first method; the
-// numbered entries below are the ones the start page and the viewer call
-// (ui/UIEngine.h), the others answer 1 and give nothing. Entry 23 gives the
-// engine's own state to drivers and tests of this build that play the
-// user and the screen.
+// that draw through it: the entries the start page and the viewer call
+// (ui/UIEngine.h; the others answer 1 and give nothing), and State, which
+// gives the engine's own state to drivers and tests of this build that play
+// the user and the screen.
 #pragma once
 #include <ui/engine/Dom.h>
 #include <ui/engine/ResourceArchive.h>
 #include <ui/engine/WindowSystem.h>
 
 #include <platform/abi.h>
+#include <support-proxy/UIEngineSlots.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -19,16 +19,6 @@
 struct ServiceObject;
 
 namespace uiengine {
-
-enum EngineEntry : uint32_t {
-    kEngineCreateWindow = 0,
-    kEngineLoadArchive = 3,     // (module address, name, type, out archive)
-    kEngineRegisterArchive = 6, // (archive)
-    kEngineDefaultStrategy = 10,
-    kEngineWindowEngine = 16,
-    kEngineTranslateAccelerator = 22, // (message, out handled)
-    kEngineState = 23,                // (out EngineState*): the engine's own state, for modules of this build
-};
 
 // A page a module shows in one of the engine's windows, and where the
 // engine delivers the page's events (code 0 a click, 0x91 an expansion).
@@ -47,17 +37,23 @@ struct EngineState {
     std::map<WindowHandle, PageSlot> pages;
 };
 
-using LoadArchiveFn = int32_t(SL_STDCALL*)(ServiceObject* engine, const void* moduleAddress, const char16_t* name,
-    const char16_t* type, ServiceObject** archive);
-using RegisterArchiveFn = int32_t(SL_STDCALL*)(ServiceObject* engine, ServiceObject* archive);
-using TranslateAcceleratorFn = int32_t(SL_STDCALL*)(ServiceObject* engine, uint32_t message, int32_t* handled);
-using EngineStateFn = int32_t(SL_STDCALL*)(ServiceObject* engine, EngineState** state);
+// The headless engine's table: "UIEngine" and State after it, which gives
+// the engine's own state to modules of this build.
+#define HEADLESS_UI_ENGINE_SLOTS(X)                                                                                    \
+    UI_ENGINE_SLOTS(X)                                                                                                 \
+    X(23, State, ENTRY, (::uiengine::EngineState * *state))
+namespace engine {
+SO_DECLARE_SLOTS("UIEngine", HEADLESS_UI_ENGINE_SLOTS)
+} // namespace engine
 
-// "UIResourceArchive": entry 0 the number of entries read.
-using ArchiveEntryCountFn = int32_t(SL_STDCALL*)(ServiceObject* archive, int32_t* count);
+// "UIResourceArchive": EntryCount answers the number of entries read.
+#define UI_RESOURCE_ARCHIVE_SLOTS(X) X(0, EntryCount, ENTRY, (int32_t * count))
+namespace archive {
+SO_DECLARE_SLOTS("UIResourceArchive", UI_RESOURCE_ARCHIVE_SLOTS)
+} // namespace archive
 
 // The export by which the engine finds a module's resource: the module
-// whose address entry 3 receives is asked for the named resource of the type.
+// whose address LoadArchive receives is asked for the named resource of the type.
 // 0 and the bytes (which live as long as the module) or 6 when it has none.
 inline constexpr const char* kFindModuleResourceExport = "FindModuleResource";
 using FindModuleResourceFn = int32_t(SL_STDCALL*)(const char16_t* name, const char16_t* type, const void** data,

@@ -2,7 +2,7 @@
 
 #include <support-proxy/LoggerClient.h>
 
-#include <logger/LoggerService.h>
+#include <support-proxy/LoggerSlots.h>
 #include <service-common/ServiceProvider.h>
 
 #include <gtest/gtest.h>

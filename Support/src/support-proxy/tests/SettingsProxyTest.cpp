@@ -4,7 +4,7 @@
 
 #include <service-common/EntryCall.h>
 #include <service-common/ServiceProvider.h>
-#include <settings/SLSettings.h>
+#include <support-proxy/SettingsSlots.h>
 
 #include <gtest/gtest.h>
 

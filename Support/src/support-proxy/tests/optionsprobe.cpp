@@ -13,7 +13,7 @@
 #include <support-proxy/Options.h>
 
 #include <hubloader/hubloader.h>
-#include <logger/LoggerService.h>
+#include <support-proxy/LoggerSlots.h>
 #include <service-common/ServiceProvider.h>
 
 #include <cstdio>

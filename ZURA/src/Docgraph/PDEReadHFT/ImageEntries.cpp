@@ -13,6 +13,7 @@
 
 #include <service-common/EntryCall.h>
 #include <service-common/ServiceProvider.h>
+#include <support-proxy/StreamServiceSlots.h>
 
 #include <algorithm>
 
@@ -213,15 +214,13 @@ int32_t ReadMaskImage(const std::shared_ptr<Core::XObjectImage>& mask, PDEXObjec
     return PD_OK;
 }
 
-// Hands `count` bytes to the first entry of "StreamService" with the
-// caller's stream value; 1 when the service offers no entry to call.
+// Hands `count` bytes to "StreamService"'s Write with the caller's stream
+// value; 1 when the service offers no entry to call.
 int32_t WriteToStreamService(const uint8_t* samples, int64_t count, uint32_t stream)
 {
-    using WriteProc = int32_t(SL_STDCALL*)(ServiceObject*, const uint8_t*, uint32_t, uint32_t);
-    constexpr uint32_t kWrite = 0;
     const SODetails::BasicServiceObjectPtr service = SP::QueryServiceObject("StreamService");
     const uint32_t length = samples != nullptr && count > 0 ? static_cast<uint32_t>(count) : 0;
-    return SODetails::CallEntry<WriteProc>(service.get(), kWrite, samples, length, stream);
+    return stream_service::Write(service.get(), samples, length, stream);
 }
 
 int32_t WriteSamples(const Core::Image& image, uint32_t stream)

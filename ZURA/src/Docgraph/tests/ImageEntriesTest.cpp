@@ -8,6 +8,7 @@
 
 #include <service-common/BasicServiceObjectPtr.h>
 #include <service-common/ServiceObject.h>
+#include <support-proxy/StreamServiceSlots.h>
 
 #include <gtest/gtest.h>
 
@@ -266,19 +267,16 @@ TEST_F(ImageEntriesTest, WriteSamplesHandsTheBytesToTheStreamService)
     PDEXObject image = Open(Stream(kRgb2x1, "abcdef"));
     const SODetails::BasicServiceObjectPtr streams = sotest::Service("StreamService");
     ASSERT_TRUE(streams);
-    using OpenFn = int32_t(SL_STDCALL*)(ServiceObject*, uint32_t*);
-    using ReadFn = int32_t(SL_STDCALL*)(ServiceObject*, uint32_t, uint8_t*, uint32_t, uint32_t*);
-    using CloseFn = int32_t(SL_STDCALL*)(ServiceObject*, uint32_t);
     uint32_t stream = 0;
-    ASSERT_EQ(SODetails::EntryAt<OpenFn>(streams.get(), 1)(streams.get(), &stream), SO_OK);
+    ASSERT_EQ(stream_service::Open(streams.get(), &stream), SO_OK);
 
     ASSERT_EQ(HFT_PDE_READ(R(), PDEImageWriteSamples)(image, stream), PD_OK);
     ASSERT_EQ(HFT_PDE_READ(R(), PDEInlineImageWriteSamples)(Element(1), stream), PD_OK);
     uint8_t written[16] = {};
     uint32_t count = 0;
-    ASSERT_EQ(SODetails::EntryAt<ReadFn>(streams.get(), 3)(streams.get(), stream, written, 16, &count), SO_OK);
+    ASSERT_EQ(stream_service::Read(streams.get(), stream, written, 16u, &count), SO_OK);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(written), count), "abcdef\x11\x22");
-    EXPECT_EQ(SODetails::EntryAt<CloseFn>(streams.get(), 4)(streams.get(), stream), SO_OK);
+    EXPECT_EQ(stream_service::Close(streams.get(), stream), SO_OK);
 
     EXPECT_EQ(HFT_PDE_READ(R(), PDEImageWriteSamples)(image, stream), SO_NOT_FOUND) << "a closed stream";
     EXPECT_EQ(HFT_PDE_READ(R(), PDEInlineImageWriteSamples)(Element(0), stream), PD_WRONG_KIND);

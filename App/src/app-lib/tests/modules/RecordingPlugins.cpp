@@ -1,8 +1,8 @@
 // A "PluginsManager" for the tests of the desktop program: writes
 // "call<TAB>Plugins<Entry><TAB>ARGS" to the file named by UISTUB_LOG for each
-// entry called. Entry 10 answers the number in PLUGINSTUB_PENDING (0 when
+// entry called. Pending answers the number in PLUGINSTUB_PENDING (0 when
 // unset).
-#include <plugins/PluginsManager.h>
+#include <support-proxy/PluginsManagerSlots.h>
 
 #include <service-common/Registration.h>
 #include <service-common/ServiceObjectImpl.h>
@@ -54,22 +54,12 @@ public:
         Call("Pending", std::to_string(*pending));
         return 0;
     }
-    int32_t Unused() { return static_cast<int32_t>(0x80004001u); }
+    int32_t Reserved() { return static_cast<int32_t>(0x80004001u); }
 };
 
-using RecordingPluginsObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"PluginsManager", SOImpl::Method<"Load", &RecordingPluginsImpl::Load>,
-        SOImpl::Method<"Unload", &RecordingPluginsImpl::Unload>,
-        SOImpl::Method<"Initialize", &RecordingPluginsImpl::Initialize>,
-        SOImpl::Method<"Deinitialize", &RecordingPluginsImpl::Deinitialize>,
-        SOImpl::Method<"Reserved4", &RecordingPluginsImpl::Unused>,
-        SOImpl::Method<"Reserved5", &RecordingPluginsImpl::Unused>,
-        SOImpl::Method<"Reserved6", &RecordingPluginsImpl::Unused>,
-        SOImpl::Method<"Reserved7", &RecordingPluginsImpl::Unused>,
-        SOImpl::Method<"Reserved8", &RecordingPluginsImpl::Unused>,
-        SOImpl::Method<"Reserved9", &RecordingPluginsImpl::Unused>,
-        SOImpl::Method<"Pending", &RecordingPluginsImpl::Pending>>,
-    RecordingPluginsImpl>;
+using RecordingPluginsObject =
+    SODetails::ServiceObjectCppTheConcrete<plugins_abi::Interface<RecordingPluginsImpl>, RecordingPluginsImpl>;
+static_assert(RecordingPluginsObject::Interface::tableSize == plugins_abi::kTableSize);
 
 } // namespace
 

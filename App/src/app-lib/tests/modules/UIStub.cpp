@@ -27,6 +27,7 @@
 #include <support-proxy/Charsetkit.h>
 #include <charsetkit/Paths.h>
 #include <support-proxy/Options.h>
+#include <support-proxy/SplashModelSlots.h>
 #include <ui/UIService.h>
 #include <win/InstanceAnnouncement.h>
 #include <win/InstanceChannel.h>
@@ -107,11 +108,9 @@ public:
         return 0;
     }
 };
-using SplashModelObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"UISplashModel", SOImpl::Method<"Begin", &SplashModelImpl::Begin>,
-        SOImpl::Method<"SetActionTitle", &SplashModelImpl::SetActionTitle>,
-        SOImpl::Method<"Finish", &SplashModelImpl::Finish>>,
-    SplashModelImpl>;
+using SplashModelObject =
+    SODetails::ServiceObjectCppTheConcrete<ui_abi::splash::Interface<SplashModelImpl>, SplashModelImpl>;
+static_assert(SplashModelObject::Interface::tableSize == ui_abi::splash::kTableSize);
 
 class RootFrameImpl {
 public:

@@ -18,7 +18,7 @@
 #include <bl/detail/Selections.h>
 #include <docgraph-proxy/ProxyTables.h>
 #include <graphics/GraphicsTypes.h>
-#include <win/WinServices.h>
+#include <support-proxy/WinServicesSlots.h>
 
 #include "../../HeadlessView.h"
 
@@ -56,12 +56,6 @@ struct Options {
     bool answer = false;
     bool x11Clipboard = false;
 };
-
-// The UI host's driver entries.
-constexpr uint32_t kSetJournal = 5;
-constexpr uint32_t kSetUserAnswer = 6;
-using SetJournalFn = int32_t(SL_STDCALL*)(ServiceObject*, void (*)(const char*, void*), void*);
-using SetUserAnswerFn = int32_t(SL_STDCALL*)(ServiceObject*, int32_t);
 
 int32_t AtomOf(const std::string& name)
 {
@@ -206,7 +200,7 @@ BasicServiceObjectPtr Clipboard()
 {
     BasicServiceObjectPtr services = SP::QueryServiceObject(slwin::kServiceName);
     BasicServiceObjectPtr clipboard;
-    SODetails::CallEntry<slwin::ObjectOutFn>(services.get(), slwin::kGetClipboard, clipboard.Receive());
+    slwin::GetClipboard(services.get(), clipboard.Receive());
     if (!clipboard) {
         throw std::runtime_error("no clipboard");
     }
@@ -258,7 +252,7 @@ public:
         if (!view_) {
             throw std::runtime_error("no headless view");
         }
-        Driver<headlessview::OpenFn>(view_.get(), headlessview::kOpen, document_.get(), zoom);
+        headlessview::view::Open(view_.get(), document_.get(), zoom);
         input_ = SP::QueryServiceObject(BLInputServiceApi::kServiceName);
         FindCursor();
         SelectTool("Hand", false);
@@ -327,7 +321,7 @@ public:
             words >> out;
             Png(out);
         } else if (command == "view") {
-            Driver<headlessview::ReportViewFn>(view_.get(), headlessview::kReportView);
+            headlessview::view::ReportView(view_.get());
         } else if (command == "selectall") {
             BasicServiceObjectPtr service = SP::QueryServiceObject(BLTextSelectionServiceApi::kServiceName);
             const int32_t result = BLTextSelectionServiceApi::CreateAndSetDocumentTextSelection(service.get(),
@@ -344,7 +338,7 @@ public:
         } else if (command == "page") {
             uint32_t page = 1;
             words >> page;
-            Driver<headlessview::ScrollToPageFn>(view_.get(), headlessview::kScrollToPage, page - 1);
+            headlessview::view::ScrollToPage(view_.get(), page - 1);
         } else {
             throw UsageError("unknown command " + command);
         }
@@ -367,7 +361,7 @@ private:
         // The copy tool works on the view's own copy of the text selection.
         void* context = nullptr;
         if (name == "TextCopy") {
-            Driver<headlessview::GetSelectionDataFn>(view_.get(), headlessview::kGetSelectionData, &context);
+            headlessview::view::GetSelectionData(view_.get(), &context);
         }
         const int32_t initialised = BLInputHandlerApi::Initialize(tool_.get(), view_.get(), context);
         if (initialised != SO_OK) {
@@ -463,8 +457,7 @@ private:
     void Selection()
     {
         BasicServiceObjectPtr selection;
-        SODetails::CallEntry<BLDocumentViewApi::ObjectOutFn>(view_.get(), BLDocumentViewApi::kGetSelection,
-            selection.Receive());
+        BLDocumentViewApi::GetSelection(view_.get(), selection.Receive());
         if (!selection) {
             std::printf("selection none\n");
             return;
@@ -486,7 +479,7 @@ private:
         BasicServiceObjectPtr clipboard = Clipboard();
         const char16_t* text = nullptr;
         uint32_t length = 0;
-        SODetails::CallEntry<slwin::GetUnicodeTextFn>(clipboard.get(), slwin::kGetUnicodeText, &text, &length);
+        slwin::clipboard::GetUnicodeText(clipboard.get(), &text, &length);
         if (text != nullptr) {
             std::string shown;
             const std::string utf8 = Charsetkit::Utf16ToUtf8(std::u16string_view(text, length));
@@ -506,7 +499,7 @@ private:
             return;
         }
         BasicServiceObjectPtr bitmap;
-        SODetails::CallEntry<slwin::ObjectOutFn>(clipboard.get(), slwin::kGetBitmap, bitmap.Receive());
+        slwin::clipboard::GetBitmap(clipboard.get(), bitmap.Receive());
         if (bitmap) {
             int32_t width = 0, height = 0;
             graphics_calls::bitmap::GetSize(bitmap.get(), &width, &height);
@@ -522,7 +515,7 @@ private:
     void Note(const std::string& text)
     {
         BasicServiceObjectPtr context;
-        Driver<headlessview::GetShownPopupFn>(view_.get(), headlessview::kGetShownPopup, context.Receive());
+        headlessview::view::GetShownPopup(view_.get(), context.Receive());
         if (!context) {
             throw std::runtime_error("no popup note is shown");
         }
@@ -545,7 +538,7 @@ private:
     {
         int32_t width = 0;
         int32_t height = 0;
-        Driver<headlessview::GetViewSizeFn>(view_.get(), headlessview::kGetViewSize, &width, &height);
+        headlessview::view::GetViewSize(view_.get(), &width, &height);
         BasicServiceObjectPtr graphics = SP::QueryServiceObject("GraphicsService");
         const graphics::BitmapProps props{width, height, graphics::kFormatPargb32, 96.0f, 96.0f};
         BasicServiceObjectPtr bitmap;
@@ -577,15 +570,15 @@ int Script(const zura::Invocation& invocation)
         StartServices();
         {
             BasicServiceObjectPtr host = SP::QueryServiceObject("UIHost");
-            Driver<SetUserAnswerFn>(host.get(), kSetUserAnswer, options.answer ? 1 : 0);
+            headlessview::host::SetUserAnswer(host.get(), options.answer ? 1 : 0);
             if (options.x11Clipboard) {
                 BasicServiceObjectPtr clipboard = Clipboard();
-                SODetails::CallEntry<slwin::IntInFn>(clipboard.get(), slwin::kSetBackend, slwin::kClipboardX11);
+                slwin::clipboard::SetBackend(clipboard.get(), slwin::kClipboardX11);
             }
             BasicServiceObjectPtr document = OpenDocument(options);
             // The journal starts with the script: what opening the file
             // logged (settings not yet written, say) is not the view's.
-            Driver<SetJournalFn>(host.get(), kSetJournal, &PrintLine, static_cast<void*>(nullptr));
+            headlessview::host::SetJournal(host.get(), &PrintLine, nullptr);
             Session session(std::move(document), options.zoom);
             std::string line;
             while (std::getline(std::cin, line)) {
@@ -597,8 +590,7 @@ int Script(const zura::Invocation& invocation)
                     exit = 1;
                 }
             }
-            Driver<SetJournalFn>(host.get(), kSetJournal, static_cast<void (*)(const char*, void*)>(nullptr),
-                static_cast<void*>(nullptr));
+            headlessview::host::SetJournal(host.get(), nullptr, nullptr);
         }
         ns::GlobalSignaler().Release();
         return exit;
