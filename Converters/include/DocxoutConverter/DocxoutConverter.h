@@ -8,6 +8,7 @@
 #include <service-common/SlotLists.h>
 
 #include <cstdint>
+#include <type_traits>
 
 namespace Docxout {
 
@@ -16,9 +17,11 @@ inline constexpr char kServiceName[] = "DocxoutConverter";
 // The parameter block as the entry takes it by value: the fourteen words of
 // Converter::ConvertParameters, in their order, as a plain aggregate (a
 // by-value argument of the call-by-name list must be one).
-struct ConvertBlock : Converter::ConvertBlockHead {
+struct ConvertBlock {
+    CONVERTER_BLOCK_HEAD_WORDS
     uint32_t saveThroughOffice;
 };
+static_assert(std::is_standard_layout_v<ConvertBlock> && std::is_trivially_copyable_v<ConvertBlock>);
 
 inline Converter::ConvertParameters ToConvertParameters(const ConvertBlock& block)
 {

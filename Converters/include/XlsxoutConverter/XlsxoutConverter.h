@@ -8,6 +8,7 @@
 #include <service-common/SlotLists.h>
 
 #include <cstdint>
+#include <type_traits>
 
 namespace Xlsxout {
 
@@ -15,9 +16,11 @@ inline constexpr char kServiceName[] = "XlsxoutConverter";
 
 // The fourteen words of Converter::ConvertParameters as a plain aggregate;
 // the last word's low byte asks for the office.
-struct ConvertBlock : Converter::ConvertBlockHead {
+struct ConvertBlock {
+    CONVERTER_BLOCK_HEAD_WORDS
     uint32_t useExcel;
 };
+static_assert(std::is_standard_layout_v<ConvertBlock> && std::is_trivially_copyable_v<ConvertBlock>);
 
 inline Converter::ConvertParameters ToConvertParameters(const ConvertBlock& block)
 {

@@ -56,41 +56,44 @@ struct ConvertParameters {
 };
 
 // The first thirteen words of "Convert" as the services' entries take them
-// by value: a plain aggregate, in ConvertParameters' order. Each service's
-// block adds the fourteenth word under its own name (it asks for the office).
-struct ConvertBlockHead {
-    const char16_t* inputPath;
-    uint32_t firstPage;
-    uint32_t lastPage;
-    const ProgressCallbacks* progress;
-    void* progressContext;
-    const char16_t* password;
-    const char16_t* applicationDataFolder;
-    const char16_t* temporaryFolder;
-    const char16_t* applicationFolder;
-    PartialSaveCallback partialSave;
-    uintptr_t callerValue;
-    const char16_t* outputPath;
-    OfficeDialogCallback officeDialog;
-};
+// by value, in ConvertParameters' order: each service's block spells them
+// with this list and adds the fourteenth word under its own name (it asks
+// for the office). A list rather than a base class: a block with a base
+// holding members is not standard-layout, and a by-value argument of the
+// call-by-name list must be a plain aggregate.
+#define CONVERTER_BLOCK_HEAD_WORDS                                                                                     \
+    const char16_t* inputPath;                                                                                         \
+    uint32_t firstPage;                                                                                                \
+    uint32_t lastPage;                                                                                                 \
+    const Converter::ProgressCallbacks* progress;                                                                      \
+    void* progressContext;                                                                                             \
+    const char16_t* password;                                                                                          \
+    const char16_t* applicationDataFolder;                                                                             \
+    const char16_t* temporaryFolder;                                                                                   \
+    const char16_t* applicationFolder;                                                                                 \
+    Converter::PartialSaveCallback partialSave;                                                                        \
+    uintptr_t callerValue;                                                                                             \
+    const char16_t* outputPath;                                                                                        \
+    Converter::OfficeDialogCallback officeDialog;
 
 // The parameters of a block's words, the fourteenth given as it is to be read.
-inline ConvertParameters ToConvertParameters(const ConvertBlockHead& head, uint32_t saveThroughOffice)
+template <class Block>
+ConvertParameters ToConvertParameters(const Block& block, uint32_t saveThroughOffice)
 {
     ConvertParameters parameters;
-    parameters.inputPath = head.inputPath;
-    parameters.firstPage = head.firstPage;
-    parameters.lastPage = head.lastPage;
-    parameters.progress = head.progress;
-    parameters.progressContext = head.progressContext;
-    parameters.password = head.password;
-    parameters.applicationDataFolder = head.applicationDataFolder;
-    parameters.temporaryFolder = head.temporaryFolder;
-    parameters.applicationFolder = head.applicationFolder;
-    parameters.partialSave = head.partialSave;
-    parameters.callerValue = head.callerValue;
-    parameters.outputPath = head.outputPath;
-    parameters.officeDialog = head.officeDialog;
+    parameters.inputPath = block.inputPath;
+    parameters.firstPage = block.firstPage;
+    parameters.lastPage = block.lastPage;
+    parameters.progress = block.progress;
+    parameters.progressContext = block.progressContext;
+    parameters.password = block.password;
+    parameters.applicationDataFolder = block.applicationDataFolder;
+    parameters.temporaryFolder = block.temporaryFolder;
+    parameters.applicationFolder = block.applicationFolder;
+    parameters.partialSave = block.partialSave;
+    parameters.callerValue = block.callerValue;
+    parameters.outputPath = block.outputPath;
+    parameters.officeDialog = block.officeDialog;
     parameters.saveThroughOffice = saveThroughOffice;
     return parameters;
 }
