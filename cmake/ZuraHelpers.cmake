@@ -154,6 +154,22 @@ function(zura_typed_slots_probe name)
   add_library(typed_slots_${name} OBJECT ${P_SOURCE})
   target_link_libraries(typed_slots_${name} PRIVATE ${P_LIBS})
   add_dependencies(all-tests typed_slots_${name})
+  # The headers the probe includes are precompiled with it once; each
+  # planted fault then compiles only the probe's own code against them, in
+  # about half the time (gcc reads a precompiled header it cannot use as
+  # text instead; the clang builds go without).
+  set(headers)
+  file(STRINGS ${P_SOURCE} lines REGEX "^#include ")
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    set(lines)
+  endif()
+  foreach(line ${lines})
+    string(REGEX REPLACE "^#include[ \t]+([<\"][^>\"]+[>\"]).*$" "\\1" header "${line}")
+    list(APPEND headers "${header}")
+  endforeach()
+  if(headers)
+    target_precompile_headers(typed_slots_${name} PRIVATE ${headers})
+  endif()
   set(places "${P_INTERFACES}")
   if(NOT places)
     set(places "-")
@@ -179,6 +195,9 @@ function(zura_typed_slots_probe name)
       add_library(${target} OBJECT EXCLUDE_FROM_ALL ${P_SOURCE})
       target_link_libraries(${target} PRIVATE ${P_LIBS})
       target_compile_definitions(${target} PRIVATE ${definitions})
+      if(headers)
+        target_precompile_headers(${target} REUSE_FROM typed_slots_${name})
+      endif()
       # Only the compiler's refusal is wanted: no code is generated.
       target_compile_options(${target} PRIVATE -fsyntax-only)
       add_test(NAME ${test} COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/scripts/compile-probe.py
