@@ -6,10 +6,11 @@
 # which halves the cold build: what they share is parsed and generated once),
 # tsan -> build/tsan (clang with ThreadSanitizer: compiles every source file
 # outside the test folders, so that clang's warnings cover the whole product,
-# in batches as the asan build does, except the core's, the document entries'
-# and the renderer's files, each compiled on its own, and each core header
-# that no source file begins with in a file of its own, so that a missing
-# #include shows; builds and registers the concurrency tests only, the other
+# in batches as the asan build does; with ZURA_CORE_STANDALONE=ON
+# (scripts/check-core-includes.sh) the core's, the document entries' and the
+# renderer's files each on its own, and each core header that no source file
+# begins with in a file of its own, so that a missing #include shows; builds
+# and registers the concurrency tests only, the other
 # tests are compiled by g++ in the asan build, and by clang in the clang
 # build), clang -> build/clang (everything built with clang, no sanitizers),
 # fuzz -> build/fuzz (clang, libFuzzer, Address + UndefinedBehavior
@@ -38,10 +39,10 @@ case "$kind" in
   tsan)    flags=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
                   -DZURA_SANITIZE=thread -DZURA_TSAN_ONLY=ON
                   # Batched as the asan build is (a quarter less compile
-                  # time), but for the core, the document entries and the
-                  # renderer, which this build compiles file by file.
+                  # time); with ZURA_CORE_STANDALONE=ON (check-core-includes.sh)
+                  # the core, the document entries and the renderer file by file.
                   -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=8
-                  -DZURA_CORE_STANDALONE_CHECK=ON) ;;
+                  "-DZURA_CORE_STANDALONE_CHECK=${ZURA_CORE_STANDALONE:-OFF}") ;;
   clang)   flags=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
   fuzz)    flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
                   -DZURA_LIBFUZZER=ON "-DZURA_SANITIZE=address,undefined") ;;

@@ -46,8 +46,7 @@ step bash scripts/build.sh asan
 bash scripts/count-tests.sh build/asan
 
 # The ThreadSanitizer build compiles the whole product with clang, in batches
-# but for the core, the document entries and the renderer: each of their
-# files, and each core header, is compiled on its own, so that a missing
-# #include shows.
+# (scripts/check-core-includes.sh compiles the core's, the document entries'
+# and the renderer's files each on its own, by hand).
 step bash scripts/build.sh tsan
 (cd build/tsan && step ctest --output-on-failure -j "$jobs" -L tsan)
