@@ -455,7 +455,9 @@ ServiceObject* MakeAll()
     SelectionServiceObject::Create().Detach();
     SelectionObject::Create().Detach();
     TextSelectionServiceObject::Create().Detach();
-    DocumentViewObject::Create().Detach();
+    // The document view's table is not built: naming its size already checks
+    // every member against its slot, and building its 177 slots took most of
+    // each planted fault's compile.
     return TextSelectionFactoryObject::Create().Detach();
 }
 
