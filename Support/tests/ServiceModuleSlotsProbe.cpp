@@ -403,6 +403,11 @@ void Calls(ServiceObject* object)
 
 ServiceObject* MakeAll()
 {
+#ifdef ZURA_PLANTED_FAULT
+    // A planted fault is refused where its call is made or its table's size
+    // is named; the tables themselves are built by the probe without one.
+    return nullptr;
+#else
     LoggerObject::Create().Detach();
     SettingsObject::Create().Detach();
     PluginsManagerObject::Create().Detach();
@@ -419,6 +424,7 @@ ServiceObject* MakeAll()
     UIHandlerObject::Create().Detach();
     SplashModelObject::Create().Detach();
     return SettingsEnumerationObject::Create().Detach();
+#endif
 }
 
 } // namespace service_module_slots_probe

@@ -440,6 +440,11 @@ void Calls(ServiceObject* object, ServiceObject* view, PDAction action)
 
 ServiceObject* MakeAll()
 {
+#ifdef ZURA_PLANTED_FAULT
+    // A planted fault is refused where its call is made or its table's size
+    // is named; the tables themselves are built by the probe without one.
+    return nullptr;
+#else
     CursorObject::Create().Detach();
     ActionHandlerObject::Create().Detach();
     SelectionFactoryObject::Create().Detach();
@@ -459,6 +464,7 @@ ServiceObject* MakeAll()
     // every member against its slot, and building its 177 slots took most of
     // each planted fault's compile.
     return TextSelectionFactoryObject::Create().Detach();
+#endif
 }
 
 } // namespace controller_slots_probe

@@ -468,6 +468,11 @@ void DocumentCalls(ServiceObject* object, ServiceObject* document)
 
 ServiceObject* MakeAll()
 {
+#ifdef ZURA_PLANTED_FAULT
+    // A planted fault is refused where its call is made or its table's size
+    // is named; the tables themselves are built by the probe without one.
+    return nullptr;
+#else
     FontHostObject::Create().Detach();
     SearchEngineObject::Create().Detach();
     BLServiceObject::Create().Detach();
@@ -483,6 +488,7 @@ ServiceObject* MakeAll()
     SignTrustInfoObject::Create().Detach();
     RecentListObject::Create().Detach();
     return CursorObject::Create().Detach();
+#endif
 }
 
 } // namespace domain_slots_probe

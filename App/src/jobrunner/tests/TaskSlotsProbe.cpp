@@ -296,6 +296,11 @@ void Calls(ServiceObject* object, ServiceObject* task)
 
 ServiceObject* MakeAll()
 {
+#ifdef ZURA_PLANTED_FAULT
+    // A planted fault is refused where its call is made or its table's size
+    // is named; the tables themselves are built by the probe without one.
+    return nullptr;
+#else
     HandlerObject::Create().Detach();
     HolderObject::Create().Detach();
     FutureObject::Create().Detach();
@@ -309,6 +314,7 @@ ServiceObject* MakeAll()
     ExecuteControllerObject::Create().Detach();
     ProgressNotificationObject::Create().Detach();
     return ProgressControllerObject::Create().Detach();
+#endif
 }
 
 } // namespace task_slots_probe
