@@ -684,10 +684,10 @@ TEST(Attachments, FileNamedInLatin1IsReadAndNamedAsText)
     std::filesystem::create_directories(dir);
     const std::filesystem::path source = dir / "note\xE9.txt";
     std::ofstream(source, std::ios::binary) << "latin";
-    auto specification = EmbeddedFileManager::CreateFromFile(charsetkit::WidePath(source));
-    EXPECT_EQ(specification->GetFileName(), u"note\u00e9.txt");
-    ASSERT_TRUE(specification->GetEmbeddedFile());
-    EXPECT_EQ(specification->GetEmbeddedFile()->size, 5);
+    auto attached = EmbeddedFileManager::CreateFromFile(charsetkit::WidePath(source));
+    EXPECT_EQ(attached->GetFileName(), u"note\u00e9.txt");
+    ASSERT_TRUE(attached->GetEmbeddedFile());
+    EXPECT_EQ(attached->GetEmbeddedFile()->size, 5);
     std::filesystem::remove(source);
 }
 
@@ -698,14 +698,14 @@ TEST(Attachments, AddedFileIsWrittenAsAStreamWithUtcDates)
     std::filesystem::create_directories(dir);
     const std::filesystem::path source = dir / "report.txt";
     std::ofstream(source, std::ios::binary) << "report body";
-    auto specification = EmbeddedFileManager::CreateFromFile(Utf8ToWString(source.string()));
-    auto embedded = specification->GetEmbeddedFile();
+    auto attached = EmbeddedFileManager::CreateFromFile(Utf8ToWString(source.string()));
+    auto embedded = attached->GetEmbeddedFile();
     ASSERT_TRUE(embedded);
     EXPECT_EQ(embedded->size, 11);
     // File times are UTC calendar fields, so they carry Z.
     EXPECT_EQ(embedded->GetModDate().ToString().back(), 'Z');
     auto manager = loaded.document.GetEmbeddedFileManager();
-    manager->Set(u"report.txt", specification);
+    manager->Set(u"report.txt", attached);
     loaded.document.CommitNavigationObjects();
     auto stored = loaded.document.GetRoot()->GetNamesDictionary().GetEmbeddedFiles().Find(u"report.txt");
     ASSERT_TRUE(stored);
