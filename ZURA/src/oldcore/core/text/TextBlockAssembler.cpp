@@ -49,6 +49,33 @@ float BackReach(const CPhrase& phrase)
     return std::max(kBackReachPoints, kBackReachInEms * PhraseEm(phrase));
 }
 
+// A letter set smaller than its line and raised or lowered against it (the
+// A of the LaTeX logo, raised to the top of the T and kerned 0.36 em back
+// over the L) continues the line from as far back as this over its last
+// glyph, in the line's ems, and may be raised as far as a lowered letter
+// is lowered. A superscript sits higher.
+constexpr float kShiftedLetterBackInEms = 0.45f;
+constexpr float kSmallerLetterRaisedReach = 0.4f;
+constexpr float kSmallerLetterInEms = 0.9f;
+
+// Raised beyond a superscript's fifth of its height: only such a letter
+// that starts back over the line's last glyph (the A of LaTeX) joins the
+// line; a footnote mark after a word, or before its note, stays a word of
+// its own.
+bool IsRaisedPastSuperscriptReach(const PhrasesStoreWrapper& run, float lineBaseline)
+{
+    const float h = run.GetBox().y2 - run.GetBox().y1;
+    return run.GetMaxBaseline() > lineBaseline + 0.2f * h;
+}
+
+bool IsSmallerShiftedLetter(const PhrasesStoreWrapper& run, float lineBaseline, float lineEm)
+{
+    const CPhrase& first = *run.GetFirstPhrase();
+    const float em = PhraseEm(first);
+    return run.GetText().size() == 1 && em < kSmallerLetterInEms * lineEm
+        && std::fabs(PhraseBaseline(first) - lineBaseline) > 0.05f * lineEm;
+}
+
 // How much of a line's text tells whether it is a label or starts with a
 // title: more than the longest label, and a title's first word.
 constexpr std::size_t kTitleWordReach = 32;
@@ -790,6 +817,9 @@ int TextBlockAssembler::FindLeftNeighbour(const TextExtractionLine& line, const 
     const float back = BackReach(*line.phrases.front());
     for (std::size_t i = 0; i < candidates.size(); ++i) {
         const PhrasesStoreWrapper& run = *candidates[i];
+        if (IsSmallerShiftedLetter(run, line.baseline, PhraseEm(*line.phrases.front()))
+            && IsRaisedPastSuperscriptReach(run, line.baseline))
+            continue;
         const CPhrase& p = *run.GetFirstPhrase();
         const float s = LineSpaceWidth(p);
         const float e = EndsWithSpace(p) ? 0 : s;
@@ -830,13 +860,15 @@ int TextBlockAssembler::FindRightNeighbour(const TextExtractionLine& line, const
     const std::u16string lineText = LeadingText(line.phrases, kTitleWordReach);
     const bool numbered = IsLineNumber(lineText);
     const float back = BackReach(*line.phrases.back());
+    const float lineEm = PhraseEm(*line.phrases.back());
+    const float letterBack = std::max(back, kShiftedLetterBackInEms * lineEm);
     // The candidates are sorted by left edge, and none that starts more than
     // the back reach over the line's last glyph continues it: the search
     // starts past them. Runs stacked at the line's own place (thousands
     // shown at one spot) are so passed over at once instead of one by one
     // for every run the line takes.
     const auto from = std::partition_point(candidates.begin(), candidates.end(),
-        [&](const std::shared_ptr<PhrasesStoreWrapper>& run) { return glyphsRight - back > run->GetBox().x1; });
+        [&](const std::shared_ptr<PhrasesStoreWrapper>& run) { return glyphsRight - letterBack > run->GetBox().x1; });
     for (std::size_t i = static_cast<std::size_t>(from - candidates.begin()); i < candidates.size(); ++i) {
         const PhrasesStoreWrapper& run = *candidates[i];
         const CPhrase& p = *run.GetLastPhrase();
@@ -847,8 +879,13 @@ int TextBlockAssembler::FindRightNeighbour(const TextExtractionLine& line, const
         // runs further right may still be.
         if (right > UprightBox(*run.GetFirstPhrase()).x2)
             continue;
-        if (glyphsRight - back > left || glyphsRight - s >= left)
+        if (IsSmallerShiftedLetter(run, line.baseline, lineEm)) {
+            if (glyphsRight - letterBack > left
+                || (IsRaisedPastSuperscriptReach(run, line.baseline) && left >= glyphsRight))
+                continue;
+        } else if (glyphsRight - back > left || glyphsRight - s >= left) {
             continue;
+        }
         // A line that is so far a line number reaches further, to the text
         // it numbers.
         const float numberReach = kLineNumberReachInEms * PhraseEm(*run.GetFirstPhrase());
@@ -913,7 +950,11 @@ TextExtractionLine TextBlockAssembler::ExtractLine(TextRunList& runs, std::size_
         const float h = run->GetBox().y2 - run->GetBox().y1;
         if (!onBaseline(*run))
             break;
-        if (run->GetMaxBaseline() > line.baseline + 0.2f * h) {
+        const float raisedReach =
+            PhraseEm(*run->GetFirstPhrase()) < kSmallerLetterInEms * lineEm && run->GetText().size() == 1
+            ? kSmallerLetterRaisedReach
+            : 0.2f;
+        if (run->GetMaxBaseline() > line.baseline + raisedReach * h) {
             kept.push_back(std::move(run));
             continue;
         }

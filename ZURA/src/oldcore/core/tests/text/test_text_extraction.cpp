@@ -150,11 +150,13 @@ TEST(TextExtraction, LoweredLetterJoinsItsWord)
 // The E of a TeX logo as TeX's writers set it: kerned a sixth of an em into
 // the T, an eighth into the X, and lowered 0.26 to 0.3 em (BibTeX's manual
 // sets it 3 points down at 10 points, LuaTeX's title 13 points at 50, where
-// the kern is 8 points). The word reads whole, as pdftotext and mutool read
-// it, whether the logo is in the text object of its line or, as an edited
-// page is saved, each piece in one of its own; text half a line down stays
-// a line of its own, and a footnote mark is not glued to its note.
-TEST(TextExtraction, LoweredLetterOfATeXLogoJoinsItsWordAcrossTextObjects)
+// the kern is 8 points); LaTeX's A, set at 7 points, raised to the top of
+// the T and kerned 0.36 em back over the L. The word reads whole, as
+// pdftotext and mutool read it, whether the logo is in the text object of
+// its line or, as an edited page is saved, each piece in one of its own;
+// text half a line down stays a line of its own, and a footnote mark is
+// glued neither to its note nor to the word it follows.
+TEST(TextExtraction, RaisedOrLoweredLetterOfATeXLogoJoinsItsWordAcrossTextObjects)
 {
     const std::string paragraph = "1 0 0 1 100 700 Tm (This is when Bib) Tj 1 0 0 1 167.81 700 Tm (T) Tj "
                                   "1 0 0 1 172.23 696.997 Tm (E) Tj 1 0 0 1 177.07 700 Tm (X version 1.00 is out) Tj "
@@ -178,9 +180,23 @@ TEST(TextExtraction, LoweredLetterOfATeXLogoJoinsItsWordAcrossTextObjects)
         {oneObject("50", title), titleLines},
         {ownObjects("50", title), titleLines},
         {"BT /F2 10 Tf 100 700 Td (word) Tj 30 -5 Td (low) Tj ET", {"word", "low"}},
+        {"BT /F2 10 Tf 1 0 0 1 100 700 Tm (L) Tj /F2 7 Tf 1 0 0 1 102.51 701.99 Tm (A) Tj /F2 10 Tf 1 0 0 1 106.06 700 "
+         "Tm (T) Tj 1 0 0 1 110.51 697.85 Tm (E) Tj 1 0 0 1 115.37 700 Tm (X book) Tj ET",
+            {"LATEX book"}},
+        {"BT /F2 10 Tf 1 0 0 1 100 700 Tm (L) Tj ET BT /F2 7 Tf 1 0 0 1 102.51 701.99 Tm (A) Tj ET BT /F2 10 Tf 1 0 0 "
+         "1 "
+         "106.06 700 Tm (T) Tj ET BT /F2 10 Tf 1 0 0 1 110.51 697.85 Tm (E) Tj ET BT /F2 10 Tf 1 0 0 1 115.37 700 Tm "
+         "(X "
+         "book) Tj ET",
+            {"LATEX book"}},
         // A footnote mark raised before its note: the larger text after it
         // is no lowered letter of the mark's word (it would read "1The").
         {"BT /F2 6 Tf 100 702.5 Td (1) Tj /F2 8 Tf 3.2 -2.5 Td (The note) Tj ET", {"1", "The note"}},
+        // One raised as high as LaTeX's A after a word: it does not start
+        // back over the word.
+        {"BT /F2 10 Tf 1 0 0 1 40 650 Tm (The mark.) Tj /F2 7 Tf 1 0 0 1 81.4 652 Tm (1) Tj /F2 10 Tf 1 0 0 1 84.9 650 "
+         "Tm ( And on) Tj ET",
+            {"The mark. And on", "1"}},
     };
     for (const auto& [content, lines] : cases)
         ExpectLinesInAnyOrder(LineCase{content.c_str(), lines});
