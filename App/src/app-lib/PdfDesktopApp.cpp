@@ -1,6 +1,7 @@
 #include "PdfDesktopApp.h"
 
 #include <support-proxy/SplashModelSlots.h>
+#include <support-proxy/UIFrameSlots.h>
 #include <atom/atom.h>
 #include <win/InstanceFolder.h>
 #include <hubloader/hubloader.h>
@@ -116,7 +117,7 @@ void PdfDesktopApp::SetupSplash()
     SODetails::CallEntry<ui_abi::ShowFrameFn>(service, ui_abi::kShowFrame, splashFrame_);
     SODetails::BasicServiceObjectPtr root = RootFrame(service, splashFrame_);
     if (root) {
-        SODetails::CallEntry<ui_abi::RootGetModelFn>(root.get(), ui_abi::kRootGetModel, splashModel_.Receive());
+        ui_abi::root_frame::GetModel(root.get(), splashModel_.Receive());
     }
     if (splashModel_) {
         ui_abi::splash::Begin(splashModel_.get());
@@ -187,7 +188,7 @@ void PdfDesktopApp::CloseSplash()
     ui_abi::splash::Finish(splashModel_.get());
     SODetails::BasicServiceObjectPtr root = RootFrame(UIService(), splashFrame_);
     if (root) {
-        SODetails::CallEntry<ui_abi::RootCloseFn>(root.get(), ui_abi::kRootClose);
+        ui_abi::root_frame::Close(root.get());
     }
     splashModel_.Reset();
 }

@@ -14,6 +14,7 @@
 #include <app-lib/internal/ZURAInitializerImpl.h>
 #include <support-proxy/PluginsManagerSlots.h>
 #include <ui/MainFrameAx.h>
+#include <support-proxy/UIFrameSlots.h>
 #include <support-proxy/SplashModelSlots.h>
 #include <ui/UIService.h>
 #include <uiengine-service/EngineService.h>
@@ -349,23 +350,16 @@ public:
             SP::QueryServiceObject("UIService").Reset();
             BasicServiceObjectPtr factory = SP::QueryServiceObject(ui_abi::kMainFrameFactoryAxName);
             BasicServiceObjectPtr frame;
-            if (SODetails::CallEntry<ui_abi::FactoryCreateRootFn>(factory.get(), ui_abi::kFactoryCreate,
-                    frame.Receive())
-                    != SO_OK
-                || !frame)
+            if (ui_abi::root_frame_factory::Create(factory.get(), frame.Receive()) != SO_OK || !frame)
                 return nullptr;
             const int32_t value = static_cast<int32_t>(mode);
-            if (SODetails::CallEntry<ui_abi::RootPushParamFn>(frame.get(), ui_abi::kRootPushParam,
-                    ui_abi::kMainFrameModeParam, &value)
-                != SO_OK)
+            if (ui_abi::root_frame::PushParam(frame.get(), ui_abi::kMainFrameModeParam, &value) != SO_OK)
                 return nullptr;
             const ui_abi::RootFrameInitCtx context{parent, 0, 0, 0, thread, 0};
-            if (SODetails::CallEntry<ui_abi::RootInitializeFn>(frame.get(), ui_abi::kRootInitialize, &context) != SO_OK)
+            if (ui_abi::root_frame::Initialize(frame.get(), &context) != SO_OK)
                 return nullptr;
             BasicServiceObjectPtr model;
-            if (SODetails::CallEntry<ui_abi::ModelObjectOutFn>(frame.get(), ui_abi::kRootGetModel, model.Receive())
-                    != SO_OK
-                || !model)
+            if (ui_abi::root_frame::GetModel(frame.get(), model.Receive()) != SO_OK || !model)
                 return nullptr;
             return std::make_unique<FrameModel>(std::move(frame), std::move(model));
         } catch (const ServiceObjectException& error) {

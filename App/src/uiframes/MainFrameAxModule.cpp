@@ -10,6 +10,7 @@
 #include <bl/detail/DocManager.h>
 #include <ui/MainFrameAx.h>
 #include <support-proxy/SplashModelSlots.h>
+#include <support-proxy/UIFrameSlots.h>
 #include <ui/UIService.h>
 #include <uiengine-service/EngineService.h>
 
@@ -364,15 +365,9 @@ private:
     std::shared_ptr<Frame> frame_;
 };
 
-using RootFrameObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"UIRootFrame", SOImpl::Method<"PushParam", &RootFrameImpl::PushParam>,
-        SOImpl::Method<"Initialize", &RootFrameImpl::Initialize>,
-        SOImpl::Method<"GetUIWndPtr", &RootFrameImpl::GetUIWndPtr>,
-        SOImpl::Method<"GetWindowHandle", &RootFrameImpl::GetWindowHandle>,
-        SOImpl::Method<"Show", &RootFrameImpl::Show>, SOImpl::Method<"Close", &RootFrameImpl::Close>,
-        SOImpl::Method<"GetModel", &RootFrameImpl::GetModel>>,
-    RootFrameImpl>;
-static_assert(RootFrameObject::Interface::tableSize == 4 * (ui_abi::kRootGetModel + 1));
+using RootFrameObject =
+    SODetails::ServiceObjectCppTheConcrete<ui_abi::root_frame::Interface<RootFrameImpl>, RootFrameImpl>;
+static_assert(RootFrameObject::Interface::tableSize == ui_abi::root_frame::kTableSize);
 
 class FactoryImpl {
 public:
@@ -386,10 +381,9 @@ public:
     int32_t PushParam(const char*, const void*) { return SO_SUCCESS_1; }
 };
 
-using FactoryObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"UIRootFrameFactory", SOImpl::Method<"Create", &FactoryImpl::Create>,
-        SOImpl::Method<"PushParam", &FactoryImpl::PushParam>>,
-    FactoryImpl>;
+using FactoryObject =
+    SODetails::ServiceObjectCppTheConcrete<ui_abi::root_frame_factory::Interface<FactoryImpl>, FactoryImpl>;
+static_assert(FactoryObject::Interface::tableSize == ui_abi::root_frame_factory::kTableSize);
 
 } // namespace
 } // namespace uiframes

@@ -6,6 +6,7 @@
 // are success.
 #pragma once
 #include <platform/abi.h>
+#include <ui/UIService.h>
 
 #include <cstdint>
 
@@ -22,16 +23,6 @@ inline constexpr const char* kMainFrameModeParam = "UIMainFrameMode";
 // splash model.
 inline constexpr const char* kSplashModelInterface = "UISplashModel";
 
-// What the host passes to the root frame's Initialize.
-struct RootFrameInitCtx {
-    uint32_t parentWindow;
-    uint32_t reserved1;
-    uint32_t reserved2;
-    uint32_t reserved3;
-    uint32_t threadId; // the thread the frame lives on
-    uint32_t reserved4;
-};
-
 // An open request for the model's entry 15; the strings belong to the caller
 // and live until the call returns.
 struct MainFrameOpenRequestRecord {
@@ -47,9 +38,6 @@ enum MainFrameModelEntry : uint32_t {
     kModelInterface = 9,        // (interface id, out object)
     kModelOpenRequest = 15,     // (const MainFrameOpenRequestRecord*): 0 accepted
 };
-using RootPushParamFn = int32_t(SL_STDCALL*)(ServiceObject* root, const char* name, const void* value);
-using RootInitializeFn = int32_t(SL_STDCALL*)(ServiceObject* root, const RootFrameInitCtx* context);
-using FactoryCreateRootFn = int32_t(SL_STDCALL*)(ServiceObject* factory, ServiceObject** root);
 using ModelNoArgumentFn = int32_t(SL_STDCALL*)(ServiceObject* model);
 using ModelObjectOutFn = int32_t(SL_STDCALL*)(ServiceObject* model, ServiceObject** out);
 using ModelInterfaceFn = int32_t(SL_STDCALL*)(ServiceObject* model, uint32_t interfaceId, ServiceObject** out);

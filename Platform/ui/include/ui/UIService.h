@@ -40,25 +40,38 @@ using ShowFrameFn = int32_t(SL_STDCALL*)(ServiceObject* service, FrameHandle fra
 using MessageLoopFn = int32_t(SL_STDCALL*)(ServiceObject* service, int32_t mode);
 using RootFrameFn = int32_t(SL_STDCALL*)(ServiceObject* service, FrameHandle frame, ServiceObject** root);
 
-// "UIRootFrameFactory".
-enum FrameFactoryEntry : uint32_t { kFactoryCreate = 0, kFactoryPushParam = 1 };
-using FactoryCreateFn = int32_t(SL_STDCALL*)(ServiceObject* factory, FrameHandle* frame);
-using FactoryPushParamFn = int32_t(SL_STDCALL*)(ServiceObject* factory, const char* name, int32_t value);
-
-// "UIRootFrame".
-enum RootFrameEntry : uint32_t {
-    kRootPushParam = 0,
-    kRootInitialize = 1,
-    kRootGetUIWndPtr = 2,
-    kRootGetWindowHandle = 3,
-    kRootShow = 4,
-    kRootClose = 5,    // ()
-    kRootGetModel = 6, // (out model): the splash model of a splash frame
+// What the UI service passes to a root frame's Initialize.
+struct RootFrameInitCtx {
+    uint32_t parentWindow;
+    uint32_t reserved1;
+    uint32_t reserved2;
+    uint32_t reserved3;
+    uint32_t threadId; // the thread the frame lives on
+    uint32_t reserved4;
 };
-using RootCloseFn = int32_t(SL_STDCALL*)(ServiceObject* root);
-using RootGetModelFn = int32_t(SL_STDCALL*)(ServiceObject* root, ServiceObject** model);
 
 } // namespace ui_abi
+
+// "UIRootFrameFactory": Create makes a root frame; PushParam hands it a
+// named parameter by a pointer to its value (the updater's "silent-mode"
+// points at a 32-bit 1). Its typed calls and table:
+// support-proxy/UIFrameSlots.h.
+#define UI_ROOT_FRAME_FACTORY_SLOTS(X)                                                                                 \
+    X(0, Create, ENTRY, (ServiceObject * *frame))                                                                      \
+    X(1, PushParam, ENTRY, (const char* name, const void* value))
+
+// "UIRootFrame", a frame of the UI: PushParam as the factory's, Initialize
+// with the UI service's context, the frame's engine window and its window
+// handle, Show, Close (ends a splash frame) and GetModel (the splash model
+// of a splash frame, the main frame's model of an embedded main frame).
+#define UI_ROOT_FRAME_SLOTS(X)                                                                                         \
+    X(0, PushParam, ENTRY, (const char* name, const void* value))                                                      \
+    X(1, Initialize, ENTRY, (const ui_abi::RootFrameInitCtx* context))                                                 \
+    X(2, GetUIWndPtr, ENTRY, (ServiceObject * *window))                                                                \
+    X(3, GetWindowHandle, ENTRY, (uint32_t * handle))                                                                  \
+    X(4, Show, ENTRY, ())                                                                                              \
+    X(5, Close, ENTRY, ())                                                                                             \
+    X(6, GetModel, ENTRY, (ServiceObject * *model))
 
 // "UISplashModel", the start-up window's progress: Begin shows it,
 // SetActionTitle names the step under way, Finish closes it. Its typed

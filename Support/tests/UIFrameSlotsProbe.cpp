@@ -1,0 +1,75 @@
+// Compiled as it is with the tests, and once per planted fault and interface
+// by the typed_slots_ui_frames_*_reject_* tests, which expect the compiler
+// to refuse it: a call with an argument of another type or a missing
+// argument, and a service whose member does not take the parameters its slot
+// declares, for the UI's frames: "UIRootFrameFactory" and "UIRootFrame".
+#include <support-proxy/UIFrameSlots.h>
+
+namespace ui_frame_slots_probe {
+
+#if defined(PLANT_IN_ROOT_FRAME_FACTORY) && defined(PLANT_WRONG_SERVER_MEMBER)
+using FactoryValue = int32_t;
+#else
+using FactoryValue = const void*;
+#endif
+#if defined(PLANT_IN_ROOT_FRAME) && defined(PLANT_WRONG_SERVER_MEMBER)
+using FrameValue = int32_t;
+#else
+using FrameValue = const void*;
+#endif
+
+struct RootFrameFactoryImpl {
+    int32_t Create(ServiceObject**) { return 0; }
+    int32_t PushParam(const char*, FactoryValue) { return 0; }
+};
+struct RootFrameImpl {
+    int32_t PushParam(const char*, FrameValue) { return 0; }
+    int32_t Initialize(const ui_abi::RootFrameInitCtx*) { return 0; }
+    int32_t GetUIWndPtr(ServiceObject**) { return 0; }
+    int32_t GetWindowHandle(uint32_t*) { return 0; }
+    int32_t Show() { return 0; }
+    int32_t Close() { return 0; }
+    int32_t GetModel(ServiceObject**) { return 0; }
+};
+
+using RootFrameFactoryObject =
+    SODetails::ServiceObjectCppTheConcrete<ui_abi::root_frame_factory::Interface<RootFrameFactoryImpl>,
+        RootFrameFactoryImpl>;
+static_assert(RootFrameFactoryObject::Interface::tableSize == ui_abi::root_frame_factory::kTableSize);
+using RootFrameObject =
+    SODetails::ServiceObjectCppTheConcrete<ui_abi::root_frame::Interface<RootFrameImpl>, RootFrameImpl>;
+static_assert(RootFrameObject::Interface::tableSize == ui_abi::root_frame::kTableSize);
+
+void Calls(ServiceObject* object)
+{
+    const int32_t value = 1;
+#if defined(PLANT_IN_ROOT_FRAME_FACTORY) && defined(PLANT_WRONG_ARGUMENT)
+    ui_abi::root_frame_factory::PushParam(object, "silent-mode", value);
+#elif defined(PLANT_IN_ROOT_FRAME_FACTORY) && defined(PLANT_MISSING_ARGUMENT)
+    ui_abi::root_frame_factory::PushParam(object, "silent-mode");
+#else
+    ui_abi::root_frame_factory::PushParam(object, "silent-mode", &value);
+#endif
+    const ui_abi::RootFrameInitCtx context{};
+#if defined(PLANT_IN_ROOT_FRAME) && defined(PLANT_WRONG_ARGUMENT)
+    ui_abi::root_frame::Initialize(object, &value);
+#elif defined(PLANT_IN_ROOT_FRAME) && defined(PLANT_MISSING_ARGUMENT)
+    ui_abi::root_frame::Initialize(object);
+#else
+    ui_abi::root_frame::Initialize(object, &context);
+#endif
+}
+
+ServiceObject* MakeAll()
+{
+#ifdef ZURA_PLANTED_FAULT
+    // A planted fault is refused where its call is made or its table's size
+    // is named; the tables themselves are built by the probe without one.
+    return nullptr;
+#else
+    RootFrameFactoryObject::Create().Detach();
+    return RootFrameObject::Create().Detach();
+#endif
+}
+
+} // namespace ui_frame_slots_probe
