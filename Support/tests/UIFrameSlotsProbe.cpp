@@ -2,7 +2,8 @@
 // by the typed_slots_ui_frames_*_reject_* tests, which expect the compiler
 // to refuse it: a call with an argument of another type or a missing
 // argument, and a service whose member does not take the parameters its slot
-// declares, for the UI's frames: "UIRootFrameFactory" and "UIRootFrame".
+// declares, for the UI's frames: "UIRootFrameFactory", "UIRootFrame", and
+// the embedded main frame's "MainFrameModel" and "UIMainFrameWnd".
 #include <support-proxy/UIFrameSlots.h>
 
 namespace ui_frame_slots_probe {
@@ -16,6 +17,16 @@ using FactoryValue = const void*;
 using FrameValue = int32_t;
 #else
 using FrameValue = const void*;
+#endif
+#if defined(PLANT_IN_MAIN_FRAME_MODEL) && defined(PLANT_WRONG_SERVER_MEMBER)
+using InterfaceId = int32_t;
+#else
+using InterfaceId = uint32_t;
+#endif
+#if defined(PLANT_IN_MAIN_FRAME_WND) && defined(PLANT_WRONG_SERVER_MEMBER)
+using WindowHandle = uintptr_t*;
+#else
+using WindowHandle = uint32_t*;
 #endif
 
 struct RootFrameFactoryImpl {
@@ -32,6 +43,19 @@ struct RootFrameImpl {
     int32_t GetModel(ServiceObject**) { return 0; }
 };
 
+struct MainFrameModelImpl {
+    int32_t FrameWindowKnown() { return 0; }
+    int32_t GetEngineWindow(ServiceObject**) { return 0; }
+    int32_t GetInterface(InterfaceId, ServiceObject**) { return 0; }
+    int32_t OpenRequest(const ui_abi::MainFrameOpenRequestRecord*) { return 0; }
+    int32_t Reserved() { return 1; }
+};
+struct MainFrameWndImpl {
+    int32_t Close(int32_t) { return 0; }
+    int32_t GetWindowHandle(WindowHandle) { return 0; }
+    int32_t Reserved() { return 1; }
+};
+
 using RootFrameFactoryObject =
     SODetails::ServiceObjectCppTheConcrete<ui_abi::root_frame_factory::Interface<RootFrameFactoryImpl>,
         RootFrameFactoryImpl>;
@@ -39,6 +63,13 @@ static_assert(RootFrameFactoryObject::Interface::tableSize == ui_abi::root_frame
 using RootFrameObject =
     SODetails::ServiceObjectCppTheConcrete<ui_abi::root_frame::Interface<RootFrameImpl>, RootFrameImpl>;
 static_assert(RootFrameObject::Interface::tableSize == ui_abi::root_frame::kTableSize);
+using MainFrameModelObject =
+    SODetails::ServiceObjectCppTheConcrete<ui_abi::main_frame_model::Interface<MainFrameModelImpl>,
+        MainFrameModelImpl>;
+static_assert(MainFrameModelObject::Interface::tableSize == ui_abi::main_frame_model::kTableSize);
+using MainFrameWndObject =
+    SODetails::ServiceObjectCppTheConcrete<ui_abi::main_frame_wnd::Interface<MainFrameWndImpl>, MainFrameWndImpl>;
+static_assert(MainFrameWndObject::Interface::tableSize == ui_abi::main_frame_wnd::kTableSize);
 
 void Calls(ServiceObject* object)
 {
@@ -58,6 +89,22 @@ void Calls(ServiceObject* object)
 #else
     ui_abi::root_frame::Initialize(object, &context);
 #endif
+    ServiceObject* made = nullptr;
+#if defined(PLANT_IN_MAIN_FRAME_MODEL) && defined(PLANT_WRONG_ARGUMENT)
+    ui_abi::main_frame_model::GetInterface(object, 1u, &value);
+#elif defined(PLANT_IN_MAIN_FRAME_MODEL) && defined(PLANT_MISSING_ARGUMENT)
+    ui_abi::main_frame_model::GetInterface(object, &made);
+#else
+    ui_abi::main_frame_model::GetInterface(object, 1u, &made);
+#endif
+    uint32_t handle = 0;
+#if defined(PLANT_IN_MAIN_FRAME_WND) && defined(PLANT_WRONG_ARGUMENT)
+    ui_abi::main_frame_wnd::GetWindowHandle(object, &value);
+#elif defined(PLANT_IN_MAIN_FRAME_WND) && defined(PLANT_MISSING_ARGUMENT)
+    ui_abi::main_frame_wnd::GetWindowHandle(object);
+#else
+    ui_abi::main_frame_wnd::GetWindowHandle(object, &handle);
+#endif
 }
 
 ServiceObject* MakeAll()
@@ -68,6 +115,8 @@ ServiceObject* MakeAll()
     return nullptr;
 #else
     RootFrameFactoryObject::Create().Detach();
+    MainFrameModelObject::Create().Detach();
+    MainFrameWndObject::Create().Detach();
     return RootFrameObject::Create().Detach();
 #endif
 }

@@ -263,15 +263,15 @@ public:
 
     void FrameWindowKnown() override
     {
-        Guard([&] { SODetails::CallEntry<ui_abi::ModelNoArgumentFn>(model_.get(), ui_abi::kModelFrameWindowKnown); });
+        Guard([&] { ui_abi::main_frame_model::FrameWindowKnown(model_.get()); });
     }
 
     uint32_t FrameWindow() override
     {
         Guard([&] {
-            SODetails::CallEntry<ui_abi::ModelObjectOutFn>(model_.get(), ui_abi::kModelEngineWindow, window_.Receive());
+            ui_abi::main_frame_model::GetEngineWindow(model_.get(), window_.Receive());
             if (window_)
-                SODetails::CallEntry<ui_abi::WindowHandleFn>(window_.get(), ui_abi::kWindowHandle, &handle_);
+                ui_abi::main_frame_wnd::GetWindowHandle(window_.get(), &handle_);
         });
         return handle_;
     }
@@ -280,8 +280,8 @@ public:
     {
         BasicServiceObjectPtr splash;
         Guard([&] {
-            SODetails::CallEntry<ui_abi::ModelInterfaceFn>(model_.get(), ui_abi::kModelInterface,
-                SODetails::HashName(ui_abi::kSplashModelInterface), splash.Receive());
+            ui_abi::main_frame_model::GetInterface(model_.get(), SODetails::HashName(ui_abi::kSplashModelInterface),
+                splash.Receive());
         });
         if (!splash)
             return nullptr;
@@ -293,9 +293,7 @@ public:
         const ui_abi::MainFrameOpenRequestRecord record{
             request.path.c_str(), request.flag1, request.flag2, request.text.c_str()};
         try {
-            return SODetails::CallEntryIfPresent<ui_abi::ModelOpenRequestFn>(model_.get(), ui_abi::kModelOpenRequest,
-                &record)
-                .value_or(SO_SUCCESS_1);
+            return ui_abi::main_frame_model::OpenRequest(model_.get(), &record);
         } catch (const ServiceObjectException& error) {
             LogLine(LoggerClient::kFailure, Charsetkit::Utf16ToUtf8(error.Message()));
             return error.Code();
@@ -319,7 +317,7 @@ public:
     {
         Guard([&] {
             if (window_)
-                SODetails::CallEntry<ui_abi::WindowCloseFn>(window_.get(), ui_abi::kWindowClose, 1);
+                ui_abi::main_frame_wnd::Close(window_.get(), 1);
         });
     }
 

@@ -1,7 +1,9 @@
 // The slot constants, entry types, typed calls and service interfaces of the
-// UI's frames: "UIRootFrameFactory" and "UIRootFrame" (ui/UIService.h),
-// made from their lists.
+// UI's frames: "UIRootFrameFactory" and "UIRootFrame" (ui/UIService.h), and
+// the embedded main frame's "MainFrameModel" and "UIMainFrameWnd"
+// (ui/MainFrameAx.h), made from their lists.
 #pragma once
+#include <ui/MainFrameAx.h>
 #include <ui/UIService.h>
 
 #include <service-common/SlotLists.h>
@@ -13,4 +15,10 @@ SO_DECLARE_SLOTS("UIRootFrameFactory", UI_ROOT_FRAME_FACTORY_SLOTS)
 namespace root_frame {
 SO_DECLARE_SLOTS("UIRootFrame", UI_ROOT_FRAME_SLOTS)
 } // namespace root_frame
+namespace main_frame_model {
+SO_DECLARE_SLOTS("MainFrameModel", MAIN_FRAME_MODEL_SLOTS)
+} // namespace main_frame_model
+namespace main_frame_wnd {
+SO_DECLARE_SLOTS("UIMainFrameWnd", UI_MAIN_FRAME_WND_SLOTS)
+} // namespace main_frame_wnd
 } // namespace ui_abi
