@@ -64,8 +64,7 @@ using RootFrameObject =
     SODetails::ServiceObjectCppTheConcrete<ui_abi::root_frame::Interface<RootFrameImpl>, RootFrameImpl>;
 static_assert(RootFrameObject::Interface::tableSize == ui_abi::root_frame::kTableSize);
 using MainFrameModelObject =
-    SODetails::ServiceObjectCppTheConcrete<ui_abi::main_frame_model::Interface<MainFrameModelImpl>,
-        MainFrameModelImpl>;
+    SODetails::ServiceObjectCppTheConcrete<ui_abi::main_frame_model::Interface<MainFrameModelImpl>, MainFrameModelImpl>;
 static_assert(MainFrameModelObject::Interface::tableSize == ui_abi::main_frame_model::kTableSize);
 using MainFrameWndObject =
     SODetails::ServiceObjectCppTheConcrete<ui_abi::main_frame_wnd::Interface<MainFrameWndImpl>, MainFrameWndImpl>;

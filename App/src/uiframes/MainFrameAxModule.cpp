@@ -263,8 +263,7 @@ private:
     std::shared_ptr<Frame> frame_;
 };
 
-using WindowObject =
-    SODetails::ServiceObjectCppTheConcrete<ui_abi::main_frame_wnd::Interface<WindowImpl>, WindowImpl>;
+using WindowObject = SODetails::ServiceObjectCppTheConcrete<ui_abi::main_frame_wnd::Interface<WindowImpl>, WindowImpl>;
 static_assert(WindowObject::Interface::tableSize == ui_abi::main_frame_wnd::kTableSize);
 
 class ModelImpl {

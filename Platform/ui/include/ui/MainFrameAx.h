@@ -49,7 +49,7 @@ struct MainFrameOpenRequestRecord {
     X(6, Reserved6, RESERVED, ())                                                                                      \
     X(7, Reserved7, RESERVED, ())                                                                                      \
     X(8, GetEngineWindow, ENTRY, (ServiceObject * *window))                                                            \
-    X(9, GetInterface, ENTRY, (uint32_t interfaceId, ServiceObject** object))                                          \
+    X(9, GetInterface, ENTRY, (uint32_t interfaceId, ServiceObject * *object))                                         \
     X(10, Reserved10, RESERVED, ())                                                                                    \
     X(11, Reserved11, RESERVED, ())                                                                                    \
     X(12, Reserved12, RESERVED, ())                                                                                    \
