@@ -90,8 +90,8 @@ std::vector<UIElement> RootBinding::Select(const char* selector, UIElement scope
 {
     std::vector<UIElement> out;
     if (BasicServiceObjectPtr w = Window(); w && root_ != nullptr)
-        CallEntryIfPresent<abi::WndSelectFn>(w.get(), abi::kWndSelect, scope, selector, &CollectElement,
-            static_cast<void*>(&out));
+        CallEntryIfPresent<abi::window::SelectElementsFn>(w.get(), abi::window::kSelectElements, scope, selector,
+            &CollectElement, static_cast<void*>(&out));
     return out;
 }
 
@@ -105,7 +105,8 @@ bool RootBinding::Matches(UIElement element, const char* selector) const
 {
     int32_t matched = 0;
     if (BasicServiceObjectPtr w = Window(); w && element != nullptr)
-        CallEntryIfPresent<abi::WndMatchesFn>(w.get(), abi::kWndMatches, element, selector, &matched);
+        CallEntryIfPresent<abi::window::MatchElementFn>(w.get(), abi::window::kMatchElement, element, selector,
+            &matched);
     return matched != 0;
 }
 
@@ -114,8 +115,8 @@ std::optional<std::string> RootBinding::Attribute(UIElement element, const char*
     std::string value;
     int32_t present = 0;
     if (BasicServiceObjectPtr w = Window(); w && element != nullptr)
-        CallEntryIfPresent<abi::WndGetAttributeFn>(w.get(), abi::kWndGetAttribute, element, name, &AppendText,
-            static_cast<void*>(&value), &present);
+        CallEntryIfPresent<abi::window::GetElementAttributeFn>(w.get(), abi::window::kGetElementAttribute, element,
+            name, &AppendText, static_cast<void*>(&value), &present);
     if (present == 0)
         return std::nullopt;
     return value;
@@ -124,35 +125,36 @@ std::optional<std::string> RootBinding::Attribute(UIElement element, const char*
 void RootBinding::SetAttribute(UIElement element, const char* name, const std::string& value) const
 {
     if (BasicServiceObjectPtr w = Window(); w && element != nullptr)
-        CallEntryIfPresent<abi::WndSetAttributeFn>(w.get(), abi::kWndSetAttribute, element, name, value.c_str());
+        CallEntryIfPresent<abi::window::SetElementAttributeFn>(w.get(), abi::window::kSetElementAttribute, element,
+            name, value.c_str());
 }
 
 void RootBinding::RemoveAttribute(UIElement element, const char* name) const
 {
     if (BasicServiceObjectPtr w = Window(); w && element != nullptr)
-        CallEntryIfPresent<abi::WndSetAttributeFn>(w.get(), abi::kWndSetAttribute, element, name,
-            static_cast<const char*>(nullptr));
+        CallEntryIfPresent<abi::window::SetElementAttributeFn>(w.get(), abi::window::kSetElementAttribute, element,
+            name, static_cast<const char*>(nullptr));
 }
 
 uint32_t RootBinding::State(UIElement element) const
 {
     uint32_t state = 0;
     if (BasicServiceObjectPtr w = Window(); w && element != nullptr)
-        CallEntryIfPresent<abi::WndGetStateFn>(w.get(), abi::kWndGetState, element, &state);
+        CallEntryIfPresent<abi::window::GetElementStateFn>(w.get(), abi::window::kGetElementState, element, &state);
     return state;
 }
 
 void RootBinding::SetState(UIElement element, uint32_t set, uint32_t clear) const
 {
     if (BasicServiceObjectPtr w = Window(); w && element != nullptr)
-        CallEntryIfPresent<abi::WndSetStateFn>(w.get(), abi::kWndSetState, element, set, clear);
+        CallEntryIfPresent<abi::window::SetElementStateFn>(w.get(), abi::window::kSetElementState, element, set, clear);
 }
 
 std::string RootBinding::Text(UIElement element) const
 {
     std::string text;
     if (BasicServiceObjectPtr w = Window(); w && element != nullptr)
-        CallEntryIfPresent<abi::WndGetTextFn>(w.get(), abi::kWndGetText, element, &AppendText,
+        CallEntryIfPresent<abi::window::GetElementTextFn>(w.get(), abi::window::kGetElementText, element, &AppendText,
             static_cast<void*>(&text));
     return text;
 }
@@ -160,29 +162,30 @@ std::string RootBinding::Text(UIElement element) const
 void RootBinding::SetText(UIElement element, const std::string& text) const
 {
     if (BasicServiceObjectPtr w = Window(); w && element != nullptr)
-        CallEntryIfPresent<abi::WndSetTextFn>(w.get(), abi::kWndSetText, element, text.c_str());
+        CallEntryIfPresent<abi::window::SetElementTextFn>(w.get(), abi::window::kSetElementText, element, text.c_str());
 }
 
 void RootBinding::SetStyle(UIElement element, const char* name, const char* value) const
 {
     if (BasicServiceObjectPtr w = Window(); w && element != nullptr)
-        CallEntryIfPresent<abi::WndSetAttributeFn>(w.get(), abi::kWndSetStyle, element, name, value);
+        CallEntryIfPresent<abi::window::SetElementStyleFn>(w.get(), abi::window::kSetElementStyle, element, name,
+            value);
 }
 
 void RootBinding::CallMethod(UIElement element, const char* method, const std::string& argument) const
 {
     int32_t handled = 0;
     if (BasicServiceObjectPtr w = Window(); w && element != nullptr)
-        CallEntryIfPresent<abi::WndCallMethodFn>(w.get(), abi::kWndCallMethod, element, method, argument.c_str(),
-            &handled);
+        CallEntryIfPresent<abi::window::CallElementMethodFn>(w.get(), abi::window::kCallElementMethod, element, method,
+            argument.c_str(), &handled);
 }
 
 std::vector<UIElement> RootBinding::FrameRoots(UIElement element) const
 {
     std::vector<UIElement> out;
     if (BasicServiceObjectPtr w = Window(); w && element != nullptr)
-        CallEntryIfPresent<abi::WndFrameDocumentsFn>(w.get(), abi::kWndFrameDocuments, element, &CollectElement,
-            static_cast<void*>(&out));
+        CallEntryIfPresent<abi::window::FrameDocumentsFn>(w.get(), abi::window::kFrameDocuments, element,
+            &CollectElement, static_cast<void*>(&out));
     return out;
 }
 
@@ -404,12 +407,12 @@ void GettingStartedView::InitializeWindow(ServiceObject* strategy)
     BasicServiceObjectPtr engineObject;
     CallEntryIfPresent<abi::engine::WindowEngineFn>(env_.engine, abi::engine::kWindowEngine, engineObject.Receive());
     if (engineObject)
-        CallEntryIfPresent<abi::WndSetEngineFn>(window_.get(), abi::kWndSetEngine, engineObject.get());
-    CallEntryIfPresent<abi::WndAttachFn>(window_.get(), abi::kWndAttach, static_cast<const void*>(&EventTable()),
-        static_cast<void*>(this));
+        CallEntryIfPresent<abi::window::SetEngineFn>(window_.get(), abi::window::kSetEngine, engineObject.get());
+    CallEntryIfPresent<abi::window::AttachFn>(window_.get(), abi::window::kAttach,
+        static_cast<const void*>(&EventTable()), static_cast<void*>(this));
     const abi::UIWndInitializeCtx context{0, kPagePathW, strategy};
     try {
-        CallEntryIfPresent<abi::WndInitializeFn>(window_.get(), abi::kWndInitialize, &context);
+        CallEntryIfPresent<abi::window::InitializeFn>(window_.get(), abi::window::kInitialize, &context);
     } catch (const ServiceObjectException& error) {
         std::string message;
         charsetkit::Utf16ToUtf8(error.Message(), &message);
@@ -424,7 +427,7 @@ void GettingStartedView::InitializeWindow(ServiceObject* strategy)
         Log(1, line);
         const ServiceObjectException raised = SODetails::OwnedCopy(error);
         try {
-            CallEntryIfPresent<abi::WndCloseFn>(window_.get(), abi::kWndClose, 2u);
+            CallEntryIfPresent<abi::window::CloseFn>(window_.get(), abi::window::kClose, 2u);
         } catch (const ServiceObjectException& closing) {
             Log(1, closing.what());
         }
@@ -439,7 +442,7 @@ GettingStartedView::~GettingStartedView()
     binding_.Release();
     if (window_) {
         try {
-            CallEntryIfPresent<abi::WndDetachFn>(window_.get(), abi::kWndDetach, static_cast<void*>(this));
+            CallEntryIfPresent<abi::window::DetachFn>(window_.get(), abi::window::kDetach, static_cast<void*>(this));
         } catch (const ServiceObjectException&) {
             platform::IgnoreError("a window that cannot detach the view is released all the same");
         }
@@ -465,7 +468,7 @@ uint32_t GettingStartedView::WindowHandle() const
 {
     uint32_t handle = 0;
     if (window_)
-        CallEntryIfPresent<abi::WndHandleFn>(window_.get(), abi::kWndHandle, &handle);
+        CallEntryIfPresent<abi::window::HandleFn>(window_.get(), abi::window::kHandle, &handle);
     return handle;
 }
 
@@ -480,7 +483,7 @@ bool GettingStartedView::ready() const
     if (!window || !binding_.bound() || ready_ == 0)
         return false;
     int32_t alive = 0;
-    CallEntryIfPresent<abi::WndFlagFn>(window.get(), abi::kWndAlive, &alive);
+    CallEntryIfPresent<abi::window::AliveFn>(window.get(), abi::window::kAlive, &alive);
     return alive != 0;
 }
 
@@ -519,15 +522,15 @@ void GettingStartedView::OnWindowCreated(uint32_t handle)
     if (!window)
         return;
     UIElement root = nullptr;
-    CallEntryIfPresent<abi::WndElementFn>(window.get(), abi::kWndRootElement, &root);
+    CallEntryIfPresent<abi::window::RootElementFn>(window.get(), abi::window::kRootElement, &root);
     binding_.Bind(window.get(), root);
     ready_ = 0;
-    CallEntryIfPresent<abi::WndReadyFn>(window.get(), abi::kWndReady, &ready_);
+    CallEntryIfPresent<abi::window::ReadyFn>(window.get(), abi::window::kReady, &ready_);
     intptr_t result = 0;
-    CallEntryIfPresent<abi::WndSendMessageFn>(window.get(), abi::kWndSendMessage, abi::kWmSetIcon, abi::kIconSmall,
-        kSmallIcon, &result);
-    CallEntryIfPresent<abi::WndSendMessageFn>(window.get(), abi::kWndSendMessage, abi::kWmSetIcon, abi::kIconBig,
-        kBigIcon, &result);
+    CallEntryIfPresent<abi::window::SendMessageFn>(window.get(), abi::window::kSendMessage, abi::kWmSetIcon,
+        abi::kIconSmall, kSmallIcon, &result);
+    CallEntryIfPresent<abi::window::SendMessageFn>(window.get(), abi::window::kSendMessage, abi::kWmSetIcon,
+        abi::kIconBig, kBigIcon, &result);
     char line[64];
     std::snprintf(line, sizeof line, "UIMainFrame: window is created, HWND:0x%x", handle);
     Log(4, line);
@@ -544,7 +547,7 @@ void GettingStartedView::OnTitle()
     if (!window)
         return;
     BasicServiceObjectPtr loop;
-    CallEntryIfPresent<abi::WndObjectFn>(window.get(), abi::kWndLoop, loop.Receive());
+    CallEntryIfPresent<abi::window::LoopFn>(window.get(), abi::window::kLoop, loop.Receive());
     if (loop)
         CallEntryIfPresent<abi::loop::ThreadIdFn>(loop.get(), abi::loop::kThreadId, &loopThread_);
 }
@@ -581,14 +584,14 @@ void GettingStartedView::OnDestroyed()
     binding_.Release();
     BasicServiceObjectPtr window = window_;
     if (window)
-        CallEntryIfPresent<abi::WndDetachFn>(window.get(), abi::kWndDetach, static_cast<void*>(this));
+        CallEntryIfPresent<abi::window::DetachFn>(window.get(), abi::window::kDetach, static_cast<void*>(this));
     if (loopThread_ == 0)
         return;
     bool ended = false;
     try {
         BasicServiceObjectPtr loop;
         if (window)
-            CallEntryIfPresent<abi::WndObjectFn>(window.get(), abi::kWndLoop, loop.Receive());
+            CallEntryIfPresent<abi::window::LoopFn>(window.get(), abi::window::kLoop, loop.Receive());
         if (loop)
             ended = CallEntryIfPresent<abi::loop::EndFn>(loop.get(), abi::loop::kEnd).has_value();
     } catch (const ServiceObjectException& error) {
@@ -604,7 +607,7 @@ void GettingStartedView::OnDocumentComplete()
     if (!window || env_.showAtStart == nullptr)
         return;
     handler_ = NewGettingStartedHandler(*env_.showAtStart, env_.log);
-    CallEntryIfPresent<abi::WndAttachHandlerFn>(window.get(), abi::kWndAttachHandler, handler_.get());
+    CallEntryIfPresent<abi::window::AttachHandlerFn>(window.get(), abi::window::kAttachHandler, handler_.get());
     Log(4, "UIUpdateView: document complete");
 }
 
