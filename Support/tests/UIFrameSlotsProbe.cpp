@@ -2,12 +2,18 @@
 // by the typed_slots_ui_frames_*_reject_* tests, which expect the compiler
 // to refuse it: a call with an argument of another type or a missing
 // argument, and a service whose member does not take the parameters its slot
-// declares, for the UI's frames: "UIRootFrameFactory", "UIRootFrame", and
+// declares, for the UI and its frames: "UIService", "UIRootFrameFactory",
+// "UIRootFrame", and
 // the embedded main frame's "MainFrameModel" and "UIMainFrameWnd".
 #include <support-proxy/UIFrameSlots.h>
 
 namespace ui_frame_slots_probe {
 
+#if defined(PLANT_IN_UI_SERVICE) && defined(PLANT_WRONG_SERVER_MEMBER)
+using Frame = uint32_t;
+#else
+using Frame = ui_abi::FrameHandle;
+#endif
 #if defined(PLANT_IN_ROOT_FRAME_FACTORY) && defined(PLANT_WRONG_SERVER_MEMBER)
 using FactoryValue = int32_t;
 #else
@@ -29,6 +35,18 @@ using WindowHandle = uintptr_t*;
 using WindowHandle = uint32_t*;
 #endif
 
+struct UIServiceImpl {
+    int32_t SplashFrameFactory(ServiceObject**) { return 0; }
+    int32_t MainFrameFactory(ServiceObject**) { return 0; }
+    int32_t UpdaterFrameFactory(ServiceObject**) { return 0; }
+    int32_t StartPageFrameFactory(ServiceObject**) { return 0; }
+    int32_t CreateFrame(ServiceObject*, ui_abi::FrameHandle*) { return 0; }
+    int32_t CreateMainFrame(ServiceObject*, ui_abi::FrameHandle*, const ui_abi::MainFrameDocuments*) { return 0; }
+    int32_t ShowFrame(Frame) { return 0; }
+    int32_t MessageLoop(int32_t) { return 0; }
+    int32_t RootFrame(ui_abi::FrameHandle, ServiceObject**) { return 0; }
+    int32_t Reserved() { return 1; }
+};
 struct RootFrameFactoryImpl {
     int32_t Create(ServiceObject**) { return 0; }
     int32_t PushParam(const char*, FactoryValue) { return 0; }
@@ -56,6 +74,9 @@ struct MainFrameWndImpl {
     int32_t Reserved() { return 1; }
 };
 
+using UIServiceObject =
+    SODetails::ServiceObjectCppTheConcrete<ui_abi::service::Interface<UIServiceImpl>, UIServiceImpl>;
+static_assert(UIServiceObject::Interface::tableSize == ui_abi::service::kTableSize);
 using RootFrameFactoryObject =
     SODetails::ServiceObjectCppTheConcrete<ui_abi::root_frame_factory::Interface<RootFrameFactoryImpl>,
         RootFrameFactoryImpl>;
@@ -73,6 +94,14 @@ static_assert(MainFrameWndObject::Interface::tableSize == ui_abi::main_frame_wnd
 void Calls(ServiceObject* object)
 {
     const int32_t value = 1;
+    ui_abi::FrameHandle frame = 0;
+#if defined(PLANT_IN_UI_SERVICE) && defined(PLANT_WRONG_ARGUMENT)
+    ui_abi::service::CreateFrame(object, nullptr, &value);
+#elif defined(PLANT_IN_UI_SERVICE) && defined(PLANT_MISSING_ARGUMENT)
+    ui_abi::service::CreateFrame(object, nullptr);
+#else
+    ui_abi::service::CreateFrame(object, nullptr, &frame);
+#endif
 #if defined(PLANT_IN_ROOT_FRAME_FACTORY) && defined(PLANT_WRONG_ARGUMENT)
     ui_abi::root_frame_factory::PushParam(object, "silent-mode", value);
 #elif defined(PLANT_IN_ROOT_FRAME_FACTORY) && defined(PLANT_MISSING_ARGUMENT)
@@ -113,6 +142,7 @@ ServiceObject* MakeAll()
     // is named; the tables themselves are built by the probe without one.
     return nullptr;
 #else
+    UIServiceObject::Create().Detach();
     RootFrameFactoryObject::Create().Detach();
     MainFrameModelObject::Create().Detach();
     MainFrameWndObject::Create().Detach();

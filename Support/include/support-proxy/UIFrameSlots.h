@@ -1,5 +1,6 @@
 // The slot constants, entry types, typed calls and service interfaces of the
-// UI's frames: "UIRootFrameFactory" and "UIRootFrame" (ui/UIService.h), and
+// UI and its frames: "UIService", "UIRootFrameFactory" and "UIRootFrame"
+// (ui/UIService.h), and
 // the embedded main frame's "MainFrameModel" and "UIMainFrameWnd"
 // (ui/MainFrameAx.h), made from their lists.
 #pragma once
@@ -9,6 +10,9 @@
 #include <service-common/SlotLists.h>
 
 namespace ui_abi {
+namespace service {
+SO_DECLARE_SLOTS("UIService", UI_SERVICE_SLOTS)
+} // namespace service
 namespace root_frame_factory {
 SO_DECLARE_SLOTS("UIRootFrameFactory", UI_ROOT_FRAME_FACTORY_SLOTS)
 } // namespace root_frame_factory

@@ -325,11 +325,11 @@ public:
         // come after it released the service.
         static EventLog events;
     }
-    int32_t Unsupported() { return static_cast<int32_t>(0x80004001u); }
-    int32_t SplashFactory(ServiceObject** factory) { return MakeFactory("splash", factory); }
-    int32_t MainFactory(ServiceObject** factory) { return MakeFactory("main", factory); }
-    int32_t UpdaterFactory(ServiceObject** factory) { return MakeFactory("updater", factory); }
-    int32_t StartPageFactory(ServiceObject** factory)
+    int32_t Reserved() { return static_cast<int32_t>(0x80004001u); }
+    int32_t SplashFrameFactory(ServiceObject** factory) { return MakeFactory("splash", factory); }
+    int32_t MainFrameFactory(ServiceObject** factory) { return MakeFactory("main", factory); }
+    int32_t UpdaterFrameFactory(ServiceObject** factory) { return MakeFactory("updater", factory); }
+    int32_t StartPageFrameFactory(ServiceObject** factory)
     {
         BasicServiceObjectPtr module;
         try {
@@ -505,20 +505,9 @@ private:
     }
 };
 
-using UIServiceObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"UIService", SOImpl::Method<"Reserved0", &UIServiceImpl::Unsupported>,
-        SOImpl::Method<"SplashFrameFactory", &UIServiceImpl::SplashFactory>,
-        SOImpl::Method<"MainFrameFactory", &UIServiceImpl::MainFactory>,
-        SOImpl::Method<"UpdaterFrameFactory", &UIServiceImpl::UpdaterFactory>,
-        SOImpl::Method<"StartPageFrameFactory", &UIServiceImpl::StartPageFactory>,
-        SOImpl::Method<"CreateFrame", &UIServiceImpl::CreateFrame>,
-        SOImpl::Method<"CreateMainFrame", &UIServiceImpl::CreateMainFrame>,
-        SOImpl::Method<"ShowFrame", &UIServiceImpl::ShowFrame>,
-        SOImpl::Method<"MessageLoop", &UIServiceImpl::MessageLoop>,
-        SOImpl::Method<"Reserved9", &UIServiceImpl::Unsupported>,
-        SOImpl::Method<"Reserved10", &UIServiceImpl::Unsupported>,
-        SOImpl::Method<"RootFrame", &UIServiceImpl::RootFrame>>,
-    UIServiceImpl>;
+using UIServiceObject =
+    SODetails::ServiceObjectCppTheConcrete<ui_abi::service::Interface<UIServiceImpl>, UIServiceImpl>;
+static_assert(UIServiceObject::Interface::tableSize == ui_abi::service::kTableSize);
 
 } // namespace
 
