@@ -60,7 +60,7 @@ int32_t GettingStartedHandler::Attached(ServiceObject* window, UIElement element
 {
     binding_.Bind(window, element);
     ready_ = 0;
-    SODetails::CallEntryIfPresent<abi::window::ReadyFn>(window, abi::window::kReady, &ready_);
+    abi::window::Ready(window, &ready_);
     published_.exchange(window);
     thread_ = static_cast<uint32_t>(::syscall(SYS_gettid));
     SelectPanel(PanelID::Default);
@@ -110,9 +110,9 @@ int32_t GettingStartedHandler::HandleEvent(const abi::BehaviorEventParams* param
         if (!window)
             return 1;
         if (binding_.Matches(target, "#minimize")) {
-            SODetails::CallEntryIfPresent<abi::window::MinimizeFn>(window.get(), abi::window::kMinimize);
+            abi::window::Minimize(window.get());
         } else if (binding_.Matches(target, "#close") || binding_.Matches(target, "#start")) {
-            SODetails::CallEntryIfPresent<abi::window::CloseFn>(window.get(), abi::window::kClose, 2u);
+            abi::window::Close(window.get(), 2u);
         } else if (binding_.Matches(target, "#home")) {
             SelectPanel(PanelID::Default);
         } else if (binding_.Matches(target, "#previous")) {

@@ -14,7 +14,7 @@ namespace {
 
 // Both JavaScript services answer their version from the same slot, of the
 // same type.
-static_assert(jsapi::engine::kGetVersion == jsapi::context_service::kGetVersion);
+static_assert(uint32_t{jsapi::engine::kGetVersion} == uint32_t{jsapi::context_service::kGetVersion});
 static_assert(std::is_same_v<jsapi::engine::GetVersionFn, jsapi::context_service::GetVersionFn>);
 
 // The engine ("JSService") and the documents' contexts

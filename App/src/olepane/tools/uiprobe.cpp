@@ -194,7 +194,7 @@ int RunStartPage(const zura::Invocation& invocation)
         throw std::runtime_error("the start page has no engine window");
     Welcomepane::RootBinding page;
     abi::UIElement root = nullptr;
-    SODetails::CallEntry<abi::window::RootElementFn>(window.get(), abi::window::kRootElement, &root);
+    abi::window::RootElement(window.get(), &root);
     page.Bind(window.get(), root);
     Line("title " + charsetkit::Utf8Replacing(info->title));
     Line("window " + std::to_string(info->rect.left) + ' ' + std::to_string(info->rect.top) + ' '
@@ -209,7 +209,7 @@ int RunStartPage(const zura::Invocation& invocation)
         const std::string before = first != nullptr ? page.Text(first) : std::string();
         if (first != nullptr)
             page.SetText(first, "changed");
-        SODetails::CallEntry<abi::window::SetLocaleFn>(window.get(), abi::window::kSetLocale, locale.c_str());
+        abi::window::SetLocale(window.get(), locale.c_str());
         Line("locale " + locale);
         Line("translated " + std::to_string(page.Select(translated).size()));
         Line(std::string("retranslated ") + (first != nullptr && page.Text(first) == before ? "yes" : "no"));
@@ -221,7 +221,7 @@ int RunStartPage(const zura::Invocation& invocation)
             continue;
         }
         int32_t found = 0;
-        SODetails::CallEntry<abi::window::ClickFn>(window.get(), abi::window::kClick, sel.c_str(), &found);
+        abi::window::Click(window.get(), sel.c_str(), &found);
         if (found == 0)
             Line("missing " + sel);
     }
@@ -242,7 +242,7 @@ int RunStartPage(const zura::Invocation& invocation)
         std::this_thread::sleep_for(std::chrono::duration<double>(hold));
     SODetails::EntryAt<frames::CloseFn>(frame.get(), frames::kClose)(frame.get());
     int32_t alive = 1;
-    SODetails::CallEntry<abi::window::AliveFn>(window.get(), abi::window::kAlive, &alive);
+    abi::window::Alive(window.get(), &alive);
     Line(std::string("closed ") + (alive == 0 && !state->windows.IsWindow(handle) ? "yes" : "no"));
     page.Release();
     window.Reset();

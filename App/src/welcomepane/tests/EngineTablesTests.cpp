@@ -210,15 +210,11 @@ TEST(StartPageOverOtherEngines, TheEngineRefusesHandlesAndObjectsNotItsOwn)
     BasicServiceObjectPtr strategy;
     ASSERT_EQ(0, uiabi::engine::DefaultStrategy(s.engine.get(), strategy.Receive()));
     const uiabi::WndRegisterCtx registration{nullptr, &local, 0, 0, 0, &local};
-    EXPECT_EQ(0,
-        SODetails::CallEntry<uiabi::strategy::RegisterFn>(strategy.get(), uiabi::strategy::kRegister, &registration));
+    EXPECT_EQ(0, uiabi::strategy::Register(strategy.get(), &registration));
     const uiabi::WndCreateCtx creation{0, &local, nullptr, u"w", nullptr};
     uint32_t handle = 0;
-    ASSERT_EQ(0,
-        SODetails::CallEntry<uiabi::strategy::CreateFn>(strategy.get(), uiabi::strategy::kCreate, &creation, &handle));
-    EXPECT_EQ(0,
-        SODetails::CallEntry<uiabi::strategy::SetDefaultPositionFn>(strategy.get(),
-            uiabi::strategy::kSetDefaultPosition, handle, 800, 600));
+    ASSERT_EQ(0, uiabi::strategy::Create(strategy.get(), &creation, &handle));
+    EXPECT_EQ(0, uiabi::strategy::SetDefaultPosition(strategy.get(), handle, 800, 600));
     const uiengine::Rect& area = uiengine::ProcessWindows().Primary().workArea;
     EXPECT_EQ(uiengine::ProcessWindows().Info(handle)->rect.left, area.left + (area.width() - 800) / 2);
     uiengine::ProcessWindows().DestroyWindow(handle);

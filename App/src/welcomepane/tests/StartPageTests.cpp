@@ -350,10 +350,10 @@ TEST(StartPageView, TranslationFromTheSourceTokenBrandTextsAndTitle)
     EXPECT_EQ(page.Text(page.SelectFirst("#start > nobr")), "ZURA PDF");
     ServiceObject* window = frame.view()->window();
     sp.locale = "de";
-    EXPECT_EQ(0, SODetails::CallEntry<uiabi::window::SetLocaleFn>(window, uiabi::window::kSetLocale, "de"));
+    EXPECT_EQ(0, uiabi::window::SetLocale(window, "de"));
     EXPECT_EQ(page.Text(start), "[de]Start Using ");
     sp.locale = "fr";
-    SODetails::CallEntry<uiabi::window::SetLocaleFn>(window, uiabi::window::kSetLocale, "fr");
+    uiabi::window::SetLocale(window, "fr");
     EXPECT_EQ(page.Text(start), "[fr]Start Using "); // from the source again, not from the German text
     EXPECT_EQ(frame.view()->translations(), 3u);
 
