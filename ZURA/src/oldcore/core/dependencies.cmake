@@ -60,8 +60,9 @@ target_link_libraries(zura_core_outside INTERFACE PkgConfig::ZURA_HARFBUZZ_SUBSE
 # the libraries that take the most lookups when the module loads (Little CMS
 # and HarfBuzz bind every call to themselves at load, then FreeType and the
 # image codecs) come first, so that each lookup passes fewer libraries.
-# --as-needed: a library the module does not call is not added.
-if(NOT ZURA_SANITIZE)
+# --as-needed: a library the module does not call is not added (LLVM's
+# linker; GNU ld would drop a library named before the objects that call it).
+if(ZURA_LLD AND NOT ZURA_SANITIZE)
   target_link_options(zura_core_outside INTERFACE
     "-Wl,--push-state,--as-needed,-llcms2,-lharfbuzz,-lfreetype,-ljbig2dec,-ljpeg,-lopenjp2,-lharfbuzz-subset,-lfontconfig,--pop-state")
 endif()
