@@ -8,6 +8,7 @@
 #include "fonts/FontResource.h"
 #include "graphics/Clip_Object.h"
 
+#include <algorithm>
 #include <optional>
 #include <stdexcept>
 
@@ -49,33 +50,76 @@ int TextObject::RemoveElement(const PageElement* child)
 
 std::shared_ptr<CPhrase> TextObject::SplitPhrase(int index, const std::shared_ptr<CPhrase>& phrase)
 {
-    SymbolList& symbols = phrase->GetSymbols();
-    if (index < 0 || static_cast<std::size_t>(index) > symbols.size())
+    if (index < 0)
         throw CContent_Stream_Exception(ECE_IndexOutOfRange, "invalid vector<T> subscript");
-    std::shared_ptr<CPhrase> tail = phrase->CreateEmptyCopy();
-    InsertAfter(phrase.get(), tail);
-    SymbolList& moved = tail->GetSymbols();
-    moved.reserve(symbols.size() - static_cast<std::size_t>(index));
-    for (auto it = symbols.begin() + index; it != symbols.end(); ++it)
-        moved.push_back(std::move(*it));
-    symbols.erase(symbols.begin() + index, symbols.end());
-    phrase->UpdateAdvances();
-    tail->UpdateAdvances();
-    const auto& font = phrase->GetTextState().font.font;
-    if (font && font->IsVertical()) {
-        // The tail starts where the pen stops after the head: down the
-        // column, by the head's vertical displacements in text space.
+    return SplitPhraseAt(phrase, {static_cast<std::size_t>(index)}).front();
+}
+
+namespace {
+
+// Puts the tail where the pen stops after the head: down the column in
+// vertical writing, by the head's vertical displacements in text space;
+// else at the head's upright origin plus its upright width.
+void PlaceAfter(const CPhrase& head, CPhrase& tail, bool vertical)
+{
+    if (vertical) {
         float down = 0;
-        for (const auto& symbol : symbols)
+        for (const auto& symbol : head.GetSymbols())
             down += symbol->yAdvance;
         const Math::Matrix step(1, 0, 0, 1, 0, down);
-        tail->GetTextMatrix() = step * tail->GetTextMatrix();
-        tail->GetMatrix() = step * tail->GetMatrix();
-        return tail;
+        tail.GetTextMatrix() = step * tail.GetTextMatrix();
+        tail.GetMatrix() = step * tail.GetMatrix();
+        return;
     }
-    const Math::Matrix upright = phrase->GetRenderingMatrix();
-    tail->MoveOriginTo({upright.e + phrase->GetTextSize().first, upright.f});
-    return tail;
+    const Math::Matrix upright = head.GetRenderingMatrix();
+    tail.MoveOriginTo({upright.e + head.GetTextSize().first, upright.f});
+}
+
+} // namespace
+
+std::vector<std::shared_ptr<CPhrase>> TextObject::SplitPhraseAt(const std::shared_ptr<CPhrase>& phrase,
+    const std::vector<std::size_t>& cuts)
+{
+    SymbolList& symbols = phrase->GetSymbols();
+    std::size_t previous = 0;
+    for (const std::size_t cut : cuts) {
+        if (cut < previous || cut > symbols.size())
+            throw CContent_Stream_Exception(ECE_IndexOutOfRange, "invalid vector<T> subscript");
+        previous = cut;
+    }
+    std::vector<std::shared_ptr<CPhrase>> tails;
+    if (cuts.empty())
+        return tails;
+    // Every symbol moves once, to the piece it ends in, and every piece's
+    // advances are computed once: cutting a line into its words one cut at
+    // a time would move and measure the rest of the line again at each.
+    std::vector<SymbolList> moved(cuts.size());
+    for (std::size_t k = 0; k < cuts.size(); ++k) {
+        const std::size_t end = k + 1 < cuts.size() ? cuts[k + 1] : symbols.size();
+        moved[k].reserve(end - cuts[k]);
+        for (std::size_t i = cuts[k]; i < end; ++i)
+            moved[k].push_back(std::move(symbols[i]));
+    }
+    symbols.erase(symbols.begin() + static_cast<std::ptrdiff_t>(cuts.front()), symbols.end());
+    phrase->UpdateAdvances();
+    const auto& font = phrase->GetTextState().font.font;
+    const bool vertical = font && font->IsVertical();
+    // Each piece is a copy of the one before it, made once that one has its
+    // place, and starts where it ends.
+    tails.reserve(cuts.size());
+    const CPhrase* head = phrase.get();
+    for (SymbolList& pieceSymbols : moved) {
+        std::shared_ptr<CPhrase> tail = head->CreateEmptyCopy();
+        tail->SetSymbols(std::move(pieceSymbols));
+        tail->UpdateAdvances();
+        PlaceAfter(*head, *tail, vertical);
+        head = tail.get();
+        tails.push_back(std::move(tail));
+    }
+    // Right after the phrase, in order; first when it is not a child.
+    const std::size_t at = std::min(static_cast<std::size_t>(IndexOf(phrase.get()) + 1), m_children.size());
+    m_children.insert(m_children.begin() + static_cast<std::ptrdiff_t>(at), tails.begin(), tails.end());
+    return tails;
 }
 
 void TextObject::ClearClipping()

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace Core {
 
@@ -60,6 +61,13 @@ public:
     // answers the new phrase. An index past the symbol count throws
     // CContent_Stream_Exception ECE_IndexOutOfRange and changes nothing.
     std::shared_ptr<CPhrase> SplitPhrase(int index, const std::shared_ptr<CPhrase>& phrase);
+    // The same at every cut (symbol indices of the phrase, in ascending
+    // order) at once, as SplitPhrase at each cut in turn: answers the new
+    // phrases in order, each placed after the one before it. A cut out of
+    // order or past the symbol count throws CContent_Stream_Exception
+    // ECE_IndexOutOfRange and changes nothing.
+    std::vector<std::shared_ptr<CPhrase>> SplitPhraseAt(const std::shared_ptr<CPhrase>& phrase,
+        const std::vector<std::size_t>& cuts);
     // Drops the clip of every child and of the text object.
     void ClearClipping();
 

@@ -62,19 +62,19 @@ std::vector<std::shared_ptr<CPhrase>> VisiblePieces(std::shared_ptr<CPhrase> phr
         // Nothing to split in: the phrase counts as visible.
         return {std::move(phrase)};
     }
+    // A piece of every stretch of glyphs inside or outside.
+    std::vector<std::size_t> cuts;
+    for (std::size_t i = 1; i < inside.size(); ++i) {
+        if (inside[i] != inside[i - 1])
+            cuts.push_back(i);
+    }
+    std::vector<std::shared_ptr<CPhrase>> tails = parent->SplitPhraseAt(phrase, cuts);
     std::vector<std::shared_ptr<CPhrase>> pieces;
-    std::size_t start = 0;
-    while (start < inside.size()) {
-        std::size_t end = start + 1;
-        while (end < inside.size() && inside[end] == inside[start])
-            ++end;
-        std::shared_ptr<CPhrase> tail;
-        if (end < inside.size())
-            tail = parent->SplitPhrase(static_cast<int>(end - start), phrase);
-        if (inside[start])
-            pieces.push_back(phrase);
-        phrase = std::move(tail);
-        start = end;
+    if (inside.front())
+        pieces.push_back(std::move(phrase));
+    for (std::size_t k = 0; k < tails.size(); ++k) {
+        if (inside[cuts[k]])
+            pieces.push_back(std::move(tails[k]));
     }
     return pieces;
 }

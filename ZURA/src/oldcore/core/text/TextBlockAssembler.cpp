@@ -12,6 +12,7 @@
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <numeric>
 #include <string_view>
 #include <tuple>
 
@@ -97,21 +98,24 @@ Math::Rectangle StripOverTop(float xFrom, float xTo, const Math::Rectangle& box)
 void SplitAtSpaces(const std::shared_ptr<CPhrase>& phrase, std::vector<std::shared_ptr<CPhrase>>& out)
 {
     TextObject* parent = phrase->GetParent();
-    std::shared_ptr<CPhrase> current = phrase;
-    while (parent && current->GetSymbols().size() > 1) {
-        const auto& symbols = current->GetSymbols();
-        std::size_t cut = 1;
-        if (symbols[0]->unicode != u' ') {
+    const auto& symbols = phrase->GetSymbols();
+    std::vector<std::size_t> cuts;
+    for (std::size_t start = 0; parent && symbols.size() - start > 1;) {
+        std::size_t cut = start + 1;
+        if (symbols[start]->unicode != u' ') {
             while (cut < symbols.size() && symbols[cut]->unicode != u' ')
                 ++cut;
         }
         if (cut >= symbols.size())
             break;
-        std::shared_ptr<CPhrase> tail = parent->SplitPhrase(static_cast<int>(cut), current);
-        out.push_back(current);
-        current = std::move(tail);
+        cuts.push_back(cut);
+        start = cut;
     }
-    out.push_back(current);
+    out.push_back(phrase);
+    if (cuts.empty())
+        return;
+    std::vector<std::shared_ptr<CPhrase>> tails = parent->SplitPhraseAt(phrase, cuts);
+    out.insert(out.end(), std::make_move_iterator(tails.begin()), std::make_move_iterator(tails.end()));
 }
 
 // The width of a space between the words of one line, for joining runs into
@@ -284,17 +288,14 @@ float SplitAtSpacedLetters(std::vector<std::shared_ptr<CPhrase>>& pieces, std::v
             split.assign(pieces.begin(), pieces.begin() + static_cast<std::ptrdiff_t>(i));
             marks.assign(i, 0);
         }
-        std::shared_ptr<CPhrase> current = pieces[i];
-        char mark = 0;
-        while (current->GetSymbols().size() > 1) {
-            std::shared_ptr<CPhrase> tail = current->GetParent()->SplitPhrase(1, current);
-            split.push_back(std::move(current));
-            marks.push_back(mark);
-            current = std::move(tail);
-            mark = 1;
-        }
-        split.push_back(std::move(current));
-        marks.push_back(mark);
+        // A piece of every letter; each but the first starts a word.
+        std::vector<std::size_t> cuts(piece.GetSymbols().size() - 1);
+        std::iota(cuts.begin(), cuts.end(), std::size_t{1});
+        std::vector<std::shared_ptr<CPhrase>> letters = piece.GetParent()->SplitPhraseAt(pieces[i], cuts);
+        split.push_back(pieces[i]);
+        marks.push_back(0);
+        split.insert(split.end(), std::make_move_iterator(letters.begin()), std::make_move_iterator(letters.end()));
+        marks.insert(marks.end(), letters.size(), 1);
     }
     if (!split.empty()) {
         pieces = std::move(split);
