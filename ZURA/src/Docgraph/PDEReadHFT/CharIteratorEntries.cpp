@@ -47,10 +47,9 @@ bool HoldsCharacter(const Core::CharIterator& at)
     if (at.GetPages() == nullptr || at.IsAtEnd() || at.GetPageIndex() < 0) {
         return false;
     }
-    return at.GetBlockIndex() >= 0 && at.GetBlockIndex() < at.GetBlockCount() && at.GetParagraphIndex() >= 0
-        && at.GetParagraphIndex() < at.GetParagraphCount() && at.GetWordIndex() >= 0
-        && at.GetWordIndex() < at.GetWordCount() && at.GetPartIndex() >= 0 && at.GetPartIndex() < at.GetPartSlots()
-        && at.GetCharacterIndex() >= 0 && at.GetCharacterIndex() < at.GetCharacterCount();
+    // The count is 0 unless the page, block, paragraph, word and part
+    // indices all lie inside the text: one look-up rather than one for each.
+    return at.GetCharacterIndex() >= 0 && at.GetCharacterIndex() < at.GetCharacterCount();
 }
 
 template <class Make>

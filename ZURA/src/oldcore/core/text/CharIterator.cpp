@@ -59,6 +59,18 @@ std::shared_ptr<Page> CharIterator::PageAt(int index) const
     return m_pages ? m_pages->GetPage(index) : nullptr;
 }
 
+Page* CharIterator::LoadedPageAt(int index) const
+{
+    // Readers ask for every character: the page list holds the page, and
+    // no reference to it is counted up and down.
+    if (!m_pages || index < 0 || static_cast<std::size_t>(index) >= m_pages->size())
+        return nullptr;
+    Page* page = m_pages->Get()[static_cast<std::size_t>(index)].get();
+    if (page)
+        page->EnsureLoaded();
+    return page;
+}
+
 int CharIterator::GetClampedPage() const
 {
     return m_page == PageCount() ? m_page - 1 : m_page;
@@ -85,9 +97,7 @@ int CharIterator::FindPageWithText(DocumentPages& pages, int from)
 
 int CharIterator::GetBlockCount() const
 {
-    if (m_page >= PageCount() || m_page < 0)
-        return 0;
-    const auto page = PageAt(m_page);
+    const Page* page = LoadedPageAt(m_page);
     return page ? static_cast<int>(page->GetTextBlockCount()) : 0;
 }
 
@@ -101,27 +111,27 @@ std::shared_ptr<TextBlock> CharIterator::GetTextBlock() const
 
 int CharIterator::GetParagraphCount() const
 {
-    if (m_block < 0 || m_page < 0 || m_page >= PageCount())
+    if (m_block < 0)
         return 0;
-    const auto page = PageAt(m_page);
+    const Page* page = LoadedPageAt(m_page);
     if (!page || static_cast<std::size_t>(m_block) >= page->GetTextBlockCount())
         return 0;
     m_lastPage = m_page;
-    return static_cast<int>(page->GetTextBlock(static_cast<std::size_t>(m_block))->paragraphs.size());
+    return static_cast<int>(page->GetTextBlocks()[static_cast<std::size_t>(m_block)]->paragraphs.size());
 }
 
 const TextParagraph* CharIterator::ParagraphPtr() const
 {
     // Every read of the model comes through here: the page is looked up
     // (and made sure to be loaded) once.
-    if (m_block < 0 || m_page < 0 || m_page >= PageCount())
+    if (m_block < 0)
         return nullptr;
-    const auto page = PageAt(m_page);
+    const Page* page = LoadedPageAt(m_page);
     if (!page || static_cast<std::size_t>(m_block) >= page->GetTextBlockCount())
         return nullptr;
     m_lastPage = m_page;
     // The block is held by the page, which the page list holds.
-    const TextBlock& block = *page->GetTextBlock(static_cast<std::size_t>(m_block));
+    const TextBlock& block = *page->GetTextBlocks()[static_cast<std::size_t>(m_block)];
     if (m_paragraph < 0 || static_cast<std::size_t>(m_paragraph) >= block.paragraphs.size())
         return nullptr;
     return &block.paragraphs[static_cast<std::size_t>(m_paragraph)];
@@ -191,7 +201,9 @@ const TextCharRef& CharIterator::GetCharRef() const
             ThrowOutside("Core::CharIterator::GetCharRef");
         return word.separator.character;
     }
-    const TextWordPart& part = GetWordPart();
+    if (m_part < 0 || static_cast<std::size_t>(m_part) >= word.parts.size())
+        ThrowOutside("Core::CharIterator::GetWordPart");
+    const TextWordPart& part = word.parts[static_cast<std::size_t>(m_part)];
     if (m_character < 0 || static_cast<std::size_t>(m_character) >= part.characters.size())
         ThrowOutside("Core::CharIterator::GetCharRef");
     return part.characters[static_cast<std::size_t>(m_character)];

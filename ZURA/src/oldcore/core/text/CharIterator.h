@@ -126,6 +126,8 @@ public:
 private:
     int PageCount() const;
     std::shared_ptr<Core::Page> PageAt(int index) const;
+    // The page at the index, loaded; null out of range.
+    Page* LoadedPageAt(int index) const;
     const TextParagraph* ParagraphPtr() const;
     const TextWord* WordPtr() const;
     void PrevPart();
