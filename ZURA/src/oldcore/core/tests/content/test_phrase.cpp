@@ -16,6 +16,8 @@
 
 #include <cmath>
 #include <stdexcept>
+#include <tuple>
+#include <vector>
 
 using namespace Core;
 
@@ -688,6 +690,62 @@ TEST(PhraseEditTest, SplitPhrase)
     EXPECT_THROW(text.SplitPhrase(6, phrase), CContent_Stream_Exception);
     EXPECT_EQ(PhraseText(*phrase), "ABCDE");
     EXPECT_EQ(text.GetChildren().size(), 1u);
+}
+
+// Cutting "ABCDEFG" at several places at once gives the pieces, places and
+// child order of cutting one piece off at a time, to the last bit: the words
+// of a line are cut so, and what a page reads must not depend on it.
+TEST(PhraseEditTest, SplitPhraseAtEveryCutAsOneAtATime)
+{
+    const std::vector<std::size_t> cutSets[] = {{1, 2, 3, 4, 5, 6}, {2, 5}, {0, 3}, {3, 3, 7}, {7}};
+    const Math::Matrix tms[] = {{1, 0, 0, 1, 100.3f, 200}, {0, 1.5f, -1.5f, 0, 100, 200.7f}, {1, 0, 0.4f, 1, 5, 9}};
+    for (const Math::Matrix& tm : tms) {
+        for (const std::vector<std::size_t>& cuts : cutSets) {
+            SCOPED_TRACE(testing::Message() << cuts.size() << " cuts from " << cuts.front() << " Tm " << tm.ToString());
+            TextObject once(nullptr);
+            MakePhrase(once, "X", {});
+            const auto whole = MakePhrase(once, "ABCDEFG", tm);
+            MakePhrase(once, "Y", {});
+            const std::vector<std::shared_ptr<CPhrase>> tails = once.SplitPhraseAt(whole, cuts);
+
+            TextObject stepwise(nullptr);
+            MakePhrase(stepwise, "X", {});
+            auto current = MakePhrase(stepwise, "ABCDEFG", tm);
+            MakePhrase(stepwise, "Y", {});
+            std::vector<std::shared_ptr<CPhrase>> expected{current};
+            std::size_t start = 0;
+            for (const std::size_t cut : cuts) {
+                current = stepwise.SplitPhrase(static_cast<int>(cut - start), current);
+                expected.push_back(current);
+                start = cut;
+            }
+
+            ASSERT_EQ(tails.size(), cuts.size());
+            ASSERT_EQ(once.GetChildren().size(), stepwise.GetChildren().size());
+            for (std::size_t i = 0; i < once.GetChildren().size(); ++i) {
+                const auto& a = static_cast<const CPhrase&>(*once.GetChildren()[i]);
+                const auto& b = static_cast<const CPhrase&>(*stepwise.GetChildren()[i]);
+                EXPECT_EQ(PhraseText(a), PhraseText(b)) << "child " << i;
+                const auto same = [](const Math::Matrix& m, const Math::Matrix& n) {
+                    return std::tie(m.a, m.b, m.c, m.d, m.e, m.f) == std::tie(n.a, n.b, n.c, n.d, n.e, n.f);
+                };
+                EXPECT_TRUE(same(a.GetMatrix(), b.GetMatrix())) << "child " << i;
+                EXPECT_TRUE(same(a.GetTextMatrix(), b.GetTextMatrix())) << "child " << i;
+                EXPECT_EQ(a.GetTextWidth(), b.GetTextWidth()) << "child " << i;
+            }
+            EXPECT_EQ(once.IndexOf(whole.get()), 1);
+            for (std::size_t k = 0; k < tails.size(); ++k)
+                EXPECT_EQ(once.IndexOf(tails[k].get()), static_cast<int>(k) + 2);
+        }
+    }
+    // Cuts out of order or past the end change nothing.
+    for (const std::vector<std::size_t>& cuts : {std::vector<std::size_t>{3, 2}, std::vector<std::size_t>{2, 8}}) {
+        TextObject text(nullptr);
+        const auto phrase = MakePhrase(text, "ABCDEFG", {});
+        EXPECT_THROW(text.SplitPhraseAt(phrase, cuts), CContent_Stream_Exception);
+        EXPECT_EQ(PhraseText(*phrase), "ABCDEFG");
+        EXPECT_EQ(text.GetChildren().size(), 1u);
+    }
 }
 
 // A split phrase is written as two phrases at their own places, and reads
