@@ -745,6 +745,59 @@ private:
     std::vector<Place> m_places;
 };
 
+// The paragraphs as they stand before the layout, for laying them out again:
+// their lines without words or phrases. The layout moves the words into the
+// block it builds and leaves them as they are (it moves only their
+// phrases), so they can be taken back from there (TakeWordsBack) rather
+// than copied for a second layout that most blocks never need.
+struct KeptParagraphs {
+    explicit KeptParagraphs(std::vector<TextExtractionParagraph>& block)
+    {
+        paragraphs.reserve(block.size());
+        for (TextExtractionParagraph& paragraph : block) {
+            std::vector<TextExtractionLine*> lines{&paragraph.firstLine};
+            for (TextExtractionLine& line : paragraph.lines)
+                lines.push_back(&line);
+            std::vector<std::pair<std::vector<TextWord>, std::vector<std::shared_ptr<CPhrase>>>> aside;
+            aside.reserve(lines.size());
+            for (TextExtractionLine* line : lines) {
+                wordCounts.push_back(line->words.size());
+                aside.emplace_back(std::move(line->words), std::move(line->phrases));
+                line->words.clear();
+                line->phrases.clear();
+            }
+            paragraphs.push_back(paragraph);
+            for (std::size_t i = 0; i < lines.size(); ++i) {
+                lines[i]->words = std::move(aside[i].first);
+                lines[i]->phrases = std::move(aside[i].second);
+            }
+        }
+    }
+
+    // The words of every line, from the block built of the paragraphs (a
+    // paragraph of the block each, its lines' words in order).
+    void TakeWordsBack(TextBlock& built)
+    {
+        std::size_t count = 0;
+        for (std::size_t i = 0; i < paragraphs.size(); ++i) {
+            std::vector<TextWord>& words = built.paragraphs[i].words;
+            auto from = words.begin();
+            const auto take = [&](TextExtractionLine& line) {
+                const auto to = from + static_cast<std::ptrdiff_t>(wordCounts[count++]);
+                line.words.assign(std::make_move_iterator(from), std::make_move_iterator(to));
+                from = to;
+            };
+            take(paragraphs[i].firstLine);
+            for (TextExtractionLine& line : paragraphs[i].lines)
+                take(line);
+        }
+    }
+
+    std::vector<TextExtractionParagraph> paragraphs;
+    // The words of each line, paragraph by paragraph.
+    std::vector<std::size_t> wordCounts;
+};
+
 // The block laid out so that its text stays where the page draws it.
 // Lines taken for wrapped text whose words the layout would flow elsewhere
 // (a short line of code after a long one, a line that starts where the one
@@ -762,9 +815,14 @@ std::shared_ptr<TextBlock> BuildBlockInPlace(std::vector<TextExtractionParagraph
         places.emplace_back(paragraph);
         multiLine = multiLine || !paragraph.lines.empty();
     }
-    std::vector<TextExtractionParagraph> kept;
-    if (multiLine)
-        kept = block;
+    if (!multiLine) {
+        std::shared_ptr<TextBlock> built = LayOutParagraphs(std::move(block), key);
+        for (const ParagraphPlaces& place : places)
+            place.Restore();
+        return built;
+    }
+    KeptParagraphs keptParagraphs(block);
+    std::vector<TextExtractionParagraph>& kept = keptParagraphs.paragraphs;
     std::shared_ptr<TextBlock> built = LayOutParagraphs(std::move(block), key);
     std::vector<bool> moved(kept.size());
     bool reflowed = false;
@@ -775,6 +833,7 @@ std::shared_ptr<TextBlock> BuildBlockInPlace(std::vector<TextExtractionParagraph
     if (reflowed) {
         for (const ParagraphPlaces& place : places)
             place.Restore();
+        keptParagraphs.TakeWordsBack(*built);
         std::vector<TextExtractionParagraph> split;
         for (std::size_t i = 0; i < kept.size(); ++i) {
             if (!moved[i]) {
