@@ -157,11 +157,14 @@ int WalkWords(Iter at, const Iter& end, int32_t first, int32_t last, const std::
         // before the next word.
         std::u16string text;
         Box box;
+        // Two iterators stepped in turn, one a position ahead of the other,
+        // rather than a new iterator made for every step.
         Iter walk;
         Check(HFT_PDE_READ(read, PDECharIteratorClone)(at.get(), walk.out()), "PDECharIteratorClone");
+        Iter after;
+        Check(HFT_PDE_READ(read, PDECharIteratorClone)(at.get(), after.out()), "PDECharIteratorClone");
         while (true) {
-            Iter after;
-            Check(HFT_PDE_READ(read, PDECharIteratorAdvance)(walk.get(), 1, after.out()), "PDECharIteratorAdvance");
+            Check(HFT_PDE_READ(read, PDECharIteratorIncrement)(after.get()), "PDECharIteratorIncrement");
             if (Same(after, next) || Same(after, end)) {
                 break;
             }
@@ -173,7 +176,7 @@ int WalkWords(Iter at, const Iter& end, int32_t first, int32_t last, const std::
             Check(HFT_PDE_READ(read, PDECharIteratorGetCharQuad)(walk.get(), &quad), "PDECharIteratorGetCharQuad");
             text.append(units, count);
             box.Add(quad);
-            walk = std::move(after);
+            Check(HFT_PDE_READ(read, PDECharIteratorIncrement)(walk.get()), "PDECharIteratorIncrement");
         }
         // A word of glyphs without text (a symbol font's marks) reads as
         // spaces alone and is no word.
