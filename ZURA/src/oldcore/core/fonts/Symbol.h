@@ -3,6 +3,8 @@
 // advances the text state gives it.
 #pragma once
 
+#include "base/SmallVector.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -44,6 +46,8 @@ private:
     void AdvanceFromWidth(const CText_State& state, const std::shared_ptr<FontResource>& font);
 };
 
-using SymbolList = std::vector<std::unique_ptr<CSymbol>>;
+// A phrase's symbols, held by value: most phrases show one character, which
+// then lives inside the phrase.
+using SymbolList = SmallVector<CSymbol, 1>;
 
 } // namespace Core

@@ -108,8 +108,8 @@ TEST(SymbolTest, DecodeStringMovesTheTextMatrix)
     Math::Matrix tm(2, 0, 0, 2, 100, 100);
     const auto symbols = vertical->DecodeString("AB", state, tm);
     ASSERT_EQ(symbols.size(), 2u);
-    EXPECT_EQ(symbols[1]->unicode, u'B');
-    EXPECT_EQ(symbols[1]->glyphIndex, 'B');
+    EXPECT_EQ(symbols[1].unicode, u'B');
+    EXPECT_EQ(symbols[1].glyphIndex, 'B');
     // Two displacements of (0, -9) in text space, doubled by Tm.
     EXPECT_FLOAT_EQ(tm.e, 100);
     EXPECT_FLOAT_EQ(tm.f, 64);
@@ -711,7 +711,7 @@ TEST(PhraseEditTest, InsertCharacterAndUpdateAdvances)
     phrase->InsertCharacter(3, u'D');
     EXPECT_THROW(phrase->InsertCharacter(5, u'E'), CContent_Stream_Exception);
     EXPECT_EQ(phrase->GetUnicodeText(), u"ABCD");
-    EXPECT_EQ(phrase->GetSymbols()[1]->code, "B");
+    EXPECT_EQ(phrase->GetSymbols()[1].code, "B");
     EXPECT_FLOAT_EQ(phrase->GetTextWidth(), 24);
     phrase->ChangeTextState().font.size = 20;
     phrase->UpdateAdvances();
