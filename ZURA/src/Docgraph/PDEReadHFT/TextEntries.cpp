@@ -163,7 +163,7 @@ int32_t ZURA_STDCALL PDETextItemGetText(PDETextItem item, uint8_t* buffer, uint3
         }
         std::string codes;
         for (const auto& symbol : item->phrase->GetSymbols()) {
-            codes += symbol.code;
+            codes += symbol.code.view();
         }
         const std::basic_string_view<uint8_t> bytes(reinterpret_cast<const uint8_t*>(codes.data()), codes.size());
         return WriteStringOut(bytes, buffer, capacity, count);
@@ -180,7 +180,7 @@ int32_t ZURA_STDCALL PDETextItemGetCharCode(PDETextItem item, uint32_t index, ui
         if (index >= SymbolCount(item)) {
             return PD_OUT_OF_RANGE;
         }
-        const std::string& code = SymbolAt(item, index).code;
+        const std::string code = SymbolAt(item, index).code.str();
         const std::basic_string_view<uint8_t> bytes(reinterpret_cast<const uint8_t*>(code.data()), code.size());
         return WriteStringOut(bytes, buffer, capacity, count);
     });

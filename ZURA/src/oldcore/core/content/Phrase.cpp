@@ -432,8 +432,10 @@ void CPhrase::Save(OutputBuffer& out, const std::shared_ptr<PageRepository>& rep
     PDFObjectLiteral string(font->EncodeSymbols(m_symbols));
     string.Save(out, true);
     out.WriteString("Tj\n");
-    for (const auto& symbol : m_symbols)
-        font->AddUsedCode(&symbol.code, 1);
+    for (const auto& symbol : m_symbols) {
+        const std::string code = symbol.code.str();
+        font->AddUsedCode(&code, 1);
+    }
 }
 
 } // namespace Core

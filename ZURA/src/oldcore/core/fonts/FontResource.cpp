@@ -1177,7 +1177,7 @@ std::string FontResource::EncodeSymbols(const SymbolList& symbols) const
 {
     std::string bytes;
     for (const CSymbol& symbol : symbols)
-        bytes += symbol.code;
+        bytes += symbol.code.view();
     return bytes;
 }
 
