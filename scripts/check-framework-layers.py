@@ -25,10 +25,11 @@ Prints every fault and exits 1 when there is any.
 With --self-test the check runs on a copy of the tree, first as it is (it
 must pass), then with one upward reach planted at a time (each must fail).
 """
+import contextlib
+import io
 import os
 import re
 import shutil
-import subprocess
 import sys
 import tempfile
 
@@ -39,7 +40,8 @@ CORE_PUBLIC_TARGETS = {"zura_core_public"}
 CORE_ROOTS = ("ZURA/src/oldcore/core",)
 
 SOURCE_SUFFIXES = (".c", ".cc", ".cpp", ".h", ".hpp")
-INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
+# An include line, found in a whole file's text.
+INCLUDE_LINE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*([<"])([^>"\n]+)[>"]', re.M)
 LAYERS = ("Platform", "Support", "Services", "App", "Converters", "ZURA")
 # The rank of each kind of header classify() tells apart: a file includes
 # only headers of its own rank or below. ZURA/ outside the core (the
@@ -108,11 +110,34 @@ def place_of(root, path):
 def classify(root, roots, areas, including, target):
     """Which layer's header an include names: a key of roots, "Core",
     "CorePublic", or None (its own folder, the system, an outside library)."""
+    key = (os.path.dirname(including), target)
+    if key not in _KIND_FROM_FOLDER:
+        _KIND_FROM_FOLDER[key] = classify_from_folder(root, roots, areas, including, target)
+    return _KIND_FROM_FOLDER[key]
+
+
+_KIND_FROM_FOLDER = {}
+
+
+def classify_from_folder(root, roots, areas, including, target):
     if os.path.isfile(os.path.join(os.path.dirname(including), target)):
         # A name found from the including file's folder counts for the
         # folder it lands in, so "../../Support/include/..." is judged as
         # the Support header it reaches.
         return place_of(root, os.path.normpath(os.path.join(os.path.dirname(including), target)))
+    key = (root, target)
+    if key not in _KIND_OF_TARGET:
+        _KIND_OF_TARGET[key] = classify_by_name(root, roots, areas, target)
+    return _KIND_OF_TARGET[key]
+
+
+# What a name on the include paths reaches depends only on the name: looked
+# up once per name rather than once per include line (the tree has thousands
+# of include lines and a few hundred folders on the paths).
+_KIND_OF_TARGET = {}
+
+
+def classify_by_name(root, roots, areas, target):
     if os.path.isfile(os.path.join(root, CORE_PUBLIC, target)):
         return "CorePublic"
     for kind in ("Platform", "Support", "Services", "App", "Converters", "SupportTests", "SupportPrivate"):
@@ -142,17 +167,28 @@ def include_faults(root):
                 own = area_of(relative)
                 if own is None:
                     continue
-                with open(path, encoding="utf-8", errors="replace") as source:
-                    for number, line in enumerate(source, 1):
-                        match = INCLUDE.match(line)
-                        if not match:
-                            continue
-                        target = match.group(2)
-                        kind = classify(root, roots, areas, path, target)
-                        fault = include_fault(own, relative, kind)
-                        if fault:
-                            faults.append(f"{relative}:{number}: includes {target}: {fault}")
+                for number, target in includes_of(path):
+                    kind = classify(root, roots, areas, path, target)
+                    fault = include_fault(own, relative, kind)
+                    if fault:
+                        faults.append(f"{relative}:{number}: includes {target}: {fault}")
     return faults
+
+
+# A file's includes, read again only when the file changed (the self-test
+# checks one copy of the tree once per planted line).
+_INCLUDES_OF = {}
+
+
+def includes_of(path):
+    status = os.stat(path)
+    key = (path, status.st_size, status.st_mtime_ns)
+    if key not in _INCLUDES_OF:
+        with open(path, encoding="utf-8", errors="replace") as source:
+            text = source.read()
+        _INCLUDES_OF[key] = [(text.count("\n", 0, match.start()) + 1, match.group(2))
+                             for match in INCLUDE_LINE.finditer(text)]
+    return _INCLUDES_OF[key]
 
 
 def include_fault(layer, relative, kind):
@@ -319,8 +355,13 @@ def copy_tree(root, copy):
 
 
 def run(copy):
-    result = subprocess.run([sys.executable, os.path.abspath(__file__), copy], capture_output=True, text=True)
-    return result.returncode, result.stdout + result.stderr
+    # In this process: what a name on the include paths reaches is looked up
+    # once for the copy and holds for every planted line (a plant changes a
+    # file's text, not which files exist).
+    output = io.StringIO()
+    with contextlib.redirect_stdout(output):
+        code = check(copy)
+    return code, output.getvalue()
 
 
 def self_test(root):

@@ -54,7 +54,9 @@ if command -v desktop-file-validate >/dev/null; then
 fi
 while IFS= read -r file; do
   runpath=$(readelf -d "$file" 2>/dev/null | sed -n 's/.*RUNPATH.*\[\(.*\)\]/\1/p')
-  check "$file: RUNPATH relative ($runpath)" '[ -z "$runpath" ] || [[ $runpath == \$ORIGIN* ]]'
+  # An empty entry would be the current folder.
+  check "$file: RUNPATH relative, no empty entry ($runpath)" \
+    '[ -z "$runpath" ] || { [[ $runpath == \$ORIGIN* ]] && [[ ":$runpath:" != *::* ]]; }'
   check "$file: no debug information" '! readelf -S "$file" | grep -q "\.debug_info"'
 done < <(find "$p/bin" "$p/lib" -type f \( -perm -u+x -o -name "*.so" \))
 check "zura --version" '"$p/bin/zura" --version | grep -q "^zura "'

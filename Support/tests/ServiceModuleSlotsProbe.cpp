@@ -5,7 +5,8 @@
 // its slot declares, for the interfaces of the service modules: "Logger",
 // "SLSettings" and its enumerations, "PluginsManager", "SLWinServices" and
 // the objects it hands out, "StreamService", "UIHost", "UIEngine",
-// "UILoop", "UIHandler" and "UISplashModel".
+// "UIWnd", "UILoop", "UIHandler", "UIWndCreationStrategy" and
+// "UISplashModel".
 #include <support-proxy/LoggerSlots.h>
 #include <support-proxy/PluginsManagerSlots.h>
 #include <support-proxy/SettingsSlots.h>
@@ -96,6 +97,16 @@ using Title = const char16_t*;
 using Element = ui_engine_abi::UIElement*;
 #else
 using Element = ui_engine_abi::UIElement;
+#endif
+#if defined(PLANT_IN_UI_WND) && defined(PLANT_WRONG_SERVER_MEMBER)
+using Selector = const char16_t*;
+#else
+using Selector = const char*;
+#endif
+#if defined(PLANT_IN_UI_WND_CREATION_STRATEGY) && defined(PLANT_WRONG_SERVER_MEMBER)
+using Coordinate = uint32_t;
+#else
+using Coordinate = int32_t;
 #endif
 
 struct LoggerImpl {
@@ -207,6 +218,60 @@ struct UIEngineImpl {
     int32_t TranslateAccelerator(uint32_t, int32_t*) { return 0; }
     int32_t Reserved() { return 1; }
 };
+struct UIWndImpl {
+    using UIElement = ui_engine_abi::UIElement;
+    int32_t Loop(ServiceObject**) { return 0; }
+    int32_t RootElement(UIElement*) { return 0; }
+    int32_t Attach(const void*, void*) { return 0; }
+    int32_t Detach(void*) { return 0; }
+    int32_t SetEngine(ServiceObject*) { return 0; }
+    int32_t Initialize(const ui_engine_abi::UIWndInitializeCtx*) { return 0; }
+    int32_t Show() { return 0; }
+    int32_t Minimize() { return 0; }
+    int32_t Close(uint32_t) { return 0; }
+    int32_t Handle(uint32_t*) { return 0; }
+    int32_t Alive(int32_t*) { return 0; }
+    int32_t Ready(uint32_t*) { return 0; }
+    int32_t AttachHandler(ServiceObject*) { return 0; }
+    int32_t SendMessage(uint32_t, uintptr_t, intptr_t, intptr_t*) { return 0; }
+    int32_t SelectElements(UIElement, const char*, ui_engine_abi::ElementSink, void*) { return 0; }
+    int32_t MatchElement(UIElement, Selector, int32_t*) { return 0; }
+    int32_t GetElementAttribute(UIElement, const char*, ui_engine_abi::TextSink, void*, int32_t*) { return 0; }
+    int32_t SetElementAttribute(UIElement, const char*, const char*) { return 0; }
+    int32_t GetElementState(UIElement, uint32_t*) { return 0; }
+    int32_t SetElementState(UIElement, uint32_t, uint32_t) { return 0; }
+    int32_t GetElementText(UIElement, ui_engine_abi::TextSink, void*) { return 0; }
+    int32_t SetElementText(UIElement, const char*) { return 0; }
+    int32_t SetElementStyle(UIElement, const char*, const char*) { return 0; }
+    int32_t CallElementMethod(UIElement, const char*, const char*, int32_t*) { return 0; }
+    int32_t FrameDocuments(UIElement, ui_engine_abi::ElementSink, void*) { return 0; }
+    int32_t Click(const char*, int32_t*) { return 0; }
+    int32_t SetLocale(const char*) { return 0; }
+    int32_t Reserved() { return 1; }
+};
+struct UIWndCreationStrategyImpl {
+    int32_t GetClassName(const char16_t**) { return 0; }
+    int32_t GetWindowName(const char16_t**) { return 0; }
+    int32_t GetStyle(uint32_t*) { return 0; }
+    int32_t GetExStyle(uint32_t*) { return 0; }
+    int32_t GetClassStyle(uint32_t*) { return 0; }
+    int32_t GetX(int32_t*) { return 0; }
+    int32_t GetY(int32_t*) { return 0; }
+    int32_t GetWidth(int32_t*) { return 0; }
+    int32_t GetHeight(int32_t*) { return 0; }
+    int32_t SetClassName(const char16_t*) { return 0; }
+    int32_t SetWindowName(const char16_t*) { return 0; }
+    int32_t SetStyle(uint32_t) { return 0; }
+    int32_t SetExStyle(uint32_t) { return 0; }
+    int32_t SetClassStyle(uint32_t) { return 0; }
+    int32_t SetX(int32_t) { return 0; }
+    int32_t SetY(int32_t) { return 0; }
+    int32_t SetWidth(int32_t) { return 0; }
+    int32_t SetHeight(int32_t) { return 0; }
+    int32_t Register(const ui_engine_abi::WndRegisterCtx*) { return 0; }
+    int32_t Create(const ui_engine_abi::WndCreateCtx*, uint32_t*) { return 0; }
+    int32_t SetDefaultPosition(uint32_t, Coordinate, int32_t) { return 0; }
+};
 struct UILoopImpl {
     int32_t ThreadId(Thread) { return 0; }
     int32_t End() { return 0; }
@@ -262,6 +327,12 @@ static_assert(UIHostObject::Interface::tableSize == ui_host::kTableSize);
 using UIEngineObject =
     SODetails::ServiceObjectCppTheConcrete<ui_engine_abi::engine::Interface<UIEngineImpl>, UIEngineImpl>;
 using UILoopObject = SODetails::ServiceObjectCppTheConcrete<ui_engine_abi::loop::Interface<UILoopImpl>, UILoopImpl>;
+using UIWndObject = SODetails::ServiceObjectCppTheConcrete<ui_engine_abi::window::Interface<UIWndImpl>, UIWndImpl>;
+using UIWndCreationStrategyObject =
+    SODetails::ServiceObjectCppTheConcrete<ui_engine_abi::strategy::Interface<UIWndCreationStrategyImpl>,
+        UIWndCreationStrategyImpl>;
+static_assert(UIWndObject::Interface::tableSize == ui_engine_abi::window::kTableSize);
+static_assert(UIWndCreationStrategyObject::Interface::tableSize == ui_engine_abi::strategy::kTableSize);
 static_assert(UIEngineObject::Interface::tableSize == ui_engine_abi::engine::kTableSize);
 static_assert(UILoopObject::Interface::tableSize == ui_engine_abi::loop::kTableSize);
 using SplashModelObject =
@@ -384,6 +455,21 @@ void Calls(ServiceObject* object)
 #else
     ui_engine_abi::loop::ThreadId(object, &thread);
 #endif
+    int32_t matched = 0;
+#if defined(PLANT_IN_UI_WND) && defined(PLANT_WRONG_ARGUMENT)
+    ui_engine_abi::window::MatchElement(object, nullptr, u"#id", &matched);
+#elif defined(PLANT_IN_UI_WND) && defined(PLANT_MISSING_ARGUMENT)
+    ui_engine_abi::window::MatchElement(object, nullptr, "#id");
+#else
+    ui_engine_abi::window::MatchElement(object, nullptr, "#id", &matched);
+#endif
+#if defined(PLANT_IN_UI_WND_CREATION_STRATEGY) && defined(PLANT_WRONG_ARGUMENT)
+    ui_engine_abi::strategy::Create(object, nullptr, &matched);
+#elif defined(PLANT_IN_UI_WND_CREATION_STRATEGY) && defined(PLANT_MISSING_ARGUMENT)
+    ui_engine_abi::strategy::Create(object, nullptr);
+#else
+    ui_engine_abi::strategy::Create(object, nullptr, &thread);
+#endif
     const ui_engine_abi::BehaviorEventParams params{};
 #if defined(PLANT_IN_UI_HANDLER) && defined(PLANT_WRONG_ARGUMENT)
     ui_engine_abi::handler::HandleEvent(object, &thread);
@@ -421,6 +507,8 @@ ServiceObject* MakeAll()
     UIHostObject::Create().Detach();
     UIEngineObject::Create().Detach();
     UILoopObject::Create().Detach();
+    UIWndObject::Create().Detach();
+    UIWndCreationStrategyObject::Create().Detach();
     UIHandlerObject::Create().Detach();
     SplashModelObject::Create().Detach();
     return SettingsEnumerationObject::Create().Detach();

@@ -9,7 +9,7 @@
 #include <service-common/EntryCall.h>
 #include <service-common/ServiceObjectException.h>
 #include <service-common/ServiceProvider.h>
-#include <ui/UIService.h>
+#include <support-proxy/UIFrameSlots.h>
 
 #include <thread>
 
@@ -56,7 +56,7 @@ public:
     void Run()
     {
         if (uiService_) {
-            SODetails::CallEntry<ui_abi::MessageLoopFn>(uiService_.get(), ui_abi::kMessageLoop, 1);
+            ui_abi::service::MessageLoop(uiService_.get(), 1);
         }
         std::this_thread::yield();
     }

@@ -1,6 +1,7 @@
 #include "PdfDesktopApp.h"
 
 #include <support-proxy/SplashModelSlots.h>
+#include <support-proxy/UIFrameSlots.h>
 #include <atom/atom.h>
 #include <win/InstanceFolder.h>
 #include <hubloader/hubloader.h>
@@ -39,17 +40,18 @@ struct LoadingAtoms {
 };
 const LoadingAtoms kLoadingAtoms;
 
-SODetails::BasicServiceObjectPtr GetFactory(ServiceObject* service, uint32_t entry)
+// The factory one of the UI service's factory entries hands out.
+SODetails::BasicServiceObjectPtr GetFactory(ServiceObject* service, decltype(ui_abi::service::MainFrameFactory) entry)
 {
     SODetails::BasicServiceObjectPtr factory;
-    SODetails::CallEntry<ui_abi::GetFactoryFn>(service, entry, factory.Receive());
+    entry(service, factory.Receive());
     return factory;
 }
 
 SODetails::BasicServiceObjectPtr RootFrame(ServiceObject* service, ui_abi::FrameHandle frame)
 {
     SODetails::BasicServiceObjectPtr root;
-    SODetails::CallEntry<ui_abi::RootFrameFn>(service, ui_abi::kRootFrame, frame, root.Receive());
+    ui_abi::service::RootFrame(service, frame, root.Receive());
     return root;
 }
 
@@ -111,12 +113,12 @@ void PdfDesktopApp::SetupSplash()
     }
     APP_LOG(u"Initialize splash window ...", LoggerClient::kInformation);
     ServiceObject* service = UIService();
-    SODetails::BasicServiceObjectPtr factory = GetFactory(service, ui_abi::kSplashFrameFactory);
-    SODetails::CallEntry<ui_abi::CreateFrameFn>(service, ui_abi::kCreateFrame, factory.get(), &splashFrame_);
-    SODetails::CallEntry<ui_abi::ShowFrameFn>(service, ui_abi::kShowFrame, splashFrame_);
+    SODetails::BasicServiceObjectPtr factory = GetFactory(service, ui_abi::service::SplashFrameFactory);
+    ui_abi::service::CreateFrame(service, factory.get(), &splashFrame_);
+    ui_abi::service::ShowFrame(service, splashFrame_);
     SODetails::BasicServiceObjectPtr root = RootFrame(service, splashFrame_);
     if (root) {
-        SODetails::CallEntry<ui_abi::RootGetModelFn>(root.get(), ui_abi::kRootGetModel, splashModel_.Receive());
+        ui_abi::root_frame::GetModel(root.get(), splashModel_.Receive());
     }
     if (splashModel_) {
         ui_abi::splash::Begin(splashModel_.get());
@@ -152,7 +154,7 @@ void PdfDesktopApp::SetupTheUI()
 {
     AppHost::ShowStepText(SplashSetter(), u"Starting the UI ...");
     ServiceObject* service = UIService();
-    SODetails::BasicServiceObjectPtr factory = GetFactory(service, ui_abi::kMainFrameFactory);
+    SODetails::BasicServiceObjectPtr factory = GetFactory(service, ui_abi::service::MainFrameFactory);
     const bool newDocument = CommandLine().Has("new-document");
     const std::vector<std::u16string> files =
         CommandLine().Has("file") ? CommandLine().GetList("file") : std::vector<std::u16string>();
@@ -165,16 +167,15 @@ void PdfDesktopApp::SetupTheUI()
         }
         const ui_abi::MainFrameDocuments documents{
             paths.data(), static_cast<uint32_t>(paths.size()), static_cast<uint8_t>(newDocument ? 1 : 0)};
-        status = SODetails::CallEntry<ui_abi::CreateMainFrameFn>(service, ui_abi::kCreateMainFrame, factory.get(),
-            &frame, &documents);
+        status = ui_abi::service::CreateMainFrame(service, factory.get(), &frame, &documents);
     } else {
-        status = SODetails::CallEntry<ui_abi::CreateFrameFn>(service, ui_abi::kCreateFrame, factory.get(), &frame);
+        status = ui_abi::service::CreateFrame(service, factory.get(), &frame);
     }
     if (!SODetails::IsSuccessStatus(status)) {
         throw ServiceObjectException(status, u"Fail to start UIService!", "PdfDesktopApp::SetupTheUI", __FILE__,
             __LINE__);
     }
-    SODetails::CallEntry<ui_abi::ShowFrameFn>(service, ui_abi::kShowFrame, frame);
+    ui_abi::service::ShowFrame(service, frame);
 }
 
 void PdfDesktopApp::CloseSplash()
@@ -187,7 +188,7 @@ void PdfDesktopApp::CloseSplash()
     ui_abi::splash::Finish(splashModel_.get());
     SODetails::BasicServiceObjectPtr root = RootFrame(UIService(), splashFrame_);
     if (root) {
-        SODetails::CallEntry<ui_abi::RootCloseFn>(root.get(), ui_abi::kRootClose);
+        ui_abi::root_frame::Close(root.get());
     }
     splashModel_.Reset();
 }

@@ -9,6 +9,7 @@
 #include <support-proxy/Charsetkit.h>
 #include <support-proxy/LocaleManagerHolder.h>
 #include <support-proxy/Options.h>
+#include <support-proxy/UIFrameSlots.h>
 
 namespace AppHost {
 
@@ -68,6 +69,8 @@ bool GettingStartedApp::SaveUserSettings()
 void UpdaterApp::PushFactoryParams(ServiceObject* factory)
 {
     if (CommandLine().Has("update-silent")) {
-        SODetails::CallEntry<ui_abi::FactoryPushParamFn>(factory, ui_abi::kFactoryPushParam, "silent-mode", 1);
+        // A parameter's value is passed by a pointer to it.
+        const int32_t silent = 1;
+        ui_abi::root_frame_factory::PushParam(factory, "silent-mode", &silent);
     }
 }

@@ -89,11 +89,11 @@ public:
     {
         ServiceObject* service = this->UIService();
         SODetails::BasicServiceObjectPtr factory;
-        SODetails::CallEntry<ui_abi::GetFactoryFn>(service, Kind::kFactoryEntry, factory.Receive());
+        Kind::GetFrameFactory(service, factory.Receive());
         this->Self().PushFactoryParams(factory.get());
         ui_abi::FrameHandle frame = 0;
-        SODetails::CallEntry<ui_abi::CreateFrameFn>(service, ui_abi::kCreateFrame, factory.get(), &frame);
-        SODetails::CallEntry<ui_abi::ShowFrameFn>(service, ui_abi::kShowFrame, frame);
+        ui_abi::service::CreateFrame(service, factory.get(), &frame);
+        ui_abi::service::ShowFrame(service, frame);
     }
 
     void OnUIIsFinished()
@@ -116,7 +116,7 @@ class GettingStartedApp : public SingleWindowApp<GettingStartedApp, WinCommon::A
 public:
     static constexpr const char16_t* kCrashTitleSuffix = u" Getting Started";
     static constexpr const char16_t* kKindWord = u"GettingStarted";
-    static constexpr uint32_t kFactoryEntry = ui_abi::kStartPageFrameFactory;
+    static constexpr auto& GetFrameFactory = ui_abi::service::StartPageFrameFactory;
 
     using SingleWindowApp::SingleWindowApp;
     // The start page reads the user's settings without the command line's
@@ -129,7 +129,7 @@ class UpdaterApp : public SingleWindowApp<UpdaterApp, WinCommon::AppCheckUpdates
 public:
     static constexpr const char16_t* kCrashTitleSuffix = u" Updater";
     static constexpr const char16_t* kKindWord = u"CheckUpdates";
-    static constexpr uint32_t kFactoryEntry = ui_abi::kUpdaterFrameFactory;
+    static constexpr auto& GetFrameFactory = ui_abi::service::UpdaterFrameFactory;
 
     using SingleWindowApp::SingleWindowApp;
     void LoadKindSettings() { LoadUserSettings({}); }

@@ -14,6 +14,7 @@
 #include <app-lib/internal/ZURAInitializerImpl.h>
 #include <support-proxy/PluginsManagerSlots.h>
 #include <ui/MainFrameAx.h>
+#include <support-proxy/UIFrameSlots.h>
 #include <support-proxy/SplashModelSlots.h>
 #include <ui/UIService.h>
 #include <uiengine-service/EngineService.h>
@@ -262,15 +263,15 @@ public:
 
     void FrameWindowKnown() override
     {
-        Guard([&] { SODetails::CallEntry<ui_abi::ModelNoArgumentFn>(model_.get(), ui_abi::kModelFrameWindowKnown); });
+        Guard([&] { ui_abi::main_frame_model::FrameWindowKnown(model_.get()); });
     }
 
     uint32_t FrameWindow() override
     {
         Guard([&] {
-            SODetails::CallEntry<ui_abi::ModelObjectOutFn>(model_.get(), ui_abi::kModelEngineWindow, window_.Receive());
+            ui_abi::main_frame_model::GetEngineWindow(model_.get(), window_.Receive());
             if (window_)
-                SODetails::CallEntry<ui_abi::WindowHandleFn>(window_.get(), ui_abi::kWindowHandle, &handle_);
+                ui_abi::main_frame_wnd::GetWindowHandle(window_.get(), &handle_);
         });
         return handle_;
     }
@@ -279,8 +280,8 @@ public:
     {
         BasicServiceObjectPtr splash;
         Guard([&] {
-            SODetails::CallEntry<ui_abi::ModelInterfaceFn>(model_.get(), ui_abi::kModelInterface,
-                SODetails::HashName(ui_abi::kSplashModelInterface), splash.Receive());
+            ui_abi::main_frame_model::GetInterface(model_.get(), SODetails::HashName(ui_abi::kSplashModelInterface),
+                splash.Receive());
         });
         if (!splash)
             return nullptr;
@@ -292,9 +293,7 @@ public:
         const ui_abi::MainFrameOpenRequestRecord record{
             request.path.c_str(), request.flag1, request.flag2, request.text.c_str()};
         try {
-            return SODetails::CallEntryIfPresent<ui_abi::ModelOpenRequestFn>(model_.get(), ui_abi::kModelOpenRequest,
-                &record)
-                .value_or(SO_SUCCESS_1);
+            return ui_abi::main_frame_model::OpenRequest(model_.get(), &record);
         } catch (const ServiceObjectException& error) {
             LogLine(LoggerClient::kFailure, Charsetkit::Utf16ToUtf8(error.Message()));
             return error.Code();
@@ -318,7 +317,7 @@ public:
     {
         Guard([&] {
             if (window_)
-                SODetails::CallEntry<ui_abi::WindowCloseFn>(window_.get(), ui_abi::kWindowClose, 1);
+                ui_abi::main_frame_wnd::Close(window_.get(), 1);
         });
     }
 
@@ -349,23 +348,16 @@ public:
             SP::QueryServiceObject("UIService").Reset();
             BasicServiceObjectPtr factory = SP::QueryServiceObject(ui_abi::kMainFrameFactoryAxName);
             BasicServiceObjectPtr frame;
-            if (SODetails::CallEntry<ui_abi::FactoryCreateRootFn>(factory.get(), ui_abi::kFactoryCreate,
-                    frame.Receive())
-                    != SO_OK
-                || !frame)
+            if (ui_abi::root_frame_factory::Create(factory.get(), frame.Receive()) != SO_OK || !frame)
                 return nullptr;
             const int32_t value = static_cast<int32_t>(mode);
-            if (SODetails::CallEntry<ui_abi::RootPushParamFn>(frame.get(), ui_abi::kRootPushParam,
-                    ui_abi::kMainFrameModeParam, &value)
-                != SO_OK)
+            if (ui_abi::root_frame::PushParam(frame.get(), ui_abi::kMainFrameModeParam, &value) != SO_OK)
                 return nullptr;
             const ui_abi::RootFrameInitCtx context{parent, 0, 0, 0, thread, 0};
-            if (SODetails::CallEntry<ui_abi::RootInitializeFn>(frame.get(), ui_abi::kRootInitialize, &context) != SO_OK)
+            if (ui_abi::root_frame::Initialize(frame.get(), &context) != SO_OK)
                 return nullptr;
             BasicServiceObjectPtr model;
-            if (SODetails::CallEntry<ui_abi::ModelObjectOutFn>(frame.get(), ui_abi::kRootGetModel, model.Receive())
-                    != SO_OK
-                || !model)
+            if (ui_abi::root_frame::GetModel(frame.get(), model.Receive()) != SO_OK || !model)
                 return nullptr;
             return std::make_unique<FrameModel>(std::move(frame), std::move(model));
         } catch (const ServiceObjectException& error) {

@@ -10,6 +10,7 @@
 #include <bl/detail/DocManager.h>
 #include <ui/MainFrameAx.h>
 #include <support-proxy/SplashModelSlots.h>
+#include <support-proxy/UIFrameSlots.h>
 #include <ui/UIService.h>
 #include <uiengine-service/EngineService.h>
 
@@ -244,13 +245,13 @@ static_assert(SplashObject::Interface::tableSize == ui_abi::splash::kTableSize);
 class WindowImpl {
 public:
     explicit WindowImpl(std::shared_ptr<Frame> frame) : frame_(std::move(frame)) {}
-    int32_t Unused() { return SO_SUCCESS_1; }
+    int32_t Reserved() { return SO_SUCCESS_1; }
     int32_t Close(int32_t)
     {
         frame_->Close();
         return SO_OK;
     }
-    int32_t Handle(uint32_t* handle)
+    int32_t GetWindowHandle(uint32_t* handle)
     {
         if (handle == nullptr)
             return SO_BAD_PARAMETER;
@@ -262,34 +263,22 @@ private:
     std::shared_ptr<Frame> frame_;
 };
 
-using WindowObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"UIMainFrameWnd", SOImpl::Method<"Reserved0", &WindowImpl::Unused>,
-        SOImpl::Method<"Reserved1", &WindowImpl::Unused>, SOImpl::Method<"Reserved2", &WindowImpl::Unused>,
-        SOImpl::Method<"Reserved3", &WindowImpl::Unused>, SOImpl::Method<"Reserved4", &WindowImpl::Unused>,
-        SOImpl::Method<"Reserved5", &WindowImpl::Unused>, SOImpl::Method<"Reserved6", &WindowImpl::Unused>,
-        SOImpl::Method<"Reserved7", &WindowImpl::Unused>, SOImpl::Method<"Reserved8", &WindowImpl::Unused>,
-        SOImpl::Method<"Reserved9", &WindowImpl::Unused>, SOImpl::Method<"Reserved10", &WindowImpl::Unused>,
-        SOImpl::Method<"Reserved11", &WindowImpl::Unused>, SOImpl::Method<"Reserved12", &WindowImpl::Unused>,
-        SOImpl::Method<"Reserved13", &WindowImpl::Unused>, SOImpl::Method<"Reserved14", &WindowImpl::Unused>,
-        SOImpl::Method<"Close", &WindowImpl::Close>, // 15
-        SOImpl::Method<"Reserved16", &WindowImpl::Unused>, SOImpl::Method<"Reserved17", &WindowImpl::Unused>,
-        SOImpl::Method<"GetWindowHandle", &WindowImpl::Handle>>, // 18
-    WindowImpl>;
-static_assert(WindowObject::Interface::tableSize == 4 * (ui_abi::kWindowHandle + 1));
+using WindowObject = SODetails::ServiceObjectCppTheConcrete<ui_abi::main_frame_wnd::Interface<WindowImpl>, WindowImpl>;
+static_assert(WindowObject::Interface::tableSize == ui_abi::main_frame_wnd::kTableSize);
 
 class ModelImpl {
 public:
     explicit ModelImpl(std::shared_ptr<Frame> frame) : frame_(std::move(frame)) {}
-    int32_t Unused() { return SO_SUCCESS_1; }
+    int32_t Reserved() { return SO_SUCCESS_1; }
     int32_t FrameWindowKnown() { return SO_OK; }
-    int32_t EngineWindow(ServiceObject** window)
+    int32_t GetEngineWindow(ServiceObject** window)
     {
         if (window == nullptr)
             return SO_BAD_PARAMETER;
         *window = frame_->window() != 0 ? WindowObject::Create(frame_).Detach() : nullptr;
         return *window != nullptr ? SO_OK : SO_SUCCESS_1;
     }
-    int32_t Interface(uint32_t id, ServiceObject** object)
+    int32_t GetInterface(uint32_t id, ServiceObject** object)
     {
         if (object == nullptr)
             return SO_BAD_PARAMETER;
@@ -299,25 +288,14 @@ public:
         *object = SplashObject::Create(frame_).Detach();
         return SO_OK;
     }
-    int32_t Open(const ui_abi::MainFrameOpenRequestRecord* request) { return frame_->Open(request); }
+    int32_t OpenRequest(const ui_abi::MainFrameOpenRequestRecord* request) { return frame_->Open(request); }
 
 private:
     std::shared_ptr<Frame> frame_;
 };
 
-using ModelObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"MainFrameModel", SOImpl::Method<"FrameWindowKnown", &ModelImpl::FrameWindowKnown>, // 0
-        SOImpl::Method<"Reserved1", &ModelImpl::Unused>, SOImpl::Method<"Reserved2", &ModelImpl::Unused>,
-        SOImpl::Method<"Reserved3", &ModelImpl::Unused>, SOImpl::Method<"Reserved4", &ModelImpl::Unused>,
-        SOImpl::Method<"Reserved5", &ModelImpl::Unused>, SOImpl::Method<"Reserved6", &ModelImpl::Unused>,
-        SOImpl::Method<"Reserved7", &ModelImpl::Unused>,
-        SOImpl::Method<"GetEngineWindow", &ModelImpl::EngineWindow>, // 8
-        SOImpl::Method<"GetInterface", &ModelImpl::Interface>,       // 9
-        SOImpl::Method<"Reserved10", &ModelImpl::Unused>, SOImpl::Method<"Reserved11", &ModelImpl::Unused>,
-        SOImpl::Method<"Reserved12", &ModelImpl::Unused>, SOImpl::Method<"Reserved13", &ModelImpl::Unused>,
-        SOImpl::Method<"Reserved14", &ModelImpl::Unused>, SOImpl::Method<"OpenRequest", &ModelImpl::Open>>, // 15
-    ModelImpl>;
-static_assert(ModelObject::Interface::tableSize == 4 * (ui_abi::kModelOpenRequest + 1));
+using ModelObject = SODetails::ServiceObjectCppTheConcrete<ui_abi::main_frame_model::Interface<ModelImpl>, ModelImpl>;
+static_assert(ModelObject::Interface::tableSize == ui_abi::main_frame_model::kTableSize);
 
 class RootFrameImpl {
 public:
@@ -364,15 +342,9 @@ private:
     std::shared_ptr<Frame> frame_;
 };
 
-using RootFrameObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"UIRootFrame", SOImpl::Method<"PushParam", &RootFrameImpl::PushParam>,
-        SOImpl::Method<"Initialize", &RootFrameImpl::Initialize>,
-        SOImpl::Method<"GetUIWndPtr", &RootFrameImpl::GetUIWndPtr>,
-        SOImpl::Method<"GetWindowHandle", &RootFrameImpl::GetWindowHandle>,
-        SOImpl::Method<"Show", &RootFrameImpl::Show>, SOImpl::Method<"Close", &RootFrameImpl::Close>,
-        SOImpl::Method<"GetModel", &RootFrameImpl::GetModel>>,
-    RootFrameImpl>;
-static_assert(RootFrameObject::Interface::tableSize == 4 * (ui_abi::kRootGetModel + 1));
+using RootFrameObject =
+    SODetails::ServiceObjectCppTheConcrete<ui_abi::root_frame::Interface<RootFrameImpl>, RootFrameImpl>;
+static_assert(RootFrameObject::Interface::tableSize == ui_abi::root_frame::kTableSize);
 
 class FactoryImpl {
 public:
@@ -386,10 +358,9 @@ public:
     int32_t PushParam(const char*, const void*) { return SO_SUCCESS_1; }
 };
 
-using FactoryObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"UIRootFrameFactory", SOImpl::Method<"Create", &FactoryImpl::Create>,
-        SOImpl::Method<"PushParam", &FactoryImpl::PushParam>>,
-    FactoryImpl>;
+using FactoryObject =
+    SODetails::ServiceObjectCppTheConcrete<ui_abi::root_frame_factory::Interface<FactoryImpl>, FactoryImpl>;
+static_assert(FactoryObject::Interface::tableSize == ui_abi::root_frame_factory::kTableSize);
 
 } // namespace
 } // namespace uiframes

@@ -114,7 +114,7 @@ int32_t GettingStartedFrame::Show()
     if (!view_)
         return SO_SUCCESS_1;
     if (ServiceObject* window = view_->window())
-        SODetails::CallEntryIfPresent<abi::WndPlainFn>(window, abi::kWndShow);
+        abi::window::Show(window);
     return SO_OK;
 }
 
@@ -123,7 +123,7 @@ int32_t GettingStartedFrame::Close()
     if (!view_)
         return SO_SUCCESS_1;
     if (ServiceObject* window = view_->window())
-        SODetails::CallEntryIfPresent<abi::WndCloseFn>(window, abi::kWndClose, 1u);
+        abi::window::Close(window, 1u);
     return SO_OK;
 }
 

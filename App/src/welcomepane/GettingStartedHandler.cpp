@@ -60,7 +60,7 @@ int32_t GettingStartedHandler::Attached(ServiceObject* window, UIElement element
 {
     binding_.Bind(window, element);
     ready_ = 0;
-    SODetails::CallEntryIfPresent<abi::WndReadyFn>(window, abi::kWndReady, &ready_);
+    abi::window::Ready(window, &ready_);
     published_.exchange(window);
     thread_ = static_cast<uint32_t>(::syscall(SYS_gettid));
     SelectPanel(PanelID::Default);
@@ -110,9 +110,9 @@ int32_t GettingStartedHandler::HandleEvent(const abi::BehaviorEventParams* param
         if (!window)
             return 1;
         if (binding_.Matches(target, "#minimize")) {
-            SODetails::CallEntryIfPresent<abi::WndPlainFn>(window.get(), abi::kWndMinimize);
+            abi::window::Minimize(window.get());
         } else if (binding_.Matches(target, "#close") || binding_.Matches(target, "#start")) {
-            SODetails::CallEntryIfPresent<abi::WndCloseFn>(window.get(), abi::kWndClose, 2u);
+            abi::window::Close(window.get(), 2u);
         } else if (binding_.Matches(target, "#home")) {
             SelectPanel(PanelID::Default);
         } else if (binding_.Matches(target, "#previous")) {

@@ -161,6 +161,7 @@ public:
         *out = windowName_;
         return kOk;
     }
+    using V = GettingStartedUIWndCreationStrategy;
     template <auto Field, class T>
     int32_t Get(T* out) const
     {
@@ -175,6 +176,20 @@ public:
         values_.*Field = value;
         return kOk;
     }
+    int32_t GetStyle(uint32_t* out) const { return Get<&V::style>(out); }
+    int32_t GetExStyle(uint32_t* out) const { return Get<&V::exStyle>(out); }
+    int32_t GetClassStyle(uint32_t* out) const { return Get<&V::classStyle>(out); }
+    int32_t GetX(int32_t* out) const { return Get<&V::x>(out); }
+    int32_t GetY(int32_t* out) const { return Get<&V::y>(out); }
+    int32_t GetWidth(int32_t* out) const { return Get<&V::width>(out); }
+    int32_t GetHeight(int32_t* out) const { return Get<&V::height>(out); }
+    int32_t SetStyle(uint32_t value) { return Set<&V::style>(value); }
+    int32_t SetExStyle(uint32_t value) { return Set<&V::exStyle>(value); }
+    int32_t SetClassStyle(uint32_t value) { return Set<&V::classStyle>(value); }
+    int32_t SetX(int32_t value) { return Set<&V::x>(value); }
+    int32_t SetY(int32_t value) { return Set<&V::y>(value); }
+    int32_t SetWidth(int32_t value) { return Set<&V::width>(value); }
+    int32_t SetHeight(int32_t value) { return Set<&V::height>(value); }
     int32_t SetClassName(const char16_t* name)
     {
         if (name == nullptr)
@@ -236,25 +251,8 @@ private:
     const char16_t* windowName_ = nullptr;
 };
 
-using S = StrategyImpl;
-using V = GettingStartedUIWndCreationStrategy;
-using StrategyObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"UIWndCreationStrategy", SOImpl::Method<"GetClassName", &S::GetClassName>,
-        SOImpl::Method<"GetWindowName", &S::GetWindowName>, SOImpl::Method<"GetStyle", &S::Get<&V::style, uint32_t>>,
-        SOImpl::Method<"GetExStyle", &S::Get<&V::exStyle, uint32_t>>,
-        SOImpl::Method<"GetClassStyle", &S::Get<&V::classStyle, uint32_t>>,
-        SOImpl::Method<"GetX", &S::Get<&V::x, int32_t>>, SOImpl::Method<"GetY", &S::Get<&V::y, int32_t>>,
-        SOImpl::Method<"GetWidth", &S::Get<&V::width, int32_t>>,
-        SOImpl::Method<"GetHeight", &S::Get<&V::height, int32_t>>, SOImpl::Method<"SetClassName", &S::SetClassName>,
-        SOImpl::Method<"SetWindowName", &S::SetWindowName>, SOImpl::Method<"SetStyle", &S::Set<&V::style, uint32_t>>,
-        SOImpl::Method<"SetExStyle", &S::Set<&V::exStyle, uint32_t>>,
-        SOImpl::Method<"SetClassStyle", &S::Set<&V::classStyle, uint32_t>>,
-        SOImpl::Method<"SetX", &S::Set<&V::x, int32_t>>, SOImpl::Method<"SetY", &S::Set<&V::y, int32_t>>,
-        SOImpl::Method<"SetWidth", &S::Set<&V::width, int32_t>>,
-        SOImpl::Method<"SetHeight", &S::Set<&V::height, int32_t>>, SOImpl::Method<"Register", &S::Register>,
-        SOImpl::Method<"Create", &S::Create>, SOImpl::Method<"SetDefaultPosition", &S::SetDefaultPosition>>,
-    StrategyImpl>;
-static_assert(StrategyObject::Interface::tableSize == 84);
+using StrategyObject = SODetails::ServiceObjectCppTheConcrete<abi::strategy::Interface<StrategyImpl>, StrategyImpl>;
+static_assert(StrategyObject::Interface::tableSize == abi::strategy::kTableSize);
 
 } // namespace
 

@@ -90,8 +90,7 @@ std::vector<UIElement> RootBinding::Select(const char* selector, UIElement scope
 {
     std::vector<UIElement> out;
     if (BasicServiceObjectPtr w = Window(); w && root_ != nullptr)
-        CallEntryIfPresent<abi::WndSelectFn>(w.get(), abi::kWndSelect, scope, selector, &CollectElement,
-            static_cast<void*>(&out));
+        abi::window::SelectElements(w.get(), scope, selector, &CollectElement, static_cast<void*>(&out));
     return out;
 }
 
@@ -105,7 +104,7 @@ bool RootBinding::Matches(UIElement element, const char* selector) const
 {
     int32_t matched = 0;
     if (BasicServiceObjectPtr w = Window(); w && element != nullptr)
-        CallEntryIfPresent<abi::WndMatchesFn>(w.get(), abi::kWndMatches, element, selector, &matched);
+        abi::window::MatchElement(w.get(), element, selector, &matched);
     return matched != 0;
 }
 
@@ -114,8 +113,7 @@ std::optional<std::string> RootBinding::Attribute(UIElement element, const char*
     std::string value;
     int32_t present = 0;
     if (BasicServiceObjectPtr w = Window(); w && element != nullptr)
-        CallEntryIfPresent<abi::WndGetAttributeFn>(w.get(), abi::kWndGetAttribute, element, name, &AppendText,
-            static_cast<void*>(&value), &present);
+        abi::window::GetElementAttribute(w.get(), element, name, &AppendText, static_cast<void*>(&value), &present);
     if (present == 0)
         return std::nullopt;
     return value;
@@ -124,65 +122,61 @@ std::optional<std::string> RootBinding::Attribute(UIElement element, const char*
 void RootBinding::SetAttribute(UIElement element, const char* name, const std::string& value) const
 {
     if (BasicServiceObjectPtr w = Window(); w && element != nullptr)
-        CallEntryIfPresent<abi::WndSetAttributeFn>(w.get(), abi::kWndSetAttribute, element, name, value.c_str());
+        abi::window::SetElementAttribute(w.get(), element, name, value.c_str());
 }
 
 void RootBinding::RemoveAttribute(UIElement element, const char* name) const
 {
     if (BasicServiceObjectPtr w = Window(); w && element != nullptr)
-        CallEntryIfPresent<abi::WndSetAttributeFn>(w.get(), abi::kWndSetAttribute, element, name,
-            static_cast<const char*>(nullptr));
+        abi::window::SetElementAttribute(w.get(), element, name, static_cast<const char*>(nullptr));
 }
 
 uint32_t RootBinding::State(UIElement element) const
 {
     uint32_t state = 0;
     if (BasicServiceObjectPtr w = Window(); w && element != nullptr)
-        CallEntryIfPresent<abi::WndGetStateFn>(w.get(), abi::kWndGetState, element, &state);
+        abi::window::GetElementState(w.get(), element, &state);
     return state;
 }
 
 void RootBinding::SetState(UIElement element, uint32_t set, uint32_t clear) const
 {
     if (BasicServiceObjectPtr w = Window(); w && element != nullptr)
-        CallEntryIfPresent<abi::WndSetStateFn>(w.get(), abi::kWndSetState, element, set, clear);
+        abi::window::SetElementState(w.get(), element, set, clear);
 }
 
 std::string RootBinding::Text(UIElement element) const
 {
     std::string text;
     if (BasicServiceObjectPtr w = Window(); w && element != nullptr)
-        CallEntryIfPresent<abi::WndGetTextFn>(w.get(), abi::kWndGetText, element, &AppendText,
-            static_cast<void*>(&text));
+        abi::window::GetElementText(w.get(), element, &AppendText, static_cast<void*>(&text));
     return text;
 }
 
 void RootBinding::SetText(UIElement element, const std::string& text) const
 {
     if (BasicServiceObjectPtr w = Window(); w && element != nullptr)
-        CallEntryIfPresent<abi::WndSetTextFn>(w.get(), abi::kWndSetText, element, text.c_str());
+        abi::window::SetElementText(w.get(), element, text.c_str());
 }
 
 void RootBinding::SetStyle(UIElement element, const char* name, const char* value) const
 {
     if (BasicServiceObjectPtr w = Window(); w && element != nullptr)
-        CallEntryIfPresent<abi::WndSetAttributeFn>(w.get(), abi::kWndSetStyle, element, name, value);
+        abi::window::SetElementStyle(w.get(), element, name, value);
 }
 
 void RootBinding::CallMethod(UIElement element, const char* method, const std::string& argument) const
 {
     int32_t handled = 0;
     if (BasicServiceObjectPtr w = Window(); w && element != nullptr)
-        CallEntryIfPresent<abi::WndCallMethodFn>(w.get(), abi::kWndCallMethod, element, method, argument.c_str(),
-            &handled);
+        abi::window::CallElementMethod(w.get(), element, method, argument.c_str(), &handled);
 }
 
 std::vector<UIElement> RootBinding::FrameRoots(UIElement element) const
 {
     std::vector<UIElement> out;
     if (BasicServiceObjectPtr w = Window(); w && element != nullptr)
-        CallEntryIfPresent<abi::WndFrameDocumentsFn>(w.get(), abi::kWndFrameDocuments, element, &CollectElement,
-            static_cast<void*>(&out));
+        abi::window::FrameDocuments(w.get(), element, &CollectElement, static_cast<void*>(&out));
     return out;
 }
 
@@ -404,12 +398,11 @@ void GettingStartedView::InitializeWindow(ServiceObject* strategy)
     BasicServiceObjectPtr engineObject;
     CallEntryIfPresent<abi::engine::WindowEngineFn>(env_.engine, abi::engine::kWindowEngine, engineObject.Receive());
     if (engineObject)
-        CallEntryIfPresent<abi::WndSetEngineFn>(window_.get(), abi::kWndSetEngine, engineObject.get());
-    CallEntryIfPresent<abi::WndAttachFn>(window_.get(), abi::kWndAttach, static_cast<const void*>(&EventTable()),
-        static_cast<void*>(this));
+        abi::window::SetEngine(window_.get(), engineObject.get());
+    abi::window::Attach(window_.get(), static_cast<const void*>(&EventTable()), static_cast<void*>(this));
     const abi::UIWndInitializeCtx context{0, kPagePathW, strategy};
     try {
-        CallEntryIfPresent<abi::WndInitializeFn>(window_.get(), abi::kWndInitialize, &context);
+        abi::window::Initialize(window_.get(), &context);
     } catch (const ServiceObjectException& error) {
         std::string message;
         charsetkit::Utf16ToUtf8(error.Message(), &message);
@@ -424,7 +417,7 @@ void GettingStartedView::InitializeWindow(ServiceObject* strategy)
         Log(1, line);
         const ServiceObjectException raised = SODetails::OwnedCopy(error);
         try {
-            CallEntryIfPresent<abi::WndCloseFn>(window_.get(), abi::kWndClose, 2u);
+            abi::window::Close(window_.get(), 2u);
         } catch (const ServiceObjectException& closing) {
             Log(1, closing.what());
         }
@@ -439,7 +432,7 @@ GettingStartedView::~GettingStartedView()
     binding_.Release();
     if (window_) {
         try {
-            CallEntryIfPresent<abi::WndDetachFn>(window_.get(), abi::kWndDetach, static_cast<void*>(this));
+            abi::window::Detach(window_.get(), static_cast<void*>(this));
         } catch (const ServiceObjectException&) {
             platform::IgnoreError("a window that cannot detach the view is released all the same");
         }
@@ -465,7 +458,7 @@ uint32_t GettingStartedView::WindowHandle() const
 {
     uint32_t handle = 0;
     if (window_)
-        CallEntryIfPresent<abi::WndHandleFn>(window_.get(), abi::kWndHandle, &handle);
+        abi::window::Handle(window_.get(), &handle);
     return handle;
 }
 
@@ -480,7 +473,7 @@ bool GettingStartedView::ready() const
     if (!window || !binding_.bound() || ready_ == 0)
         return false;
     int32_t alive = 0;
-    CallEntryIfPresent<abi::WndFlagFn>(window.get(), abi::kWndAlive, &alive);
+    abi::window::Alive(window.get(), &alive);
     return alive != 0;
 }
 
@@ -519,15 +512,13 @@ void GettingStartedView::OnWindowCreated(uint32_t handle)
     if (!window)
         return;
     UIElement root = nullptr;
-    CallEntryIfPresent<abi::WndElementFn>(window.get(), abi::kWndRootElement, &root);
+    abi::window::RootElement(window.get(), &root);
     binding_.Bind(window.get(), root);
     ready_ = 0;
-    CallEntryIfPresent<abi::WndReadyFn>(window.get(), abi::kWndReady, &ready_);
+    abi::window::Ready(window.get(), &ready_);
     intptr_t result = 0;
-    CallEntryIfPresent<abi::WndSendMessageFn>(window.get(), abi::kWndSendMessage, abi::kWmSetIcon, abi::kIconSmall,
-        kSmallIcon, &result);
-    CallEntryIfPresent<abi::WndSendMessageFn>(window.get(), abi::kWndSendMessage, abi::kWmSetIcon, abi::kIconBig,
-        kBigIcon, &result);
+    abi::window::SendMessage(window.get(), abi::kWmSetIcon, abi::kIconSmall, kSmallIcon, &result);
+    abi::window::SendMessage(window.get(), abi::kWmSetIcon, abi::kIconBig, kBigIcon, &result);
     char line[64];
     std::snprintf(line, sizeof line, "UIMainFrame: window is created, HWND:0x%x", handle);
     Log(4, line);
@@ -544,7 +535,7 @@ void GettingStartedView::OnTitle()
     if (!window)
         return;
     BasicServiceObjectPtr loop;
-    CallEntryIfPresent<abi::WndObjectFn>(window.get(), abi::kWndLoop, loop.Receive());
+    abi::window::Loop(window.get(), loop.Receive());
     if (loop)
         CallEntryIfPresent<abi::loop::ThreadIdFn>(loop.get(), abi::loop::kThreadId, &loopThread_);
 }
@@ -581,14 +572,14 @@ void GettingStartedView::OnDestroyed()
     binding_.Release();
     BasicServiceObjectPtr window = window_;
     if (window)
-        CallEntryIfPresent<abi::WndDetachFn>(window.get(), abi::kWndDetach, static_cast<void*>(this));
+        abi::window::Detach(window.get(), static_cast<void*>(this));
     if (loopThread_ == 0)
         return;
     bool ended = false;
     try {
         BasicServiceObjectPtr loop;
         if (window)
-            CallEntryIfPresent<abi::WndObjectFn>(window.get(), abi::kWndLoop, loop.Receive());
+            abi::window::Loop(window.get(), loop.Receive());
         if (loop)
             ended = CallEntryIfPresent<abi::loop::EndFn>(loop.get(), abi::loop::kEnd).has_value();
     } catch (const ServiceObjectException& error) {
@@ -604,7 +595,7 @@ void GettingStartedView::OnDocumentComplete()
     if (!window || env_.showAtStart == nullptr)
         return;
     handler_ = NewGettingStartedHandler(*env_.showAtStart, env_.log);
-    CallEntryIfPresent<abi::WndAttachHandlerFn>(window.get(), abi::kWndAttachHandler, handler_.get());
+    abi::window::AttachHandler(window.get(), handler_.get());
     Log(4, "UIUpdateView: document complete");
 }
 

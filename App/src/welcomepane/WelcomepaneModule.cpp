@@ -18,6 +18,7 @@
 #include <support-proxy/LoggerClient.h>
 #include <support-proxy/Options.h>
 #include <support-proxy/Settings.h>
+#include <support-proxy/UIFrameSlots.h>
 #include <win/InstanceFolder.h>
 #include <win/SingleAppGuard.h>
 #include <win/SingleAppSharedData.h>
@@ -205,7 +206,7 @@ public:
 
     int32_t PushParam(const char*, const void*) { return SO_SUCCESS_1; }
 
-    int32_t Initialize(const void* context)
+    int32_t Initialize(const ui_abi::RootFrameInitCtx* context)
     {
         if (context == nullptr)
             return SO_BAD_PARAMETER;
@@ -273,12 +274,8 @@ private:
     std::unique_ptr<GettingStartedFrame> frame_;
 };
 
-using FrameObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"UIRootFrame", SOImpl::Method<"PushParam", &FrameImpl::PushParam>,
-        SOImpl::Method<"Initialize", &FrameImpl::Initialize>, SOImpl::Method<"GetUIWndPtr", &FrameImpl::GetUIWndPtr>,
-        SOImpl::Method<"GetWindowHandle", &FrameImpl::GetWindowHandle>, SOImpl::Method<"Show", &FrameImpl::Show>,
-        SOImpl::Method<"Close", &FrameImpl::Close>, SOImpl::Method<"GetModel", &FrameImpl::GetModel>>,
-    FrameImpl>;
+using FrameObject = SODetails::ServiceObjectCppTheConcrete<ui_abi::root_frame::Interface<FrameImpl>, FrameImpl>;
+static_assert(FrameObject::Interface::tableSize == ui_abi::root_frame::kTableSize);
 
 class FactoryImpl {
 public:
@@ -292,12 +289,10 @@ public:
     int32_t PushParam(const char*, const void*) { return SO_SUCCESS_1; }
 };
 
-using FactoryObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"UIRootFrameFactory", SOImpl::Method<"Create", &FactoryImpl::Create>,
-        SOImpl::Method<"PushParam", &FactoryImpl::PushParam>>,
-    FactoryImpl>;
+using FactoryObject =
+    SODetails::ServiceObjectCppTheConcrete<ui_abi::root_frame_factory::Interface<FactoryImpl>, FactoryImpl>;
 
-static_assert(FactoryObject::Interface::tableSize == 8);
+static_assert(FactoryObject::Interface::tableSize == ui_abi::root_frame_factory::kTableSize);
 static_assert(FrameObject::Interface::tableSize == 28);
 
 SODetails::BasicServiceObjectPtr MakeFactory()

@@ -6,7 +6,7 @@
 // The entries the document model's clients do not call answer 1.
 #include <jsengine/ScriptState.h>
 
-#include <js/JavaScriptSlots.h>
+#include <support-proxy/JavaScriptServiceSlots.h>
 
 #include <service-common/Registration.h>
 #include <service-common/ServiceObjectImpl.h>
@@ -85,11 +85,8 @@ private:
     SODetails::ServiceObjectWeakReference document_;
 };
 
-using BinderObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"JSDocumentBinder", SOImpl::Method<"Reserved0", &BinderImpl::Reserved>,
-        SOImpl::Method<"Reserved1", &BinderImpl::Reserved>, SOImpl::Method<"Reserved2", &BinderImpl::Reserved>,
-        SOImpl::Method<"Reserved3", &BinderImpl::Reserved>, SOImpl::Method<"SetDocument", &BinderImpl::SetDocument>>,
-    BinderImpl>;
+using BinderObject = SODetails::ServiceObjectCppTheConcrete<jsapi::binder::Interface<BinderImpl>, BinderImpl>;
+static_assert(BinderObject::Interface::tableSize == jsapi::binder::kTableSize);
 
 class DocumentsImpl {
 public:
@@ -110,13 +107,9 @@ private:
     SODetails::BasicServiceObjectPtr binder_;
 };
 
-using DocumentsObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"JSDocuments", SOImpl::Method<"Reserved0", &DocumentsImpl::Reserved>,
-        SOImpl::Method<"Reserved1", &DocumentsImpl::Reserved>, SOImpl::Method<"Reserved2", &DocumentsImpl::Reserved>,
-        SOImpl::Method<"Reserved3", &DocumentsImpl::Reserved>, SOImpl::Method<"Reserved4", &DocumentsImpl::Reserved>,
-        SOImpl::Method<"Reserved5", &DocumentsImpl::Reserved>, SOImpl::Method<"Reserved6", &DocumentsImpl::Reserved>,
-        SOImpl::Method<"Reserved7", &DocumentsImpl::Reserved>, SOImpl::Method<"GetBinder", &DocumentsImpl::GetBinder>>,
-    DocumentsImpl>;
+using DocumentsObject =
+    SODetails::ServiceObjectCppTheConcrete<jsapi::documents::Interface<DocumentsImpl>, DocumentsImpl>;
+static_assert(DocumentsObject::Interface::tableSize == jsapi::documents::kTableSize);
 
 class HostImpl {
 public:
@@ -137,12 +130,8 @@ private:
     SODetails::BasicServiceObjectPtr documents_;
 };
 
-using HostObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"JSHost", SOImpl::Method<"Reserved0", &HostImpl::Reserved>,
-        SOImpl::Method<"Reserved1", &HostImpl::Reserved>, SOImpl::Method<"Reserved2", &HostImpl::Reserved>,
-        SOImpl::Method<"Reserved3", &HostImpl::Reserved>, SOImpl::Method<"Reserved4", &HostImpl::Reserved>,
-        SOImpl::Method<"Reserved5", &HostImpl::Reserved>, SOImpl::Method<"GetDocuments", &HostImpl::GetDocuments>>,
-    HostImpl>;
+using HostObject = SODetails::ServiceObjectCppTheConcrete<jsapi::host::Interface<HostImpl>, HostImpl>;
+static_assert(HostObject::Interface::tableSize == jsapi::host::kTableSize);
 
 int32_t ContextImpl::GetHost(ServiceObject** out)
 {
@@ -156,10 +145,8 @@ int32_t ContextImpl::GetHost(ServiceObject** out)
     return SO_OK;
 }
 
-using ContextObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"BLJavaScriptContext", SOImpl::Method<"Enter", &ContextImpl::Enter>,
-        SOImpl::Method<"Leave", &ContextImpl::Leave>, SOImpl::Method<"GetHost", &ContextImpl::GetHost>>,
-    ContextImpl>;
+using ContextObject = SODetails::ServiceObjectCppTheConcrete<jsapi::context::Interface<ContextImpl>, ContextImpl>;
+static_assert(ContextObject::Interface::tableSize == jsapi::context::kTableSize);
 
 // A compiled text; it runs in the context the calling thread entered last,
 // or in a state of its own when the thread entered none.
@@ -186,9 +173,8 @@ private:
     std::string source_;
 };
 
-using ScriptObject =
-    SODetails::ServiceObjectCppTheConcrete<SOImpl::Interface<"JSScript", SOImpl::Method<"Run", &ScriptImpl::Run>>,
-        ScriptImpl>;
+using ScriptObject = SODetails::ServiceObjectCppTheConcrete<jsapi::script::Interface<ScriptImpl>, ScriptImpl>;
+static_assert(ScriptObject::Interface::tableSize == jsapi::script::kTableSize);
 
 class EngineImpl {
 public:
@@ -239,16 +225,8 @@ public:
     int32_t Reserved() { return Unsupported(); }
 };
 
-using EngineObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"JSService", SOImpl::Method<"GetVersion", &EngineImpl::GetVersion>,
-        SOImpl::Method<"OpenScope", &EngineImpl::OpenScope>, SOImpl::Method<"CloseScope", &EngineImpl::CloseScope>,
-        SOImpl::Method<"Reserved3", &EngineImpl::Reserved>, SOImpl::Method<"Reserved4", &EngineImpl::Reserved>,
-        SOImpl::Method<"Reserved5", &EngineImpl::Reserved>, SOImpl::Method<"Reserved6", &EngineImpl::Reserved>,
-        SOImpl::Method<"Reserved7", &EngineImpl::Reserved>, SOImpl::Method<"Reserved8", &EngineImpl::Reserved>,
-        SOImpl::Method<"Reserved9", &EngineImpl::Reserved>, SOImpl::Method<"Reserved10", &EngineImpl::Reserved>,
-        SOImpl::Method<"Reserved11", &EngineImpl::Reserved>, SOImpl::Method<"Reserved12", &EngineImpl::Reserved>,
-        SOImpl::Method<"ScriptFromText", &EngineImpl::ScriptFromText>>,
-    EngineImpl>;
+using EngineObject = SODetails::ServiceObjectCppTheConcrete<jsapi::engine::Interface<EngineImpl>, EngineImpl>;
+static_assert(EngineObject::Interface::tableSize == jsapi::engine::kTableSize);
 
 class ContextServiceImpl {
 public:
@@ -274,10 +252,9 @@ public:
     }
 };
 
-using ContextServiceObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"BLJavaScriptService", SOImpl::Method<"GetVersion", &ContextServiceImpl::GetVersion>,
-        SOImpl::Method<"CreateContext", &ContextServiceImpl::CreateContext>>,
-    ContextServiceImpl>;
+using ContextServiceObject =
+    SODetails::ServiceObjectCppTheConcrete<jsapi::context_service::Interface<ContextServiceImpl>, ContextServiceImpl>;
+static_assert(ContextServiceObject::Interface::tableSize == jsapi::context_service::kTableSize);
 
 } // namespace
 } // namespace jsengine

@@ -1,7 +1,7 @@
 // "JSService" and "BLJavaScriptService" as the provider hands them out:
 // scopes, scripts made from text and run in a context, and the bounds that
 // keep a script from taking the process's memory.
-#include <js/JavaScriptSlots.h>
+#include <support-proxy/JavaScriptServiceSlots.h>
 
 #include <service-common/EntryCall.h>
 #include <support-proxy/Charsetkit.h>
@@ -41,7 +41,8 @@ protected:
     // The status of making a script of the text, and the script.
     int32_t Compile(const std::u16string& text, BasicServiceObjectPtr* script)
     {
-        return Raw<jsapi::ScriptFromTextFn>(engine_.get(), jsapi::kScriptFromText, text.c_str(), script->Receive());
+        return Raw<jsapi::engine::ScriptFromTextFn>(engine_.get(), jsapi::engine::kScriptFromText, text.c_str(),
+            script->Receive());
     }
 
     // Runs the text in the context (entered for the run); the run's status.
@@ -52,18 +53,21 @@ protected:
             return -1;
         }
         void* scope = nullptr;
-        EXPECT_EQ(0, Raw<jsapi::OpenScopeFn>(engine_.get(), jsapi::kOpenScope, &scope));
-        EXPECT_EQ(0, Raw<jsapi::NoArgumentFn>(context, jsapi::kEnter));
-        const int32_t status = Raw<jsapi::RunFn>(script.get(), jsapi::kRun, static_cast<void*>(nullptr));
-        EXPECT_EQ(0, Raw<jsapi::NoArgumentFn>(context, jsapi::kLeave));
-        EXPECT_EQ(0, Raw<jsapi::CloseScopeFn>(engine_.get(), jsapi::kCloseScope, scope));
+        EXPECT_EQ(0, Raw<jsapi::engine::OpenScopeFn>(engine_.get(), jsapi::engine::kOpenScope, &scope));
+        EXPECT_EQ(0, Raw<jsapi::context::EnterFn>(context, jsapi::context::kEnter));
+        const int32_t status =
+            Raw<jsapi::script::RunFn>(script.get(), jsapi::script::kRun, static_cast<void*>(nullptr));
+        EXPECT_EQ(0, Raw<jsapi::context::LeaveFn>(context, jsapi::context::kLeave));
+        EXPECT_EQ(0, Raw<jsapi::engine::CloseScopeFn>(engine_.get(), jsapi::engine::kCloseScope, scope));
         return status;
     }
 
     BasicServiceObjectPtr NewContext()
     {
         BasicServiceObjectPtr context;
-        EXPECT_EQ(0, Raw<jsapi::ObjectOutFn>(contexts_.get(), jsapi::kCreateContext, context.Receive()));
+        EXPECT_EQ(0,
+            Raw<jsapi::context_service::CreateContextFn>(contexts_.get(), jsapi::context_service::kCreateContext,
+                context.Receive()));
         return context;
     }
 
@@ -93,8 +97,8 @@ TEST_F(JavaScriptServices, TextThatIsNoScriptIsRefusedWithTheEnginesMessage)
     EXPECT_FALSE(script);
     EXPECT_NE(std::string::npos, LastMessage(engine_.get()).find("SyntaxError")) << LastMessage(engine_.get());
     EXPECT_EQ(3,
-        Raw<jsapi::ScriptFromTextFn>(engine_.get(), jsapi::kScriptFromText, static_cast<const char16_t*>(nullptr),
-            script.Receive()));
+        Raw<jsapi::engine::ScriptFromTextFn>(engine_.get(), jsapi::engine::kScriptFromText,
+            static_cast<const char16_t*>(nullptr), script.Receive()));
     const std::u16string huge(jsapi::kMaxScriptLength + 1, u' ');
     EXPECT_EQ(3, Compile(huge, &script));
 }
@@ -127,16 +131,17 @@ TEST_F(JavaScriptServices, TheContextHandsTheDocumentOnThroughItsChain)
 {
     BasicServiceObjectPtr context = NewContext();
     BasicServiceObjectPtr host, documents, binder;
-    ASSERT_EQ(0, Raw<jsapi::ObjectOutFn>(context.get(), jsapi::kGetHost, host.Receive()));
-    ASSERT_EQ(0, Raw<jsapi::ObjectOutFn>(host.get(), jsapi::kGetDocuments, documents.Receive()));
-    ASSERT_EQ(0, Raw<jsapi::ObjectOutFn>(documents.get(), jsapi::kGetBinder, binder.Receive()));
+    ASSERT_EQ(0, Raw<jsapi::context::GetHostFn>(context.get(), jsapi::context::kGetHost, host.Receive()));
+    ASSERT_EQ(0, Raw<jsapi::host::GetDocumentsFn>(host.get(), jsapi::host::kGetDocuments, documents.Receive()));
+    ASSERT_EQ(0, Raw<jsapi::documents::GetBinderFn>(documents.get(), jsapi::documents::kGetBinder, binder.Receive()));
     EXPECT_EQ(3,
-        Raw<jsapi::SetDocumentFn>(binder.get(), jsapi::kSetDocument, static_cast<void*>(nullptr),
+        Raw<jsapi::binder::SetDocumentFn>(binder.get(), jsapi::binder::kSetDocument, static_cast<void*>(nullptr),
             static_cast<ServiceObject*>(nullptr)));
     EXPECT_EQ(0,
-        Raw<jsapi::SetDocumentFn>(binder.get(), jsapi::kSetDocument, static_cast<void*>(nullptr), context.get()));
+        Raw<jsapi::binder::SetDocumentFn>(binder.get(), jsapi::binder::kSetDocument, static_cast<void*>(nullptr),
+            context.get()));
     // Leaving a context this thread did not enter is refused.
-    EXPECT_EQ(3, Raw<jsapi::NoArgumentFn>(context.get(), jsapi::kLeave));
+    EXPECT_EQ(3, Raw<jsapi::context::LeaveFn>(context.get(), jsapi::context::kLeave));
 }
 
 } // namespace

@@ -152,7 +152,26 @@ static_assert(LoopObject::Interface::tableSize == abi::loop::kTableSize);
 
 class DefaultStrategyImpl {
 public:
-    int32_t Unused() { return SO_SUCCESS_1; }
+    // The window's names, styles, position and size are the engine's own:
+    // they are neither answered nor taken.
+    int32_t GetClassName(const char16_t**) { return SO_SUCCESS_1; }
+    int32_t GetWindowName(const char16_t**) { return SO_SUCCESS_1; }
+    int32_t GetStyle(uint32_t*) { return SO_SUCCESS_1; }
+    int32_t GetExStyle(uint32_t*) { return SO_SUCCESS_1; }
+    int32_t GetClassStyle(uint32_t*) { return SO_SUCCESS_1; }
+    int32_t GetX(int32_t*) { return SO_SUCCESS_1; }
+    int32_t GetY(int32_t*) { return SO_SUCCESS_1; }
+    int32_t GetWidth(int32_t*) { return SO_SUCCESS_1; }
+    int32_t GetHeight(int32_t*) { return SO_SUCCESS_1; }
+    int32_t SetClassName(const char16_t*) { return SO_SUCCESS_1; }
+    int32_t SetWindowName(const char16_t*) { return SO_SUCCESS_1; }
+    int32_t SetStyle(uint32_t) { return SO_SUCCESS_1; }
+    int32_t SetExStyle(uint32_t) { return SO_SUCCESS_1; }
+    int32_t SetClassStyle(uint32_t) { return SO_SUCCESS_1; }
+    int32_t SetX(int32_t) { return SO_SUCCESS_1; }
+    int32_t SetY(int32_t) { return SO_SUCCESS_1; }
+    int32_t SetWidth(int32_t) { return SO_SUCCESS_1; }
+    int32_t SetHeight(int32_t) { return SO_SUCCESS_1; }
     int32_t Register(const abi::WndRegisterCtx* context)
     {
         if (context == nullptr)
@@ -184,27 +203,9 @@ public:
     }
 };
 
-using DefaultStrategyObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"UIWndCreationStrategy", SOImpl::Method<"GetClassName", &DefaultStrategyImpl::Unused>,
-        SOImpl::Method<"GetWindowName", &DefaultStrategyImpl::Unused>,
-        SOImpl::Method<"GetStyle", &DefaultStrategyImpl::Unused>,
-        SOImpl::Method<"GetExStyle", &DefaultStrategyImpl::Unused>,
-        SOImpl::Method<"GetClassStyle", &DefaultStrategyImpl::Unused>,
-        SOImpl::Method<"GetX", &DefaultStrategyImpl::Unused>, SOImpl::Method<"GetY", &DefaultStrategyImpl::Unused>,
-        SOImpl::Method<"GetWidth", &DefaultStrategyImpl::Unused>,
-        SOImpl::Method<"GetHeight", &DefaultStrategyImpl::Unused>,
-        SOImpl::Method<"SetClassName", &DefaultStrategyImpl::Unused>,
-        SOImpl::Method<"SetWindowName", &DefaultStrategyImpl::Unused>,
-        SOImpl::Method<"SetStyle", &DefaultStrategyImpl::Unused>,
-        SOImpl::Method<"SetExStyle", &DefaultStrategyImpl::Unused>,
-        SOImpl::Method<"SetClassStyle", &DefaultStrategyImpl::Unused>,
-        SOImpl::Method<"SetX", &DefaultStrategyImpl::Unused>, SOImpl::Method<"SetY", &DefaultStrategyImpl::Unused>,
-        SOImpl::Method<"SetWidth", &DefaultStrategyImpl::Unused>,
-        SOImpl::Method<"SetHeight", &DefaultStrategyImpl::Unused>,
-        SOImpl::Method<"Register", &DefaultStrategyImpl::Register>,
-        SOImpl::Method<"Create", &DefaultStrategyImpl::Create>,
-        SOImpl::Method<"SetDefaultPosition", &DefaultStrategyImpl::SetDefaultPosition>>,
-    DefaultStrategyImpl>;
+using DefaultStrategyObject =
+    SODetails::ServiceObjectCppTheConcrete<abi::strategy::Interface<DefaultStrategyImpl>, DefaultStrategyImpl>;
+static_assert(DefaultStrategyObject::Interface::tableSize == abi::strategy::kTableSize);
 
 // ---- window ----
 
@@ -222,7 +223,7 @@ public:
     }
     void AttachServiceObject(ServiceObject* self) { self_ = self; }
 
-    int32_t Unused() { return SO_SUCCESS_1; }
+    int32_t Reserved() { return SO_SUCCESS_1; }
 
     int32_t Loop(ServiceObject** loop)
     {
@@ -373,7 +374,7 @@ public:
 
     // ---- element operations ----
 
-    int32_t Select(abi::UIElement scope, const char* selector, abi::ElementSink sink, void* context)
+    int32_t SelectElements(abi::UIElement scope, const char* selector, abi::ElementSink sink, void* context)
     {
         if (selector == nullptr || sink == nullptr)
             return SO_BAD_PARAMETER;
@@ -387,7 +388,7 @@ public:
         return SO_OK;
     }
 
-    int32_t Matches(abi::UIElement element, const char* selector, int32_t* matched)
+    int32_t MatchElement(abi::UIElement element, const char* selector, int32_t* matched)
     {
         uiengine::Element* e = Own(element);
         if (e == nullptr || selector == nullptr || matched == nullptr)
@@ -396,7 +397,8 @@ public:
         return SO_OK;
     }
 
-    int32_t GetAttribute(abi::UIElement element, const char* name, abi::TextSink sink, void* context, int32_t* present)
+    int32_t GetElementAttribute(abi::UIElement element, const char* name, abi::TextSink sink, void* context,
+        int32_t* present)
     {
         uiengine::Element* e = Own(element);
         if (e == nullptr || name == nullptr || sink == nullptr || present == nullptr)
@@ -408,7 +410,7 @@ public:
         return SO_OK;
     }
 
-    int32_t SetAttribute(abi::UIElement element, const char* name, const char* value)
+    int32_t SetElementAttribute(abi::UIElement element, const char* name, const char* value)
     {
         uiengine::Element* e = Own(element);
         if (e == nullptr || name == nullptr)
@@ -420,7 +422,7 @@ public:
         return SO_OK;
     }
 
-    int32_t GetState(abi::UIElement element, uint32_t* state)
+    int32_t GetElementState(abi::UIElement element, uint32_t* state)
     {
         uiengine::Element* e = Own(element);
         if (e == nullptr || state == nullptr)
@@ -429,7 +431,7 @@ public:
         return SO_OK;
     }
 
-    int32_t SetState(abi::UIElement element, uint32_t set, uint32_t clear)
+    int32_t SetElementState(abi::UIElement element, uint32_t set, uint32_t clear)
     {
         uiengine::Element* e = Own(element);
         if (e == nullptr)
@@ -438,7 +440,7 @@ public:
         return SO_OK;
     }
 
-    int32_t GetText(abi::UIElement element, abi::TextSink sink, void* context)
+    int32_t GetElementText(abi::UIElement element, abi::TextSink sink, void* context)
     {
         uiengine::Element* e = Own(element);
         if (e == nullptr || sink == nullptr)
@@ -447,7 +449,7 @@ public:
         return SO_OK;
     }
 
-    int32_t SetText(abi::UIElement element, const char* text)
+    int32_t SetElementText(abi::UIElement element, const char* text)
     {
         uiengine::Element* e = Own(element);
         if (e == nullptr || text == nullptr)
@@ -456,7 +458,7 @@ public:
         return SO_OK;
     }
 
-    int32_t SetStyle(abi::UIElement element, const char* name, const char* value)
+    int32_t SetElementStyle(abi::UIElement element, const char* name, const char* value)
     {
         uiengine::Element* e = Own(element);
         if (e == nullptr || name == nullptr || value == nullptr)
@@ -465,7 +467,7 @@ public:
         return SO_OK;
     }
 
-    int32_t CallMethod(abi::UIElement element, const char* method, const char* argument, int32_t* handled)
+    int32_t CallElementMethod(abi::UIElement element, const char* method, const char* argument, int32_t* handled)
     {
         uiengine::Element* e = Own(element);
         if (e == nullptr || method == nullptr)
@@ -533,13 +535,12 @@ private:
         if (strategy != nullptr) {
             const abi::WndRegisterCtx registration{
                 nullptr, &gEngineInstance, 0, 0, 0, reinterpret_cast<const void*>(&HeadlessWindowProc)};
-            SODetails::CallEntryIfPresent<abi::StrategyRegisterFn>(strategy, abi::kStrategyRegister, &registration);
+            abi::strategy::Register(strategy, &registration);
             const abi::WndCreateCtx creation{0, &gEngineInstance, nullptr, nullptr, this};
-            SODetails::CallEntryIfPresent<abi::StrategyCreateFn>(strategy, abi::kStrategyCreate, &creation, &handle);
+            abi::strategy::Create(strategy, &creation, &handle);
             if (handle != 0) {
                 try {
-                    SODetails::CallEntryIfPresent<abi::StrategySetDefaultPositionFn>(strategy,
-                        abi::kStrategySetDefaultPosition, handle, 800, 600);
+                    abi::strategy::SetDefaultPosition(strategy, handle, 800, 600);
                 } catch (const ServiceObjectException&) {
                     ws.DestroyWindow(handle); // the window that failed to be placed goes with its error
                     throw;
@@ -633,40 +634,8 @@ private:
     std::string locale_ = "en";
 };
 
-using W = WindowImpl;
-using WindowObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"UIWnd", SOImpl::Method<"Reserved0", &W::Unused>, SOImpl::Method<"Loop", &W::Loop>, // 1
-        SOImpl::Method<"Reserved2", &W::Unused>, SOImpl::Method<"RootElement", &W::RootElement>,          // 3
-        SOImpl::Method<"Attach", &W::Attach>, SOImpl::Method<"Detach", &W::Detach>,                       // 4, 5
-        SOImpl::Method<"SetEngine", &W::SetEngine>, SOImpl::Method<"Initialize", &W::Initialize>,         // 6, 7
-        SOImpl::Method<"Show", &W::Show>, SOImpl::Method<"Minimize", &W::Minimize>,                       // 8, 9
-        SOImpl::Method<"Reserved10", &W::Unused>, SOImpl::Method<"Reserved11", &W::Unused>,
-        SOImpl::Method<"Reserved12", &W::Unused>, SOImpl::Method<"Reserved13", &W::Unused>,
-        SOImpl::Method<"Reserved14", &W::Unused>, SOImpl::Method<"Close", &W::Close>, // 15
-        SOImpl::Method<"Reserved16", &W::Unused>, SOImpl::Method<"Reserved17", &W::Unused>,
-        SOImpl::Method<"Handle", &W::Handle>, // 18
-        SOImpl::Method<"Reserved19", &W::Unused>, SOImpl::Method<"Reserved20", &W::Unused>,
-        SOImpl::Method<"Reserved21", &W::Unused>, SOImpl::Method<"Reserved22", &W::Unused>,
-        SOImpl::Method<"Reserved23", &W::Unused>, SOImpl::Method<"Alive", &W::Alive>, // 24
-        SOImpl::Method<"Reserved25", &W::Unused>, SOImpl::Method<"Reserved26", &W::Unused>,
-        SOImpl::Method<"Reserved27", &W::Unused>, SOImpl::Method<"Reserved28", &W::Unused>,
-        SOImpl::Method<"Ready", &W::Ready>, // 29
-        SOImpl::Method<"Reserved30", &W::Unused>, SOImpl::Method<"Reserved31", &W::Unused>,
-        SOImpl::Method<"AttachHandler", &W::AttachHandler>, // 32
-        SOImpl::Method<"Reserved33", &W::Unused>, SOImpl::Method<"Reserved34", &W::Unused>,
-        SOImpl::Method<"Reserved35", &W::Unused>, SOImpl::Method<"Reserved36", &W::Unused>,
-        SOImpl::Method<"Reserved37", &W::Unused>, SOImpl::Method<"Reserved38", &W::Unused>,
-        SOImpl::Method<"SendMessage", &W::SendMessage>, // 39
-        SOImpl::Method<"SelectElements", &W::Select>, SOImpl::Method<"MatchElement", &W::Matches>,
-        SOImpl::Method<"GetElementAttribute", &W::GetAttribute>,
-        SOImpl::Method<"SetElementAttribute", &W::SetAttribute>, SOImpl::Method<"GetElementState", &W::GetState>,
-        SOImpl::Method<"SetElementState", &W::SetState>, SOImpl::Method<"GetElementText", &W::GetText>,
-        SOImpl::Method<"SetElementText", &W::SetText>, SOImpl::Method<"SetElementStyle", &W::SetStyle>,
-        SOImpl::Method<"CallElementMethod", &W::CallMethod>, SOImpl::Method<"FrameDocuments", &W::FrameDocuments>,
-        SOImpl::Method<"Click", &W::Click>, SOImpl::Method<"SetLocale", &W::SetLocale>>, // 51, 52
-    WindowImpl>;
-
-static_assert(WindowObject::Interface::tableSize == 4 * abi::kWndEntryCount);
+using WindowObject = SODetails::ServiceObjectCppTheConcrete<abi::window::Interface<WindowImpl>, WindowImpl>;
+static_assert(WindowObject::Interface::tableSize == abi::window::kTableSize);
 
 // ---- engine ----
 

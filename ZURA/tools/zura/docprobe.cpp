@@ -174,8 +174,12 @@ ServiceObject* BindService(const char* serviceName)
         }
         // No module offers "Logger" itself (the program chooses one): asked
         // for unregistered, every module would be loaded to look for it.
-        // Unless a command chooses the console's, the modules log nowhere.
-        ServiceProviderRegService("Logger", "NoLogger", "logger.dll", "single", 0);
+        // Unless a command chooses the console's, the modules log nowhere:
+        // the registration names a logger no module makes, in the document
+        // module, which the commands that open a PDF load anyway (naming the
+        // logger's module loaded it only to find no such logger, a thirtieth
+        // of a short command's start-up).
+        ServiceProviderRegService("Logger", "NoLogger", "docgraph.dll", "single", 0);
     });
     int32_t atom = -1;
     SLGetAtomFromString(serviceName, &atom);

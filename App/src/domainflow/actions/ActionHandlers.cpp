@@ -8,7 +8,7 @@
 #include <bl/detail/Controllers.h>
 #include <bl/detail/Document.h>
 #include <docgraph-proxy/WrapperBase.h>
-#include <js/JavaScriptSlots.h>
+#include <support-proxy/JavaScriptServiceSlots.h>
 #include <support-proxy/WinServicesSlots.h>
 
 #include <service-common/ServiceObjectImpl.h>
@@ -182,14 +182,15 @@ public:
             return SO_SUCCESS_1;
         }
         void* cookie = nullptr;
-        SODetails::CallEntry<jsapi::OpenScopeFn>(service.get(), jsapi::kOpenScope, &cookie);
+        jsapi::engine::OpenScope(service.get(), &cookie);
         // The scope closes, and the context is left, however the run ends.
         struct Scope {
             ServiceObject* service;
             void* cookie;
             ~Scope()
             {
-                if (const auto close = SODetails::EntryAt<jsapi::CloseScopeFn>(service, jsapi::kCloseScope)) {
+                const auto close = SODetails::EntryAt<jsapi::engine::CloseScopeFn>(service, jsapi::engine::kCloseScope);
+                if (close != nullptr) {
                     close(service, cookie);
                 }
             }
@@ -200,25 +201,25 @@ public:
         if (!context) {
             return SO_SUCCESS_1;
         }
-        SODetails::CallEntry<jsapi::NoArgumentFn>(context.get(), jsapi::kEnter);
+        jsapi::context::Enter(context.get());
         struct Entered {
             ServiceObject* context;
             ~Entered()
             {
-                if (const auto leave = SODetails::EntryAt<jsapi::NoArgumentFn>(context, jsapi::kLeave)) {
+                if (const auto leave = SODetails::EntryAt<jsapi::context::LeaveFn>(context, jsapi::context::kLeave)) {
                     leave(context);
                 }
             }
         } entered{context.get()};
         BasicServiceObjectPtr compiled;
-        if (!SODetails::CallEntryIfPresent<jsapi::ScriptFromTextFn>(service.get(), jsapi::kScriptFromText,
-                script.c_str(), compiled.Receive())) {
+        if (!SODetails::CallEntryIfPresent<jsapi::engine::ScriptFromTextFn>(service.get(),
+                jsapi::engine::kScriptFromText, script.c_str(), compiled.Receive())) {
             return SO_SUCCESS_1;
         }
         if (!compiled) {
             return SO_SUCCESS_1;
         }
-        SODetails::CallEntry<jsapi::RunFn>(compiled.get(), jsapi::kRun, static_cast<void*>(nullptr));
+        jsapi::script::Run(compiled.get(), nullptr);
         return SO_OK;
     }
 };

@@ -14,7 +14,7 @@
 #include <paintkit/PaintkitSlots.h>
 #include <fonthost/DocumentFontHost.h>
 #include <search/SearchEngine.h>
-#include <js/JavaScriptSlots.h>
+#include <support-proxy/JavaScriptServiceSlots.h>
 
 #include <service-common/EntryCall.h>
 #include <service-common/FileSystemSlots.h>
@@ -102,11 +102,12 @@ SODetails::BasicServiceObjectPtr QueryOptional(const char* name)
     }
 }
 
-// An object from an entry of another object that hands one out.
-SODetails::BasicServiceObjectPtr ObjectFrom(ServiceObject* object, uint32_t entry)
+// An object from a typed call of another object that hands one out.
+template <class Call>
+SODetails::BasicServiceObjectPtr ObjectFrom(ServiceObject* object, Call& call)
 {
     SODetails::BasicServiceObjectPtr out;
-    SODetails::CallEntry<jsapi::ObjectOutFn>(object, entry, out.Receive());
+    call(object, out.Receive());
     return out;
 }
 
@@ -257,7 +258,7 @@ void BLDocumentImpl::ConstructOpened(const OpenCtx& context, PDPasswordCallback 
     }
     SODetails::BasicServiceObjectPtr fileSystem;
     if (SODetails::BasicServiceObjectPtr service = QueryOptional("FileSystemService")) {
-        fileSystem = ObjectFrom(service.get(), file_system_slots::service::kGetDefaultFileSystem);
+        fileSystem = ObjectFrom(service.get(), file_system_slots::service::GetDefaultFileSystem);
     }
     if (!fileSystem) {
         DOMAINSET_LOG(LoggerClient::kFailure, u"No default File System found");
@@ -285,7 +286,7 @@ void BLDocumentImpl::ConstructOpened(const OpenCtx& context, PDPasswordCallback 
 void BLDocumentImpl::CommonSetUp()
 {
     SODetails::BasicServiceObjectPtr paintkit = SP::QueryServiceObject(PaintkitApi::kServiceName);
-    renderSharedData_ = ObjectFrom(paintkit.get(), PaintkitApi::service::kCreateRenderContext);
+    renderSharedData_ = ObjectFrom(paintkit.get(), PaintkitApi::service::CreateRenderContext);
     // Without a commands stack the document still opens; its forwarding
     // entries then answer 1.
     if (SODetails::BasicServiceObjectPtr manager = QueryOptional(CommandsManagerApi::kServiceName)) {
@@ -749,31 +750,30 @@ void BLDocumentImpl::InitJavaScript()
     constexpr const char* kFunction = "BLDocumentImpl::InitJavaScript";
     SODetails::BasicServiceObjectPtr engine = SP::QueryServiceObject(jsapi::kEngineServiceName);
     void* engineScope = nullptr;
-    SODetails::CallEntry<jsapi::OpenScopeFn>(engine.get(), jsapi::kOpenScope, &engineScope);
-    ScopeEnd closeEngine([&] {
-        SODetails::CallEntry<jsapi::CloseScopeFn>(engine.get(), jsapi::kCloseScope, engineScope);
-    });
+    jsapi::engine::OpenScope(engine.get(), &engineScope);
+    ScopeEnd closeEngine([&] { jsapi::engine::CloseScope(engine.get(), engineScope); });
 
     SODetails::BasicServiceObjectPtr contexts = QueryOptional(jsapi::kContextServiceName);
     if (!contexts) {
         Raise(SO_NOT_INITIALIZED, u"Not initialized", kFunction, __LINE__);
     }
-    javaScriptContext_ = ObjectFrom(contexts.get(), jsapi::kCreateContext);
+    javaScriptContext_ = ObjectFrom(contexts.get(), jsapi::context_service::CreateContext);
     if (!javaScriptContext_) {
         Raise(SO_NOT_INITIALIZED, u"Not initialized", kFunction, __LINE__);
     }
-    SODetails::BasicServiceObjectPtr host = ObjectFrom(javaScriptContext_.get(), jsapi::kGetHost);
-    SODetails::BasicServiceObjectPtr documents = host ? ObjectFrom(host.get(), jsapi::kGetDocuments) : host;
-    SODetails::BasicServiceObjectPtr binder = documents ? ObjectFrom(documents.get(), jsapi::kGetBinder) : documents;
+    SODetails::BasicServiceObjectPtr host = ObjectFrom(javaScriptContext_.get(), jsapi::context::GetHost);
+    SODetails::BasicServiceObjectPtr documents = host ? ObjectFrom(host.get(), jsapi::host::GetDocuments) : host;
+    SODetails::BasicServiceObjectPtr binder =
+        documents ? ObjectFrom(documents.get(), jsapi::documents::GetBinder) : documents;
     if (!binder) {
         Raise(SO_NOT_INITIALIZED, u"Not initialized", kFunction, __LINE__);
     }
-    SODetails::CallEntry<jsapi::SetDocumentFn>(binder.get(), jsapi::kSetDocument, nullptr, self_);
+    jsapi::binder::SetDocument(binder.get(), nullptr, self_);
 
     SODetails::BasicServiceObjectPtr entered = javaScriptContext_;
-    SODetails::CallEntry<jsapi::NoArgumentFn>(entered.get(), jsapi::kEnter);
+    jsapi::context::Enter(entered.get());
     ScopeEnd leaveContext([&] {
-        SODetails::CallEntry<jsapi::NoArgumentFn>(entered.get(), jsapi::kLeave);
+        jsapi::context::Leave(entered.get());
         entered.Reset();
     });
 
@@ -787,12 +787,11 @@ void BLDocumentImpl::InitJavaScript()
     const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     const std::u16string text = Charsetkit::AcpToWide(bytes);
     SODetails::BasicServiceObjectPtr compiled;
-    SODetails::CallEntry<jsapi::ScriptFromTextFn>(engine.get(), jsapi::kScriptFromText, text.c_str(),
-        compiled.Receive());
+    jsapi::engine::ScriptFromText(engine.get(), text.c_str(), compiled.Receive());
     if (!compiled) {
         Raise(SO_NOT_INITIALIZED, u"Not initialized", kFunction, __LINE__);
     }
-    SODetails::CallEntry<jsapi::RunFn>(compiled.get(), jsapi::kRun, nullptr);
+    jsapi::script::Run(compiled.get(), nullptr);
 }
 
 } // namespace domainset

@@ -29,6 +29,7 @@
 #include <service-common/ServiceObject.h>
 #include <service-common/ServiceProvider.h>
 #include <support-proxy/UIEngineSlots.h>
+#include <support-proxy/UIFrameSlots.h>
 #include <ui/UIService.h>
 #include <uiengine-service/EngineService.h>
 #include <support-proxy/Settings.h>
@@ -166,36 +167,34 @@ int RunStartPage(const zura::Invocation& invocation)
         LogLine(2, std::string("Fail to load user settings. ") + e.what());
     }
 
-    using InitializeFn = int32_t(SL_STDCALL*)(ServiceObject*, const void*);
-    using HandleFn = int32_t(SL_STDCALL*)(ServiceObject*, uint32_t*);
-    using PlainFn = int32_t(SL_STDCALL*)(ServiceObject*);
-    using CreateFn = int32_t(SL_STDCALL*)(ServiceObject*, ServiceObject**);
     namespace abi = ui_engine_abi;
+    namespace frames = ui_abi::root_frame;
     SODetails::BasicServiceObjectPtr factory = SP::QueryServiceObject("WelcomepaneFrameFactory");
     SODetails::BasicServiceObjectPtr frame;
-    SODetails::CallEntry<CreateFn>(factory.get(), ui_abi::kFactoryCreate, frame.Receive());
+    ui_abi::root_frame_factory::Create(factory.get(), frame.Receive());
     if (!frame)
         throw std::runtime_error("the frame factory made no frame");
-    auto initialize = SODetails::EntryAt<InitializeFn>(frame.get(), ui_abi::kRootInitialize);
-    int context = 1;
+    // Its status is printed as it is, a refusal among them.
+    auto initialize = SODetails::EntryAt<frames::InitializeFn>(frame.get(), frames::kInitialize);
+    const ui_abi::RootFrameInitCtx context{};
     const int32_t init = initialize(frame.get(), &context);
     Line("init " + std::to_string(init));
     if (twice)
         Line("init " + std::to_string(initialize(frame.get(), &context)));
     if (init != 0)
         return 0;
-    SODetails::EntryAt<PlainFn>(frame.get(), ui_abi::kRootShow)(frame.get());
+    SODetails::EntryAt<frames::ShowFn>(frame.get(), frames::kShow)(frame.get());
     uint32_t handle = 0;
-    SODetails::EntryAt<HandleFn>(frame.get(), ui_abi::kRootGetWindowHandle)(frame.get(), &handle);
+    SODetails::EntryAt<frames::GetWindowHandleFn>(frame.get(), frames::kGetWindowHandle)(frame.get(), &handle);
     // The page as the frame's engine window shows it.
     SODetails::BasicServiceObjectPtr window;
-    SODetails::CallEntry<CreateFn>(frame.get(), ui_abi::kRootGetUIWndPtr, window.Receive());
+    frames::GetUIWndPtr(frame.get(), window.Receive());
     auto info = state->windows.Info(handle);
     if (!info || !window)
         throw std::runtime_error("the start page has no engine window");
     Welcomepane::RootBinding page;
     abi::UIElement root = nullptr;
-    SODetails::CallEntry<abi::WndElementFn>(window.get(), abi::kWndRootElement, &root);
+    abi::window::RootElement(window.get(), &root);
     page.Bind(window.get(), root);
     Line("title " + charsetkit::Utf8Replacing(info->title));
     Line("window " + std::to_string(info->rect.left) + ' ' + std::to_string(info->rect.top) + ' '
@@ -210,7 +209,7 @@ int RunStartPage(const zura::Invocation& invocation)
         const std::string before = first != nullptr ? page.Text(first) : std::string();
         if (first != nullptr)
             page.SetText(first, "changed");
-        SODetails::CallEntry<abi::WndSetLocaleFn>(window.get(), abi::kWndSetLocale, locale.c_str());
+        abi::window::SetLocale(window.get(), locale.c_str());
         Line("locale " + locale);
         Line("translated " + std::to_string(page.Select(translated).size()));
         Line(std::string("retranslated ") + (first != nullptr && page.Text(first) == before ? "yes" : "no"));
@@ -222,7 +221,7 @@ int RunStartPage(const zura::Invocation& invocation)
             continue;
         }
         int32_t found = 0;
-        SODetails::CallEntry<abi::WndClickFn>(window.get(), abi::kWndClick, sel.c_str(), &found);
+        abi::window::Click(window.get(), sel.c_str(), &found);
         if (found == 0)
             Line("missing " + sel);
     }
@@ -241,9 +240,9 @@ int RunStartPage(const zura::Invocation& invocation)
     }
     if (hold > 0)
         std::this_thread::sleep_for(std::chrono::duration<double>(hold));
-    SODetails::EntryAt<PlainFn>(frame.get(), ui_abi::kRootClose)(frame.get());
+    SODetails::EntryAt<frames::CloseFn>(frame.get(), frames::kClose)(frame.get());
     int32_t alive = 1;
-    SODetails::CallEntry<abi::WndFlagFn>(window.get(), abi::kWndAlive, &alive);
+    abi::window::Alive(window.get(), &alive);
     Line(std::string("closed ") + (alive == 0 && !state->windows.IsWindow(handle) ? "yes" : "no"));
     page.Release();
     window.Reset();

@@ -153,11 +153,12 @@ TEST(StartPageOverOtherEngines, TablesShorterThanTheEntriesCalled)
         EXPECT_EQ(uiengine::ProcessWindows().windowCount() > windows, c.window);
         EXPECT_EQ(frame.Show(), 0);
         EXPECT_EQ(frame.view()->handler() != nullptr && frame.view()->window() != nullptr
-                && frame.view()->window()->tableSize > 4 * uiabi::kWndSelect,
+                && frame.view()->window()->tableSize > 4 * uiabi::window::kSelectElements,
             c.handler);
         if (c.handler) {
             int32_t found = 0;
-            SODetails::CallEntry<uiabi::WndClickFn>(frame.view()->window(), uiabi::kWndClick, "#previous", &found);
+            SODetails::CallEntry<uiabi::window::ClickFn>(frame.view()->window(), uiabi::window::kClick, "#previous",
+                &found);
             EXPECT_EQ(HandlerOf(frame.view()->handler()).currentPanel(), PanelID::Ocr);
         }
         EXPECT_EQ(frame.Close(), 0);
@@ -192,27 +193,28 @@ TEST(StartPageOverOtherEngines, TheEngineRefusesHandlesAndObjectsNotItsOwn)
     // followed.
     int local = 0;
     uint32_t state = 0;
-    EXPECT_EQ(3, SODetails::EntryAt<uiabi::WndGetStateFn>(window, uiabi::kWndGetState)(window, &local, &state));
-    EXPECT_EQ(3, SODetails::EntryAt<uiabi::WndSetTextFn>(window, uiabi::kWndSetText)(window, nullptr, "x"));
+    EXPECT_EQ(3,
+        SODetails::EntryAt<uiabi::window::GetElementStateFn>(window, uiabi::window::kGetElementState)(window, &local,
+            &state));
+    EXPECT_EQ(3,
+        SODetails::EntryAt<uiabi::window::SetElementTextFn>(window, uiabi::window::kSetElementText)(window, nullptr,
+            "x"));
     // An engine object of another class is not taken for the engine.
     BasicServiceObjectPtr foreign = FailingEngineObject::Create();
-    EXPECT_EQ(3, SODetails::EntryAt<uiabi::WndSetEngineFn>(window, uiabi::kWndSetEngine)(window, foreign.get()));
+    EXPECT_EQ(3,
+        SODetails::EntryAt<uiabi::window::SetEngineFn>(window, uiabi::window::kSetEngine)(window, foreign.get()));
     // A table that is not a window event table is refused.
     const uint32_t junk[4] = {1, 2, 3, 4};
-    EXPECT_EQ(3, SODetails::EntryAt<uiabi::WndAttachFn>(window, uiabi::kWndAttach)(window, junk, nullptr));
+    EXPECT_EQ(3, SODetails::EntryAt<uiabi::window::AttachFn>(window, uiabi::window::kAttach)(window, junk, nullptr));
     // The engine's default strategy makes a window centred in the work area.
     BasicServiceObjectPtr strategy;
     ASSERT_EQ(0, uiabi::engine::DefaultStrategy(s.engine.get(), strategy.Receive()));
     const uiabi::WndRegisterCtx registration{nullptr, &local, 0, 0, 0, &local};
-    EXPECT_EQ(0,
-        SODetails::CallEntry<uiabi::StrategyRegisterFn>(strategy.get(), uiabi::kStrategyRegister, &registration));
+    EXPECT_EQ(0, uiabi::strategy::Register(strategy.get(), &registration));
     const uiabi::WndCreateCtx creation{0, &local, nullptr, u"w", nullptr};
     uint32_t handle = 0;
-    ASSERT_EQ(0,
-        SODetails::CallEntry<uiabi::StrategyCreateFn>(strategy.get(), uiabi::kStrategyCreate, &creation, &handle));
-    EXPECT_EQ(0,
-        SODetails::CallEntry<uiabi::StrategySetDefaultPositionFn>(strategy.get(), uiabi::kStrategySetDefaultPosition,
-            handle, 800, 600));
+    ASSERT_EQ(0, uiabi::strategy::Create(strategy.get(), &creation, &handle));
+    EXPECT_EQ(0, uiabi::strategy::SetDefaultPosition(strategy.get(), handle, 800, 600));
     const uiengine::Rect& area = uiengine::ProcessWindows().Primary().workArea;
     EXPECT_EQ(uiengine::ProcessWindows().Info(handle)->rect.left, area.left + (area.width() - 800) / 2);
     uiengine::ProcessWindows().DestroyWindow(handle);

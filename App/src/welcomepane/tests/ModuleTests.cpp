@@ -84,10 +84,10 @@ TEST(WelcomepaneModule, FactoryAndFrameEntries)
     ASSERT_TRUE(engineWindow);
     EXPECT_STREQ("UIWnd", engineWindow->interfaceName);
     uint32_t shown = 0;
-    SODetails::CallEntry<ui_engine_abi::WndHandleFn>(engineWindow.get(), ui_engine_abi::kWndHandle, &shown);
+    ui_engine_abi::window::Handle(engineWindow.get(), &shown);
     EXPECT_EQ(window, shown);
     ui_engine_abi::UIElement root = nullptr;
-    SODetails::CallEntry<ui_engine_abi::WndElementFn>(engineWindow.get(), ui_engine_abi::kWndRootElement, &root);
+    ui_engine_abi::window::RootElement(engineWindow.get(), &root);
     Welcomepane::RootBinding page;
     page.Bind(engineWindow.get(), root);
     EXPECT_NE(nullptr, page.SelectFirst("#DonotShowWindow"));
@@ -99,7 +99,7 @@ TEST(WelcomepaneModule, FactoryAndFrameEntries)
     EXPECT_EQ(0, SODetails::EntryAt<PlainFn>(frame.get(), 5)(frame.get()));
     EXPECT_FALSE(state->windows.IsWindow(window));
     int32_t alive = 1;
-    SODetails::CallEntry<ui_engine_abi::WndFlagFn>(engineWindow.get(), ui_engine_abi::kWndAlive, &alive);
+    ui_engine_abi::window::Alive(engineWindow.get(), &alive);
     EXPECT_EQ(0, alive);
 
     // A second frame gets a page of its own, from the one registered archive.

@@ -73,7 +73,8 @@ GettingStartedHandler& Handler(GettingStartedFrame& frame)
 void Click(GettingStartedFrame& frame, const char* selector)
 {
     int32_t found = 0;
-    EXPECT_EQ(0, SODetails::CallEntry<uiabi::WndClickFn>(frame.view()->window(), uiabi::kWndClick, selector, &found));
+    EXPECT_EQ(0,
+        SODetails::CallEntry<uiabi::window::ClickFn>(frame.view()->window(), uiabi::window::kClick, selector, &found));
     EXPECT_EQ(found, 1) << selector;
 }
 
@@ -349,10 +350,10 @@ TEST(StartPageView, TranslationFromTheSourceTokenBrandTextsAndTitle)
     EXPECT_EQ(page.Text(page.SelectFirst("#start > nobr")), "ZURA PDF");
     ServiceObject* window = frame.view()->window();
     sp.locale = "de";
-    EXPECT_EQ(0, SODetails::CallEntry<uiabi::WndSetLocaleFn>(window, uiabi::kWndSetLocale, "de"));
+    EXPECT_EQ(0, uiabi::window::SetLocale(window, "de"));
     EXPECT_EQ(page.Text(start), "[de]Start Using ");
     sp.locale = "fr";
-    SODetails::CallEntry<uiabi::WndSetLocaleFn>(window, uiabi::kWndSetLocale, "fr");
+    uiabi::window::SetLocale(window, "fr");
     EXPECT_EQ(page.Text(start), "[fr]Start Using "); // from the source again, not from the German text
     EXPECT_EQ(frame.view()->translations(), 3u);
 

@@ -10,42 +10,82 @@
 
 struct ServiceObject;
 
+// The lists, X(slot, Name, kind, (parameters after the object));
+// support-proxy/JavaScriptServiceSlots.h makes the typed calls and the
+// services' tables from them. Slots this system does not offer are RESERVED
+// and answer 1.
+
+// "JSService": GetVersion answers the engine's version; OpenScope (out
+// scope word) lets script work of this thread start and CloseScope ends
+// it; ScriptFromText compiles UTF-16 text into a script object.
+#define JS_SERVICE_SLOTS(X)                                                                                            \
+    X(0, GetVersion, ENTRY, (int32_t * version))                                                                       \
+    X(1, OpenScope, ENTRY, (void** scope))                                                                             \
+    X(2, CloseScope, ENTRY, (void* scope))                                                                             \
+    X(3, Reserved3, RESERVED, ())                                                                                      \
+    X(4, Reserved4, RESERVED, ())                                                                                      \
+    X(5, Reserved5, RESERVED, ())                                                                                      \
+    X(6, Reserved6, RESERVED, ())                                                                                      \
+    X(7, Reserved7, RESERVED, ())                                                                                      \
+    X(8, Reserved8, RESERVED, ())                                                                                      \
+    X(9, Reserved9, RESERVED, ())                                                                                      \
+    X(10, Reserved10, RESERVED, ())                                                                                    \
+    X(11, Reserved11, RESERVED, ())                                                                                    \
+    X(12, Reserved12, RESERVED, ())                                                                                    \
+    X(13, ScriptFromText, ENTRY, (const char16_t* text, ServiceObject** script))
+
+// A script object ("JSScript"): Run runs it, with a null argument, in the
+// context this thread entered last.
+#define JS_SCRIPT_SLOTS(X) X(0, Run, ENTRY, (void* argument))
+
+// "BLJavaScriptService": GetVersion as the engine's; CreateContext makes a
+// context with its own global objects.
+#define BL_JAVASCRIPT_SERVICE_SLOTS(X)                                                                                 \
+    X(0, GetVersion, ENTRY, (int32_t * version))                                                                       \
+    X(1, CreateContext, ENTRY, (ServiceObject * *context))
+
+// A context ("BLJavaScriptContext"): the calling thread's scripts run in it
+// between Enter and Leave; GetHost begins the chain of objects (host,
+// documents, binder) through which the document is handed to it.
+#define BL_JAVASCRIPT_CONTEXT_SLOTS(X)                                                                                 \
+    X(0, Enter, ENTRY, ())                                                                                             \
+    X(1, Leave, ENTRY, ())                                                                                             \
+    X(2, GetHost, ENTRY, (ServiceObject * *host))
+
+// "JSHost": GetDocuments hands out the documents object.
+#define JS_HOST_SLOTS(X)                                                                                               \
+    X(0, Reserved0, RESERVED, ())                                                                                      \
+    X(1, Reserved1, RESERVED, ())                                                                                      \
+    X(2, Reserved2, RESERVED, ())                                                                                      \
+    X(3, Reserved3, RESERVED, ())                                                                                      \
+    X(4, Reserved4, RESERVED, ())                                                                                      \
+    X(5, Reserved5, RESERVED, ())                                                                                      \
+    X(6, GetDocuments, ENTRY, (ServiceObject * *documents))
+
+// "JSDocuments": GetBinder hands out the object that takes the document.
+#define JS_DOCUMENTS_SLOTS(X)                                                                                          \
+    X(0, Reserved0, RESERVED, ())                                                                                      \
+    X(1, Reserved1, RESERVED, ())                                                                                      \
+    X(2, Reserved2, RESERVED, ())                                                                                      \
+    X(3, Reserved3, RESERVED, ())                                                                                      \
+    X(4, Reserved4, RESERVED, ())                                                                                      \
+    X(5, Reserved5, RESERVED, ())                                                                                      \
+    X(6, Reserved6, RESERVED, ())                                                                                      \
+    X(7, Reserved7, RESERVED, ())                                                                                      \
+    X(8, GetBinder, ENTRY, (ServiceObject * *binder))
+
+// "JSDocumentBinder": SetDocument (reserved, null; the document).
+#define JS_DOCUMENT_BINDER_SLOTS(X)                                                                                    \
+    X(0, Reserved0, RESERVED, ())                                                                                      \
+    X(1, Reserved1, RESERVED, ())                                                                                      \
+    X(2, Reserved2, RESERVED, ())                                                                                      \
+    X(3, Reserved3, RESERVED, ())                                                                                      \
+    X(4, SetDocument, ENTRY, (void* reserved, ServiceObject* document))
+
 namespace jsapi {
 
 inline constexpr const char* kEngineServiceName = "JSService";
 inline constexpr const char* kContextServiceName = "BLJavaScriptService";
-
-// "JSService".
-enum EngineEntry : uint32_t {
-    kOpenScope = 1,       // (out scope word): script work of this thread may start
-    kCloseScope = 2,      // (scope word): ends what kOpenScope began
-    kScriptFromText = 13, // (UTF-16 text, out script): compiles the text
-};
-// A script object.
-enum ScriptEntry : uint32_t {
-    kRun = 0, // (argument, null): runs the script in the context this thread entered
-};
-// "BLJavaScriptService".
-enum ContextServiceEntry : uint32_t {
-    kCreateContext = 1, // (out context): a new context with its own global objects
-};
-// A context, and the chain from it to the object that takes the document.
-enum ContextEntry : uint32_t {
-    kEnter = 0,   // the calling thread's scripts run in this context
-    kLeave = 1,   // ends the last kEnter
-    kGetHost = 2, // (out host)
-};
-enum HostEntry : uint32_t { kGetDocuments = 6 };   // (out documents)
-enum DocumentsEntry : uint32_t { kGetBinder = 8 }; // (out binder)
-enum BinderEntry : uint32_t { kSetDocument = 4 };  // (reserved, null; document)
-
-using OpenScopeFn = int32_t(SL_STDCALL*)(ServiceObject* engine, void** scope);
-using CloseScopeFn = int32_t(SL_STDCALL*)(ServiceObject* engine, void* scope);
-using ScriptFromTextFn = int32_t(SL_STDCALL*)(ServiceObject* engine, const char16_t* text, ServiceObject** script);
-using RunFn = int32_t(SL_STDCALL*)(ServiceObject* script, void* argument);
-using ObjectOutFn = int32_t(SL_STDCALL*)(ServiceObject* object, ServiceObject** out);
-using NoArgumentFn = int32_t(SL_STDCALL*)(ServiceObject* object);
-using SetDocumentFn = int32_t(SL_STDCALL*)(ServiceObject* binder, void* reserved, ServiceObject* document);
 
 // The longest script text the engine compiles, in UTF-16 units, and the
 // memory one script state may take: a script is outside input, and a state

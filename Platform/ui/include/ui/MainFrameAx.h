@@ -6,6 +6,7 @@
 // are success.
 #pragma once
 #include <platform/abi.h>
+#include <ui/UIService.h>
 
 #include <cstdint>
 
@@ -18,21 +19,11 @@ inline constexpr const char* kMainFrameFactoryAxName = "UIMainFrameFactoryAx";
 // application still starts, 2 once it has started. A frame made in mode 1
 // keeps its open requests until the application says its UI is initialised.
 inline constexpr const char* kMainFrameModeParam = "UIMainFrameMode";
-// The interface name whose sequence hash the model's entry 9 answers with the
-// splash model.
+// The interface name whose sequence hash the model's GetInterface answers
+// with the splash model.
 inline constexpr const char* kSplashModelInterface = "UISplashModel";
 
-// What the host passes to the root frame's Initialize.
-struct RootFrameInitCtx {
-    uint32_t parentWindow;
-    uint32_t reserved1;
-    uint32_t reserved2;
-    uint32_t reserved3;
-    uint32_t threadId; // the thread the frame lives on
-    uint32_t reserved4;
-};
-
-// An open request for the model's entry 15; the strings belong to the caller
+// An open request for the model's OpenRequest; the strings belong to the caller
 // and live until the call returns.
 struct MainFrameOpenRequestRecord {
     const char16_t* path;
@@ -41,26 +32,50 @@ struct MainFrameOpenRequestRecord {
     const char16_t* text;
 };
 
-enum MainFrameModelEntry : uint32_t {
-    kModelFrameWindowKnown = 0, // ()
-    kModelEngineWindow = 8,     // (out window object)
-    kModelInterface = 9,        // (interface id, out object)
-    kModelOpenRequest = 15,     // (const MainFrameOpenRequestRecord*): 0 accepted
-};
-using RootPushParamFn = int32_t(SL_STDCALL*)(ServiceObject* root, const char* name, const void* value);
-using RootInitializeFn = int32_t(SL_STDCALL*)(ServiceObject* root, const RootFrameInitCtx* context);
-using FactoryCreateRootFn = int32_t(SL_STDCALL*)(ServiceObject* factory, ServiceObject** root);
-using ModelNoArgumentFn = int32_t(SL_STDCALL*)(ServiceObject* model);
-using ModelObjectOutFn = int32_t(SL_STDCALL*)(ServiceObject* model, ServiceObject** out);
-using ModelInterfaceFn = int32_t(SL_STDCALL*)(ServiceObject* model, uint32_t interfaceId, ServiceObject** out);
-using ModelOpenRequestFn = int32_t(SL_STDCALL*)(ServiceObject* model, const MainFrameOpenRequestRecord* request);
-
-// The frame's window object.
-enum FrameWindowEntry : uint32_t {
-    kWindowClose = 15,  // (code): 1 from the frame's owner
-    kWindowHandle = 18, // (out window handle)
-};
-using WindowCloseFn = int32_t(SL_STDCALL*)(ServiceObject* window, int32_t code);
-using WindowHandleFn = int32_t(SL_STDCALL*)(ServiceObject* window, uint32_t* handle);
-
 } // namespace ui_abi
+
+// "MainFrameModel", the main frame's model: FrameWindowKnown once the host
+// knows the frame's window, GetEngineWindow the frame's window object,
+// GetInterface an object by the sequence hash of its interface name (that of
+// kSplashModelInterface answers the splash model), OpenRequest an open
+// request (0 accepted). Its typed calls and table: support-proxy/UIFrameSlots.h.
+#define MAIN_FRAME_MODEL_SLOTS(X)                                                                                      \
+    X(0, FrameWindowKnown, ENTRY, ())                                                                                  \
+    X(1, Reserved1, RESERVED, ())                                                                                      \
+    X(2, Reserved2, RESERVED, ())                                                                                      \
+    X(3, Reserved3, RESERVED, ())                                                                                      \
+    X(4, Reserved4, RESERVED, ())                                                                                      \
+    X(5, Reserved5, RESERVED, ())                                                                                      \
+    X(6, Reserved6, RESERVED, ())                                                                                      \
+    X(7, Reserved7, RESERVED, ())                                                                                      \
+    X(8, GetEngineWindow, ENTRY, (ServiceObject * *window))                                                            \
+    X(9, GetInterface, ENTRY, (uint32_t interfaceId, ServiceObject * *object))                                         \
+    X(10, Reserved10, RESERVED, ())                                                                                    \
+    X(11, Reserved11, RESERVED, ())                                                                                    \
+    X(12, Reserved12, RESERVED, ())                                                                                    \
+    X(13, Reserved13, RESERVED, ())                                                                                    \
+    X(14, Reserved14, RESERVED, ())                                                                                    \
+    X(15, OpenRequest, ENTRY, (const ui_abi::MainFrameOpenRequestRecord* request))
+
+// "UIMainFrameWnd", the frame's window object: Close (code 1 from the
+// frame's owner) and GetWindowHandle.
+#define UI_MAIN_FRAME_WND_SLOTS(X)                                                                                     \
+    X(0, Reserved0, RESERVED, ())                                                                                      \
+    X(1, Reserved1, RESERVED, ())                                                                                      \
+    X(2, Reserved2, RESERVED, ())                                                                                      \
+    X(3, Reserved3, RESERVED, ())                                                                                      \
+    X(4, Reserved4, RESERVED, ())                                                                                      \
+    X(5, Reserved5, RESERVED, ())                                                                                      \
+    X(6, Reserved6, RESERVED, ())                                                                                      \
+    X(7, Reserved7, RESERVED, ())                                                                                      \
+    X(8, Reserved8, RESERVED, ())                                                                                      \
+    X(9, Reserved9, RESERVED, ())                                                                                      \
+    X(10, Reserved10, RESERVED, ())                                                                                    \
+    X(11, Reserved11, RESERVED, ())                                                                                    \
+    X(12, Reserved12, RESERVED, ())                                                                                    \
+    X(13, Reserved13, RESERVED, ())                                                                                    \
+    X(14, Reserved14, RESERVED, ())                                                                                    \
+    X(15, Close, ENTRY, (int32_t code))                                                                                \
+    X(16, Reserved16, RESERVED, ())                                                                                    \
+    X(17, Reserved17, RESERVED, ())                                                                                    \
+    X(18, GetWindowHandle, ENTRY, (uint32_t * handle))

@@ -53,77 +53,77 @@ using UIElement = void*;
     X(21, Reserved21, RESERVED, ())                                                                                    \
     X(22, TranslateAccelerator, ENTRY, (uint32_t message, int32_t * handled))
 
-// An engine window ("UIWnd").
-enum WindowEntry : uint32_t {
-    kWndLoop = 1,           // (out loop)
-    kWndRootElement = 3,    // (out element): the root of the page, null before one is loaded
-    kWndAttach = 4,         // (event table, context)
-    kWndDetach = 5,         // (context)
-    kWndSetEngine = 6,      // (object from engine entry 16)
-    kWndInitialize = 7,     // (const UIWndInitializeCtx*)
-    kWndShow = 8,           // ()
-    kWndMinimize = 9,       // ()
-    kWndClose = 15,         // (code)
-    kWndHandle = 18,        // (out window handle)
-    kWndAlive = 24,         // (out int32 0/1)
-    kWndReady = 29,         // (out u32)
-    kWndAttachHandler = 32, // (UIHandler object)
-    kWndSendMessage = 39,   // (message, wParam, lParam, out result)
-    // Element operations on the window's page.
-    kWndSelect = 40,         // (scope element or null for the page, selector, sink, context)
-    kWndMatches = 41,        // (element, selector, out int32 0/1)
-    kWndGetAttribute = 42,   // (element, name, text sink, context, out int32 present)
-    kWndSetAttribute = 43,   // (element, name, value; a null value removes the attribute)
-    kWndGetState = 44,       // (element, out u32)
-    kWndSetState = 45,       // (element, bits to set, bits to clear)
-    kWndGetText = 46,        // (element, text sink, context)
-    kWndSetText = 47,        // (element, text)
-    kWndSetStyle = 48,       // (element, style attribute, value)
-    kWndCallMethod = 49,     // (element, behaviour method, argument, out int32 handled)
-    kWndFrameDocuments = 50, // (element, sink, context): the root of each frame document inside
-    // Input the engine takes from the user, for drivers without a screen.
-    kWndClick = 51,     // (selector, out int32 found): a click on the first element that matches
-    kWndSetLocale = 52, // (locale): the media variable "locale" changes
-};
-inline constexpr uint32_t kWndEntryCount = 53;
-
-using WndObjectFn = int32_t(SL_STDCALL*)(ServiceObject* window, ServiceObject** object);
-using WndElementFn = int32_t(SL_STDCALL*)(ServiceObject* window, UIElement* element);
-using WndAttachFn = int32_t(SL_STDCALL*)(ServiceObject* window, const void* table, void* context);
-using WndDetachFn = int32_t(SL_STDCALL*)(ServiceObject* window, void* context);
-using WndSetEngineFn = int32_t(SL_STDCALL*)(ServiceObject* window, ServiceObject* object);
-struct UIWndInitializeCtx;
-using WndInitializeFn = int32_t(SL_STDCALL*)(ServiceObject* window, const UIWndInitializeCtx* context);
-using WndPlainFn = int32_t(SL_STDCALL*)(ServiceObject* window);
-using WndCloseFn = int32_t(SL_STDCALL*)(ServiceObject* window, uint32_t code);
-using WndHandleFn = int32_t(SL_STDCALL*)(ServiceObject* window, uint32_t* handle);
-using WndFlagFn = int32_t(SL_STDCALL*)(ServiceObject* window, int32_t* flag);
-using WndReadyFn = int32_t(SL_STDCALL*)(ServiceObject* window, uint32_t* ready);
-using WndAttachHandlerFn = int32_t(SL_STDCALL*)(ServiceObject* window, ServiceObject* handler);
-using WndSendMessageFn = int32_t(SL_STDCALL*)(ServiceObject* window, uint32_t message, uintptr_t wParam,
-    intptr_t lParam, intptr_t* result);
-
 // Called once per element; a non-zero result stops the walk.
 using ElementSink = int32_t(SL_STDCALL*)(void* context, UIElement element);
 using TextSink = void(SL_STDCALL*)(void* context, const char* text, uint32_t length);
-using WndSelectFn = int32_t(SL_STDCALL*)(ServiceObject* window, UIElement scope, const char* selector, ElementSink sink,
-    void* context);
-using WndMatchesFn = int32_t(SL_STDCALL*)(ServiceObject* window, UIElement element, const char* selector,
-    int32_t* matched);
-using WndGetAttributeFn = int32_t(SL_STDCALL*)(ServiceObject* window, UIElement element, const char* name,
-    TextSink sink, void* context, int32_t* present);
-using WndSetAttributeFn = int32_t(SL_STDCALL*)(ServiceObject* window, UIElement element, const char* name,
-    const char* value);
-using WndGetStateFn = int32_t(SL_STDCALL*)(ServiceObject* window, UIElement element, uint32_t* state);
-using WndSetStateFn = int32_t(SL_STDCALL*)(ServiceObject* window, UIElement element, uint32_t set, uint32_t clear);
-using WndGetTextFn = int32_t(SL_STDCALL*)(ServiceObject* window, UIElement element, TextSink sink, void* context);
-using WndSetTextFn = int32_t(SL_STDCALL*)(ServiceObject* window, UIElement element, const char* text);
-using WndCallMethodFn = int32_t(SL_STDCALL*)(ServiceObject* window, UIElement element, const char* method,
-    const char* argument, int32_t* handled);
-using WndFrameDocumentsFn = int32_t(SL_STDCALL*)(ServiceObject* window, UIElement element, ElementSink sink,
-    void* context);
-using WndClickFn = int32_t(SL_STDCALL*)(ServiceObject* window, const char* selector, int32_t* found);
-using WndSetLocaleFn = int32_t(SL_STDCALL*)(ServiceObject* window, const char* locale);
+struct UIWndInitializeCtx;
+
+// An engine window ("UIWnd"): Loop hands out its loop object, RootElement
+// the root of its page (null before one is loaded); Attach takes a window
+// event table and its context, Detach ends it; SetEngine takes what the
+// engine's WindowEngine answers; Initialize loads the page; Close takes a
+// code; Handle answers the window handle, Alive 0 or 1, Ready the page's
+// state; AttachHandler takes a "UIHandler"; SendMessage sends a window
+// message. The element operations work on the window's page (a null scope
+// is the page; a null attribute value removes the attribute); Click clicks
+// the first element a selector matches and SetLocale changes the media
+// variable "locale", for drivers without a screen. Its typed calls and
+// table: support-proxy/UIEngineSlots.h.
+#define UI_WND_SLOTS(X)                                                                                                \
+    X(0, Reserved0, RESERVED, ())                                                                                      \
+    X(1, Loop, ENTRY, (ServiceObject * *loop))                                                                         \
+    X(2, Reserved2, RESERVED, ())                                                                                      \
+    X(3, RootElement, ENTRY, (UIElement * element))                                                                    \
+    X(4, Attach, ENTRY, (const void* table, void* context))                                                            \
+    X(5, Detach, ENTRY, (void* context))                                                                               \
+    X(6, SetEngine, ENTRY, (ServiceObject * engine))                                                                   \
+    X(7, Initialize, ENTRY, (const UIWndInitializeCtx* context))                                                       \
+    X(8, Show, ENTRY, ())                                                                                              \
+    X(9, Minimize, ENTRY, ())                                                                                          \
+    X(10, Reserved10, RESERVED, ())                                                                                    \
+    X(11, Reserved11, RESERVED, ())                                                                                    \
+    X(12, Reserved12, RESERVED, ())                                                                                    \
+    X(13, Reserved13, RESERVED, ())                                                                                    \
+    X(14, Reserved14, RESERVED, ())                                                                                    \
+    X(15, Close, ENTRY, (uint32_t code))                                                                               \
+    X(16, Reserved16, RESERVED, ())                                                                                    \
+    X(17, Reserved17, RESERVED, ())                                                                                    \
+    X(18, Handle, ENTRY, (uint32_t * handle))                                                                          \
+    X(19, Reserved19, RESERVED, ())                                                                                    \
+    X(20, Reserved20, RESERVED, ())                                                                                    \
+    X(21, Reserved21, RESERVED, ())                                                                                    \
+    X(22, Reserved22, RESERVED, ())                                                                                    \
+    X(23, Reserved23, RESERVED, ())                                                                                    \
+    X(24, Alive, ENTRY, (int32_t * alive))                                                                             \
+    X(25, Reserved25, RESERVED, ())                                                                                    \
+    X(26, Reserved26, RESERVED, ())                                                                                    \
+    X(27, Reserved27, RESERVED, ())                                                                                    \
+    X(28, Reserved28, RESERVED, ())                                                                                    \
+    X(29, Ready, ENTRY, (uint32_t * ready))                                                                            \
+    X(30, Reserved30, RESERVED, ())                                                                                    \
+    X(31, Reserved31, RESERVED, ())                                                                                    \
+    X(32, AttachHandler, ENTRY, (ServiceObject * handler))                                                             \
+    X(33, Reserved33, RESERVED, ())                                                                                    \
+    X(34, Reserved34, RESERVED, ())                                                                                    \
+    X(35, Reserved35, RESERVED, ())                                                                                    \
+    X(36, Reserved36, RESERVED, ())                                                                                    \
+    X(37, Reserved37, RESERVED, ())                                                                                    \
+    X(38, Reserved38, RESERVED, ())                                                                                    \
+    X(39, SendMessage, ENTRY, (uint32_t message, uintptr_t wParam, intptr_t lParam, intptr_t * result))                \
+    X(40, SelectElements, ENTRY, (UIElement scope, const char* selector, ElementSink sink, void* context))             \
+    X(41, MatchElement, ENTRY, (UIElement element, const char* selector, int32_t* matched))                            \
+    X(42, GetElementAttribute, ENTRY,                                                                                  \
+        (UIElement element, const char* name, TextSink sink, void* context, int32_t* present))                         \
+    X(43, SetElementAttribute, ENTRY, (UIElement element, const char* name, const char* value))                        \
+    X(44, GetElementState, ENTRY, (UIElement element, uint32_t * state))                                               \
+    X(45, SetElementState, ENTRY, (UIElement element, uint32_t set, uint32_t clear))                                   \
+    X(46, GetElementText, ENTRY, (UIElement element, TextSink sink, void* context))                                    \
+    X(47, SetElementText, ENTRY, (UIElement element, const char* text))                                                \
+    X(48, SetElementStyle, ENTRY, (UIElement element, const char* name, const char* value))                            \
+    X(49, CallElementMethod, ENTRY, (UIElement element, const char* method, const char* argument, int32_t* handled))   \
+    X(50, FrameDocuments, ENTRY, (UIElement element, ElementSink sink, void* context))                                 \
+    X(51, Click, ENTRY, (const char* selector, int32_t* found))                                                        \
+    X(52, SetLocale, ENTRY, (const char* locale))
 
 // Element state bits.
 inline constexpr uint32_t kStateChecked = 0x40;
@@ -224,12 +224,6 @@ struct BehaviorEventParams {
 inline constexpr uint32_t kBehaviorButtonClick = 0;
 inline constexpr uint32_t kBehaviorElementExpanded = 0x91;
 
-// A window-creation strategy ("UIWndCreationStrategy", 21 entries).
-enum StrategyEntry : uint32_t {
-    kStrategyRegister = 18,           // (const WndRegisterCtx*)
-    kStrategyCreate = 19,             // (const WndCreateCtx*, out window handle)
-    kStrategySetDefaultPosition = 20, // (window handle, proposed width, proposed height)
-};
 struct WndRegisterCtx {
     const char16_t* className; // may be null: the strategy's own
     const void* instance;
@@ -243,9 +237,33 @@ struct WndCreateCtx {
     const char16_t* windowName; // may be null
     void* creationParameter;
 };
-using StrategyRegisterFn = int32_t(SL_STDCALL*)(ServiceObject* strategy, const WndRegisterCtx* context);
-using StrategyCreateFn = int32_t(SL_STDCALL*)(ServiceObject* strategy, const WndCreateCtx* context, uint32_t* window);
-using StrategySetDefaultPositionFn = int32_t(SL_STDCALL*)(ServiceObject* strategy, uint32_t window, int32_t width,
-    int32_t height);
+
+// A window-creation strategy ("UIWndCreationStrategy"): the window's class
+// and window names, styles, position and size, each read and set; Register
+// registers the window class, Create makes the window (out its handle) and
+// SetDefaultPosition places it with a proposed size. Its typed calls and
+// table: support-proxy/UIEngineSlots.h.
+#define UI_WND_CREATION_STRATEGY_SLOTS(X)                                                                              \
+    X(0, GetClassName, ENTRY, (const char16_t** name))                                                                 \
+    X(1, GetWindowName, ENTRY, (const char16_t** name))                                                                \
+    X(2, GetStyle, ENTRY, (uint32_t * style))                                                                          \
+    X(3, GetExStyle, ENTRY, (uint32_t * style))                                                                        \
+    X(4, GetClassStyle, ENTRY, (uint32_t * style))                                                                     \
+    X(5, GetX, ENTRY, (int32_t * x))                                                                                   \
+    X(6, GetY, ENTRY, (int32_t * y))                                                                                   \
+    X(7, GetWidth, ENTRY, (int32_t * width))                                                                           \
+    X(8, GetHeight, ENTRY, (int32_t * height))                                                                         \
+    X(9, SetClassName, ENTRY, (const char16_t* name))                                                                  \
+    X(10, SetWindowName, ENTRY, (const char16_t* name))                                                                \
+    X(11, SetStyle, ENTRY, (uint32_t style))                                                                           \
+    X(12, SetExStyle, ENTRY, (uint32_t style))                                                                         \
+    X(13, SetClassStyle, ENTRY, (uint32_t style))                                                                      \
+    X(14, SetX, ENTRY, (int32_t x))                                                                                    \
+    X(15, SetY, ENTRY, (int32_t y))                                                                                    \
+    X(16, SetWidth, ENTRY, (int32_t width))                                                                            \
+    X(17, SetHeight, ENTRY, (int32_t height))                                                                          \
+    X(18, Register, ENTRY, (const WndRegisterCtx* context))                                                            \
+    X(19, Create, ENTRY, (const WndCreateCtx* context, uint32_t* window))                                              \
+    X(20, SetDefaultPosition, ENTRY, (uint32_t window, int32_t width, int32_t height))
 
 } // namespace ui_engine_abi

@@ -54,3 +54,15 @@ zura_link_test_program(core_graphics_oracle_tests PkgConfig::LCMS2)
 target_link_libraries(zura_core_outside INTERFACE fontlist)
 pkg_check_modules(ZURA_HARFBUZZ_SUBSET REQUIRED IMPORTED_TARGET harfbuzz-subset)
 target_link_libraries(zura_core_outside INTERFACE PkgConfig::ZURA_HARFBUZZ_SUBSET)
+
+# The order of the core's outside libraries in a module's list of libraries.
+# A module is loaded with its own symbol scope, searched after the program's:
+# the libraries that take the most lookups when the module loads (Little CMS
+# and HarfBuzz bind every call to themselves at load, then FreeType and the
+# image codecs) come first, so that each lookup passes fewer libraries.
+# --as-needed: a library the module does not call is not added (LLVM's
+# linker; GNU ld would drop a library named before the objects that call it).
+if(ZURA_LLD AND NOT ZURA_SANITIZE)
+  target_link_options(zura_core_outside INTERFACE
+    "-Wl,--push-state,--as-needed,-llcms2,-lharfbuzz,-lfreetype,-ljbig2dec,-ljpeg,-lopenjp2,-lharfbuzz-subset,-lfontconfig,--pop-state")
+endif()

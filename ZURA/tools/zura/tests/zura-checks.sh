@@ -38,6 +38,13 @@ c.showPage()
 c.save()
 PY
 qpdf --encrypt user owner 256 -- form.pdf secret.pdf
+# Libraries come from the product's own folder and the system's, never from
+# the folder the user stands in: files there named like libraries that zura
+# and the document module load change nothing.
+mkdir libraries-here
+for name in libz.so.1 libjbig2dec.so.0 liblcms2.so.2; do echo "not a library" > libraries-here/$name; done
+check "info in a folder holding files named like its libraries" \
+  '(cd libraries-here && "$zura" info ../form.pdf | grep -q "^Pages: *1$")'
 echo "not a PDF" > plain.txt
 mkdir folder readonly; chmod a-w readonly
 echo keep > kept.txt

@@ -28,6 +28,7 @@
 #include <charsetkit/Paths.h>
 #include <support-proxy/Options.h>
 #include <support-proxy/SplashModelSlots.h>
+#include <support-proxy/UIFrameSlots.h>
 #include <ui/UIService.h>
 #include <win/InstanceAnnouncement.h>
 #include <win/InstanceChannel.h>
@@ -115,10 +116,10 @@ static_assert(SplashModelObject::Interface::tableSize == ui_abi::splash::kTableS
 class RootFrameImpl {
 public:
     RootFrameImpl(FrameHandle frame, std::string kind) : frame_(frame), kind_(std::move(kind)) {}
-    int32_t PushParam(const char* name, int32_t value) { return 0; }
-    int32_t Initialize() { return 0; }
-    int32_t GetUIWndPtr(void** out) { return 0; }
-    int32_t GetWindowHandle(uintptr_t* out) { return 0; }
+    int32_t PushParam(const char* name, const void* value) { return 0; }
+    int32_t Initialize(const ui_abi::RootFrameInitCtx* context) { return 0; }
+    int32_t GetUIWndPtr(ServiceObject** out) { return 0; }
+    int32_t GetWindowHandle(uint32_t* out) { return 0; }
     int32_t Show() { return 0; }
     int32_t Close()
     {
@@ -139,28 +140,25 @@ private:
     FrameHandle frame_;
     std::string kind_;
 };
-using RootFrameObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"UIRootFrame", SOImpl::Method<"PushParam", &RootFrameImpl::PushParam>,
-        SOImpl::Method<"Initialize", &RootFrameImpl::Initialize>,
-        SOImpl::Method<"GetUIWndPtr", &RootFrameImpl::GetUIWndPtr>,
-        SOImpl::Method<"GetWindowHandle", &RootFrameImpl::GetWindowHandle>,
-        SOImpl::Method<"Show", &RootFrameImpl::Show>, SOImpl::Method<"Close", &RootFrameImpl::Close>,
-        SOImpl::Method<"GetModel", &RootFrameImpl::GetModel>>,
-    RootFrameImpl>;
+using RootFrameObject =
+    SODetails::ServiceObjectCppTheConcrete<ui_abi::root_frame::Interface<RootFrameImpl>, RootFrameImpl>;
+static_assert(RootFrameObject::Interface::tableSize == ui_abi::root_frame::kTableSize);
 
 class FactoryImpl {
 public:
-    int32_t Create(FrameHandle* frame) { return 3; }
-    int32_t PushParam(const char* name, int32_t value)
+    int32_t Create(ServiceObject** frame) { return 3; }
+    // The value is read through its pointer, as a UI reads a 32-bit
+    // parameter; a null pointer is recorded as such.
+    int32_t PushParam(const char* name, const void* value)
     {
-        Call("PushParam", std::string(name != nullptr ? name : "") + "=" + std::to_string(value));
+        const std::string shown = value != nullptr ? std::to_string(*static_cast<const int32_t*>(value)) : "null";
+        Call("PushParam", std::string(name != nullptr ? name : "") + "=" + shown);
         return 0;
     }
 };
-using FactoryObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"UIRootFrameFactory", SOImpl::Method<"Create", &FactoryImpl::Create>,
-        SOImpl::Method<"PushParam", &FactoryImpl::PushParam>>,
-    FactoryImpl>;
+using FactoryObject =
+    SODetails::ServiceObjectCppTheConcrete<ui_abi::root_frame_factory::Interface<FactoryImpl>, FactoryImpl>;
+static_assert(FactoryObject::Interface::tableSize == ui_abi::root_frame_factory::kTableSize);
 
 template <class T>
 std::string Text(const T& value)
@@ -327,11 +325,11 @@ public:
         // come after it released the service.
         static EventLog events;
     }
-    int32_t Unsupported() { return static_cast<int32_t>(0x80004001u); }
-    int32_t SplashFactory(ServiceObject** factory) { return MakeFactory("splash", factory); }
-    int32_t MainFactory(ServiceObject** factory) { return MakeFactory("main", factory); }
-    int32_t UpdaterFactory(ServiceObject** factory) { return MakeFactory("updater", factory); }
-    int32_t StartPageFactory(ServiceObject** factory)
+    int32_t Reserved() { return static_cast<int32_t>(0x80004001u); }
+    int32_t SplashFrameFactory(ServiceObject** factory) { return MakeFactory("splash", factory); }
+    int32_t MainFrameFactory(ServiceObject** factory) { return MakeFactory("main", factory); }
+    int32_t UpdaterFrameFactory(ServiceObject** factory) { return MakeFactory("updater", factory); }
+    int32_t StartPageFrameFactory(ServiceObject** factory)
     {
         BasicServiceObjectPtr module;
         try {
@@ -394,7 +392,7 @@ public:
     {
         Call("ShowFrame", FrameKind(frame) + " " + std::to_string(frame));
         if (ServiceObject* root = StartPageOf(frame)) {
-            const int32_t status = SODetails::CallEntry<ui_abi::RootCloseFn>(root, ui_abi::kRootShow);
+            const int32_t status = ui_abi::root_frame::Show(root);
             Line("start-page\tshow " + std::to_string(status));
         }
         return 0;
@@ -440,16 +438,14 @@ private:
     // publishes the instance), kept until the loop ends.
     static int32_t StartPageFrame(ServiceObject* factory, FrameHandle frame)
     {
-        using CreateFn = int32_t(SL_STDCALL*)(ServiceObject*, ServiceObject**);
-        using InitializeFn = int32_t(SL_STDCALL*)(ServiceObject*, const void*);
         BasicServiceObjectPtr root;
-        SODetails::CallEntry<CreateFn>(factory, ui_abi::kFactoryCreate, root.Receive());
+        ui_abi::root_frame_factory::Create(factory, root.Receive());
         if (!root) {
             Line("start-page\tno frame");
             return 3;
         }
-        static const int context = 1;
-        const int32_t status = SODetails::CallEntry<InitializeFn>(root.get(), ui_abi::kRootInitialize, &context);
+        static const ui_abi::RootFrameInitCtx context{};
+        const int32_t status = ui_abi::root_frame::Initialize(root.get(), &context);
         Line("start-page\tinit " + std::to_string(status));
         std::lock_guard<std::mutex> lock(gMutex);
         gStartPages[frame] = root;
@@ -470,7 +466,7 @@ private:
             gModuleFactories.clear();
         }
         for (auto& [frame, root] : pages) {
-            const int32_t status = SODetails::CallEntry<ui_abi::RootCloseFn>(root.get(), ui_abi::kRootClose);
+            const int32_t status = ui_abi::root_frame::Close(root.get());
             Line("start-page\tclose " + std::to_string(status));
         }
     }
@@ -509,20 +505,9 @@ private:
     }
 };
 
-using UIServiceObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"UIService", SOImpl::Method<"Reserved0", &UIServiceImpl::Unsupported>,
-        SOImpl::Method<"SplashFrameFactory", &UIServiceImpl::SplashFactory>,
-        SOImpl::Method<"MainFrameFactory", &UIServiceImpl::MainFactory>,
-        SOImpl::Method<"UpdaterFrameFactory", &UIServiceImpl::UpdaterFactory>,
-        SOImpl::Method<"StartPageFrameFactory", &UIServiceImpl::StartPageFactory>,
-        SOImpl::Method<"CreateFrame", &UIServiceImpl::CreateFrame>,
-        SOImpl::Method<"CreateMainFrame", &UIServiceImpl::CreateMainFrame>,
-        SOImpl::Method<"ShowFrame", &UIServiceImpl::ShowFrame>,
-        SOImpl::Method<"MessageLoop", &UIServiceImpl::MessageLoop>,
-        SOImpl::Method<"Reserved9", &UIServiceImpl::Unsupported>,
-        SOImpl::Method<"Reserved10", &UIServiceImpl::Unsupported>,
-        SOImpl::Method<"RootFrame", &UIServiceImpl::RootFrame>>,
-    UIServiceImpl>;
+using UIServiceObject =
+    SODetails::ServiceObjectCppTheConcrete<ui_abi::service::Interface<UIServiceImpl>, UIServiceImpl>;
+static_assert(UIServiceObject::Interface::tableSize == ui_abi::service::kTableSize);
 
 } // namespace
 
