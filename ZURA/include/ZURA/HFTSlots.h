@@ -344,7 +344,7 @@
     X(316, PDOCMDIsVisible, ENTRY)                                                                                     \
     X(317, PDPageGetAnnotArrayIndex, ENTRY)
 
-// PDEReadHFT: 270 slots.
+// PDEReadHFT: 271 slots.
 #define ZURA_PDE_READ_HFT_SLOTS(X)                                                                                     \
     X(0, PDPageGetReadOnlyContent, ENTRY)                                                                              \
     X(1, PDPageRequestLoad, ENTRY)                                                                                     \
@@ -615,7 +615,8 @@
     X(266, PDEFontGetCodeForUnicode, ENTRY)                                                                            \
     X(267, PDEImageGetReduced, ENTRY)                                                                                  \
     X(268, PDPageEnumReadOnlyContent, ENTRY)                                                                           \
-    X(269, PDECharIteratorGetText, ENTRY)
+    X(269, PDECharIteratorGetText, ENTRY)                                                                              \
+    X(270, PDETextBlockEnumWords, ENTRY)
 
 // PDEWriteHFT: 176 slots.
 #define ZURA_PDE_WRITE_HFT_SLOTS(X)                                                                                    \

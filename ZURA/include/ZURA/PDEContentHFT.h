@@ -652,6 +652,16 @@ typedef int32_t ZURA_STDCALL PDPageGetCharIteratorAtBeginTextBlockProc(PDDoc doc
     PDECharIterator* out);
 typedef int32_t ZURA_STDCALL PDPageGetCharIteratorAtEndTextBlockProc(PDDoc doc, int32_t pageIndex, PDETextBlock block,
     PDECharIterator* out);
+/* Called with each word of a text block in reading order: its text (every
+   UTF-16 unit its glyphs' ToUnicode maps give, living only for the call),
+   its line within the block (from 0) and the quad of its box in the space
+   of the content the block's text is drawn in (a form's own space for a
+   form's block). A word whose glyphs read as spaces alone is no word and
+   is not handed on. Zero stops the walk. */
+typedef PDBool(ZURA_STDCALL* PDETextWordEnumCallback)(const char16_t* text, uint32_t length, int32_t line,
+    const PDEQuad* box, void* data);
+typedef int32_t ZURA_STDCALL PDETextBlockEnumWordsProc(PDETextBlock block, PDETextWordEnumCallback callback,
+    void* data);
 
 /* Text edits at character iterators. Each edit is applied at once and hands
  * back an action handle (not reference counted) through which the caller

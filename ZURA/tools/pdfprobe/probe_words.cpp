@@ -29,9 +29,8 @@ namespace pdfprobe {
 namespace {
 
 // Control characters would break the line format.
-std::string WordText(const Core::TextWord& word)
+std::string WordText(std::u16string text)
 {
-    std::u16string text = word.GetPartsText();
     for (char16_t& unit : text) {
         if (unit < 0x20 || unit == 0x7F)
             unit = u'\uFFFD';
@@ -62,30 +61,17 @@ void AppendTwoDecimals(std::string& out, float value)
 
 void PrintBlockWords(int page, int blockIndex, const Core::TextBlock& block, std::string& out)
 {
-    int line = 0;
-    for (const Core::TextParagraph& paragraph : block.paragraphs) {
-        for (std::size_t start = 0; start < paragraph.lineStarts.size(); ++start, ++line) {
-            const std::size_t first = static_cast<std::size_t>(paragraph.lineStarts[start]);
-            for (std::size_t w = first; w < paragraph.LineEnd(start); ++w) {
-                const Core::TextWord& word = paragraph.words[w];
-                if (!word.HasParts())
-                    continue;
-                // A word of glyphs without text (a symbol font's marks)
-                // reads as spaces alone and is no word.
-                const std::string text = WordText(word);
-                if (text.find_first_not_of(' ') == std::string::npos)
-                    continue;
-                const Math::Rectangle box = block.RectToQuad(word.GetBBox()).GetBoundingRect();
-                AppendInteger(out, page);
-                AppendInteger(out, blockIndex);
-                AppendInteger(out, line);
-                for (const float value : {box.x1, box.y1, box.x2, box.y2})
-                    AppendTwoDecimals(out, value);
-                out += text;
-                out += '\n';
-            }
-        }
-    }
+    Core::ForEachTextWord(block, [&](const Core::TextWord& word, const std::u16string& text, int line) {
+        const Math::Rectangle box = block.RectToQuad(word.GetBBox()).GetBoundingRect();
+        AppendInteger(out, page);
+        AppendInteger(out, blockIndex);
+        AppendInteger(out, line);
+        for (const float value : {box.x1, box.y1, box.x2, box.y2})
+            AppendTwoDecimals(out, value);
+        out += WordText(text);
+        out += '\n';
+        return true;
+    });
 }
 
 // The baseline point on the quad's left edge: the quad runs from the

@@ -114,9 +114,15 @@ struct Word {
     float x0, y0, x1, y1;
     std::string text;
 };
+// Whether a walk of words reads the text drawn inside forms: the
+// character iterator walks a page's own text blocks, and a form's text is
+// the form's blocks; a reader of the page (text, search) sees both.
+enum class FormText { Left, Read };
 // The words of pages [first, last] (from 0), walked with the
-// character-iterator entries.
-void ForEachWord(const Document& document, int32_t first, int32_t last, const std::function<void(const Word&)>& visit);
+// character-iterator entries; with FormText::Read, each page's words are
+// followed by those of the forms it draws, placed where it draws them.
+void ForEachWord(const Document& document, int32_t first, int32_t last, FormText forms,
+    const std::function<void(const Word&)>& visit);
 
 // What the document tells of itself: pages, version, encryption (kind
 // and key bits), permissions and the information entries that are set.

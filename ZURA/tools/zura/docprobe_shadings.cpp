@@ -7,6 +7,7 @@
 // strip (types 4 and 5) or of patches (types 6 and 7), as pdfprobe
 // shadings prints it.
 #include "docprobe.h"
+#include "docprobe_content.h"
 
 #include <ZURA/PDEContentHFT.h>
 
@@ -18,29 +19,8 @@ namespace {
 
 HFTTable Read()
 {
-    static HFTTable table = BindTable(ZURA::kPDEReadServiceName);
-    return table;
+    return ContentReadTable();
 }
-
-// A handle of the read table, released at the end of its scope.
-template <class Handle>
-class Owned {
-public:
-    Owned() = default;
-    Owned(const Owned&) = delete;
-    Owned& operator=(const Owned&) = delete;
-    ~Owned()
-    {
-        if (handle_ != nullptr) {
-            HFT_PDE_READ(Read(), HFTHandleRelease)(handle_);
-        }
-    }
-    Handle* operator&() { return &handle_; }
-    operator Handle() const { return handle_; }
-
-private:
-    Handle handle_ = nullptr;
-};
 
 // Forms in forms and cells in cells are followed this deep.
 constexpr int kMaxDepth = 16;
@@ -57,7 +37,7 @@ public:
         int32_t count = 0;
         HFT_PDE_READ(Read(), PDEContentGetNumElems)(content, &count);
         for (int32_t i = 0; i < count; ++i) {
-            Owned<PDEElement> element;
+            Held<PDEElement> element;
             if (HFT_PDE_READ(Read(), PDEContentGetElem)(content, i, &element) != PD_OK) {
                 continue;
             }
@@ -65,22 +45,22 @@ public:
             HFT_PDE_READ(Read(), PDEElementGetType)(element, &type);
             switch (type) {
             case PDE_ELEMENT_MARKED_CONTENT: {
-                Owned<PDEContent> inner;
+                Held<PDEContent> inner;
                 HFT_PDE_READ(Read(), PDEMarkedContentGetContent)(element, &inner);
                 Content(inner, depth + 1);
                 break;
             }
             case PDE_ELEMENT_SHADING: {
-                Owned<PDEShading> shading;
+                Held<PDEShading> shading;
                 HFT_PDE_READ(Read(), PDEShadingElementGetShading)(element, &shading);
                 Print(shading);
                 break;
             }
             case PDE_ELEMENT_PATH: Paint(element, depth); break;
             case PDE_ELEMENT_IMAGE: {
-                Owned<PDEXObject> xobject;
+                Held<PDEXObject> xobject;
                 HFT_PDE_READ(Read(), PDEImageGetXObject)(element, &xobject);
-                Owned<PDEContent> inner;
+                Held<PDEContent> inner;
                 if (xobject != nullptr && HFT_PDE_READ(Read(), PDEFormGetContent)(xobject, &inner) == PD_OK) {
                     Content(inner, depth + 1);
                 }
@@ -95,16 +75,16 @@ private:
     // The patterns of a path's fill and stroke colours.
     void Paint(PDEElement path, int depth)
     {
-        Owned<PDEGState> state;
+        Held<PDEGState> state;
         HFT_PDE_READ(Read(), PDEElementGetGState)(path, &state);
         for (bool fill : {true, false}) {
-            Owned<PDEColor> color;
+            Held<PDEColor> color;
             if (fill) {
                 HFT_PDE_READ(Read(), PDEGStateGetFillColor)(state, &color);
             } else {
                 HFT_PDE_READ(Read(), PDEGStateGetStrokeColor)(state, &color);
             }
-            Owned<PDEPattern> pattern;
+            Held<PDEPattern> pattern;
             if (color == nullptr || HFT_PDE_READ(Read(), PDEColorGetPattern)(color, &pattern) != PD_OK
                 || pattern == nullptr) {
                 continue;
@@ -112,11 +92,11 @@ private:
             int32_t type = 0;
             HFT_PDE_READ(Read(), PDEPatternGetType)(pattern, &type);
             if (type == 2) {
-                Owned<PDEShading> shading;
+                Held<PDEShading> shading;
                 HFT_PDE_READ(Read(), PDEShadingPatternGetShading)(pattern, &shading);
                 Print(shading);
             } else if (type == 1) {
-                Owned<PDEContent> cell;
+                Held<PDEContent> cell;
                 HFT_PDE_READ(Read(), PDETilingPatternGetContent)(pattern, &cell);
                 Content(cell, depth + 1);
             }
@@ -153,9 +133,9 @@ int RunShadings(const zura::Invocation& invocation)
     Document document(args[0], invocation.Password());
     const int32_t pages = document.PageCount();
     for (int32_t i = 0; i < pages; ++i) {
-        Owned<PDPage> page;
+        Held<PDPage> page;
         Check(HFT_DOCGRAPH(Docgraph(), PDDocGetPage)(document.get(), i, &page), "PDDocGetPage");
-        Owned<PDEContent> content;
+        Held<PDEContent> content;
         Check(HFT_PDE_READ(Read(), PDPageGetReadOnlyContent)(page, &content), "PDPageGetReadOnlyContent");
         ShadingLister(i + 1).Content(content, 0);
         // Each page's lines leave at once, so that a reader that has seen

@@ -25,6 +25,7 @@
 // EMBEDDED "yes" when the font carries its program (always for Type 3).
 // SEGMENTS: m x y, l x y, c x1 y1 x2 y2 x3 y3, h; rectangles as m l l l h.
 #include "docprobe.h"
+#include "docprobe_content.h"
 
 #include <ZURA/DocgraphNavigationHFT.h>
 #include <ZURA/PDEContentHFT.h>
@@ -46,8 +47,7 @@ namespace {
 
 HFTTable ReadTable()
 {
-    static HFTTable table = BindTable(ZURA::kPDEReadServiceName);
-    return table;
+    return ContentReadTable();
 }
 
 void Release(void* handle)
@@ -56,36 +56,6 @@ void Release(void* handle)
         HFT_PDE_READ(ReadTable(), HFTHandleRelease)(handle);
     }
 }
-
-// A handle given back when it goes out of scope.
-template <class Handle>
-struct Held {
-    Handle handle = nullptr;
-    Held() = default;
-    Held(const Held&) = delete;
-    Held& operator=(const Held&) = delete;
-    ~Held() { Release(handle); }
-    Handle* operator&() { return &handle; }
-    operator Handle() const { return handle; }
-};
-
-struct Point {
-    double x = 0;
-    double y = 0;
-};
-
-struct Matrix {
-    double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
-
-    Point Map(double x, double y) const { return {a * x + c * y + e, b * x + d * y + f}; }
-    // this first, then next.
-    Matrix Then(const Matrix& n) const
-    {
-        return {a * n.a + b * n.c, a * n.b + b * n.d, c * n.a + d * n.c, c * n.b + d * n.d, e * n.a + f * n.c + n.e,
-            e * n.b + f * n.d + n.f};
-    }
-    static Matrix From(const PDEMatrix& m) { return {m.a, m.b, m.c, m.d, m.e, m.f}; }
-};
 
 std::string Number(double value)
 {

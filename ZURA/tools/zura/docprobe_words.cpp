@@ -6,6 +6,7 @@
 // that holds the word's character quads in PDF space with two decimals,
 // then the word in UTF-8. pdfprobe words prints the same lines from the core.
 #include "docprobe.h"
+#include "docprobe_content.h"
 
 #include <charsetkit/Strings.h>
 
@@ -25,8 +26,7 @@ namespace {
 
 HFTTable Read()
 {
-    static HFTTable table = BindTable(ZURA::kPDEReadServiceName);
-    return table;
+    return ContentReadTable();
 }
 
 // An iterator handle released when it goes.
@@ -93,25 +93,30 @@ int32_t PageOf(const Iter& at)
 struct Box {
     bool any = false;
     float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    void Add(const PDEPoint& p)
+    {
+        if (!any) {
+            x0 = x1 = p.x;
+            y0 = y1 = p.y;
+            any = true;
+        }
+        x0 = std::min(x0, p.x);
+        x1 = std::max(x1, p.x);
+        y0 = std::min(y0, p.y);
+        y1 = std::max(y1, p.y);
+    }
     void Add(const PDEQuad& quad)
     {
         for (const PDEPoint& p : quad.points) {
-            if (!any) {
-                x0 = x1 = p.x;
-                y0 = y1 = p.y;
-                any = true;
-            }
-            x0 = std::min(x0, p.x);
-            x1 = std::max(x1, p.x);
-            y0 = std::min(y0, p.y);
-            y1 = std::max(y1, p.y);
+            Add(p);
         }
     }
 };
 
 // Hands each word from the word start `at` on to `visit`, while they lie on
-// a page in [first, last]; stops at the end iterator.
-void WalkWords(Iter at, const Iter& end, int32_t first, int32_t last, const std::function<void(const Word&)>& visit)
+// a page in [first, last]; stops at the end iterator. Gives the number of
+// blocks of the last page walked.
+int WalkWords(Iter at, const Iter& end, int32_t first, int32_t last, const std::function<void(const Word&)>& visit)
 {
     const HFTTable read = Read();
     int32_t page = -1;
@@ -177,11 +182,112 @@ void WalkWords(Iter at, const Iter& end, int32_t first, int32_t last, const std:
         }
         at = std::move(next);
     }
+    return block + 1;
 }
+
+// The words of the text drawn inside the forms of a page's content. A form
+// keeps its text as text blocks of its own, in its own space, which the
+// page's blocks (and so the character iterator) leave out; a reader sees
+// it where each use draws it. Each use of a form gives its blocks' words,
+// placed on the page, after the page's own words: each block a block of
+// the page, and of its words only those that meet the visible box (as the
+// page's own glyphs are cut to it).
+class FormWords {
+public:
+    FormWords(int32_t page, int block, const SLRectF& visible, const std::function<void(const Word&)>& visit)
+        : page_(page), block_(block), visible_(visible), visit_(visit)
+    {
+    }
+
+    void Walk(PDEContent content, const Matrix& outer, int depth)
+    {
+        const HFTTable read = Read();
+        int32_t count = 0;
+        Check(HFT_PDE_READ(read, PDEContentGetNumElems)(content, &count), "PDEContentGetNumElems");
+        for (int32_t i = 0; i < count; ++i) {
+            Held<PDEElement> element;
+            Check(HFT_PDE_READ(read, PDEContentGetElem)(content, i, &element), "PDEContentGetElem");
+            int32_t type = 0;
+            Check(HFT_PDE_READ(read, PDEElementGetType)(element, &type), "PDEElementGetType");
+            if (type == PDE_ELEMENT_MARKED_CONTENT) {
+                Held<PDEContent> children;
+                Check(HFT_PDE_READ(read, PDEMarkedContentGetContent)(element, &children), "PDEMarkedContentGetContent");
+                if (children.handle != nullptr && depth < kDepth) {
+                    Walk(children, outer, depth + 1);
+                }
+            } else if (type == PDE_ELEMENT_IMAGE) {
+                Form(element, outer, depth);
+            }
+        }
+    }
+
+private:
+    // Forms within forms as deep as the drawing follows them.
+    static constexpr int kDepth = 32;
+
+    void Form(PDEElement use, const Matrix& outer, int depth)
+    {
+        const HFTTable read = Read();
+        Held<PDEXObject> xobject;
+        int32_t subtype = PDE_XOBJECT_OTHER;
+        if (HFT_PDE_READ(read, PDEImageGetXObject)(use, &xobject) != PD_OK || xobject.handle == nullptr
+            || HFT_PDE_READ(read, PDEXObjectGetSubtype)(xobject, &subtype) != PD_OK || subtype != PDE_XOBJECT_FORM) {
+            return;
+        }
+        PDEMatrix m{};
+        Check(HFT_PDE_READ(read, PDEElementGetMatrix)(use, &m), "PDEElementGetMatrix");
+        PDEMatrix formMatrix{};
+        Check(HFT_PDE_READ(read, PDEFormGetMatrix)(xobject, &formMatrix), "PDEFormGetMatrix");
+        const Matrix inside = Matrix::From(formMatrix).Then(Matrix::From(m)).Then(outer);
+        inside_ = inside;
+        int32_t blocks = 0;
+        Check(HFT_PDE_READ(read, PDEFormGetNumTextBlocks)(xobject, &blocks), "PDEFormGetNumTextBlocks");
+        for (int32_t b = 0; b < blocks; ++b) {
+            Held<PDETextBlock> block;
+            Check(HFT_PDE_READ(read, PDEFormGetTextBlock)(xobject, b, &block), "PDEFormGetTextBlock");
+            found_ = false;
+            Check(HFT_PDE_READ(read, PDETextBlockEnumWords)(block, &FormWords::OnWord, this), "PDETextBlockEnumWords");
+            if (found_) {
+                ++block_;
+            }
+        }
+        Held<PDEContent> content;
+        Check(HFT_PDE_READ(read, PDEFormGetContent)(xobject, &content), "PDEFormGetContent");
+        if (content.handle != nullptr && depth < kDepth) {
+            Walk(content, inside, depth + 1);
+        }
+    }
+
+    static PDBool ZURA_STDCALL OnWord(const char16_t* text, uint32_t length, int32_t line, const PDEQuad* quad,
+        void* data)
+    {
+        auto& self = *static_cast<FormWords*>(data);
+        Box box;
+        for (const PDEPoint& corner : quad->points) {
+            const Point on = self.inside_.Map(corner.x, corner.y);
+            box.Add(PDEPoint{static_cast<float>(on.x), static_cast<float>(on.y)});
+        }
+        const SLRectF& visible = self.visible_;
+        if (box.x0 <= visible.right && visible.left <= box.x1 && box.y0 <= visible.top && visible.bottom <= box.y1) {
+            self.visit_(Word{self.page_, self.block_, line, box.x0, box.y0, box.x1, box.y1,
+                charsetkit::Utf8Replacing(std::u16string_view(text, length))});
+            self.found_ = true;
+        }
+        return 1;
+    }
+
+    int32_t page_;
+    int block_;
+    SLRectF visible_;
+    const std::function<void(const Word&)>& visit_;
+    Matrix inside_;
+    bool found_ = false;
+};
 
 } // namespace
 
-void ForEachWord(const Document& document, int32_t first, int32_t last, const std::function<void(const Word&)>& visit)
+void ForEachWord(const Document& document, int32_t first, int32_t last, FormText forms,
+    const std::function<void(const Word&)>& visit)
 {
     const HFTTable read = Read();
     Iter end;
@@ -196,13 +302,23 @@ void ForEachWord(const Document& document, int32_t first, int32_t last, const st
         const PageHold page(document.get(), index);
         int32_t blocks = 0;
         Check(HFT_PDE_READ(read, PDPageGetNumTextBlocks)(page.get(), &blocks), "PDPageGetNumTextBlocks");
-        if (blocks == 0) {
+        int walked = 0;
+        if (blocks != 0) {
+            Iter begin;
+            Check(HFT_PDE_READ(read, PDPageGetCharIteratorAtBeginPage)(page.get(), begin.out()),
+                "PDPageGetCharIteratorAtBeginPage");
+            walked = WalkWords(std::move(begin), end, index, index, visit);
+        }
+        if (forms == FormText::Left) {
             continue;
         }
-        Iter begin;
-        Check(HFT_PDE_READ(read, PDPageGetCharIteratorAtBeginPage)(page.get(), begin.out()),
-            "PDPageGetCharIteratorAtBeginPage");
-        WalkWords(std::move(begin), end, index, index, visit);
+        SLRectF visible{};
+        Check(HFT_DOCGRAPH(Docgraph(), PDPageGetCropBox)(page.get(), &visible), "PDPageGetCropBox");
+        Held<PDEContent> content;
+        Check(HFT_PDE_READ(read, PDPageGetReadOnlyContent)(page.get(), &content), "PDPageGetReadOnlyContent");
+        if (content.handle != nullptr) {
+            FormWords(index, walked, visible, visit).Walk(content, Matrix{}, 0);
+        }
     }
 }
 
@@ -235,7 +351,7 @@ int RunWords(const zura::Invocation& invocation)
         }
     }
     std::string out;
-    ForEachWord(document, first, last, [&out](const Word& word) {
+    ForEachWord(document, first, last, FormText::Left, [&out](const Word& word) {
         char numbers[160];
         std::snprintf(numbers, sizeof numbers, "%d %d %d %.2f %.2f %.2f %.2f ", word.page + 1, word.block, word.line,
             word.x0, word.y0, word.x1, word.y1);

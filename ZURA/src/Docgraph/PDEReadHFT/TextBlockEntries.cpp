@@ -1,6 +1,6 @@
 // The text-block entries of the read table: a page's text blocks, each
-// block's position, size, rotation, flip flag and box, and character
-// iterators at the start or end of a block.
+// block's position, size, rotation, flip flag and box, character iterators
+// at the start or end of a block, and a block's words.
 #include "Common/EntryGuard.h"
 #include "Common/Entries.h"
 #include "Common/PDDocRec.h"
@@ -10,6 +10,7 @@
 #include "base/Tetragon.h"
 #include "pages/DocumentPages.h"
 #include "pages/Page.h"
+#include "text/TextBlock.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -181,6 +182,27 @@ int32_t ZURA_STDCALL PDPageGetCharIteratorAtEndTextBlock(PDDoc doc, int32_t page
             return found;
         }
         *out = new _PDECharIteratorRec(doc, at.GetBlockEnd());
+        return PD_OK;
+    });
+}
+
+int32_t ZURA_STDCALL PDETextBlockEnumWords(PDETextBlock block, PDETextWordEnumCallback callback, void* data)
+{
+    return Guarded("PDETextBlockEnumWords", [&]() -> int32_t {
+        if (block == nullptr || callback == nullptr || !block->block) {
+            return PD_BAD_ARGUMENT;
+        }
+        const Core::TextBlock& core = *block->block;
+        Core::ForEachTextWord(core, [&](const Core::TextWord& word, const std::u16string& text, int line) {
+            const Math::Tetragon quad = core.RectToQuad(word.GetBBox());
+            PDEQuad box{};
+            const Math::Point corners[4] = {quad.p0, quad.p1, quad.p2, quad.p3};
+            for (int i = 0; i < 4; ++i) {
+                box.points[i].x = corners[i].x;
+                box.points[i].y = corners[i].y;
+            }
+            return callback(text.data(), static_cast<uint32_t>(text.size()), line, &box, data) != 0;
+        });
         return PD_OK;
     });
 }

@@ -59,7 +59,7 @@ TEST(DocgraphTables, SlotListEqualsTheGoldenList)
         expected[table].push_back(entry);
     }
     const std::map<std::string, int32_t> sizes{
-        {"DocgraphHFT", 318}, {"PDEReadHFT", 270}, {"PDEWriteHFT", 176}, {"AcroFormHFT", 162}};
+        {"DocgraphHFT", 318}, {"PDEReadHFT", 271}, {"PDEWriteHFT", 176}, {"AcroFormHFT", 162}};
     ASSERT_EQ(4u, expected.size());
     for (const ZURA::HFTTableInfo& table : ZURA::kHFTTables) {
         const std::vector<std::string>& names = expected[std::string(table.name)];

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
@@ -514,6 +515,63 @@ TEST_F(TextWriteTest, FormBlocksAnswerForFormsOnly)
     EXPECT_EQ(index, 0);
     // A block of the form is not one of the page's.
     EXPECT_EQ(HFT_PDE_READ(R(), PDPageFindTextBlock)(page_, inside, &index), PD_NOT_FOUND);
+}
+
+// The words a block hands out, with their lines and boxes, in the space of
+// the content that draws them.
+struct EnumeratedWords {
+    std::vector<std::u16string> texts;
+    std::vector<int32_t> lines;
+    std::vector<PDEQuad> boxes;
+    size_t stopAfter = 0;
+};
+
+PDBool ZURA_STDCALL CollectWord(const char16_t* text, uint32_t length, int32_t line, const PDEQuad* box, void* data)
+{
+    auto& words = *static_cast<EnumeratedWords*>(data);
+    words.texts.emplace_back(text, length);
+    words.lines.push_back(line);
+    words.boxes.push_back(*box);
+    return words.texts.size() != words.stopAfter ? 1 : 0;
+}
+
+TEST_F(TextWriteTest, ABlockHandsOutItsWordsInItsOwnSpace)
+{
+    OpenFixture();
+    std::vector<PDEXObject> xobjects;
+    FirstText(&xobjects);
+    ASSERT_EQ(xobjects.size(), 2u);
+    PDETextBlock inside = nullptr;
+    ASSERT_EQ(HFT_PDE_READ(R(), PDEFormGetTextBlock)(xobjects[0], 0, &inside), PD_OK);
+    Keep(inside);
+    EnumeratedWords form;
+    ASSERT_EQ(HFT_PDE_READ(R(), PDETextBlockEnumWords)(inside, &CollectWord, &form), PD_OK);
+    ASSERT_EQ(form.texts, std::vector<std::u16string>{u"Inside"});
+    EXPECT_EQ(form.lines, std::vector<int32_t>{0});
+    // The form's own space: its text starts at (20, 50) there.
+    float left = 1e9f, low = 1e9f, high = -1e9f;
+    for (const PDEPoint& p : form.boxes[0].points) {
+        left = std::min(left, p.x);
+        low = std::min(low, p.y);
+        high = std::max(high, p.y);
+    }
+    EXPECT_NEAR(left, 20, 0.01);
+    EXPECT_LT(low, 50);
+    EXPECT_GT(high, 50);
+
+    PDETextBlock block = nullptr;
+    ASSERT_EQ(HFT_PDE_READ(R(), PDPageGetTextBlock)(page_, 0, &block), PD_OK);
+    Keep(block);
+    EnumeratedWords page;
+    ASSERT_EQ(HFT_PDE_READ(R(), PDETextBlockEnumWords)(block, &CollectWord, &page), PD_OK);
+    EXPECT_EQ(page.texts, (std::vector<std::u16string>{u"Hello", u"world"}));
+    EXPECT_EQ(page.lines, (std::vector<int32_t>{0, 0}));
+    EnumeratedWords first;
+    first.stopAfter = 1;
+    ASSERT_EQ(HFT_PDE_READ(R(), PDETextBlockEnumWords)(block, &CollectWord, &first), PD_OK);
+    EXPECT_EQ(first.texts, std::vector<std::u16string>{u"Hello"});
+    EXPECT_EQ(HFT_PDE_READ(R(), PDETextBlockEnumWords)(nullptr, &CollectWord, &page), PD_BAD_ARGUMENT);
+    EXPECT_EQ(HFT_PDE_READ(R(), PDETextBlockEnumWords)(block, nullptr, &page), PD_BAD_ARGUMENT);
 }
 
 TEST_F(TextWriteTest, IteratorsAtAnItemAndTheFontOfACharacter)

@@ -43,7 +43,7 @@ int Run(const Invocation& invocation)
         line.clear();
     };
     for (const auto& [first, last] : PageRuns(pages)) {
-        docprobe::ForEachWord(document, first - 1, last - 1, [&](const docprobe::Word& word) {
+        docprobe::ForEachWord(document, first - 1, last - 1, docprobe::FormText::Read, [&](const docprobe::Word& word) {
             if (word.page != linePage || word.block != block || word.line != lineNumber) {
                 flush();
                 if (word.page != linePage && linePage != -1) {

@@ -29,7 +29,7 @@ void WriteText(const docprobe::Document& document, const std::vector<int32_t>& p
                 progress.Step(++done);
             }
         };
-        docprobe::ForEachWord(document, first - 1, last - 1, [&](const docprobe::Word& word) {
+        docprobe::ForEachWord(document, first - 1, last - 1, docprobe::FormText::Read, [&](const docprobe::Word& word) {
             if (word.page != page) {
                 endPages(word.page);
                 block = -1;

@@ -9,7 +9,7 @@ check() { if ! eval "$2"; then echo "FAILED: $1" >&2; fail=1; fi; }
 
 tables=$("$docprobe" tables)
 check "tables sizes" '[ "$(cut -d" " -f1,2 <<<"$tables")" = "DocgraphHFT 318
-PDEReadHFT 270
+PDEReadHFT 271
 PDEWriteHFT 176
 AcroFormHFT 162" ]'
 

@@ -276,6 +276,26 @@ std::u16string TextWord::GetPartsText() const
     return text;
 }
 
+void ForEachTextWord(const TextBlock& block,
+    const std::function<bool(const TextWord& word, const std::u16string& text, int line)>& visit)
+{
+    int line = 0;
+    for (const TextParagraph& paragraph : block.paragraphs) {
+        for (std::size_t start = 0; start < paragraph.lineStarts.size(); ++start, ++line) {
+            for (auto w = static_cast<std::size_t>(paragraph.lineStarts[start]); w < paragraph.LineEnd(start); ++w) {
+                const TextWord& word = paragraph.words[w];
+                if (!word.HasParts())
+                    continue;
+                const std::u16string text = word.GetPartsText();
+                if (text.find_first_not_of(u' ') == std::u16string::npos)
+                    continue;
+                if (!visit(word, text, line))
+                    return;
+            }
+        }
+    }
+}
+
 std::u16string TextWord::GetText() const
 {
     return GetPartsText() + u' ';

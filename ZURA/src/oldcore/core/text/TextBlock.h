@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -195,6 +196,14 @@ public:
     bool flipped = false;
     std::vector<TextParagraph> paragraphs;
 };
+
+// Hands each word of the block that reads as text to `visit` in reading
+// order, with its text (GetPartsText) and its line within the block (from
+// 0, counted over the paragraphs); a word of glyphs without text (a symbol
+// font's marks) reads as spaces alone and is no word. `visit` returns false
+// to stop the walk.
+void ForEachTextWord(const TextBlock& block,
+    const std::function<bool(const TextWord& word, const std::u16string& text, int line)>& visit);
 
 // The text of symbol `index` of the phrase: what its ToUnicode map gives
 // (a character outside the basic plane as its surrogate pair, a ligature as

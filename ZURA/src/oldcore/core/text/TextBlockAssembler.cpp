@@ -28,10 +28,53 @@ constexpr float kNextLineReach = 0.75f;
 
 // How far below a line's baseline a run's baseline may lie and still join
 // the line, in the run's heights. Lowered letters inside a word (the E of
-// the TeX and LaTeX logos sits half an ex down) lie a quarter of their
-// height below it; raised runs keep the narrower fifth, so that
-// superscripts stay out of the line.
-constexpr float kLoweredReach = 0.3f;
+// the TeX and LaTeX logos sits half an ex down, and some writers set it
+// 0.3 em down) lie up to a third of their height below it; raised runs
+// keep the narrower fifth, so that superscripts stay out of the line. A
+// run set larger than the line's first (the text after a raised footnote
+// mark that starts a line) is no lowered letter and reaches less far, so
+// that the mark stays a word of its own.
+constexpr float kLoweredReach = 0.4f;
+constexpr float kLargerRunLoweredReach = 0.3f;
+
+// How far a run may start back over the glyphs before it and still
+// continue them: 3 points, or a fifth of an em of large type, whose kerns
+// are as large (a TeX logo's E is kerned a sixth of an em into its T, 8
+// points at 50 points).
+constexpr float kBackReachPoints = 3.0f;
+constexpr float kBackReachInEms = 0.2f;
+
+float BackReach(const CPhrase& phrase)
+{
+    return std::max(kBackReachPoints, kBackReachInEms * PhraseEm(phrase));
+}
+
+// A letter set smaller than its line and raised or lowered against it (the
+// A of the LaTeX logo, raised to the top of the T and kerned 0.36 em back
+// over the L) continues the line from as far back as this over its last
+// glyph, in the line's ems, and may be raised as far as a lowered letter
+// is lowered. A superscript sits higher.
+constexpr float kShiftedLetterBackInEms = 0.45f;
+constexpr float kSmallerLetterRaisedReach = 0.4f;
+constexpr float kSmallerLetterInEms = 0.9f;
+
+// Raised beyond a superscript's fifth of its height: only such a letter
+// that starts back over the line's last glyph (the A of LaTeX) joins the
+// line; a footnote mark after a word, or before its note, stays a word of
+// its own.
+bool IsRaisedPastSuperscriptReach(const PhrasesStoreWrapper& run, float lineBaseline)
+{
+    const float h = run.GetBox().y2 - run.GetBox().y1;
+    return run.GetMaxBaseline() > lineBaseline + 0.2f * h;
+}
+
+bool IsSmallerShiftedLetter(const PhrasesStoreWrapper& run, float lineBaseline, float lineEm)
+{
+    const CPhrase& first = *run.GetFirstPhrase();
+    const float em = PhraseEm(first);
+    return run.GetText().size() == 1 && em < kSmallerLetterInEms * lineEm
+        && std::fabs(PhraseBaseline(first) - lineBaseline) > 0.05f * lineEm;
+}
 
 // How much of a line's text tells whether it is a label or starts with a
 // title: more than the longest label, and a title's first word.
@@ -771,8 +814,12 @@ int TextBlockAssembler::FindLeftNeighbour(const TextExtractionLine& line, const 
     int best = -1;
     float bestDistance = 0;
     const float left = line.box.x1;
+    const float back = BackReach(*line.phrases.front());
     for (std::size_t i = 0; i < candidates.size(); ++i) {
         const PhrasesStoreWrapper& run = *candidates[i];
+        if (IsSmallerShiftedLetter(run, line.baseline, PhraseEm(*line.phrases.front()))
+            && IsRaisedPastSuperscriptReach(run, line.baseline))
+            continue;
         const CPhrase& p = *run.GetFirstPhrase();
         const float s = LineSpaceWidth(p);
         const float e = EndsWithSpace(p) ? 0 : s;
@@ -780,7 +827,7 @@ int TextBlockAssembler::FindLeftNeighbour(const TextExtractionLine& line, const 
         // after its last glyph, which shows nothing.
         const float right = run.GetBox().x2;
         const float glyphsRight = run.GetGlyphsRight();
-        if (glyphsRight - 3 > left)
+        if (glyphsRight - back > left)
             break;
         const bool near = left - 2 * s - e < right && glyphsRight < left + s;
         if (!near
@@ -805,19 +852,23 @@ int TextBlockAssembler::FindRightNeighbour(const TextExtractionLine& line, const
 {
     int best = -1;
     float bestDistance = 0;
+    float bestLeft = 0;
     const float right = line.box.x2;
     // A run may start back over the character spacing after the line's last
     // glyph, which shows nothing.
     const float glyphsRight = LineGlyphsRight(line);
     const std::u16string lineText = LeadingText(line.phrases, kTitleWordReach);
     const bool numbered = IsLineNumber(lineText);
+    const float back = BackReach(*line.phrases.back());
+    const float lineEm = PhraseEm(*line.phrases.back());
+    const float letterBack = std::max(back, kShiftedLetterBackInEms * lineEm);
     // The candidates are sorted by left edge, and none that starts more than
-    // 3 points back over the line's last glyph continues it: the search
+    // the back reach over the line's last glyph continues it: the search
     // starts past them. Runs stacked at the line's own place (thousands
     // shown at one spot) are so passed over at once instead of one by one
     // for every run the line takes.
     const auto from = std::partition_point(candidates.begin(), candidates.end(),
-        [&](const std::shared_ptr<PhrasesStoreWrapper>& run) { return glyphsRight - 3 > run->GetBox().x1; });
+        [&](const std::shared_ptr<PhrasesStoreWrapper>& run) { return glyphsRight - letterBack > run->GetBox().x1; });
     for (std::size_t i = static_cast<std::size_t>(from - candidates.begin()); i < candidates.size(); ++i) {
         const PhrasesStoreWrapper& run = *candidates[i];
         const CPhrase& p = *run.GetLastPhrase();
@@ -828,8 +879,13 @@ int TextBlockAssembler::FindRightNeighbour(const TextExtractionLine& line, const
         // runs further right may still be.
         if (right > UprightBox(*run.GetFirstPhrase()).x2)
             continue;
-        if (glyphsRight - 3 > left || glyphsRight - s >= left)
+        if (IsSmallerShiftedLetter(run, line.baseline, lineEm)) {
+            if (glyphsRight - letterBack > left
+                || (IsRaisedPastSuperscriptReach(run, line.baseline) && left >= glyphsRight))
+                continue;
+        } else if (glyphsRight - back > left || glyphsRight - s >= left) {
             continue;
+        }
         // A line that is so far a line number reaches further, to the text
         // it numbers.
         const float numberReach = kLineNumberReachInEms * PhraseEm(*run.GetFirstPhrase());
@@ -844,12 +900,19 @@ int TextBlockAssembler::FindRightNeighbour(const TextExtractionLine& line, const
             && !JoinsAcrossWideGap(LeadingText(line.phrases, kTitleWordReach), run.GetText())
             && !IsLeaderGap(TrailingText(line.phrases, kTitleWordReach), run.GetText()))
             continue;
+        // The run that starts first continues the line: one starting after
+        // it would leave it behind, lost to the line (the lowered E of a TeX
+        // logo lies nearer its T than the X after it does, but further from
+        // the line's baseline). Of runs that start together, the nearest.
         const float dy = line.baseline - PhraseBaseline(p);
         const float dx = right - left;
         const float distance = std::sqrt(dy * dy + dx * dx);
+        if (best >= 0 && left > bestLeft)
+            break;
         if (best < 0 || distance < bestDistance) {
             best = static_cast<int>(i);
             bestDistance = distance;
+            bestLeft = left;
         }
     }
     return best;
@@ -869,9 +932,11 @@ TextExtractionLine TextBlockAssembler::ExtractLine(TextRunList& runs, std::size_
     // copied: a page may hold thousands of runs, and a copy counts each
     // reference up and down.
     const float baseline = line.baseline;
-    const auto onBaseline = [baseline](const PhrasesStoreWrapper& run) {
+    const float lineEm = PhraseEm(*first->GetFirstPhrase());
+    const auto onBaseline = [baseline, lineEm](const PhrasesStoreWrapper& run) {
         const float h = run.GetBox().y2 - run.GetBox().y1;
-        return !(baseline - kLoweredReach * h > run.GetMinBaseline());
+        const float reach = PhraseEm(*run.GetFirstPhrase()) > 1.05f * lineEm ? kLargerRunLoweredReach : kLoweredReach;
+        return !(baseline - reach * h > run.GetMinBaseline());
     };
     TakeInWhile(runs, onBaseline);
     TextRunList candidates;
@@ -885,7 +950,11 @@ TextExtractionLine TextBlockAssembler::ExtractLine(TextRunList& runs, std::size_
         const float h = run->GetBox().y2 - run->GetBox().y1;
         if (!onBaseline(*run))
             break;
-        if (run->GetMaxBaseline() > line.baseline + 0.2f * h) {
+        const float raisedReach =
+            PhraseEm(*run->GetFirstPhrase()) < kSmallerLetterInEms * lineEm && run->GetText().size() == 1
+            ? kSmallerLetterRaisedReach
+            : 0.2f;
+        if (run->GetMaxBaseline() > line.baseline + raisedReach * h) {
             kept.push_back(std::move(run));
             continue;
         }

@@ -147,6 +147,61 @@ TEST(TextExtraction, LoweredLetterJoinsItsWord)
     EXPECT_EQ(lines, std::vector<std::string>{"TEX book"});
 }
 
+// The E of a TeX logo as TeX's writers set it: kerned a sixth of an em into
+// the T, an eighth into the X, and lowered 0.26 to 0.3 em (BibTeX's manual
+// sets it 3 points down at 10 points, LuaTeX's title 13 points at 50, where
+// the kern is 8 points); LaTeX's A, set at 7 points, raised to the top of
+// the T and kerned 0.36 em back over the L. The word reads whole, as
+// pdftotext and mutool read it, whether the logo is in the text object of
+// its line or, as an edited page is saved, each piece in one of its own;
+// text half a line down stays a line of its own, and a footnote mark is
+// glued neither to its note nor to the word it follows.
+TEST(TextExtraction, RaisedOrLoweredLetterOfATeXLogoJoinsItsWordAcrossTextObjects)
+{
+    const std::string paragraph = "1 0 0 1 100 700 Tm (This is when Bib) Tj 1 0 0 1 167.81 700 Tm (T) Tj "
+                                  "1 0 0 1 172.23 696.997 Tm (E) Tj 1 0 0 1 177.07 700 Tm (X version 1.00 is out) Tj "
+                                  "1 0 0 1 100 688.045 Tm (and the next line of it) Tj";
+    const std::string title = "1 0 0 1 100 700 Tm (Lua) Tj 1 0 0 1 177.75 700 Tm (T) Tj 1 0 0 1 199.97 687 Tm (E) Tj "
+                              "1 0 0 1 224.27 700 Tm (X) Tj 1 0 0 1 100 630 Tm (Reference) Tj";
+    const auto oneObject = [](const std::string& size, const std::string& pieces) {
+        return "BT /F2 " + size + " Tf " + pieces + " ET";
+    };
+    const auto ownObjects = [](const std::string& size, std::string pieces) {
+        for (std::size_t at = pieces.find(" Tj 1 0 0 1 "); at != std::string::npos;
+             at = pieces.find(" Tj 1 0 0 1 ", at + 1))
+            pieces.replace(at, 4, " Tj ET BT /F2 " + size + " Tf ");
+        return "BT /F2 " + size + " Tf " + pieces + " ET";
+    };
+    const std::vector<std::string> paragraphLines{"This is when BibTEX version 1.00 is out", "and the next line of it"};
+    const std::vector<std::string> titleLines{"LuaTEX", "Reference"};
+    const std::pair<std::string, std::vector<std::string>> cases[] = {
+        {oneObject("9.9626", paragraph), paragraphLines},
+        {ownObjects("9.9626", paragraph), paragraphLines},
+        {oneObject("50", title), titleLines},
+        {ownObjects("50", title), titleLines},
+        {"BT /F2 10 Tf 100 700 Td (word) Tj 30 -5 Td (low) Tj ET", {"word", "low"}},
+        {"BT /F2 10 Tf 1 0 0 1 100 700 Tm (L) Tj /F2 7 Tf 1 0 0 1 102.51 701.99 Tm (A) Tj /F2 10 Tf 1 0 0 1 106.06 700 "
+         "Tm (T) Tj 1 0 0 1 110.51 697.85 Tm (E) Tj 1 0 0 1 115.37 700 Tm (X book) Tj ET",
+            {"LATEX book"}},
+        {"BT /F2 10 Tf 1 0 0 1 100 700 Tm (L) Tj ET BT /F2 7 Tf 1 0 0 1 102.51 701.99 Tm (A) Tj ET BT /F2 10 Tf 1 0 0 "
+         "1 "
+         "106.06 700 Tm (T) Tj ET BT /F2 10 Tf 1 0 0 1 110.51 697.85 Tm (E) Tj ET BT /F2 10 Tf 1 0 0 1 115.37 700 Tm "
+         "(X "
+         "book) Tj ET",
+            {"LATEX book"}},
+        // A footnote mark raised before its note: the larger text after it
+        // is no lowered letter of the mark's word (it would read "1The").
+        {"BT /F2 6 Tf 100 702.5 Td (1) Tj /F2 8 Tf 3.2 -2.5 Td (The note) Tj ET", {"1", "The note"}},
+        // One raised as high as LaTeX's A after a word: it does not start
+        // back over the word.
+        {"BT /F2 10 Tf 1 0 0 1 40 650 Tm (The mark.) Tj /F2 7 Tf 1 0 0 1 81.4 652 Tm (1) Tj /F2 10 Tf 1 0 0 1 84.9 650 "
+         "Tm ( And on) Tj ET",
+            {"The mark. And on", "1"}},
+    };
+    for (const auto& [content, lines] : cases)
+        ExpectLinesInAnyOrder(LineCase{content.c_str(), lines});
+}
+
 TEST(TextExtraction, WordsSplitAtSpacesAndAtGapsWiderThanAQuarterSpace)
 {
     // Helvetica's space is 2.78 at 10 points: a gap of 0.5 keeps "ab" and
