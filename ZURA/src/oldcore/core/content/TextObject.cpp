@@ -65,7 +65,7 @@ void PlaceAfter(const CPhrase& head, CPhrase& tail, bool vertical)
     if (vertical) {
         float down = 0;
         for (const auto& symbol : head.GetSymbols())
-            down += symbol->yAdvance;
+            down += symbol.yAdvance;
         const Math::Matrix step(1, 0, 0, 1, 0, down);
         tail.GetTextMatrix() = step * tail.GetTextMatrix();
         tail.GetMatrix() = step * tail.GetMatrix();
