@@ -5,6 +5,7 @@
 #include "docprobe.h"
 
 #include <DocxoutConverter/DocxoutConverter.h>
+#include <XlsxoutConverter/XlsxoutConverter.h>
 
 #include <service-common/BasicServiceObjectPtr.h>
 #include <service-common/ServiceObject.h>
@@ -23,13 +24,6 @@
 
 namespace docprobe {
 namespace {
-
-// The two services take the same fourteen words; the Word block's name for
-// the last one serves both.
-using ConvertBlock = Docxout::ConvertBlock;
-
-constexpr uint32_t kConvertEntry = 0;
-constexpr uint32_t kShowResultEntry = 1;
 
 // What the callbacks see.
 struct Session {
@@ -79,9 +73,6 @@ uint8_t SL_STDCALL OnPartialSave(uintptr_t value)
     return reinterpret_cast<const Session*>(value)->partial ? 1 : 0;
 }
 
-constexpr char kWordService[] = "DocxoutConverter";
-constexpr char kExcelService[] = "XlsxoutConverter";
-
 SODetails::BasicServiceObjectPtr Converter(const char* service)
 {
     BindTable(ZURA::kDocgraphServiceName); // roots the provider at the modules folder
@@ -119,16 +110,17 @@ std::string AbsolutePath(const std::string& path)
     return error ? path : absolute.string();
 }
 
-// One conversion through the named service; `officeFlag` asks it to save
-// through the office.
-int RunConvert(const zura::Invocation& invocation, const char* service, const std::string& officeFlag)
+// One conversion through the Word or the Excel service; the flag named as
+// the office ("word", "excel") asks it to save through the office.
+int RunConvert(const zura::Invocation& invocation, bool excel)
 {
+    const std::string officeFlag = excel ? "excel" : "word";
     const std::vector<std::string>& positional = invocation.arguments;
     const std::optional<std::string> password = invocation.Password();
     std::optional<std::pair<uint32_t, uint32_t>> pages;
     std::optional<uint32_t> cancelAt;
     const std::string temp = invocation.ValueOr("temp", std::filesystem::temp_directory_path().string());
-    const bool word = invocation.Has(officeFlag);
+    const bool office = invocation.Has(officeFlag);
     Session session;
     if (const std::optional<std::string> range = invocation.Value("pages")) {
         const size_t dash = range->find('-');
@@ -185,24 +177,35 @@ int RunConvert(const zura::Invocation& invocation, const char* service, const st
     table.SetRange = &OnRange;
     table.SetPercent = &OnPercent;
     table.IsCancelled = &OnIsCancelled;
-    ConvertBlock block{};
-    block.inputPath = input16.c_str();
-    block.firstPage = pages ? pages->first : 0;
-    block.lastPage = pages ? pages->second : 0xFFFFFFFFu;
-    block.progress = &table;
-    block.progressContext = &session;
-    block.password = password16.c_str();
-    block.applicationDataFolder = temp16.c_str();
-    block.temporaryFolder = temp16.c_str();
-    block.applicationFolder = app16.c_str();
-    block.partialSave = &OnPartialSave;
-    block.callerValue = reinterpret_cast<uintptr_t>(&session);
-    block.outputPath = output16.c_str();
-    block.saveThroughOffice = word ? 1 : 0;
-
-    const auto converter = Converter(service);
-    using ConvertFn = int32_t(SL_STDCALL*)(ServiceObject*, ConvertBlock);
-    const int32_t result = Entry<ConvertFn>(converter.get(), kConvertEntry)(converter.get(), block);
+    // The two services' blocks share their first thirteen words.
+    const auto fill = [&](auto& block) {
+        block.inputPath = input16.c_str();
+        block.firstPage = pages ? pages->first : 0;
+        block.lastPage = pages ? pages->second : 0xFFFFFFFFu;
+        block.progress = &table;
+        block.progressContext = &session;
+        block.password = password16.c_str();
+        block.applicationDataFolder = temp16.c_str();
+        block.temporaryFolder = temp16.c_str();
+        block.applicationFolder = app16.c_str();
+        block.partialSave = &OnPartialSave;
+        block.callerValue = reinterpret_cast<uintptr_t>(&session);
+        block.outputPath = output16.c_str();
+    };
+    int32_t result = 0;
+    if (excel) {
+        const auto converter = Converter(Xlsxout::kServiceName);
+        Xlsxout::ConvertBlock block{};
+        fill(block);
+        block.useExcel = office ? 1 : 0;
+        result = Entry<XlsxoutApi::ConvertFn>(converter.get(), XlsxoutApi::kConvert)(converter.get(), block);
+    } else {
+        const auto converter = Converter(Docxout::kServiceName);
+        Docxout::ConvertBlock block{};
+        fill(block);
+        block.saveThroughOffice = office ? 1 : 0;
+        result = Entry<DocxoutApi::ConvertFn>(converter.get(), DocxoutApi::kConvert)(converter.get(), block);
+    }
     if (!TraceProgress()) {
         ConversionCheck(result, positional[0], positional[1]);
         return 0;
@@ -217,12 +220,12 @@ int RunConvert(const zura::Invocation& invocation, const char* service, const st
 
 int RunConvertWord(const zura::Invocation& invocation)
 {
-    return RunConvert(invocation, kWordService, "word");
+    return RunConvert(invocation, false);
 }
 
 int RunConvertExcel(const zura::Invocation& invocation)
 {
-    return RunConvert(invocation, kExcelService, "excel");
+    return RunConvert(invocation, true);
 }
 
 int RunShowResult(const zura::Invocation& invocation)
@@ -232,17 +235,17 @@ int RunShowResult(const zura::Invocation& invocation)
     const bool excel = invocation.Has("excel");
     const std::u16string path = PathUtf16(AbsolutePath(positional[0]));
     if (excel) {
-        const auto converter = Converter(kExcelService);
-        using ExcelShowFn = int32_t(SL_STDCALL*)(ServiceObject*, const char16_t*);
-        const int32_t result = Entry<ExcelShowFn>(converter.get(), kShowResultEntry)(converter.get(), path.c_str());
+        const auto converter = Converter(Xlsxout::kServiceName);
+        const int32_t result =
+            Entry<XlsxoutApi::ShowResultFn>(converter.get(), XlsxoutApi::kShowResult)(converter.get(), path.c_str());
         char code[16];
         std::snprintf(code, sizeof code, "0x%X", static_cast<unsigned>(result));
         std::cout << "result " << code << std::endl;
         return result == 0 ? 0 : 1;
     }
-    const auto converter = Converter(kWordService);
-    using ShowFn = int32_t(SL_STDCALL*)(ServiceObject*, const char16_t*, uint32_t);
-    const int32_t result = Entry<ShowFn>(converter.get(), kShowResultEntry)(converter.get(), path.c_str(), word);
+    const auto converter = Converter(Docxout::kServiceName);
+    const int32_t result =
+        Entry<DocxoutApi::ShowResultFn>(converter.get(), DocxoutApi::kShowResult)(converter.get(), path.c_str(), word);
     std::cout << "result " << result << std::endl;
     return result == 0 ? 0 : 1;
 }

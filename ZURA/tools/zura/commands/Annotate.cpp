@@ -55,9 +55,6 @@ int Run(const Invocation& invocation)
         throw UsageError("annotate needs --rect X0,Y0,X1,Y1");
     }
     CheckReadable(invocation.arguments[0]);
-    if (invocation.Has("password")) {
-        throw UsageError("annotate opens unencrypted documents only");
-    }
     std::vector<std::string> words = {invocation.arguments[0], "@OUT", "--type", found->second, "--page",
         std::to_string(invocation.Number("page", 1, 1, 1 << 30)), "--rect"};
     for (const std::string& part : CommaList(*rect, 4, "rect")) {

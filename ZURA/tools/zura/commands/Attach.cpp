@@ -14,9 +14,6 @@ int Run(const Invocation& invocation)
     const std::string& path = invocation.arguments[1];
     CheckReadable(invocation.arguments[0]);
     CheckReadable(path);
-    if (invocation.Has("password")) {
-        throw UsageError("attach opens unencrypted documents only");
-    }
     RunVerbInto(invocation, "attach",
         {invocation.arguments[0], "@OUT", path, "--name",
             invocation.ValueOr("name", docprobe::PathText(std::filesystem::path(path).filename().string()))},
