@@ -115,17 +115,16 @@ std::shared_ptr<Core::CPhrase> AsSpace(const Core::TextLocation& separator)
     std::shared_ptr<Core::CPhrase> space = source->CreateEmptyCopy();
     Core::SymbolList symbols;
     for (const auto& symbol : source->GetSymbols()) {
-        auto copy = std::make_unique<Core::CSymbol>(*symbol);
+        Core::CSymbol& copy = symbols.emplace_back(symbol);
         if (separator.syntheticPhrase)
-            copy->unicode = u' ';
-        symbols.push_back(std::move(copy));
+            copy.unicode = u' ';
     }
     const Core::CText_State& state = source->GetTextState();
     const float scale = std::fabs(source->GetRenderingMatrix().a);
     const float unit = state.font.size * state.horizontalScale / 100;
     if (!symbols.empty() && separator.extraAdvance > 0 && std::isfinite(separator.extraAdvance) && scale > 0
         && unit != 0) {
-        Core::CSymbol& last = *symbols.back();
+        Core::CSymbol& last = symbols.back();
         const float extra = separator.extraAdvance / scale;
         last.xAdvance += extra;
         last.width += extra / unit;
@@ -493,8 +492,8 @@ float TextExtractor::VisibleAdvance(const Core::CPhrase& phrase)
     const Core::CText_State& state = phrase.GetTextState();
     float advance = 0;
     for (const auto& symbol : phrase.GetSymbols()) {
-        if (!IsSpace(symbol->unicode))
-            advance += symbol->width * state.font.size * state.horizontalScale / 100;
+        if (!IsSpace(symbol.unicode))
+            advance += symbol.width * state.font.size * state.horizontalScale / 100;
     }
     return advance;
 }
@@ -512,13 +511,13 @@ std::vector<TextExtractor::SplitPart> TextExtractor::SplitAtSpaces(const Core::C
         part.phrase = phrase.CreateEmptyCopy();
         Core::SymbolList copies;
         for (size_t i = first; i <= last; ++i)
-            copies.push_back(std::make_unique<Core::CSymbol>(*symbols[i]));
+            copies.emplace_back(symbols[i]);
         part.phrase->SetSymbols(std::move(copies));
         part.advance = partAdvance;
         parts.push_back(std::move(part));
     };
     for (size_t i = 0; i < symbols.size(); ++i) {
-        const Core::CSymbol& symbol = *symbols[i];
+        const Core::CSymbol& symbol = symbols[i];
         if (!IsSpace(symbol.unicode)) {
             const float advance = symbol.width * state.font.size * state.horizontalScale / 100;
             visibleAdvance += advance;

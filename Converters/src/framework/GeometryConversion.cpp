@@ -331,15 +331,15 @@ std::shared_ptr<graphics::Geometry> BuildPhraseGeometry(const Core::CPhrase& phr
         Math::Matrix placed = glyph;
         if (vertical) {
             // The position vector puts the glyph's origin on the column.
-            const Core::FontResource::VerticalMetrics metrics = font->GetVerticalMetrics(symbol->code);
+            const Core::FontResource::VerticalMetrics metrics = font->GetVerticalMetrics(symbol.code);
             placed.e -= glyph.a * metrics.vx + glyph.c * metrics.vy;
             placed.f -= glyph.b * metrics.vx + glyph.d * metrics.vy;
         }
         _OutlineConvertion converter(geometry, placed * tm);
-        font->GetGlyphOutline(static_cast<uint32_t>(symbol->glyphIndex), symbol->width, converter);
+        font->GetGlyphOutline(static_cast<uint32_t>(symbol.glyphIndex), symbol.width, converter);
         geometry->EndFigure(true);
-        const float ax = vertical ? 0 : symbol->xAdvance;
-        const float ay = vertical ? symbol->yAdvance : 0;
+        const float ax = vertical ? 0 : symbol.xAdvance;
+        const float ay = vertical ? symbol.yAdvance : 0;
         tm.e += tm.a * ax + tm.c * ay;
         tm.f += tm.b * ax + tm.d * ay;
     }

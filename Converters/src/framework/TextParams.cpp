@@ -64,7 +64,7 @@ TextParams::TextParams(const Core::CPhrase& phrase, TextAttachments phraseAttach
 {
     const auto& symbols = phrase.GetSymbols();
     for (size_t i = 0; i < symbols.size(); ++i) {
-        const char16_t unicode = symbols[i]->unicode;
+        const char16_t unicode = symbols[i].unicode;
         if (unicode == 0)
             continue;
         // A symbol holds one UTF-16 unit: a ligature the font maps to its

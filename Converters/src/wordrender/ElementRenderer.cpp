@@ -256,15 +256,13 @@ void RenderType3Phrase(RenderContext& context, const std::shared_ptr<Core::Type3
     Math::Matrix running = T;
     const auto& procedures = font->GetGlyphProcedures();
     for (const auto& symbol : phrase->GetSymbols()) {
-        if (!symbol)
-            continue;
         StateGuard glyph(target);
         const Math::Matrix placed = G * running * Q;
         target.MultiplyTransform(ToGraphics(placed));
         // The procedure at the glyph's place among the names in key order.
-        if (symbol->glyphIndex >= 0 && size_t(symbol->glyphIndex) < procedures.size()) {
+        if (symbol.glyphIndex >= 0 && size_t(symbol.glyphIndex) < procedures.size()) {
             auto it = procedures.begin();
-            std::advance(it, symbol->glyphIndex);
+            std::advance(it, symbol.glyphIndex);
             if (it->second && Invertible(placed)) {
                 RenderContext derived = context.Derived(TransformRectFast(placed.GetInverse(), context.area));
                 derived.glyphFill = phrase->GetGraphicsState().fillColor;
@@ -272,8 +270,8 @@ void RenderType3Phrase(RenderContext& context, const std::shared_ptr<Core::Type3
                 RenderChildren(derived, *it->second);
             }
         }
-        running.e += running.a * symbol->xAdvance;
-        running.f += running.b * symbol->xAdvance;
+        running.e += running.a * symbol.xAdvance;
+        running.f += running.b * symbol.xAdvance;
     }
 }
 

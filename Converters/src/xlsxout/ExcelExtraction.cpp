@@ -466,7 +466,7 @@ float TrailingSpacing(const Core::TextBlock& block, float boxWidth)
     if (last == nullptr)
         return 0;
     const Core::CPhrase& phrase = *last->phrase;
-    const auto& symbol = *phrase.GetSymbols()[last->index];
+    const auto& symbol = phrase.GetSymbols()[last->index];
     const Core::CText_State& state = phrase.GetTextState();
     const float natural = symbol.width * state.font.size * state.horizontalScale / 100;
     if (!(symbol.xAdvance > 2 * natural))
@@ -509,7 +509,7 @@ std::vector<Core::TextCharRef> GlyphsLeftToRight(const std::vector<Core::TextCha
             float advance = 0;
             for (const auto& symbol : phrase.GetSymbols()) {
                 entry->second.push_back(frame.e + frame.a * advance);
-                advance += symbol->xAdvance;
+                advance += symbol.xAdvance;
             }
         }
         const std::vector<float>& x = entry->second;

@@ -83,7 +83,7 @@ void RunSpacing(const Core::PhrasesStoreWrapper& run, float& space, float& extra
     const Core::CPhrase& last = *run.GetLastPhrase();
     space = Core::PhraseSpaceWidth(last);
     const auto& symbols = last.GetSymbols();
-    extra = !symbols.empty() && IsSpaceGlyph(*symbols.back()) ? 0 : space;
+    extra = !symbols.empty() && IsSpaceGlyph(symbols.back()) ? 0 : space;
 }
 
 float SquaredDistance(const Math::Point& a, float x, float y)
@@ -185,14 +185,14 @@ bool FormTextElementsExtractorForExcel::CanJoinPhrases(const Core::CPhrase& earl
 {
     const auto& before = earlier.GetSymbols();
     const auto& after = later.GetSymbols();
-    return GlyphsJoin(earlier, before.empty() ? nullptr : before.back().get(), later,
-        after.empty() ? nullptr : after.front().get());
+    return GlyphsJoin(earlier, before.empty() ? nullptr : &before.back(), later,
+        after.empty() ? nullptr : &after.front());
 }
 
 bool FormTextElementsExtractorForExcel::EndsWithWideGap(const Core::CPhrase& phrase)
 {
     const auto& symbols = phrase.GetSymbols();
-    return !symbols.empty() && AdvancesBeyond(phrase, *symbols.back(), kWideGlyph);
+    return !symbols.empty() && AdvancesBeyond(phrase, symbols.back(), kWideGlyph);
 }
 
 bool FormTextElementsExtractorForExcel::EndsWithWideGap(const Core::PhrasesStoreWrapper& run)
@@ -269,7 +269,7 @@ void FormTextElementsExtractorForExcel::PrepareTextObject(Core::TextObject& copy
         const auto phrase = std::static_pointer_cast<Core::CPhrase>(copy.GetChildren()[i]);
         const auto& symbols = phrase->GetSymbols();
         for (size_t k = 0; k + 1 < symbols.size(); ++k) {
-            if (!GlyphsJoin(*phrase, symbols[k].get(), *phrase, symbols[k + 1].get())) {
+            if (!GlyphsJoin(*phrase, &symbols[k], *phrase, &symbols[k + 1])) {
                 copy.SplitPhrase(static_cast<int>(k + 1), phrase);
                 break;
             }

@@ -193,9 +193,9 @@ int RunDecode(const zura::Invocation& args)
         try {
             for (const auto& symbol : font->DecodeString(BytesOfHex(hex), state, tm)) {
                 char tail[64];
-                std::snprintf(tail, sizeof tail, ":%04x:%.4f:%d", static_cast<unsigned>(symbol->unicode),
-                    static_cast<double>(symbol->width), symbol->glyphIndex);
-                std::cout << separator << HexOf(symbol->code) << tail;
+                std::snprintf(tail, sizeof tail, ":%04x:%.4f:%d", static_cast<unsigned>(symbol.unicode),
+                    static_cast<double>(symbol.width), symbol.glyphIndex);
+                std::cout << separator << HexOf(symbol.code) << tail;
                 separator = " ";
             }
         } catch (const std::exception& e) {

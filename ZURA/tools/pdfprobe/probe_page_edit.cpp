@@ -125,7 +125,7 @@ Core::SymbolList MakeSymbols(const Core::CText_State& state, const std::u16strin
             std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned>(character));
             throw ProbeError(std::string("the font has no glyph for U+") + hex);
         }
-        symbols.push_back(std::make_unique<Core::CSymbol>(state, state.font.font, character));
+        symbols.emplace_back(state, state.font.font, character);
     }
     return symbols;
 }

@@ -162,7 +162,7 @@ std::u16string ReadableText(const Core::TextWord& word)
     std::u16string text;
     for (const auto& part : word.parts) {
         for (const auto& character : part.characters) {
-            if (character.phrase->GetSymbols()[character.index]->unicode == 0)
+            if (character.phrase->GetSymbols()[character.index].unicode == 0)
                 continue;
             std::u16string one;
             Core::AppendSymbolText(one, *character.phrase, character.index);
@@ -278,18 +278,18 @@ int RunGlyphs(const zura::Invocation& args)
         for (const auto& symbol : phrase.GetSymbols()) {
             const Math::Point origin = matrix.Transform({x, y + state.rise});
             line.clear();
-            AppendUtf8(line, IsControl(symbol->unicode) ? u'\uFFFD' : symbol->unicode);
+            AppendUtf8(line, IsControl(symbol.unicode) ? u'\uFFFD' : symbol.unicode);
             char numbers[64];
             std::snprintf(numbers, sizeof numbers, " %.2f %.2f", origin.x, origin.y);
             line += numbers;
             if (ids) {
                 const bool vertical = state.font.font && state.font.font->IsVertical();
-                std::snprintf(numbers, sizeof numbers, " %d %d", symbol->glyphIndex, vertical ? 1 : 0);
+                std::snprintf(numbers, sizeof numbers, " %d %d", symbol.glyphIndex, vertical ? 1 : 0);
                 line += numbers;
             }
             line += '\n';
             std::cout << line;
-            const auto [dx, dy] = Core::CSymbol::GetDisplacement(state, *symbol);
+            const auto [dx, dy] = Core::CSymbol::GetDisplacement(state, symbol);
             x += dx;
             y += dy;
         }

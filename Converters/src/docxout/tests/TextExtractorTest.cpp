@@ -58,9 +58,8 @@ std::shared_ptr<Core::CPhrase> Phrase(const std::u16string& text, float x, float
     Core::SymbolList symbols;
     for (const char16_t c : text) {
         const char16_t unicode = c == u'_' ? 0 : c;
-        auto symbol = std::make_unique<Core::CSymbol>(state, std::string(1, 'x'), 0, unicode, 0.5f);
-        symbol->xAdvance = 0.5f * size;
-        symbols.push_back(std::move(symbol));
+        Core::CSymbol& symbol = symbols.emplace_back(state, std::string(1, 'x'), 0, unicode, 0.5f);
+        symbol.xAdvance = 0.5f * size;
     }
     phrase->SetSymbols(std::move(symbols));
     return phrase;
@@ -225,8 +224,8 @@ TEST_F(TextExtractorTest, ModelSeparatorsAreSpacesReachingTheNextWord)
         Core::TextWord word = Word({Phrase(u"ab", x, 700, font)}, nullptr);
         // A separator of no width whose font shows a Gamma for its code.
         auto separator = Phrase(u"\u0393", x + 10, 700, font);
-        separator->GetSymbols().front()->xAdvance = 0;
-        separator->GetSymbols().front()->width = 0;
+        separator->GetSymbols().front().xAdvance = 0;
+        separator->GetSymbols().front().width = 0;
         word.separator.character = {separator, 0};
         word.separator.syntheticPhrase = separator;
         word.separator.extraAdvance = w < 2 ? 10 : 0;

@@ -37,7 +37,7 @@ std::shared_ptr<Core::CPhrase> MakePhrase(const PhraseSpec& spec)
     auto phrase = std::make_shared<Core::CPhrase>(nullptr, text, graphics);
     Core::SymbolList symbols;
     for (const char16_t c : spec.text)
-        symbols.push_back(std::make_unique<Core::CSymbol>(text, std::string(1, 'x'), 0, c, 500.0f));
+        symbols.emplace_back(text, std::string(1, 'x'), 0, c, 500.0f);
     phrase->SetSymbols(std::move(symbols));
     return phrase;
 }

@@ -340,7 +340,7 @@ std::shared_ptr<Core::CPhrase> MakePhrase(const std::u16string& text, float x = 
     auto phrase = std::make_shared<Core::CPhrase>(nullptr, state, graphics);
     Core::SymbolList symbols;
     for (const char16_t c : text)
-        symbols.push_back(std::make_unique<Core::CSymbol>(state, std::string(1, static_cast<char>(c)), 0, c, 0.5f));
+        symbols.emplace_back(state, std::string(1, static_cast<char>(c)), 0, c, 0.5f);
     phrase->SetSymbols(std::move(symbols));
     return phrase;
 }

@@ -53,9 +53,8 @@ std::shared_ptr<Core::CPhrase> Phrase(const std::u16string& text, float x, float
     auto phrase = std::make_shared<Core::CPhrase>(nullptr, state, graphics);
     Core::SymbolList symbols;
     for (size_t i = 0; i < text.size(); ++i) {
-        auto symbol = std::make_unique<Core::CSymbol>(state, std::string(1, 'x'), 0, text[i], 0.5f);
-        symbol->xAdvance = i < advances.size() ? advances[i] : 5.0f;
-        symbols.push_back(std::move(symbol));
+        Core::CSymbol& symbol = symbols.emplace_back(state, std::string(1, 'x'), 0, text[i], 0.5f);
+        symbol.xAdvance = i < advances.size() ? advances[i] : 5.0f;
     }
     phrase->SetSymbols(std::move(symbols));
     return phrase;
@@ -109,7 +108,7 @@ std::u16string Text(const std::vector<Core::TextCharRef>& characters)
 {
     std::u16string out;
     for (const auto& c : characters)
-        out += c.phrase->GetSymbols()[c.index]->unicode;
+        out += c.phrase->GetSymbols()[c.index].unicode;
     return out;
 }
 

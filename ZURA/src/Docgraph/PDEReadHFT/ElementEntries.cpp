@@ -416,7 +416,7 @@ int32_t ZURA_STDCALL PDEElementHitTest(PDEElement element, PDEPoint point, PDBoo
                 const Math::Point local = phrase.GetMatrix().GetInverse().Transform(page);
                 float width = 0;
                 for (const auto& symbol : phrase.GetSymbols()) {
-                    width += symbol->xAdvance;
+                    width += symbol.xAdvance;
                 }
                 const float ascent = font.font->GetAscent() * font.size;
                 const float descent = font.font->GetDescent() * font.size;

@@ -281,7 +281,7 @@ int32_t ZURA_STDCALL PDETextItemGetCharOutline(PDETextItem item, uint32_t index,
         if (!font || font->IsType3()) {
             return PD_FONT_MISSING;
         }
-        const Core::CSymbol& symbol = *symbols[index];
+        const Core::CSymbol& symbol = symbols[index];
         OutlineForwarder forwarder(*callbacks, data);
         font->GetGlyphOutline(static_cast<uint32_t>(symbol.glyphIndex), symbol.width, forwarder);
         return PD_OK;

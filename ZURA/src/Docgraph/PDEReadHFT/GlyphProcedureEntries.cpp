@@ -30,7 +30,7 @@ int32_t ZURA_STDCALL PDETextItemGetCharProc(PDETextItem item, uint32_t index, PD
             return PD_FONT_MISSING;
         }
         std::shared_ptr<Core::PageElementSequence> procedure =
-            font->GetGlyphProcedure(font->GetGlyphIndex(symbols[index]->code));
+            font->GetGlyphProcedure(font->GetGlyphIndex(symbols[index].code));
         if (procedure) {
             *out = new _PDEContentRec(std::move(procedure), nullptr, _PDEContentRec::Lock{});
         }
@@ -53,7 +53,7 @@ int32_t ZURA_STDCALL PDETextItemGetCharVerticalMetrics(PDETextItem item, uint32_
         if (!font || font->IsType3()) {
             return PD_FONT_MISSING;
         }
-        const std::string& code = symbols[index]->code;
+        const std::string code = symbols[index].code.str();
         // A composite font keeps metrics per CID; a simple font has none.
         if (font->IsVertical() || std::string_view(font->GetSubtypeName()) == "Type0") {
             const Core::FontResource::VerticalMetrics vertical = font->GetVerticalMetrics(code);

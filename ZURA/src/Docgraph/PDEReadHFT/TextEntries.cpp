@@ -46,7 +46,7 @@ size_t SymbolCount(PDETextItem item)
 
 const Core::CSymbol& SymbolAt(PDETextItem item, uint32_t index)
 {
-    return *item->phrase->GetSymbols()[index];
+    return item->phrase->GetSymbols()[index];
 }
 
 // Hit as the content's hit test decides it: within the advances and between
@@ -60,7 +60,7 @@ bool Hits(const Core::CPhrase& phrase, const Math::Point& page)
     const Math::Point local = phrase.GetMatrix().GetInverse().Transform(page);
     float width = 0;
     for (const auto& symbol : phrase.GetSymbols()) {
-        width += symbol->xAdvance;
+        width += symbol.xAdvance;
     }
     const float ascent = font.font->GetAscent() * font.size;
     const float descent = font.font->GetDescent() * font.size;
@@ -163,7 +163,7 @@ int32_t ZURA_STDCALL PDETextItemGetText(PDETextItem item, uint8_t* buffer, uint3
         }
         std::string codes;
         for (const auto& symbol : item->phrase->GetSymbols()) {
-            codes += symbol->code;
+            codes += symbol.code.view();
         }
         const std::basic_string_view<uint8_t> bytes(reinterpret_cast<const uint8_t*>(codes.data()), codes.size());
         return WriteStringOut(bytes, buffer, capacity, count);
@@ -180,7 +180,7 @@ int32_t ZURA_STDCALL PDETextItemGetCharCode(PDETextItem item, uint32_t index, ui
         if (index >= SymbolCount(item)) {
             return PD_OUT_OF_RANGE;
         }
-        const std::string& code = SymbolAt(item, index).code;
+        const std::string code = SymbolAt(item, index).code.str();
         const std::basic_string_view<uint8_t> bytes(reinterpret_cast<const uint8_t*>(code.data()), code.size());
         return WriteStringOut(bytes, buffer, capacity, count);
     });
@@ -271,7 +271,7 @@ int32_t ZURA_STDCALL PDETextItemGetUnicodes(PDETextItem item, int32_t* buffer, u
     }
     if (buffer != nullptr) {
         for (size_t i = 0; i < symbols; ++i) {
-            buffer[i] = static_cast<int32_t>(item->phrase->GetSymbols()[i]->unicode);
+            buffer[i] = static_cast<int32_t>(item->phrase->GetSymbols()[i].unicode);
         }
     }
     return PD_OK;

@@ -8,7 +8,7 @@
 // Change(), as any change of shared data does.
 #pragma once
 
-#include <memory>
+#include <atomic>
 #include <utility>
 
 namespace Core {
@@ -16,41 +16,70 @@ namespace Core {
 template <class T>
 class CopyOnWrite {
 public:
-    CopyOnWrite() : m_value(std::make_shared<T>()) {}
-    explicit CopyOnWrite(const T& value) : m_value(std::make_shared<T>(value)) {}
-    explicit CopyOnWrite(T&& value) : m_value(std::make_shared<T>(std::move(value))) {}
+    CopyOnWrite() : m_node(new Node{}) {}
+    explicit CopyOnWrite(const T& value) : m_node(new Node{value}) {}
+    explicit CopyOnWrite(T&& value) : m_node(new Node{std::move(value)}) {}
     // Copies share the value. There is no move: a moved-from holder would
     // hold nothing.
-    CopyOnWrite(const CopyOnWrite&) = default;
-    CopyOnWrite& operator=(const CopyOnWrite&) = default;
+    CopyOnWrite(const CopyOnWrite& other) noexcept : m_node(other.m_node) { m_node->Hold(); }
+    CopyOnWrite& operator=(const CopyOnWrite& other) noexcept
+    {
+        other.m_node->Hold();
+        m_node->Drop();
+        m_node = other.m_node;
+        return *this;
+    }
+    ~CopyOnWrite() { m_node->Drop(); }
 
-    const T& Get() const { return *m_value; }
-    const T& operator*() const { return *m_value; }
-    const T* operator->() const { return m_value.get(); }
+    const T& Get() const { return m_node->value; }
+    const T& operator*() const { return m_node->value; }
+    const T* operator->() const { return &m_node->value; }
 
     // The value, this holder's own: copied first when another holder
     // shares it.
     T& Change()
     {
-        if (m_value.use_count() != 1)
-            m_value = std::make_shared<T>(std::as_const(*m_value));
-        return *m_value;
+        if (!m_node->Alone())
+            Replace(new Node{std::as_const(m_node->value)});
+        return m_node->value;
     }
     // Replaces the value (no copy of the old one is made).
     void Set(const T& value)
     {
-        if (m_value.use_count() == 1)
-            *m_value = value;
+        if (m_node->Alone())
+            m_node->value = value;
         else
-            m_value = std::make_shared<T>(value);
+            Replace(new Node{value});
     }
 
     // Whether both holders share one value.
-    bool SharesWith(const CopyOnWrite& other) const { return m_value == other.m_value; }
+    bool SharesWith(const CopyOnWrite& other) const { return m_node == other.m_node; }
 
 private:
+    // The value with the count of its holders in one allocation: a pointer
+    // and no control block in each holder, which page content holds one
+    // of per element and per state.
+    struct Node {
+        T value;
+        std::atomic<long> holders{1};
+
+        void Hold() noexcept { holders.fetch_add(1, std::memory_order_relaxed); }
+        void Drop() noexcept
+        {
+            if (holders.fetch_sub(1, std::memory_order_acq_rel) == 1)
+                delete this;
+        }
+        bool Alone() const noexcept { return holders.load(std::memory_order_acquire) == 1; }
+    };
+
+    void Replace(Node* node) noexcept
+    {
+        m_node->Drop();
+        m_node = node;
+    }
+
     // Never null.
-    std::shared_ptr<T> m_value;
+    Node* m_node;
 };
 
 } // namespace Core

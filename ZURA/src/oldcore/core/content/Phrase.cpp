@@ -133,11 +133,12 @@ CPhrase::CPhrase(TextObject* parent, const CText_State& textState, const CElemen
 }
 
 CPhrase::CPhrase(const CPhrase& other)
-    : GraphicsObject(other), m_textState(other.m_textState), m_textMatrix(other.m_textMatrix), m_parent(other.m_parent)
+    : GraphicsObject(other),
+      m_symbols(other.m_symbols),
+      m_textState(other.m_textState),
+      m_textMatrix(other.m_textMatrix),
+      m_parent(other.m_parent)
 {
-    m_symbols.reserve(other.m_symbols.size());
-    for (const auto& symbol : other.m_symbols)
-        m_symbols.push_back(std::make_unique<CSymbol>(*symbol));
 }
 
 CPhrase::~CPhrase() = default;
@@ -233,7 +234,7 @@ float CPhrase::GetTextWidth() const
 {
     float width = 0;
     for (const auto& symbol : m_symbols)
-        width += symbol->xAdvance;
+        width += symbol.xAdvance;
     return width;
 }
 
@@ -241,7 +242,7 @@ float CPhrase::GetMaxSymbolWidth() const
 {
     float widest = 0;
     for (const auto& symbol : m_symbols)
-        widest = std::max(widest, symbol->xAdvance);
+        widest = std::max(widest, symbol.xAdvance);
     return m_symbols.empty() ? 0 : std::fabs(GetRenderingMatrix().a * widest);
 }
 
@@ -270,8 +271,8 @@ Math::Rectangle CPhrase::GetSymbolBBox(int index) const
         throw CContent_Stream_Exception(ECE_IndexOutOfRange, "invalid vector<T> subscript");
     float x0 = 0;
     for (int i = 0; i < index; ++i)
-        x0 += m_symbols[static_cast<std::size_t>(i)]->xAdvance;
-    const float x1 = x0 + m_symbols[static_cast<std::size_t>(index)]->xAdvance;
+        x0 += m_symbols[static_cast<std::size_t>(i)].xAdvance;
+    const float x1 = x0 + m_symbols[static_cast<std::size_t>(index)].xAdvance;
     const float ascent = ScaledAscent(), descent = ScaledDescent();
     const Math::Matrix r = GetRenderingMatrix();
     const Math::Point top = r.Transform({x0, ascent});
@@ -302,7 +303,7 @@ std::u16string CPhrase::GetUnicodeText() const
     std::u16string text;
     text.reserve(m_symbols.size());
     for (const auto& symbol : m_symbols)
-        text.push_back(symbol->unicode == 0 ? u' ' : symbol->unicode);
+        text.push_back(symbol.unicode == 0 ? u' ' : symbol.unicode);
     return text;
 }
 
@@ -341,14 +342,13 @@ void CPhrase::InsertCharacter(int index, char16_t unicode)
     const auto& font = m_textState->font.font;
     if (!font)
         return;
-    m_symbols.insert(m_symbols.begin() + index,
-        std::make_unique<CSymbol>(m_textState.Get(), font->GetCodeForUnicode(unicode)));
+    m_symbols.insert(m_symbols.begin() + index, CSymbol(m_textState.Get(), font->GetCodeForUnicode(unicode)));
 }
 
 void CPhrase::UpdateAdvances()
 {
     for (auto& symbol : m_symbols)
-        symbol->ComputeAdvance(m_textState.Get(), m_textState->font.font);
+        symbol.ComputeAdvance(m_textState.Get(), m_textState->font.font);
 }
 
 void CPhrase::SetFillColor(std::shared_ptr<Color> color)
@@ -432,8 +432,10 @@ void CPhrase::Save(OutputBuffer& out, const std::shared_ptr<PageRepository>& rep
     PDFObjectLiteral string(font->EncodeSymbols(m_symbols));
     string.Save(out, true);
     out.WriteString("Tj\n");
-    for (const auto& symbol : m_symbols)
-        font->AddUsedCode(&symbol->code, 1);
+    for (const auto& symbol : m_symbols) {
+        const std::string code = symbol.code.str();
+        font->AddUsedCode(&code, 1);
+    }
 }
 
 } // namespace Core

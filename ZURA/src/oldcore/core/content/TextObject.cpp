@@ -67,7 +67,7 @@ std::shared_ptr<CPhrase> TextObject::SplitPhrase(int index, const std::shared_pt
         // column, by the head's vertical displacements in text space.
         float down = 0;
         for (const auto& symbol : symbols)
-            down += symbol->yAdvance;
+            down += symbol.yAdvance;
         const Math::Matrix step(1, 0, 0, 1, 0, down);
         tail->GetTextMatrix() = step * tail->GetTextMatrix();
         tail->GetMatrix() = step * tail->GetMatrix();

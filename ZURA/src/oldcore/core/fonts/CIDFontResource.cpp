@@ -331,13 +331,12 @@ void CIDFontResource::GetGlyphOutline(std::uint32_t, float, IOutlineConverter&) 
     throw CFont_Exception(ECE_OperationNotPossible, "Not applicable");
 }
 
-std::vector<std::unique_ptr<CSymbol>> CIDFontResource::DecodeString(const std::string&, const CText_State&,
-    Math::Matrix&) const
+SymbolList CIDFontResource::DecodeString(const std::string&, const CText_State&, Math::Matrix&) const
 {
     ThrowNotForDescendant();
 }
 
-std::string CIDFontResource::EncodeSymbols(const std::vector<std::unique_ptr<CSymbol>>&) const
+std::string CIDFontResource::EncodeSymbols(const SymbolList&) const
 {
     ThrowNotForDescendant();
 }

@@ -36,9 +36,8 @@ public:
     // A descendant's glyphs are drawn through its parent.
     void GetGlyphOutline(std::uint32_t glyphIndex, float width, IOutlineConverter& converter) const override;
     // The string and code operations belong to the parent.
-    std::vector<std::unique_ptr<CSymbol>> DecodeString(const std::string& bytes, const CText_State& state,
-        Math::Matrix& tm) const override;
-    std::string EncodeSymbols(const std::vector<std::unique_ptr<CSymbol>>& symbols) const override;
+    SymbolList DecodeString(const std::string& bytes, const CText_State& state, Math::Matrix& tm) const override;
+    std::string EncodeSymbols(const SymbolList& symbols) const override;
     VerticalMetrics GetVerticalMetrics(const std::string& code) const override;
     bool HasGlyphForUnicode(char16_t) const override { return true; }
     float GetWidth(const std::string& code) const override;

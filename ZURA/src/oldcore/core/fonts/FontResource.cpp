@@ -1145,10 +1145,9 @@ void MovePast(const CSymbol& symbol, const CText_State& state, Math::Matrix& tm)
 
 } // namespace
 
-std::vector<std::unique_ptr<CSymbol>> FontResource::DecodeString(const std::string& bytes, const CText_State& state,
-    Math::Matrix& tm) const
+SymbolList FontResource::DecodeString(const std::string& bytes, const CText_State& state, Math::Matrix& tm) const
 {
-    std::vector<std::unique_ptr<CSymbol>> symbols;
+    SymbolList symbols;
     symbols.reserve(bytes.size());
     // A Type 3 font's glyphs may still change when its procedures are
     // parsed, and a font not loaded has nothing to give yet: both are asked
@@ -1160,27 +1159,25 @@ std::vector<std::unique_ptr<CSymbol>> FontResource::DecodeString(const std::stri
             continue;
         }
         const ByteCode& entry = (*table)[static_cast<uint8_t>(byte)];
-        auto symbol =
-            std::make_unique<CSymbol>(state, std::string(1, byte), entry.glyphIndex, entry.unicode, entry.width);
-        MovePast(*symbol, state, tm);
-        symbols.push_back(std::move(symbol));
+        const CSymbol& symbol =
+            symbols.emplace_back(state, std::string(1, byte), entry.glyphIndex, entry.unicode, entry.width);
+        MovePast(symbol, state, tm);
     }
     return symbols;
 }
 
-std::unique_ptr<CSymbol> FontResource::ShowCode(const std::string& code, const CText_State& state,
-    Math::Matrix& tm) const
+CSymbol FontResource::ShowCode(const std::string& code, const CText_State& state, Math::Matrix& tm) const
 {
-    auto symbol = std::make_unique<CSymbol>(state, code);
-    MovePast(*symbol, state, tm);
+    CSymbol symbol(state, code);
+    MovePast(symbol, state, tm);
     return symbol;
 }
 
-std::string FontResource::EncodeSymbols(const std::vector<std::unique_ptr<CSymbol>>& symbols) const
+std::string FontResource::EncodeSymbols(const SymbolList& symbols) const
 {
     std::string bytes;
-    for (const auto& symbol : symbols)
-        bytes += symbol->code;
+    for (const CSymbol& symbol : symbols)
+        bytes += symbol.code.view();
     return bytes;
 }
 

@@ -17,6 +17,7 @@
 #pragma once
 
 #include "base/Matrix.h"
+#include "fonts/Symbol.h"
 #include "standard-fonts/FontDescription.h"
 #include "fonts/StandardEncodings.h"
 #include "resources/Resource.h"
@@ -83,10 +84,9 @@ public:
     virtual void GetGlyphOutline(std::uint32_t glyphIndex, float width, IOutlineConverter& converter) const;
     // The symbols of a shown string, one per code; moves tm past each.
     // Simple fonts take one byte a code.
-    virtual std::vector<std::unique_ptr<CSymbol>> DecodeString(const std::string& bytes, const CText_State& state,
-        Math::Matrix& tm) const;
+    virtual SymbolList DecodeString(const std::string& bytes, const CText_State& state, Math::Matrix& tm) const;
     // The codes of the symbols joined into string bytes.
-    virtual std::string EncodeSymbols(const std::vector<std::unique_ptr<CSymbol>>& symbols) const;
+    virtual std::string EncodeSymbols(const SymbolList& symbols) const;
     // Vertical writing: false for all but Type 0 fonts with a vertical CMap.
     virtual bool IsVertical() const { return false; }
     // w1y: the vertical displacement, and (vx, vy) the position vector of a
@@ -157,7 +157,7 @@ protected:
     void DoUnload() override {}
     virtual void LoadFontDictionary(PDFObjectDictionary& dictionary, IPDFFile* file) = 0;
     // The symbol of one code of a shown string; moves tm past it.
-    std::unique_ptr<CSymbol> ShowCode(const std::string& code, const CText_State& state, Math::Matrix& tm) const;
+    CSymbol ShowCode(const std::string& code, const CText_State& state, Math::Matrix& tm) const;
 
     FontKey m_familyName;
     bool m_familyNameKnown = false;

@@ -5,18 +5,18 @@
 
 namespace Core {
 
-CSymbol::CSymbol(const CText_State& state, std::string codeBytes) : code(std::move(codeBytes))
+CSymbol::CSymbol(const CText_State& state, std::string codeBytes) : code(codeBytes)
 {
     if (const auto& font = state.font.font) {
-        glyphIndex = static_cast<int>(font->GetGlyphIndex(code));
-        unicode = font->GetUnicode(code);
+        glyphIndex = static_cast<int>(font->GetGlyphIndex(codeBytes));
+        unicode = font->GetUnicode(codeBytes);
     }
     ComputeAdvance(state, state.font.font);
 }
 
 CSymbol::CSymbol(const CText_State& state, std::string codeBytes, std::uint32_t glyph, char16_t character,
     float glyphWidth)
-    : width(glyphWidth), code(std::move(codeBytes)), glyphIndex(static_cast<int>(glyph)), unicode(character)
+    : width(glyphWidth), code(codeBytes), glyphIndex(static_cast<int>(glyph)), unicode(character)
 {
     AdvanceFromWidth(state, state.font.font);
 }
@@ -25,8 +25,9 @@ CSymbol::CSymbol(const CText_State& state, const std::shared_ptr<FontResource>& 
     : unicode(character)
 {
     if (font) {
-        code = font->GetCodeForUnicode(character);
-        glyphIndex = static_cast<int>(font->GetGlyphIndex(code));
+        const std::string shown = font->GetCodeForUnicode(character);
+        code = SymbolCode(shown);
+        glyphIndex = static_cast<int>(font->GetGlyphIndex(shown));
     }
     ComputeAdvance(state, font);
 }
@@ -43,7 +44,7 @@ bool CSymbol::IsSingleSpace() const
 
 void CSymbol::ComputeAdvance(const CText_State& state, const std::shared_ptr<FontResource>& font)
 {
-    width = font ? font->GetWidth(code) : 0;
+    width = font ? font->GetWidth(code.str()) : 0;
     AdvanceFromWidth(state, font);
 }
 
@@ -53,7 +54,7 @@ void CSymbol::AdvanceFromWidth(const CText_State& state, const std::shared_ptr<F
     const float spacing = state.charSpacing + (IsSingleSpace() ? state.wordSpacing : 0);
     xAdvance = state.horizontalScale * (width * size + spacing) / 100;
     if (font && font->IsVertical())
-        yAdvance = font->GetVerticalMetrics(code).w1y / 1000 * size + spacing;
+        yAdvance = font->GetVerticalMetrics(code.str()).w1y / 1000 * size + spacing;
     else
         yAdvance = size;
 }
@@ -64,7 +65,7 @@ std::pair<float, float> CSymbol::GetDisplacement(const CText_State& state, const
     const float spacing = state.charSpacing + (symbol.IsSingleSpace() ? state.wordSpacing : 0);
     const auto& font = state.font.font;
     if (font && font->IsVertical())
-        return {0.0f, font->GetVerticalMetrics(symbol.code).w1y / 1000 * size + spacing};
+        return {0.0f, font->GetVerticalMetrics(symbol.code.str()).w1y / 1000 * size + spacing};
     return {(size * symbol.width + spacing) * state.horizontalScale / 100, 0.0f};
 }
 

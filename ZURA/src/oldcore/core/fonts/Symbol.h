@@ -3,7 +3,13 @@
 // advances the text state gives it.
 #pragma once
 
+#include "base/SmallVector.h"
+
 #include <cstdint>
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+#include <string_view>
 #include <memory>
 #include <string>
 #include <utility>
@@ -13,6 +19,88 @@ namespace Core {
 
 class CText_State;
 class FontResource;
+
+// The bytes of one character code. A code of up to eight bytes (every
+// code a font's encoding or CMap gives) is kept inside; a longer one, which
+// only a damaged CMap's code space makes, on the heap. Twelve bytes in all,
+// where a string takes 32: a page holds one per glyph shown.
+class SymbolCode {
+public:
+    SymbolCode() noexcept = default;
+    explicit SymbolCode(std::string_view bytes) { Assign(bytes); }
+    SymbolCode(const SymbolCode& other) { Assign(other.view()); }
+    SymbolCode(SymbolCode&& other) noexcept : m_size(other.m_size)
+    {
+        std::memcpy(m_bytes, other.m_bytes, sizeof m_bytes);
+        other.m_size = 0;
+    }
+    SymbolCode& operator=(const SymbolCode& other)
+    {
+        if (this != &other) {
+            SymbolCode copy(other);
+            *this = std::move(copy);
+        }
+        return *this;
+    }
+    SymbolCode& operator=(SymbolCode&& other) noexcept
+    {
+        if (this != &other) {
+            Free();
+            std::memcpy(m_bytes, other.m_bytes, sizeof m_bytes);
+            m_size = other.m_size;
+            other.m_size = 0;
+        }
+        return *this;
+    }
+    ~SymbolCode() { Free(); }
+
+    std::size_t size() const noexcept { return m_size; }
+    bool empty() const noexcept { return m_size == 0; }
+    const char* data() const noexcept { return OnHeap() ? HeapBytes() : m_bytes; }
+    char operator[](std::size_t index) const { return data()[index]; }
+    std::string_view view() const noexcept { return {data(), m_size}; }
+    // The code as the fonts take it.
+    std::string str() const { return std::string(view()); }
+    operator std::string() const { return str(); }
+
+    friend bool operator==(const SymbolCode& code, std::string_view bytes) { return code.view() == bytes; }
+    friend bool operator==(const SymbolCode& left, const SymbolCode& right) { return left.view() == right.view(); }
+
+private:
+    static constexpr std::size_t kInside = 8;
+
+    bool OnHeap() const noexcept { return m_size > kInside; }
+    char* HeapBytes() const noexcept
+    {
+        char* bytes = nullptr;
+        std::memcpy(&bytes, m_bytes, sizeof bytes);
+        return bytes;
+    }
+    void Assign(std::string_view bytes)
+    {
+        if (bytes.size() > std::numeric_limits<std::uint32_t>::max())
+            throw std::length_error("character code too long");
+        if (bytes.size() <= kInside) {
+            if (!bytes.empty())
+                std::memcpy(m_bytes, bytes.data(), bytes.size());
+        } else {
+            char* heap = new char[bytes.size()];
+            std::memcpy(heap, bytes.data(), bytes.size());
+            std::memcpy(m_bytes, &heap, sizeof heap);
+        }
+        m_size = static_cast<std::uint32_t>(bytes.size());
+    }
+    void Free() noexcept
+    {
+        if (OnHeap())
+            delete[] HeapBytes();
+        m_size = 0;
+    }
+
+    // The code's bytes, or past kInside bytes the address of the heap copy.
+    char m_bytes[kInside] = {};
+    std::uint32_t m_size = 0;
+};
 
 class CSymbol {
 public:
@@ -35,7 +123,7 @@ public:
     float xAdvance = 0;
     float yAdvance = 0;
     float width = 0;
-    std::string code;
+    SymbolCode code;
     int glyphIndex = 0;
     char16_t unicode = 0;
 
@@ -44,6 +132,8 @@ private:
     void AdvanceFromWidth(const CText_State& state, const std::shared_ptr<FontResource>& font);
 };
 
-using SymbolList = std::vector<std::unique_ptr<CSymbol>>;
+// A phrase's symbols, held by value: most phrases show one character, which
+// then lives inside the phrase.
+using SymbolList = SmallVector<CSymbol, 1>;
 
 } // namespace Core

@@ -136,10 +136,9 @@ std::int32_t Type0FontResource::GetCID(const std::string& code) const
     return cid;
 }
 
-std::vector<std::unique_ptr<CSymbol>> Type0FontResource::DecodeString(const std::string& bytes,
-    const CText_State& state, Math::Matrix& tm) const
+SymbolList Type0FontResource::DecodeString(const std::string& bytes, const CText_State& state, Math::Matrix& tm) const
 {
-    std::vector<std::unique_ptr<CSymbol>> symbols;
+    SymbolList symbols;
     for (const CodeAndCID& code : m_encoding.Decode(bytes))
         symbols.push_back(ShowCode(code.code, state, tm));
     return symbols;

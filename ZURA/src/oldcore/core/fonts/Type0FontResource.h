@@ -29,8 +29,7 @@ public:
     Math::Matrix GetFontMatrix() const override { return m_descendant->GetFontMatrix(); }
     void GetGlyphOutline(std::uint32_t glyphIndex, float width, IOutlineConverter& converter) const override;
     // One symbol per code of the encoding CMap.
-    std::vector<std::unique_ptr<CSymbol>> DecodeString(const std::string& bytes, const CText_State& state,
-        Math::Matrix& tm) const override;
+    SymbolList DecodeString(const std::string& bytes, const CText_State& state, Math::Matrix& tm) const override;
     bool IsVertical() const override { return m_encoding.IsVertical(); }
     // The descendant's metrics of the code's first CID.
     VerticalMetrics GetVerticalMetrics(const std::string& code) const override;

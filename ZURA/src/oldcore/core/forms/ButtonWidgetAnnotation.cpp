@@ -271,7 +271,7 @@ void ButtonWidgetAnnotation::DrawCaptionOrMark(XObjectForm& form, const std::str
         const char code = !caption.empty() ? static_cast<char>(caption[0] & 0xFF)
             : IsRadio()                    ? kButtonRadioMark
                                            : kButtonCheckMark;
-        phrase->GetSymbols().push_back(std::make_unique<CSymbol>(phrase->GetTextState(), std::string(1, code)));
+        phrase->GetSymbols().emplace_back(phrase->GetTextState(), std::string(1, code));
     }
     if (!phrase || phrase->GetSymbols().empty())
         return;

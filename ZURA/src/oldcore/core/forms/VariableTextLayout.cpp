@@ -81,7 +81,7 @@ FieldLineMetrics MeasureFieldLine(const CPhrase& line)
 float FieldSymbolWidth(const CPhrase& line, const Math::Matrix& upright, const FieldLineMetrics& metrics,
     std::size_t index)
 {
-    const float advance = line.GetSymbols()[index]->xAdvance;
+    const float advance = line.GetSymbols()[index].xAdvance;
     return std::fabs(upright.a * advance + upright.c * (metrics.descent - metrics.ascent));
 }
 
@@ -306,7 +306,7 @@ void VariableText::BuildAppearance()
         const char16_t character = m_text[i];
         SymbolList& symbols = line->GetSymbols();
         const CText_State& state = line->GetTextState();
-        symbols.push_back(std::make_unique<CSymbol>(state, state.font.font, ShownCode(character)));
+        symbols.emplace_back(state, state.font.font, ShownCode(character));
         width += FieldSymbolWidth(*line, upright, metrics, symbols.size() - 1);
         if (character == u' ')
             lastSpace = static_cast<std::ptrdiff_t>(symbols.size()) - 1;
@@ -550,8 +550,8 @@ Math::Tetragon VariableText::GetCharQuad(uint32_t position)
         const SymbolList& symbols = line.GetSymbols();
         float left = 0;
         for (int32_t s = 0; s < cursor.GetSymbol(); ++s)
-            left += symbols[static_cast<std::size_t>(s)]->xAdvance;
-        const float right = left + symbols[static_cast<std::size_t>(cursor.GetSymbol())]->xAdvance;
+            left += symbols[static_cast<std::size_t>(s)].xAdvance;
+        const float right = left + symbols[static_cast<std::size_t>(cursor.GetSymbol())].xAdvance;
         const FieldLineMetrics metrics = MeasureFieldLine(line);
         Math::Tetragon quad(Math::Rectangle(left, metrics.descent, right, metrics.ascent));
         line.GetMatrix().TransformTetragon(quad);

@@ -208,7 +208,7 @@ char16_t CharIterator::Dereference() const
     const auto& symbols = ref.phrase->GetSymbols();
     if (ref.index >= symbols.size())
         ThrowOutside("Core::CharIterator::Dereference");
-    return symbols[ref.index]->unicode;
+    return symbols[ref.index].unicode;
 }
 
 Math::Tetragon CharIterator::GetCharQuad() const

@@ -37,7 +37,7 @@ std::vector<bool> SymbolsInside(const CPhrase& phrase, const Math::Rectangle& vi
     inside.reserve(symbols.size());
     float along = 0;
     for (const auto& symbol : symbols) {
-        const float next = along + (vertical ? CSymbol::GetDisplacement(state, *symbol).second : symbol->xAdvance);
+        const float next = along + (vertical ? CSymbol::GetDisplacement(state, symbol).second : symbol.xAdvance);
         const float from = std::min(along, next), to = std::max(along, next);
         Math::Tetragon corners(vertical ? Math::Rectangle(low, from, high, to) : Math::Rectangle(from, low, to, high));
         m.TransformTetragon(corners);

@@ -60,7 +60,7 @@ float AdvancesBefore(const CPhrase& phrase, std::size_t end)
     float sum = 0;
     const auto& symbols = phrase.GetSymbols();
     for (std::size_t i = 0; i < end && i < symbols.size(); ++i)
-        sum += LineAdvance(phrase, *symbols[i]);
+        sum += LineAdvance(phrase, symbols[i]);
     return sum;
 }
 
@@ -143,7 +143,7 @@ Math::Rectangle UprightSymbolBox(const CPhrase& phrase, std::size_t index)
     if (!IsVerticalPhrase(phrase) || index >= phrase.GetSymbols().size())
         return phrase.GetSymbolBBox(static_cast<int>(index));
     const float x0 = AdvancesBefore(phrase, index);
-    const float x1 = x0 + LineAdvance(phrase, *phrase.GetSymbols()[index]);
+    const float x1 = x0 + LineAdvance(phrase, phrase.GetSymbols()[index]);
     const float ascent = LineAscent(phrase), descent = LineDescent(phrase);
     const Math::Matrix r = UprightFrame(phrase);
     const Math::Point top = r.Transform({x0, ascent});
@@ -171,14 +171,14 @@ float UprightMaxSymbolWidth(const CPhrase& phrase)
         return phrase.GetMaxSymbolWidth();
     float widest = 0;
     for (const auto& symbol : phrase.GetSymbols())
-        widest = std::max(widest, LineAdvance(phrase, *symbol));
+        widest = std::max(widest, LineAdvance(phrase, symbol));
     return phrase.GetSymbols().empty() ? 0 : std::fabs(UprightFrame(phrase).a * widest);
 }
 
 Math::Tetragon PageSymbolQuad(const CPhrase& phrase, std::size_t index)
 {
     const float x0 = AdvancesBefore(phrase, index);
-    const float x1 = x0 + LineAdvance(phrase, *phrase.GetSymbols().at(index));
+    const float x1 = x0 + LineAdvance(phrase, phrase.GetSymbols().at(index));
     const float low = LineDescent(phrase);
     const float high = LineAscent(phrase);
     const Math::Matrix m = LineSpaceToPage(phrase);

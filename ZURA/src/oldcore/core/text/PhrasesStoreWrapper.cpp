@@ -122,16 +122,16 @@ bool ShareOneAdvance(const CPhrase& phrase, float& cell, std::u16string& letters
 {
     const float scale = std::fabs(UprightFrame(phrase).a);
     for (const auto& symbol : phrase.GetSymbols()) {
-        if (symbol->unicode == u' ')
+        if (symbol.unicode == u' ')
             continue;
-        const float advance = std::fabs(scale * LineAdvance(phrase, *symbol));
+        const float advance = std::fabs(scale * LineAdvance(phrase, symbol));
         if (cell == 0)
             cell = advance;
         else if (std::fabs(advance - cell) > 0.01f * cell)
             return false;
-        if (IsLetterForPitch(symbol->unicode) && letters.size() < kPitchLetters
-            && letters.find(symbol->unicode) == std::u16string::npos)
-            letters += symbol->unicode;
+        if (IsLetterForPitch(symbol.unicode) && letters.size() < kPitchLetters
+            && letters.find(symbol.unicode) == std::u16string::npos)
+            letters += symbol.unicode;
     }
     return true;
 }
@@ -155,8 +155,8 @@ bool EndsSentence(const CPhrase& phrase)
 {
     const auto& symbols = phrase.GetSymbols();
     for (auto symbol = symbols.rbegin(); symbol != symbols.rend(); ++symbol) {
-        if ((*symbol)->unicode != u' ')
-            return std::u16string_view(u".!?:;").find((*symbol)->unicode) != std::u16string_view::npos;
+        if (symbol->unicode != u' ')
+            return std::u16string_view(u".!?:;").find(symbol->unicode) != std::u16string_view::npos;
     }
     return false;
 }
@@ -327,13 +327,13 @@ std::u16string LeadingText(const std::vector<std::shared_ptr<CPhrase>>& phrases,
 bool EndsWithSpace(const CPhrase& phrase)
 {
     const auto& symbols = phrase.GetSymbols();
-    return !symbols.empty() && symbols.back()->unicode == u' ';
+    return !symbols.empty() && symbols.back().unicode == u' ';
 }
 
 bool IsSingleSpacePhrase(const CPhrase& phrase)
 {
     const auto& symbols = phrase.GetSymbols();
-    return symbols.size() == 1 && symbols.front()->unicode == u' ';
+    return symbols.size() == 1 && symbols.front().unicode == u' ';
 }
 
 PhrasesStoreWrapper::~PhrasesStoreWrapper() = default;
@@ -347,7 +347,7 @@ void LetterSpacing::NotePhrase(const CPhrase& phrase)
 {
     std::size_t glyphs = 0;
     for (const auto& symbol : phrase.GetSymbols()) {
-        glyphs = symbol->unicode == u' ' ? 0 : glyphs + 1;
+        glyphs = symbol.unicode == u' ' ? 0 : glyphs + 1;
         if (glyphs > 1) {
             m_glyphsMeet = true;
             return;

@@ -12,6 +12,7 @@
 #include "text/TextBlockAssembler.h"
 
 #include <cmath>
+#include <optional>
 #include <utility>
 
 namespace Core {
@@ -69,7 +70,7 @@ void RenumberPartCharacters(TextWordPart& part)
         part.characters.push_back(TextCharRef{part.phrase, i});
 }
 
-void PartInsertSymbol(TextWordPart& part, std::size_t index, std::unique_ptr<CSymbol> symbol)
+void PartInsertSymbol(TextWordPart& part, std::size_t index, CSymbol symbol)
 {
     SymbolList& symbols = part.phrase->GetSymbols();
     const std::size_t at = index < symbols.size() ? index : symbols.size();
@@ -78,21 +79,22 @@ void PartInsertSymbol(TextWordPart& part, std::size_t index, std::unique_ptr<CSy
     RenumberPartCharacters(part);
 }
 
-std::unique_ptr<CSymbol> PartTakeSymbol(TextWordPart& part, std::size_t index)
+std::optional<CSymbol> PartTakeSymbol(TextWordPart& part, std::size_t index)
 {
     SymbolList& symbols = part.phrase->GetSymbols();
     if (index >= symbols.size())
-        return nullptr;
-    std::unique_ptr<CSymbol> symbol = std::move(symbols[index]);
+        return std::nullopt;
+    std::optional<CSymbol> symbol = std::move(symbols[index]);
     symbols.erase(symbols.begin() + static_cast<std::ptrdiff_t>(index));
     part.phrase->UpdateAdvances();
     RenumberPartCharacters(part);
     return symbol;
 }
 
-void PartAppendSymbol(TextWordPart& part, std::unique_ptr<CSymbol> symbol)
+void PartAppendSymbol(TextWordPart& part, std::optional<CSymbol> symbol)
 {
-    PartInsertSymbol(part, part.phrase->GetSymbols().size(), std::move(symbol));
+    if (symbol)
+        PartInsertSymbol(part, part.phrase->GetSymbols().size(), std::move(*symbol));
 }
 
 int PhraseIndexInParent(const CPhrase& phrase)
@@ -184,7 +186,7 @@ SymbolAction::SymbolAction(const CharIterator& position, char16_t unicode) : Pos
     const CPhrase& phrase = *position.GetWordPart().phrase;
     const CText_State& state = phrase.GetTextState();
     if (state.font.font)
-        m_symbol = std::make_unique<CSymbol>(state, state.font.font->GetCodeForUnicode(unicode));
+        m_symbol.emplace(state, state.font.font->GetCodeForUnicode(unicode));
 }
 
 SymbolAction::SymbolAction(const CharIterator& position) : PositionedTextAction(false, position) {}
@@ -193,9 +195,11 @@ SymbolAction::~SymbolAction() = default;
 
 void SymbolAction::InsertStep()
 {
-    if (m_symbol)
-        PartInsertSymbol(ActionPartAt(m_position), static_cast<std::size_t>(m_position.GetCharacterIndex()),
-            std::move(m_symbol));
+    if (!m_symbol)
+        return;
+    PartInsertSymbol(ActionPartAt(m_position), static_cast<std::size_t>(m_position.GetCharacterIndex()),
+        std::move(*m_symbol));
+    m_symbol.reset();
 }
 
 void SymbolAction::RemoveStep()
@@ -584,7 +588,7 @@ ChangeFontAction::ChangeFontAction(const CharIterator& position, const FontReque
             CText_State state = phrase->GetTextState();
             state.font = *m_font;
             for (const auto& symbol : phrase->GetSymbols())
-                m_symbols.push_back(std::make_unique<CSymbol>(state, font, symbol->unicode));
+                m_symbols.emplace_back(state, font, symbol.unicode);
         }
     }
     if (request.HasColour()) {

@@ -103,7 +103,7 @@ private:
     void InsertStep() override;
     void RemoveStep() override;
 
-    std::unique_ptr<CSymbol> m_symbol;
+    std::optional<CSymbol> m_symbol;
 };
 
 // A description of a phrase to make: its parent text object, its index

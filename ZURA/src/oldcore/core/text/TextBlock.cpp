@@ -104,7 +104,7 @@ void AppendSymbolText(std::u16string& out, const CPhrase& phrase, std::size_t in
     const auto& symbols = phrase.GetSymbols();
     if (index >= symbols.size())
         return;
-    const CSymbol& symbol = *symbols[index];
+    const CSymbol& symbol = symbols[index];
     if (const std::u16string text = SeveralUnitText(phrase, symbol); !text.empty()) {
         for (char16_t unit : text)
             AppendCharacter(out, unit);
@@ -118,7 +118,7 @@ void AppendSymbolText(std::u16string& out, const CPhrase& phrase, std::size_t in
 
 char16_t SymbolCharacter(const CPhrase& phrase, std::size_t index)
 {
-    const CSymbol& symbol = *phrase.GetSymbols().at(index);
+    const CSymbol& symbol = phrase.GetSymbols().at(index);
     const std::u16string text = SeveralUnitText(phrase, symbol);
     for (char16_t ligature = u'\uFB00'; !text.empty() && LigatureLetters(ligature); ++ligature) {
         if (text == LigatureLetters(ligature))
@@ -131,7 +131,7 @@ void InsertSeparatorSpace(CPhrase& phrase)
 {
     phrase.InsertCharacter(0, u' ');
     if (!phrase.GetSymbols().empty())
-        phrase.GetSymbols().front()->unicode = u' ';
+        phrase.GetSymbols().front().unicode = u' ';
 }
 
 // ---- TextWordPart ----

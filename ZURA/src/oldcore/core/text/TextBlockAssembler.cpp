@@ -101,8 +101,8 @@ void SplitAtSpaces(const std::shared_ptr<CPhrase>& phrase, std::vector<std::shar
     while (parent && current->GetSymbols().size() > 1) {
         const auto& symbols = current->GetSymbols();
         std::size_t cut = 1;
-        if (symbols[0]->unicode != u' ') {
-            while (cut < symbols.size() && symbols[cut]->unicode != u' ')
+        if (symbols[0].unicode != u' ') {
+            while (cut < symbols.size() && symbols[cut].unicode != u' ')
                 ++cut;
         }
         if (cut >= symbols.size())
@@ -144,9 +144,9 @@ TextLocation MakeSeparator(const std::shared_ptr<CPhrase>& last, float rise, Spa
         auto found = cache->find(font.get());
         if (found == cache->end())
             found = cache->emplace(font.get(), font->GetCodeForUnicode(u' ')).first;
-        space->GetSymbols().push_back(std::make_unique<CSymbol>(space->GetTextState(), found->second));
+        space->GetSymbols().emplace_back(space->GetTextState(), found->second);
         // Read as a space whatever the code (see InsertSeparatorSpace).
-        space->GetSymbols().back()->unicode = u' ';
+        space->GetSymbols().back().unicode = u' ';
     } else {
         InsertSeparatorSpace(*space);
     }
@@ -359,7 +359,7 @@ TextWord BuildWord(std::vector<std::shared_ptr<CPhrase>>& phrases, const std::ve
 {
     TextWord word;
     const std::shared_ptr<CPhrase>& head = phrases[at];
-    if (!head->GetSymbols().empty() && head->GetSymbols().front()->unicode == u' ') {
+    if (!head->GetSymbols().empty() && head->GetSymbols().front().unicode == u' ') {
         word.separator.character = {head, 0};
         word.separator.rise = UprightOrigin(*head).y - baseline;
         ++at;

@@ -181,7 +181,7 @@ void TextBoxBuilder::Build()
 
         if (m_honourBreaks && (c == u'\n' || c == u'\r')) {
             // The line end takes no room on its line.
-            symbols.back()->xAdvance = 0;
+            symbols.back().xAdvance = 0;
             word->width -= w;
             x = m_left;
             baseline -= m_size;
@@ -196,7 +196,7 @@ void TextBoxBuilder::Build()
             if (line.size() <= 1) {
                 // A word wider than the box: its last character starts the
                 // next line.
-                std::unique_ptr<CSymbol> moved = std::move(symbols.back());
+                CSymbol moved = std::move(symbols.back());
                 symbols.pop_back();
                 lineWidth -= w;
                 word->width -= w;

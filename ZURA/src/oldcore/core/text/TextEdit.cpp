@@ -237,7 +237,7 @@ bool FontCoversPhrase(Repository& repository, const FontRequest& request, const 
     if (!font)
         font = repository.GetDefaultFont();
     for (const auto& symbol : phrase.GetSymbols()) {
-        if (!FontHasGlyph(font, symbol->unicode))
+        if (!FontHasGlyph(font, symbol.unicode))
             return false;
     }
     return true;
@@ -739,7 +739,7 @@ std::unique_ptr<MultipleAction> ChangeFontOfRange(Repository& repository, CharIt
                 std::vector<FontRun> runs;
                 std::vector<char16_t> characters;
                 for (const auto& symbol : phrase->GetSymbols())
-                    characters.push_back(symbol->unicode);
+                    characters.push_back(symbol.unicode);
                 int runStart = 0;
                 int splits = 0;
                 for (std::size_t i = 0; i < characters.size(); ++i) {

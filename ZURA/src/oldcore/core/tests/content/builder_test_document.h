@@ -81,7 +81,7 @@ inline std::string PhraseText(const Core::CPhrase& phrase)
 {
     std::string text;
     for (const auto& symbol : phrase.GetSymbols())
-        text += symbol->unicode > 0 && symbol->unicode < 128 ? static_cast<char>(symbol->unicode) : '?';
+        text += symbol.unicode > 0 && symbol.unicode < 128 ? static_cast<char>(symbol.unicode) : '?';
     return text;
 }
 

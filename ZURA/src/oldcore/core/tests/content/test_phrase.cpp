@@ -101,6 +101,35 @@ TEST(SymbolTest, AdvancesAndDisplacements)
     EXPECT_FALSE(CSymbol(State(horizontal, 10), "").IsSingleSpace());
 }
 
+// A code is kept whole whatever its length: inside the symbol up to eight
+// bytes, past that (a damaged CMap's code space) on the heap; copies, moves
+// and assignments between the two keep every byte, NULs included.
+TEST(SymbolTest, CodesOfEveryLengthSurviveCopiesAndMoves)
+{
+    const std::string codes[] = {"", "A", std::string("\x20\x00", 2),
+        std::string("\x00\x01\x02\x03\x04\x05\x06\x07", 8), std::string("\x81\x40\x00\x01\x02\x03\x04\x05\x06", 9),
+        std::string(300, '\x7f')};
+    const CText_State state = State(std::make_shared<FakeFont>(0.6f, false), 10);
+    for (const std::string& code : codes) {
+        SCOPED_TRACE(testing::Message() << "code size " << code.size());
+        CSymbol symbol(state, code);
+        EXPECT_EQ(symbol.code.size(), code.size());
+        EXPECT_EQ(symbol.code.str(), code);
+        CSymbol copy = symbol;
+        CSymbol moved = std::move(symbol);
+        EXPECT_EQ(copy.code.str(), code);
+        EXPECT_EQ(moved.code.str(), code);
+        for (const std::string& other : codes) {
+            CSymbol target(state, other);
+            target = copy;
+            EXPECT_EQ(target.code.str(), code);
+            CSymbol source(state, other);
+            target = std::move(source);
+            EXPECT_EQ(target.code.str(), other);
+        }
+    }
+}
+
 TEST(SymbolTest, DecodeStringMovesTheTextMatrix)
 {
     const auto vertical = std::make_shared<FakeFont>(0.5f, true);
@@ -108,8 +137,8 @@ TEST(SymbolTest, DecodeStringMovesTheTextMatrix)
     Math::Matrix tm(2, 0, 0, 2, 100, 100);
     const auto symbols = vertical->DecodeString("AB", state, tm);
     ASSERT_EQ(symbols.size(), 2u);
-    EXPECT_EQ(symbols[1]->unicode, u'B');
-    EXPECT_EQ(symbols[1]->glyphIndex, 'B');
+    EXPECT_EQ(symbols[1].unicode, u'B');
+    EXPECT_EQ(symbols[1].glyphIndex, 'B');
     // Two displacements of (0, -9) in text space, doubled by Tm.
     EXPECT_FLOAT_EQ(tm.e, 100);
     EXPECT_FLOAT_EQ(tm.f, 64);
@@ -711,7 +740,7 @@ TEST(PhraseEditTest, InsertCharacterAndUpdateAdvances)
     phrase->InsertCharacter(3, u'D');
     EXPECT_THROW(phrase->InsertCharacter(5, u'E'), CContent_Stream_Exception);
     EXPECT_EQ(phrase->GetUnicodeText(), u"ABCD");
-    EXPECT_EQ(phrase->GetSymbols()[1]->code, "B");
+    EXPECT_EQ(phrase->GetSymbols()[1].code, "B");
     EXPECT_FLOAT_EQ(phrase->GetTextWidth(), 24);
     phrase->ChangeTextState().font.size = 20;
     phrase->UpdateAdvances();

@@ -427,11 +427,11 @@ TEST(CIDFonts, WithoutDescriptorReadByNameWidthsAndCollection)
     Math::Matrix tm;
     const auto symbols = font->DecodeString("A\x93\xfa\x96\x7b", StateOf(font, 1), tm);
     ASSERT_EQ(symbols.size(), 3u);
-    EXPECT_EQ(symbols[0]->unicode, u'A');
-    EXPECT_EQ(symbols[1]->unicode, u'\u65E5');
-    EXPECT_EQ(symbols[2]->unicode, u'\u672C');
-    EXPECT_FLOAT_EQ(symbols[0]->width, 0.5f);
-    EXPECT_FLOAT_EQ(symbols[1]->width, 0.9f);
+    EXPECT_EQ(symbols[0].unicode, u'A');
+    EXPECT_EQ(symbols[1].unicode, u'\u65E5');
+    EXPECT_EQ(symbols[2].unicode, u'\u672C');
+    EXPECT_FLOAT_EQ(symbols[0].width, 0.5f);
+    EXPECT_FLOAT_EQ(symbols[1].width, 0.9f);
     // Without an installed font for it: the substitute, with glyphs.
     EXPECT_EQ(font->GetDescendant()->GetProgramOrigin(), 2);
     EXPECT_TRUE(font->GetDescendant()->GetFace());
@@ -646,8 +646,8 @@ TEST(Type0Fonts, EmbeddedCMapSplitsCodesByItsCodeSpace)
     const std::vector<float> widths = {0.5f, 1.0f, 0.25f, 0.6f};
     ASSERT_EQ(symbols.size(), codes.size());
     for (std::size_t i = 0; i < codes.size(); ++i) {
-        EXPECT_EQ(symbols[i]->code, codes[i]) << i;
-        EXPECT_FLOAT_EQ(symbols[i]->width, widths[i]) << i;
+        EXPECT_EQ(symbols[i].code, codes[i]) << i;
+        EXPECT_FLOAT_EQ(symbols[i].width, widths[i]) << i;
     }
     EXPECT_FLOAT_EQ(tm.e, 10 + 2 * 2.35f);
     EXPECT_FLOAT_EQ(tm.f, 20);

@@ -258,7 +258,7 @@ TEST(FieldTextLayoutTest, PasswordShowsAsterisksAndWrapsAtRealSpaces)
     EXPECT_EQ(field.Lines(), (std::vector<std::u16string>{u"***", u"**"}));
     for (size_t i = 0; i < field.LineCount(); ++i) {
         for (const auto& symbol : field.Line(i).GetSymbols())
-            EXPECT_EQ(symbol->code, "*");
+            EXPECT_EQ(symbol.code, "*");
     }
     // The field text itself is kept for the field.
     EXPECT_EQ(field.text.GetText(), u"ab cd");
@@ -491,8 +491,8 @@ TEST(FieldTextLayoutTest, CharactersTheFontLacksGetAFontThatShowsThem)
     EXPECT_EQ(font->GetFamilyName().name, u"Liberation Sans");
     ASSERT_EQ(line.GetSymbols().size(), 5u);
     for (const auto& symbol : line.GetSymbols()) {
-        EXPECT_NE(symbol->glyphIndex, 0);
-        EXPECT_GT(symbol->width, 0);
+        EXPECT_NE(symbol.glyphIndex, 0);
+        EXPECT_GT(symbol.width, 0);
     }
     EXPECT_EQ(line.GetUnicodeText(), u"Ωmega");
 

@@ -240,9 +240,9 @@ TEST(FieldTextLayoutOracle, WidthsAreTheFontProgramsAdvances)
     for (const auto& symbol : symbols) {
         float expected = 0;
         ASSERT_TRUE(widths >> expected);
-        EXPECT_NEAR(symbol->width * 1000, expected, 0.5);
+        EXPECT_NEAR(symbol.width * 1000, expected, 0.5);
         // At size 10, unscaled.
-        EXPECT_NEAR(symbol->xAdvance, expected / 100, 0.005);
+        EXPECT_NEAR(symbol.xAdvance, expected / 100, 0.005);
     }
 }
 

@@ -56,10 +56,12 @@ void Exercise(const std::shared_ptr<Core::FontResource>& font, const std::string
     Math::Matrix tm;
     // The input itself as a shown string, then every one- and two-byte code
     // of a few lead bytes.
-    std::vector<std::unique_ptr<Core::CSymbol>> symbols = font->DecodeString(input, state, tm);
+    const Core::SymbolList symbols = font->DecodeString(input, state, tm);
     font->EncodeSymbols(symbols);
-    for (const auto& symbol : symbols)
-        font->AddUsedCode(&symbol->code, 1);
+    for (const auto& symbol : symbols) {
+        const std::string code = symbol.code.str();
+        font->AddUsedCode(&code, 1);
+    }
     for (int lead : {0x00, 0x01, 0x20, 0x81, 0xFF}) {
         for (int trail = 0; trail < 256; trail += 5) {
             const std::string code{static_cast<char>(lead), static_cast<char>(trail)};

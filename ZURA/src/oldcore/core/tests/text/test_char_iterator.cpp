@@ -26,10 +26,10 @@ std::u16string ModelText(TextDocument& document, int pages)
                 for (const auto& word : paragraph.words) {
                     for (const auto& part : word.parts) {
                         for (const auto& character : part.characters)
-                            text.push_back(character.phrase->GetSymbols()[character.index]->unicode);
+                            text.push_back(character.phrase->GetSymbols()[character.index].unicode);
                     }
                     const auto& separator = word.separator.character;
-                    text.push_back(separator.phrase->GetSymbols()[separator.index]->unicode);
+                    text.push_back(separator.phrase->GetSymbols()[separator.index].unicode);
                 }
             }
         }
@@ -147,8 +147,8 @@ TEST(CharIterator, QuadOfACharacterUnderTheIdentity)
     const auto& font = phrase->GetTextState().font.font;
     ASSERT_TRUE(font);
     const Math::Tetragon quad = at.GetCharQuad();
-    const float x0 = phrase->GetSymbols()[0]->xAdvance;
-    const float x1 = x0 + phrase->GetSymbols()[1]->xAdvance;
+    const float x0 = phrase->GetSymbols()[0].xAdvance;
+    const float x1 = x0 + phrase->GetSymbols()[1].xAdvance;
     const float high = font->GetAscent() * 10, low = font->GetDescent() * 10;
     EXPECT_NEAR(quad.p0.x, x0, 1e-3);
     EXPECT_NEAR(quad.p0.y, high, 1e-3);

@@ -192,7 +192,11 @@ TEST(TextActions, SymbolRemovalPutsTheSameSymbolBack)
     ASSERT_TRUE(document.Opened());
     const CharIterator at = At(document, 1); // the "e" of "Hello"
     const auto phrase = at.GetPhrase();
-    const CSymbol* symbol = phrase->GetSymbols()[1].get();
+    const CSymbol symbol = phrase->GetSymbols()[1];
+    auto same = [&symbol](const CSymbol& other) {
+        return other.code == symbol.code && other.unicode == symbol.unicode && other.glyphIndex == symbol.glyphIndex
+            && other.width == symbol.width && other.xAdvance == symbol.xAdvance && other.yAdvance == symbol.yAdvance;
+    };
     SymbolAction remove(at);
     remove.Redo();
     EXPECT_EQ(phrase->GetUnicodeText(), u"Hllo");
@@ -200,11 +204,11 @@ TEST(TextActions, SymbolRemovalPutsTheSameSymbolBack)
     EXPECT_EQ(at.GetWordPart().characters[1].index, 1u) << "references after it renumbered";
     remove.Undo();
     EXPECT_EQ(phrase->GetUnicodeText(), u"Hello");
-    EXPECT_EQ(phrase->GetSymbols()[1].get(), symbol);
+    EXPECT_TRUE(same(phrase->GetSymbols()[1]));
     EXPECT_EQ(at.GetWordPart().characters[4].index, 4u);
     remove.Redo();
     remove.Undo();
-    EXPECT_EQ(phrase->GetSymbols()[1].get(), symbol);
+    EXPECT_TRUE(same(phrase->GetSymbols()[1]));
 }
 
 TEST(TextActions, WordRemovalRebuildsARealSeparatorAtItsIndex)

@@ -632,7 +632,7 @@ TEST(TextExtraction, LigatureGlyphsGiveTheirLettersAndUnexplainedGlyphsASpace)
                 for (const TextWordPart& part : word.parts) {
                     for (const TextCharRef& ref : part.characters) {
                         characters += SymbolCharacter(*ref.phrase, ref.index);
-                        symbols += ref.phrase->GetSymbols()[ref.index]->unicode;
+                        symbols += ref.phrase->GetSymbols()[ref.index].unicode;
                     }
                 }
             }
@@ -730,7 +730,7 @@ TEST(TextExtraction, LoadingLeavesTheTextWhereTheContentDrawsIt)
                 if (phrase.GetSymbols().empty())
                     continue;
                 const Math::Matrix& m = phrase.GetMatrix();
-                origins.push_back({phrase.GetSymbols().front()->unicode, m.e, m.f});
+                origins.push_back({phrase.GetSymbols().front().unicode, m.e, m.f});
             }
         }
         for (const Origin& expected : c.origins) {
@@ -805,7 +805,7 @@ TEST(TextExtraction, ALineTheLayoutWouldFlowUpIsNoWrappedText)
             continue;
         for (const auto& child : static_cast<TextObject&>(*element).GetChildren()) {
             const auto& phrase = static_cast<const CPhrase&>(*child);
-            if (phrase.GetSymbols().size() != 1 || phrase.GetSymbols().front()->unicode != u'}')
+            if (phrase.GetSymbols().size() != 1 || phrase.GetSymbols().front().unicode != u'}')
                 continue;
             brace = true;
             EXPECT_NEAR(phrase.GetMatrix().e, 142.387f, 0.001f);

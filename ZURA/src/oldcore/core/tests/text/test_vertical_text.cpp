@@ -172,7 +172,7 @@ TEST(VerticalText, CharacterQuadsRunDownTheColumnAndPointsFindTheirGlyphs)
     for (const auto& hit : hits) {
         const CharIterator near = CharIterator::MakeNearPoint(document.Pages(), 0, hit.point);
         const TextCharRef& ref = near.GetCharRef();
-        EXPECT_EQ(ref.phrase->GetSymbols()[ref.index]->unicode, hit.glyph) << hit.point.x << ' ' << hit.point.y;
+        EXPECT_EQ(ref.phrase->GetSymbols()[ref.index].unicode, hit.glyph) << hit.point.x << ' ' << hit.point.y;
     }
     CharIterator at = CharIterator::MakeAtPage(document.Pages(), 0);
     ASSERT_GT(at.GetBlockCount(), 0);
@@ -236,7 +236,7 @@ TEST(VerticalText, ASpaceInAColumnPartsWordsAndLeavesTheGlyphsWhereTheyAre)
             const auto& phrase = static_cast<const CPhrase&>(*child);
             if (!phrase.GetSymbols().empty()) {
                 const Math::Matrix& m = phrase.GetMatrix();
-                origins.push_back({phrase.GetSymbols().front()->unicode, m.e, m.f});
+                origins.push_back({phrase.GetSymbols().front().unicode, m.e, m.f});
             }
         }
     }
