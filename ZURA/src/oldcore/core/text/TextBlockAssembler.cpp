@@ -338,7 +338,7 @@ bool SpaceVanishesBetweenLetters(const std::vector<std::shared_ptr<CPhrase>>& ph
     if (at + 1 >= phrases.size() || startsWord[at + 1])
         return false;
     const CPhrase& next = *phrases[at + 1];
-    if (next.GetSymbols().empty() || next.GetSymbols().front()->unicode == u' ')
+    if (next.GetSymbols().empty() || next.GetSymbols().front().unicode == u' ')
         return false;
     const float gap = GapBetween(space, next);
     const float shown = spacingTakenBack ? gap + CharacterSpacing(space) : gap;
