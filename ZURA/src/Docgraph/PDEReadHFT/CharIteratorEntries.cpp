@@ -17,6 +17,7 @@
 #include "pages/DocumentPages.h"
 #include "pages/Page.h"
 #include "text/CharIterator.h"
+#include "text/PhrasesStoreWrapper.h"
 #include "text/TextBlock.h"
 
 #include <atom/atom.h>
@@ -352,8 +353,13 @@ int32_t ZURA_STDCALL PDECharIteratorGetText(PDECharIterator at, char16_t* buffer
         if (const int32_t status = CurrentChar(at, &ref); status != PD_OK) {
             return status;
         }
+        // A space inside a word, one whose spacings take its advance back,
+        // joins the letters around it and reads as nothing, as the word's
+        // text does.
         std::u16string text;
-        Core::AppendSymbolText(text, *ref->phrase, ref->index);
+        if (!Core::IsSingleSpacePhrase(*ref->phrase) || at->it.GetWord().separator.character.phrase == ref->phrase) {
+            Core::AppendSymbolText(text, *ref->phrase, ref->index);
+        }
         *count = static_cast<uint32_t>(text.size());
         if (buffer == nullptr) {
             return PD_OK;

@@ -88,10 +88,38 @@ def forms(zura, work):
     check(found.count("nested inner words") == 2, "forms: zura search for a form's word gives %r" % found)
 
 
+def groff_spacing(zura, work):
+    # groff through Ghostscript joins letters it kerns with text-positioning
+    # moves and spacings: "Ke x" shown with -2.15 word and -0.25 character
+    # spacing moves the pen 0.1 point across its space, and the next piece
+    # starts where the last glyph ends, with the word spacing still set.
+    # pdftotext reads one word each; a justified line's narrowed spaces
+    # still part words.
+    path = os.path.join(work, "groff-spacing.pdf")
+    pdf = pikepdf.new()
+    times = pdf.make_indirect(pikepdf.Dictionary(Type=pikepdf.Name.Font, Subtype=pikepdf.Name.Type1,
+                                                 BaseFont=pikepdf.Name("/Times-Roman"),
+                                                 Encoding=pikepdf.Name.WinAnsiEncoding))
+    content = ("BT /R7 10 Tf 72 700 Td -0.25 Tc -2.15 Tw (Ke x)Tj 0 Tc 16.2602 0 Td (Algorithms)Tj\n"
+               "-16.2602 -12 Td (LogLe)Tj -0.15 Tc 26.4102 0 Td (ve)Tj 0 Tc 9.28984 0 Td (l)Tj\n"
+               "-35.7 -12 Td -0.5 Tw (a justified line of words)Tj ET\n")
+    page = pikepdf.Dictionary(Type=pikepdf.Name.Page, MediaBox=[0, 0, 612, 792],
+                              Resources=pikepdf.Dictionary(Font=pikepdf.Dictionary(R7=times)),
+                              Contents=pdf.make_stream(content.encode("latin-1")))
+    pdf.pages.append(pikepdf.Page(page))
+    pdf.save(path)
+    ours, poppler, _ = bags(zura, path)
+    expected = collections.Counter("KexAlgorithms LogLevel a justified line of words".split())
+    check(ours == expected, "groff spacing: %s, not %s" % (sorted(ours.elements()), sorted(expected.elements())))
+    check(poppler == expected, "groff spacing: pdftotext reads %s" % sorted(poppler.elements()))
+    found = run([zura, "search", path, "KexAlgorithms", "-q"])
+    check("KexAlgorithms" in found, "groff spacing: zura search for the joined word gives %r" % found)
+
+
 def main():
     zura, work = sys.argv[1], sys.argv[2]
     os.makedirs(work, exist_ok=True)
-    for case in (forms,):
+    for case in (forms, groff_spacing):
         try:
             case(zura, work)
         except Exception as error:  # a case that cannot run fails, the others still run

@@ -270,6 +270,10 @@ std::u16string TextWord::GetPartsText() const
 {
     std::u16string text;
     for (const TextWordPart& part : parts) {
+        // A single space inside a word is one whose spacings take its
+        // advance back: it joins the letters around it and reads as nothing.
+        if (part.phrase && IsSingleSpacePhrase(*part.phrase))
+            continue;
         for (const TextCharRef& character : part.characters)
             AppendSymbolText(text, *character.phrase, character.index);
     }

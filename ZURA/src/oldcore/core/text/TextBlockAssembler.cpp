@@ -304,6 +304,48 @@ float SplitAtSpacedLetters(std::vector<std::shared_ptr<CPhrase>>& pieces, std::v
     return narrowest;
 }
 
+// How far beyond the line's letter gap the next glyph may start and still
+// continue the word: a quarter of the line's space. Negative word spacing
+// narrows the line's space but not the gaps between letters (groff takes a
+// space back with -2.15 word spacing in 10 point type and places the next
+// letters by the end of the last glyph), so the space is taken without it.
+float LetterReach(const CPhrase& phrase)
+{
+    float space = LineSpaceWidth(phrase);
+    const CText_State& state = phrase.GetTextState();
+    if (state.wordSpacing < 0 && !IsVerticalPhrase(phrase) && UprightSpaceWidth(phrase) != 0)
+        space -= std::fabs(phrase.GetRenderingMatrix().a * state.horizontalScale / 100) * state.wordSpacing;
+    return 0.25f * space;
+}
+
+// A space whose word and character spacing take back nearly all of its
+// advance moves the pen by less than this share of the font's space: the
+// writer set it so to join the letters on both sides (groff through
+// Ghostscript draws "Ke x" with -2.15 word and -0.25 character spacing, a
+// pen move of 0.1 point in 10 point type, for "Kex"), and pdftotext reads one
+// word across it.
+constexpr float kVanishingSpaceInSpaces = 0.1f;
+
+// Whether the single space at `at` nearly vanishes between two letters of
+// one word: its advance is under kVanishingSpaceInSpaces of a space of its
+// font, and the piece after it is no space, starts no word by its character
+// spacing and starts within the line's letter gap of the space's end.
+bool SpaceVanishesBetweenLetters(const std::vector<std::shared_ptr<CPhrase>>& phrases,
+    const std::vector<char>& startsWord, std::size_t at, float letterGap, bool spacingTakenBack)
+{
+    const CPhrase& space = *phrases[at];
+    if (std::fabs(UprightWidth(space)) >= kVanishingSpaceInSpaces * FontSpaceWidth(space))
+        return false;
+    if (at + 1 >= phrases.size() || startsWord[at + 1])
+        return false;
+    const CPhrase& next = *phrases[at + 1];
+    if (next.GetSymbols().empty() || next.GetSymbols().front().unicode == u' ')
+        return false;
+    const float gap = GapBetween(space, next);
+    const float shown = spacingTakenBack ? gap + CharacterSpacing(space) : gap;
+    return shown <= letterGap + LetterReach(next);
+}
+
 // The word at the front of the phrases; the phrases it takes leave. A gap
 // wider than a quarter space beyond the line's letter spacing ends it, and
 // so does a piece that starts a word by its character spacing. A phrase
@@ -331,7 +373,7 @@ TextWord BuildWord(std::vector<std::shared_ptr<CPhrase>>& phrases, const std::ve
         const CPhrase& p = *word.parts.back().phrase;
         const Math::Point qOrigin = UprightOrigin(*q);
         const float gap = GapBetween(p, *q);
-        const float reach = 0.25f * LineSpaceWidth(*q);
+        const float reach = LetterReach(*q);
         const float spaced = std::max(0.0f, CharacterSpacing(p) - lineSpacing);
         const bool spacedApart =
             spaced > 0 && gap + spaced > letterGap + std::max(reach, kSpacedLetterBreakInSpaces * FontSpaceWidth(p));
@@ -339,6 +381,14 @@ TextWord BuildWord(std::vector<std::shared_ptr<CPhrase>>& phrases, const std::ve
         if (startsWord[at] || shown > letterGap + reach || spacedApart)
             break;
         word.parts.back().gapAfter = gap;
+        if (IsSingleSpacePhrase(*q)
+            && SpaceVanishesBetweenLetters(phrases, startsWord, at, letterGap, spacingTakenBack)) {
+            // The space stays in the word, where its glyph is, and reads as
+            // nothing (TextWord::GetPartsText).
+            word.parts.emplace_back(q, qOrigin.y - baseline);
+            ++at;
+            continue;
+        }
         if (IsSingleSpacePhrase(*q)) {
             word.separator.character = {q, 0};
             word.separator.rise = qOrigin.y - baseline;

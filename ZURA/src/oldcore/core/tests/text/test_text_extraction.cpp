@@ -202,6 +202,31 @@ TEST(TextExtraction, RaisedOrLoweredLetterOfATeXLogoJoinsItsWordAcrossTextObject
         ExpectLinesInAnyOrder(LineCase{content.c_str(), lines});
 }
 
+// groff through Ghostscript joins letters it kerns with spacings and
+// text-positioning moves: "Ke x" in Times at 10 points with -2.15 word and
+// -0.25 character spacing moves the pen 0.1 point across its space, and the
+// next piece starts where the last glyph ends, the word spacing still set.
+// Each reads one word (as pdftotext reads it), in one text object or, as an
+// edited page is saved, each piece in one of its own; a space of a width
+// left to it, or one after which the next letters stand apart, still parts
+// words, and so do a justified line's narrowed spaces.
+TEST(TextExtraction, SpaceWhoseSpacingsTakeItBackJoinsItsLetters)
+{
+    const LineCase cases[] = {
+        {"BT /F2 10 Tf 100 700 Td -0.25 Tc -2.15 Tw (Ke x) Tj 0 Tc 16.2602 0 Td (Algorithms) Tj "
+         "-16.2602 -12 Td (LogLe) Tj -0.15 Tc 26.4102 0 Td (ve) Tj 0 Tc 9.28984 0 Td (l) Tj ET",
+            {"KexAlgorithms", "LogLevel"}},
+        {"BT /F2 10 Tf -0.25 Tc -2.15 Tw 1 0 0 1 100 700 Tm (Ke) Tj ET BT 1 0 0 1 111.16 700 Tm ( ) Tj ET "
+         "BT 1 0 0 1 111.26 700 Tm (x) Tj ET BT /F2 10 Tf 0 Tc 1 0 0 1 116.2602 700 Tm (Algorithms) Tj ET",
+            {"KexAlgorithms"}},
+        {"BT /F2 10 Tf 100 700 Td -0.25 Tc (Ke x) Tj ET", {"Ke x"}},
+        {"BT /F2 10 Tf 100 700 Td -0.25 Tc -2.15 Tw (Ke ) Tj 0 Tc 0 Tw 14 0 Td (x) Tj ET", {"Ke x"}},
+        {"BT /F2 10 Tf 100 700 Td -0.5 Tw (a justified line) Tj ET", {"a justified line"}},
+    };
+    for (const LineCase& c : cases)
+        ExpectLinesInAnyOrder(c);
+}
+
 TEST(TextExtraction, WordsSplitAtSpacesAndAtGapsWiderThanAQuarterSpace)
 {
     // Helvetica's space is 2.78 at 10 points: a gap of 0.5 keeps "ab" and
