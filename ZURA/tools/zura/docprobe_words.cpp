@@ -225,11 +225,19 @@ public:
     }
 
 private:
-    // Forms within forms as deep as the drawing follows them.
+    // Forms within forms as deep, and as many uses of forms a page, as the
+    // drawing follows them.
     static constexpr int kDepth = 32;
+    static constexpr int64_t kUses = 50000;
 
     void Form(PDEElement use, const Matrix& outer, int depth)
     {
+        // A page whose forms each draw the next form twice would take
+        // 2^depth uses: as the page's drawing does, a page's walk stops after
+        // this many uses of forms.
+        if (++uses_ > kUses) {
+            return;
+        }
         const HFTTable read = Read();
         Held<PDEXObject> xobject;
         int32_t subtype = PDE_XOBJECT_OTHER;
@@ -285,6 +293,7 @@ private:
     const std::function<void(const Word&)>& visit_;
     Matrix inside_;
     bool found_ = false;
+    int64_t uses_ = 0;
 };
 
 } // namespace

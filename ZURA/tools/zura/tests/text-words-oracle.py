@@ -116,10 +116,32 @@ def groff_spacing(zura, work):
     check("KexAlgorithms" in found, "groff spacing: zura search for the joined word gives %r" % found)
 
 
+def fanout(zura, work):
+    # Forms 40 deep, each drawing the next twice: 2^40 uses if followed
+    # all the way. The walk stops after as many uses as the page's drawing
+    # makes, within seconds, with the text of the forms it reached.
+    path = os.path.join(work, "fanout.pdf")
+    pdf = pikepdf.new()
+    fonts = pikepdf.Dictionary(F1=helvetica(pdf))
+    inner = form(pdf, "BT /F1 10 Tf 0 0 Td (deepest) Tj ET", pikepdf.Dictionary(Font=fonts))
+    for _ in range(40):
+        inner = form(pdf, "q /Next Do Q q 1 0 0 1 1 0 cm /Next Do Q",
+                     pikepdf.Dictionary(XObject=pikepdf.Dictionary(Next=pdf.make_indirect(inner))))
+    content = "BT /F1 12 Tf 72 700 Td (top of the page) Tj ET q 1 0 0 1 72 600 cm /Top Do Q\n"
+    page = pikepdf.Dictionary(
+        Type=pikepdf.Name.Page, MediaBox=[0, 0, 612, 792],
+        Resources=pikepdf.Dictionary(Font=fonts, XObject=pikepdf.Dictionary(Top=pdf.make_indirect(inner))),
+        Contents=pdf.make_stream(content.encode("latin-1")))
+    pdf.pages.append(pikepdf.Page(page))
+    pdf.save(path)
+    text = run([zura, "text", path, "-q"], timeout=60)
+    check(text.split()[:4] == "top of the page".split(), "fan-out: the page's own words first, not %r" % text[:80])
+
+
 def main():
     zura, work = sys.argv[1], sys.argv[2]
     os.makedirs(work, exist_ok=True)
-    for case in (forms, groff_spacing):
+    for case in (forms, groff_spacing, fanout):
         try:
             case(zura, work)
         except Exception as error:  # a case that cannot run fails, the others still run
