@@ -5,8 +5,8 @@
 #include <ZURA/HFTSlots.h>
 #include <atom/atom.h>
 #include <bl/BLServiceSlots.h>
-#include <bl/detail/DocManager.h>
-#include <bl/detail/Document.h>
+#include <bl/details/DocManager.h>
+#include <bl/details/Document.h>
 #include <brand/brand.h>
 #include <commands-manager/details/CommandsStack.h>
 #include <logger/LoggerService.h>

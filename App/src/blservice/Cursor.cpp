@@ -1,6 +1,6 @@
 #include "Cursor.h"
 
-#include <bl/detail/ApplicationCursor.h>
+#include <bl/details/ApplicationCursor.h>
 
 #include <service-common/ServiceObjectImpl.h>
 

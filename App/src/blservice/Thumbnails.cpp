@@ -1,7 +1,7 @@
 #include "Thumbnails.h"
 
 #include <bl/BLServiceSlots.h>
-#include <bl/detail/Document.h>
+#include <bl/details/Document.h>
 #include <docgraph-proxy/Page.h>
 #include <docgraph-proxy/ProxyTables.h>
 

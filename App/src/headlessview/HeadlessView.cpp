@@ -2,10 +2,10 @@
 
 #include "Journal.h"
 
-#include <bl/detail/CharRange.h>
-#include <bl/detail/Controllers.h>
-#include <bl/detail/Selections.h>
-#include <bl/detail/Document.h>
+#include <bl/details/CharRange.h>
+#include <bl/details/Controllers.h>
+#include <bl/details/Selections.h>
+#include <bl/details/Document.h>
 #include <docgraph-proxy/ProxyTables.h>
 #include <docgraph-proxy/WrapperBase.h>
 #include <graphics/GraphicsTypes.h>

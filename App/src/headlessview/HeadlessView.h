@@ -5,7 +5,7 @@
 // handler; what a window would show (scrolls, menus, popup notes) goes to
 // the journal. Entries a view of this kind does not serve answer 1.
 #pragma once
-#include <bl/detail/DocumentView.h>
+#include <bl/details/DocumentView.h>
 #include <support-proxy/UIHostSlots.h>
 
 #include <cstdint>

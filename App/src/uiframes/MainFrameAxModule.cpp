@@ -7,7 +7,7 @@
 // A frame made while the host application still starts (mode 1) keeps its
 // open requests until the application's UI is initialised ("UIIsInitialized",
 // or the close of its splash): before that the PDF core may not be up.
-#include <bl/detail/DocManager.h>
+#include <bl/details/DocManager.h>
 #include <ui/MainFrameAx.h>
 #include <support-proxy/SplashModelSlots.h>
 #include <support-proxy/UIFrameSlots.h>

@@ -5,8 +5,8 @@
 
 #include "common/Support.h"
 
-#include <bl/detail/Controllers.h>
-#include <bl/detail/Document.h>
+#include <bl/details/Controllers.h>
+#include <bl/details/Document.h>
 #include <docgraph-proxy/WrapperBase.h>
 #include <support-proxy/JavaScriptServiceSlots.h>
 #include <support-proxy/WinServicesSlots.h>

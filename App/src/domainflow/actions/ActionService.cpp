@@ -2,7 +2,7 @@
 
 #include "common/Support.h"
 
-#include <bl/detail/Controllers.h>
+#include <bl/details/Controllers.h>
 #include <docgraph-proxy/WrapperBase.h>
 
 #include <service-common/ServiceObjectImpl.h>

@@ -1,7 +1,7 @@
 // "BLPDAnnotService": the registry of annotation handlers by subtype, the
 // painter of annotations' appearances, and the maker of popup-note contexts.
 #pragma once
-#include <bl/detail/Controllers.h>
+#include <bl/details/Controllers.h>
 
 #include <service-common/BasicServiceObjectPtr.h>
 

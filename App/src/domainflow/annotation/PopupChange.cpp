@@ -6,7 +6,7 @@
 #include "common/AutoRegistration.h"
 #include "common/Support.h"
 
-#include <bl/detail/Document.h>
+#include <bl/details/Document.h>
 #include <commands-manager/details/Command.h>
 #include <commands-manager/details/CommandsManager.h>
 #include <docgraph-proxy/WrapperBase.h>

@@ -2,7 +2,7 @@
 // what the note editor shows, the staged edits, and their commit.
 #include "AnnotService.h"
 
-#include <bl/detail/Document.h>
+#include <bl/details/Document.h>
 #include <docgraph-proxy/WrapperBase.h>
 
 #include <service-common/ServiceObjectImpl.h>

@@ -1,6 +1,6 @@
 #include "Support.h"
 
-#include <bl/detail/DocumentView.h>
+#include <bl/details/DocumentView.h>
 
 #include <atom/atom.h>
 #include <platform/IgnoreError.h>

@@ -7,8 +7,8 @@
 #include "common/AutoRegistration.h"
 #include "common/Support.h"
 
-#include <bl/detail/Controllers.h>
-#include <bl/detail/Document.h>
+#include <bl/details/Controllers.h>
+#include <bl/details/Document.h>
 #include <docgraph-proxy/WrapperBase.h>
 #include <graphics/GraphicsTypes.h>
 

@@ -3,7 +3,7 @@
 #include "common/AutoRegistration.h"
 #include "common/Support.h"
 
-#include <bl/detail/Controllers.h>
+#include <bl/details/Controllers.h>
 
 #include <notification-service/DirectResponder.h>
 #include <service-common/ServiceObjectImpl.h>

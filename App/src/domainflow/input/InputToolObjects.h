@@ -5,7 +5,7 @@
 #pragma once
 #include "common/Support.h"
 
-#include <bl/detail/Controllers.h>
+#include <bl/details/Controllers.h>
 
 #include <service-common/ServiceObjectImpl.h>
 

@@ -9,7 +9,7 @@
 #include "common/AutoRegistration.h"
 #include "common/Support.h"
 
-#include <bl/detail/Controllers.h>
+#include <bl/details/Controllers.h>
 #include <graphics/GraphicsTypes.h>
 
 #include <service-common/EventSubscription.h>

@@ -9,9 +9,9 @@
 #include "common/AutoRegistration.h"
 #include "common/Support.h"
 
-#include <bl/detail/CharRange.h>
-#include <bl/detail/Controllers.h>
-#include <bl/detail/Selections.h>
+#include <bl/details/CharRange.h>
+#include <bl/details/Controllers.h>
+#include <bl/details/Selections.h>
 #include <docgraph-proxy/ProxyTables.h>
 
 #include <service-common/ServiceObjectImpl.h>

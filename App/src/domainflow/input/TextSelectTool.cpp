@@ -6,9 +6,9 @@
 #include "common/AutoRegistration.h"
 #include "common/Support.h"
 
-#include <bl/detail/CharRange.h>
-#include <bl/detail/Controllers.h>
-#include <bl/detail/Document.h>
+#include <bl/details/CharRange.h>
+#include <bl/details/Controllers.h>
+#include <bl/details/Document.h>
 #include <docgraph-proxy/Page.h>
 #include <docgraph-proxy/ProxyTables.h>
 

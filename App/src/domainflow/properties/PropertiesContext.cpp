@@ -1,6 +1,6 @@
 #include "PropertiesContext.h"
 
-#include <bl/detail/Controllers.h>
+#include <bl/details/Controllers.h>
 
 #include <service-common/MessageFormat.h>
 #include <service-common/ServiceObjectImpl.h>

@@ -6,7 +6,7 @@
 #include "common/AutoRegistration.h"
 #include "common/Support.h"
 
-#include <bl/detail/Selections.h>
+#include <bl/details/Selections.h>
 
 #include <notification-service/DirectResponder.h>
 #include <service-common/ServiceObjectImpl.h>

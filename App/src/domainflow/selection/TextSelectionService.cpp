@@ -5,9 +5,9 @@
 
 #include "common/Support.h"
 
-#include <bl/detail/CharRange.h>
-#include <bl/detail/Document.h>
-#include <bl/detail/Selections.h>
+#include <bl/details/CharRange.h>
+#include <bl/details/Document.h>
+#include <bl/details/Selections.h>
 #include <docgraph-proxy/ProxyTables.h>
 
 #include <service-common/ServiceObjectImpl.h>

@@ -8,9 +8,9 @@
 // context, the action service, the properties context and groups, the
 // selection service, a selection, the text selection service and the
 // document view.
-#include <bl/detail/ApplicationCursor.h>
-#include <bl/detail/Controllers.h>
-#include <bl/detail/Selections.h>
+#include <bl/details/ApplicationCursor.h>
+#include <bl/details/Controllers.h>
+#include <bl/details/Selections.h>
 
 namespace controller_slots_probe {
 

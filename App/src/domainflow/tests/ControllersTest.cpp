@@ -1,6 +1,6 @@
 // The controllers' registries and the properties context through their
 // tables, as the provider hands the module's objects out.
-#include <bl/detail/Controllers.h>
+#include <bl/details/Controllers.h>
 
 #include <atom/atom.h>
 #include <hubloader/hubloader.h>

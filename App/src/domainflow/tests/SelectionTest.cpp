@@ -1,7 +1,7 @@
 // The selection registries, the "TextCopy" selection's answers before it has
 // a range, and the process clipboard's open, close and put rules, through
 // their tables as the provider hands them out.
-#include <bl/detail/Selections.h>
+#include <bl/details/Selections.h>
 #include <support-proxy/WinServicesSlots.h>
 
 #include "TestSupport.h"

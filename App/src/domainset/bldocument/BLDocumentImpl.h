@@ -6,7 +6,7 @@
 #pragma once
 #include "bldocument/GarbageCollector.h"
 
-#include <bl/detail/Document.h>
+#include <bl/details/Document.h>
 
 #include <service-common/BasicServiceObjectPtr.h>
 #include <service-common/EventSubscription.h>

@@ -6,7 +6,7 @@
 #pragma once
 #include "docmanager/Scribwells.h"
 
-#include <bl/detail/DocManager.h>
+#include <bl/details/DocManager.h>
 
 #include <service-common/BasicServiceObjectPtr.h>
 #include <service-common/ServiceObjectImpl.h>

@@ -3,8 +3,8 @@
 #include "bldocument/DocumentSupport.h"
 #include "payloads/DocumentPayloads.h"
 
-#include <bl/detail/DocManager.h>
-#include <bl/detail/DocManagerNotification.h>
+#include <bl/details/DocManager.h>
+#include <bl/details/DocManagerNotification.h>
 
 #include <service-common/ServiceProvider.h>
 #include <support-proxy/LoggerClient.h>

@@ -4,7 +4,7 @@
 #include "docmanager/RecentDocumentEntry.h"
 
 #include <bl/RecentDocumentList.h>
-#include <bl/detail/Document.h>
+#include <bl/details/Document.h>
 #include <task/Task.h>
 #include <task/details/TaskExecuter.h>
 #include <support-proxy/WinServicesSlots.h>

@@ -2,7 +2,7 @@
 
 #include "docmanager/FileKinds.h"
 
-#include <bl/detail/DocManager.h>
+#include <bl/details/DocManager.h>
 
 #include <service-common/EntryCall.h>
 #include <service-common/MessageFormat.h>

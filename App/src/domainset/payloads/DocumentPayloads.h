@@ -3,7 +3,7 @@
 // the sender just before the event and not changed afterwards (apart from
 // the answer a subscriber gives to a password request).
 #pragma once
-#include <bl/detail/DocManagerNotification.h>
+#include <bl/details/DocManagerNotification.h>
 
 #include <service-common/BasicServiceObjectPtr.h>
 #include <service-common/ServiceObjectException.h>

@@ -10,7 +10,7 @@
 #include <docmanager/OpenProgressReporter.h>
 #include <startup/ModuleState.h>
 
-#include <bl/detail/DocManagerNotification.h>
+#include <bl/details/DocManagerNotification.h>
 #include <notification-service/DirectResponder.h>
 #include <support-proxy/Charsetkit.h>
 

@@ -13,9 +13,9 @@
 #include <bl/SearchEngine.h>
 #include <bl/SearchMatch.h>
 #include <bl/SignTrustInfo.h>
-#include <bl/detail/DocManager.h>
-#include <bl/detail/DocManagerNotification.h>
-#include <bl/detail/Document.h>
+#include <bl/details/DocManager.h>
+#include <bl/details/DocManagerNotification.h>
+#include <bl/details/Document.h>
 
 namespace domain_slots_probe {
 

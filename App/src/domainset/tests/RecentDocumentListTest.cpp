@@ -7,8 +7,8 @@
 #include <docmanager/RecentDocumentListInternalImpl.h>
 
 #include <bl/RecentDocumentList.h>
-#include <bl/detail/DocManager.h>
-#include <bl/detail/Document.h>
+#include <bl/details/DocManager.h>
+#include <bl/details/Document.h>
 #include <service-common/ServiceProvider.h>
 #include <support-proxy/Charsetkit.h>
 #include <support-proxy/Settings.h>

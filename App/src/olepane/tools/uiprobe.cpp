@@ -16,8 +16,8 @@
 #include <cli/DebugGroup.h>
 
 #include <atom/atom.h>
-#include <bl/detail/DocManagerNotification.h>
-#include <bl/detail/Document.h>
+#include <bl/details/DocManagerNotification.h>
+#include <bl/details/Document.h>
 #include <brand/brand.h>
 #include <charsetkit/Paths.h>
 #include <charsetkit/Strings.h>

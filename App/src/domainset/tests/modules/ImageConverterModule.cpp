@@ -2,7 +2,7 @@
 // turns ".png" and ".jpg" files into PDF with img2pdf. Its converter creates
 // the target before img2pdf runs, so that a failed conversion leaves a file
 // behind for the document manager to remove.
-#include <bl/detail/DocManager.h>
+#include <bl/details/DocManager.h>
 
 #include <service-common/Registration.h>
 #include <service-common/ServiceObjectException.h>

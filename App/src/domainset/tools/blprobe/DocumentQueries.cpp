@@ -3,7 +3,7 @@
 #include <bl/SearchEngine.h>
 #include <bl/SearchMatch.h>
 #include <bl/SignTrustInfo.h>
-#include <bl/detail/Document.h>
+#include <bl/details/Document.h>
 
 #include <docgraph-proxy/CharIterator.h>
 #include <docgraph-proxy/Page.h>

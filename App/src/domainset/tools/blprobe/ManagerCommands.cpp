@@ -1,9 +1,9 @@
 #include "ManagerCommands.h"
 
 #include <bl/RecentDocumentList.h>
-#include <bl/detail/DocManager.h>
-#include <bl/detail/DocManagerNotification.h>
-#include <bl/detail/Document.h>
+#include <bl/details/DocManager.h>
+#include <bl/details/DocManagerNotification.h>
+#include <bl/details/Document.h>
 #include <bldocument/DocumentFactories.h>
 #include <task/details/ExecuteNotificationController.h>
 #include <task/details/Task.h>

@@ -8,8 +8,8 @@
 // the operation last. Exit 0 only when that status is 0; 2 on a usage error.
 #include "DocumentQueries.h"
 
-#include <bl/detail/DocManagerNotification.h>
-#include <bl/detail/Document.h>
+#include <bl/details/DocManagerNotification.h>
+#include <bl/details/Document.h>
 #include <bldocument/DocumentFactories.h>
 
 #include "ManagerCommands.h"

@@ -11,11 +11,11 @@
 // POS is "X Y" in view pixels or "@P X Y", a point of page P (1-based) in
 // page space. What the view shows goes to standard output, one line each
 // (the journal). Exit status: 0 done, 1 the file or a command failed, 2 usage.
-#include <bl/detail/ApplicationCursor.h>
-#include <bl/detail/Controllers.h>
-#include <bl/detail/DocManager.h>
-#include <bl/detail/Document.h>
-#include <bl/detail/Selections.h>
+#include <bl/details/ApplicationCursor.h>
+#include <bl/details/Controllers.h>
+#include <bl/details/DocManager.h>
+#include <bl/details/Document.h>
+#include <bl/details/Selections.h>
 #include <docgraph-proxy/ProxyTables.h>
 #include <graphics/GraphicsTypes.h>
 #include <support-proxy/WinServicesSlots.h>

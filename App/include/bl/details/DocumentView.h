@@ -8,7 +8,7 @@
 
 #include <service-common/EntryCall.h>
 #include <bl/BLServiceSlots.h>
-#include <bl/detail/ApplicationCursor.h>
+#include <bl/details/ApplicationCursor.h>
 #include <service-common/EventSubscription.h>
 #include <service-common/SlotLists.h>
 #include <support-proxy/UIHostSlots.h>
