@@ -7,7 +7,7 @@
 // start-up steps and the work are skipped, and shutdown still runs.
 #pragma once
 #include <app-lib/AppExecOptions.h>
-#include <app-lib/internal/HostSteps.h>
+#include <app-lib/HostSteps.h>
 
 #include <support-proxy/LoggerClient.h>
 

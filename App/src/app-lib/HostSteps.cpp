@@ -1,5 +1,5 @@
 #include <app-lib/AppExecOptions.h>
-#include <app-lib/internal/HostSteps.h>
+#include <app-lib/HostSteps.h>
 
 #include <atom/atom.h>
 #include <faultcatch/faultcatch.h>

@@ -1,4 +1,4 @@
-#include <app-lib/internal/HostSteps.h>
+#include <app-lib/HostSteps.h>
 #include <app-lib/internal/ZURAInitializerImpl.h>
 
 #include <ZURA/DocgraphHFT.h>

@@ -10,7 +10,7 @@
 
 #include <olepane/ViewerControl.h>
 
-#include <app-lib/internal/HostSteps.h>
+#include <app-lib/HostSteps.h>
 #include <app-lib/internal/ZURAInitializerImpl.h>
 #include <support-proxy/PluginsManagerSlots.h>
 #include <ui/MainFrameAx.h>
