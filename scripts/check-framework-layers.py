@@ -307,7 +307,7 @@ PLANTED = (
      "Platform/graphics/src/Bitmap.cpp:"),
     ("Platform/settings/include/settings/SLSettings.h", "#include <services/Xdg.h>", "Platform is below Services"),
     ("Support/src/support-proxy/Settings.cpp", "#include <services/ServiceSupport.h>", "Support is below Services"),
-    ("Services/logger/src/LoggerService.cpp", "#include <task/Task.h>", "Services is below App"),
+    ("Services/logger/src/LoggerServiceImpl.cpp", "#include <task/Task.h>", "Services is below App"),
     ("Services/graphics/src/GraphicsService.cpp", '#include "cos/PDFObject.h"', "core's public interface"),
     ("App/src/jobrunner/src/WorkerPool.cpp", '#include "support-proxy/SingletonStorage.h"',
      "a private header of Support"),
@@ -336,7 +336,7 @@ PLANTED = (
     ("ZURA/src/Docgraph/Module.cpp", "#include <folioin/FolioinConverterService.h>", "ZURA is below Converters"),
     ("ZURA/src/Docgraph/Module.cpp", "#include <task/Task.h>", "ZURA is below App"),
     ("ZURA/include/ZURA/HFTSlots.h", "#include <services/Xdg.h>", "ZURA is below Services"),
-    ("Services/logger/src/LoggerService.cpp", '#include "../../../App/include/task/Task.h"',
+    ("Services/logger/src/LoggerServiceImpl.cpp", '#include "../../../App/include/task/Task.h"',
      "Services is below App"),
 )
 
