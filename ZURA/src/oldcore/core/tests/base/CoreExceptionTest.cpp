@@ -92,7 +92,7 @@ TEST(CoreException, ThrowMacroNamesTheRaisingSite)
     } catch (const CObjects_Exception& e) {
         EXPECT_EQ(e.GetCode(), ECE_WrongObjectType);
         const std::string what = e.what();
-        EXPECT_NE(what.find("In file: {hl}test_core_exception.cpp{hl=file:\\\\"), std::string::npos) << what;
+        EXPECT_NE(what.find("In file: {hl}CoreExceptionTest.cpp{hl=file:\\\\"), std::string::npos) << what;
         EXPECT_NE(what.find("\nIn function: ThrowSiteTest::Raiser::Raise\n"), std::string::npos) << what;
         EXPECT_NE(what.find("\nIn line: " + std::to_string(ThrowSiteTest::g_raisedAt) + "\n"), std::string::npos)
             << what;
