@@ -86,8 +86,8 @@ public:
             throw CallError{kHrClassNotRegistered, {}};
         }
         std::memcpy(address.sun_path, socketPath.data(), socketPath.size());
-        m_fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (m_fd < 0 || connect(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd_ < 0 || connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
             Close();
             throw CallError{kHrServerExecFailure, {}};
         }
@@ -96,8 +96,8 @@ public:
         timeval limit{};
         limit.tv_sec = static_cast<time_t>(timeout.count() / 1000);
         limit.tv_usec = static_cast<suseconds_t>((timeout.count() % 1000) * 1000);
-        setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-        setsockopt(m_fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+        setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+        setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
     }
     ~ServerConnection() { Close(); }
     ServerConnection(const ServerConnection&) = delete;
@@ -116,7 +116,7 @@ public:
         char c = 0;
         // An answer line is short; a longer one is not an answer.
         while (line.size() < 4096) {
-            const ssize_t got = recv(m_fd, &c, 1, 0);
+            const ssize_t got = recv(fd_, &c, 1, 0);
             if (got < 0 && errno == EINTR) {
                 continue;
             }
@@ -147,7 +147,7 @@ private:
     {
         size_t sent = 0;
         while (sent < data.size()) {
-            const ssize_t n = send(m_fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
+            const ssize_t n = send(fd_, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
             if (n < 0 && errno == EINTR) {
                 continue;
             }
@@ -160,12 +160,12 @@ private:
     }
     void Close()
     {
-        if (m_fd >= 0) {
-            close(m_fd);
-            m_fd = -1;
+        if (fd_ >= 0) {
+            close(fd_);
+            fd_ = -1;
         }
     }
-    int m_fd = -1;
+    int fd_ = -1;
 };
 
 // One event of a job: the guard the server sets, and its lock file, which
@@ -231,7 +231,7 @@ bool WaitForSignal(const WinCommon::SingleAppGuard& failure, const WinCommon::Si
 
 } // namespace
 
-CreatorProxy::CreatorProxy(CreatorConfig config) : m_config(std::move(config)) {}
+CreatorProxy::CreatorProxy(CreatorConfig config) : config_(std::move(config)) {}
 
 namespace {
 
@@ -257,16 +257,16 @@ CreatorProxy& CreatorProxy::Instance()
 
 void CreatorProxy::SetErrorText(const std::wstring& text)
 {
-    std::lock_guard<std::mutex> hold(m_lock);
-    if (&text != &m_errorText) {
-        m_errorText = text;
+    std::lock_guard<std::mutex> hold(lock_);
+    if (&text != &errorText_) {
+        errorText_ = text;
     }
 }
 
 std::wstring CreatorProxy::GetErrorText() const
 {
-    std::lock_guard<std::mutex> hold(m_lock);
-    return m_errorText;
+    std::lock_guard<std::mutex> hold(lock_);
+    return errorText_;
 }
 
 std::wstring CreatorProxy::NewCreatorId()
@@ -292,12 +292,12 @@ bool CreatorProxy::Create(Creator::CreatorSettings& settings, const std::functio
     context.NeedResponse = false;
     try {
         const std::wstring xml = Creator::ToXml(context);
-        ServerConnection server(m_config.socketPath, m_config.callTimeout);
+        ServerConnection server(config_.socketPath, config_.callTimeout);
         server.Call("BeginJob", xml);
         JobEvent failure;
-        MakeEvent(failure, m_config.eventFolder, L"fail_" + context.CreatorId);
+        MakeEvent(failure, config_.eventFolder, L"fail_" + context.CreatorId);
         JobEvent success;
-        MakeEvent(success, m_config.eventFolder, L"success_" + context.CreatorId);
+        MakeEvent(success, config_.eventFolder, L"success_" + context.CreatorId);
         if (!printAction) {
             throw std::bad_function_call();
         }
@@ -313,7 +313,7 @@ bool CreatorProxy::Create(Creator::CreatorSettings& settings, const std::functio
         if (!failure.guard || !success.guard) {
             return false;
         }
-        return WaitForSignal(*failure.guard, *success.guard, m_config.waitLimit);
+        return WaitForSignal(*failure.guard, *success.guard, config_.waitLimit);
     } catch (const CallError& error) {
         SetErrorText(error.description.empty() ? ErrorMessage(error.hr) : error.description);
         return false;
@@ -322,17 +322,17 @@ bool CreatorProxy::Create(Creator::CreatorSettings& settings, const std::functio
 
 bool CreatorProxy::CreateFromFile(Creator::CreatorSettings& settings, const std::wstring& path, bool wait)
 {
-    const FileKind kind = ClassifyPath(NarrowPath(path), LibreOfficeInstallation(m_config.print.soffice));
+    const FileKind kind = ClassifyPath(NarrowPath(path), LibreOfficeInstallation(config_.print.soffice));
     std::shared_ptr<OfficeManager> manager;
     switch (kind) {
     case kWordDocument:
-        manager = std::make_shared<WordManager>(m_config.print);
+        manager = std::make_shared<WordManager>(config_.print);
         settings.DisableSetDefaultPrinter = true;
         break;
-    case kHtmlThroughWord: manager = std::make_shared<WordManager>(m_config.print); break;
-    case kExcelWorkbook: manager = std::make_shared<ExcelManager>(m_config.print); break;
-    case kPowerPointPresentation: manager = std::make_shared<PowerPointManager>(m_config.print); break;
-    default: manager = std::make_shared<UnknownFormatManager>(m_config.print); break;
+    case kHtmlThroughWord: manager = std::make_shared<WordManager>(config_.print); break;
+    case kExcelWorkbook: manager = std::make_shared<ExcelManager>(config_.print); break;
+    case kPowerPointPresentation: manager = std::make_shared<PowerPointManager>(config_.print); break;
+    default: manager = std::make_shared<UnknownFormatManager>(config_.print); break;
     }
     std::function<bool()> action = [manager, path] { return manager->Print(path); };
     const bool result = Create(settings, action, wait, true);
@@ -344,7 +344,7 @@ bool CreatorProxy::CreateFromFile(Creator::CreatorSettings& settings, const std:
 void CreatorProxy::EnableIEPrinting(bool enable, int32_t value)
 {
     try {
-        ServerConnection server(m_config.socketPath, m_config.callTimeout);
+        ServerConnection server(config_.socketPath, config_.callTimeout);
         server.Call("EnableIEPrinting", std::wstring(enable ? L"-1 " : L"0 ") + std::to_wstring(value));
     } catch (const CallError& error) {
         SetErrorText(error.description.empty() ? ErrorMessage(error.hr) : error.description);

@@ -86,9 +86,9 @@ public:
     static std::wstring NewCreatorId();
 
 private:
-    CreatorConfig m_config;
-    mutable std::mutex m_lock;
-    std::wstring m_errorText;
+    CreatorConfig config_;
+    mutable std::mutex lock_;
+    std::wstring errorText_;
 };
 
 // HRESULTs of the client's own failures.

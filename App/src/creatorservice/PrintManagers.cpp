@@ -135,26 +135,26 @@ bool StartDetached(std::vector<std::string> args)
 
 void OfficeManager::CloseOpenedDocuments()
 {
-    for (const std::wstring& name : m_openedDocuments) {
+    for (const std::wstring& name : openedDocuments_) {
         CloseDocument(name);
     }
-    m_openedDocuments.clear();
+    openedDocuments_.clear();
 }
 
 bool OfficeManager::PrintThroughOffice(const std::wstring& path) const
 {
     const std::string file = CheckedPath(path);
-    const std::string program = office::FindProgram(m_setup.soffice);
-    if (m_setup.queue.empty() || file.empty() || program.empty()) {
+    const std::string program = office::FindProgram(setup_.soffice);
+    if (setup_.queue.empty() || file.empty() || program.empty()) {
         return false;
     }
-    return RunAndWait({program, "--headless", "--norestore", "--pt", m_setup.queue, ArgumentPath(file)}) == 0;
+    return RunAndWait({program, "--headless", "--norestore", "--pt", setup_.queue, ArgumentPath(file)}) == 0;
 }
 
 bool UnknownFormatManager::Print(const std::wstring& path)
 {
     const std::string file = CheckedPath(path);
-    const std::string program = office::FindProgram(m_setup.opener);
+    const std::string program = office::FindProgram(setup_.opener);
     if (file.empty() || program.empty()) {
         return false;
     }

@@ -19,7 +19,7 @@ struct PrintSetup {
 
 class OfficeManager {
 public:
-    explicit OfficeManager(PrintSetup setup) : m_setup(std::move(setup)) {}
+    explicit OfficeManager(PrintSetup setup) : setup_(std::move(setup)) {}
     virtual ~OfficeManager() = default;
     OfficeManager(const OfficeManager&) = delete;
     OfficeManager& operator=(const OfficeManager&) = delete;
@@ -34,8 +34,8 @@ protected:
     // ran and exited with 0. Refused without a queue.
     bool PrintThroughOffice(const std::wstring& path) const;
 
-    PrintSetup m_setup;
-    std::list<std::wstring> m_openedDocuments;
+    PrintSetup setup_;
+    std::list<std::wstring> openedDocuments_;
 };
 
 // The headless office opens nothing that outlives its own run, so the office

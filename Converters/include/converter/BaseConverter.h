@@ -95,36 +95,36 @@ public:
     void SetPageOutputScale(const Core::Page& page);
     // The output scale of the page in hand; kDefaultOutputScale until a
     // page set it.
-    float GetPageOutputScaleX() const { return m_outputScaleX; }
-    float GetPageOutputScaleY() const { return m_outputScaleY; }
+    float GetPageOutputScaleX() const { return outputScaleX_; }
+    float GetPageOutputScaleY() const { return outputScaleY_; }
     // The output scale of a page of UserUnit 1.
     static constexpr float kDefaultOutputScale = 1.0f * 0.013889f * 96;
 
     // Why the input did not open; empty when it did (or before Run).
-    const std::string& OpenFailure() const { return m_openFailure; }
+    const std::string& OpenFailure() const { return openFailure_; }
     // Why the run could not start (the temporary folder cannot be made);
     // empty otherwise. Run then answers "preparation failed".
-    const std::string& SetupFailure() const { return m_setupFailure; }
+    const std::string& SetupFailure() const { return setupFailure_; }
 
 protected:
-    const std::shared_ptr<ConvDocument>& GetDocument() const { return m_document; }
-    const std::shared_ptr<SL::ProgressMonitor>& GetProgressMonitor() const { return m_progress; }
+    const std::shared_ptr<ConvDocument>& GetDocument() const { return document_; }
+    const std::shared_ptr<SL::ProgressMonitor>& GetProgressMonitor() const { return progress_; }
     // A non-zero result ends the run after the page in hand and becomes
     // Run's result.
-    void StoreResult(int32_t result) { m_storedResult = result; }
-    int32_t GetStoredResult() const { return m_storedResult; }
+    void StoreResult(int32_t result) { storedResult_ = result; }
+    int32_t GetStoredResult() const { return storedResult_; }
     // Set by Finish when, after a cancel, the partial result was saved.
-    void SetPartialResultSaved(bool saved) { m_partialResultSaved = saved; }
-    PartialSaveCallback GetPartialSaveCallback() const { return m_partialSave; }
-    uintptr_t GetPartialSaveValue() const { return m_partialSaveValue; }
-    uint32_t GetFirstPage() const { return m_firstPage; }
-    uint32_t GetLastPage() const { return m_lastPage; }
-    uint32_t GetPageCount() const { return m_pageCount; }
-    uint32_t GetPagesDone() const { return m_pagesDone; }
-    uint32_t GetCurrentPage() const { return m_currentPage; }
+    void SetPartialResultSaved(bool saved) { partialResultSaved_ = saved; }
+    PartialSaveCallback GetPartialSaveCallback() const { return partialSave_; }
+    uintptr_t GetPartialSaveValue() const { return partialSaveValue_; }
+    uint32_t GetFirstPage() const { return firstPage_; }
+    uint32_t GetLastPage() const { return lastPage_; }
+    uint32_t GetPageCount() const { return pageCount_; }
+    uint32_t GetPagesDone() const { return pagesDone_; }
+    uint32_t GetCurrentPage() const { return currentPage_; }
 
 private:
-    bool IsCancelled() const { return m_progress->IsCancelled(); }
+    bool IsCancelled() const { return progress_->IsCancelled(); }
     // Brings the range within the document, so that "to the end" ends and
     // a range without pages counts none.
     void ClampRange(int32_t documentPages);
@@ -138,33 +138,33 @@ private:
     // Stores the changed stage and reports when the run moved by a point.
     void ReportStage(float& stage, float candidate);
 
-    std::shared_ptr<ConvDocument> m_document;
-    bool m_finished = false;
-    int32_t m_storedResult = 0;
-    bool m_partialResultSaved = false;
-    std::shared_ptr<SL::ProgressMonitor> m_progress;
-    uint32_t m_firstPage;
-    uint32_t m_lastPage;
-    uintptr_t m_partialSaveValue;
-    uint32_t m_pageCount;
-    uint32_t m_pagesDone = 0;
-    uint32_t m_currentPage;
-    float m_outputScaleX = kDefaultOutputScale;
-    float m_outputScaleY = kDefaultOutputScale;
-    float m_loadedFraction = 0;
-    float m_extractedFraction = 0;
-    float m_exportedFraction = 0;
-    std::u16string m_password;
-    PartialSaveCallback m_partialSave;
+    std::shared_ptr<ConvDocument> document_;
+    bool finished_ = false;
+    int32_t storedResult_ = 0;
+    bool partialResultSaved_ = false;
+    std::shared_ptr<SL::ProgressMonitor> progress_;
+    uint32_t firstPage_;
+    uint32_t lastPage_;
+    uintptr_t partialSaveValue_;
+    uint32_t pageCount_;
+    uint32_t pagesDone_ = 0;
+    uint32_t currentPage_;
+    float outputScaleX_ = kDefaultOutputScale;
+    float outputScaleY_ = kDefaultOutputScale;
+    float loadedFraction_ = 0;
+    float extractedFraction_ = 0;
+    float exportedFraction_ = 0;
+    std::u16string password_;
+    PartialSaveCallback partialSave_;
     // Kept for Run, which sets up the core and opens the input under the
     // process-wide lock.
-    std::u16string m_inputPath;
-    std::u16string m_applicationDataFolder;
-    std::u16string m_temporaryFolder;
-    std::u16string m_applicationFolder;
-    bool m_opened = false;
-    std::string m_openFailure;
-    std::string m_setupFailure;
+    std::u16string inputPath_;
+    std::u16string applicationDataFolder_;
+    std::u16string temporaryFolder_;
+    std::u16string applicationFolder_;
+    bool opened_ = false;
+    std::string openFailure_;
+    std::string setupFailure_;
 };
 
 } // namespace Converter

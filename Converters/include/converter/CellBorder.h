@@ -32,14 +32,14 @@ public:
 
 class OneParamBorder : public CellBorder {
 public:
-    explicit OneParamBorder(const BorderParams& params) : m_params(params) {}
-    bool IsVisible(int) const override { return m_params.visible; }
-    int32_t GetColor(int) const override { return m_params.color; }
-    float GetWidth(int) const override { return m_params.width; }
-    const BorderParams& GetParams(int) const override { return m_params; }
+    explicit OneParamBorder(const BorderParams& params) : params_(params) {}
+    bool IsVisible(int) const override { return params_.visible; }
+    int32_t GetColor(int) const override { return params_.color; }
+    float GetWidth(int) const override { return params_.width; }
+    const BorderParams& GetParams(int) const override { return params_; }
 
 private:
-    BorderParams m_params;
+    BorderParams params_;
 };
 
 // A side number outside 0 to 3 reads as invisible, and GetParams of it as
@@ -57,7 +57,7 @@ public:
 
 private:
     static bool IsSide(int side) { return side >= 0 && side <= 3; }
-    std::vector<BorderParams> m_sides;
+    std::vector<BorderParams> sides_;
 };
 
 // One set when left equals right, top equals bottom and left equals top;

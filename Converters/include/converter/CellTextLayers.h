@@ -40,7 +40,7 @@ public:
     bool GetBox(const TextBlockPtr& block, Core::OverlapGrid::Box& box) const override;
 
 private:
-    std::vector<TextBlockPtr>* m_output;
+    std::vector<TextBlockPtr>* output_;
 };
 
 // Divides a cell whose text falls into separate bands, side by side or one
@@ -71,13 +71,13 @@ public:
 private:
     void PlaceFirstLines();
 
-    std::shared_ptr<Cell> m_cell;
-    std::vector<TextBlockPtr> m_input;
-    BaseCellTextParamAnalyser& m_analyser;
-    std::vector<TextBlockPtr>* m_overflow;
+    std::shared_ptr<Cell> cell_;
+    std::vector<TextBlockPtr> input_;
+    BaseCellTextParamAnalyser& analyser_;
+    std::vector<TextBlockPtr>* overflow_;
     // Page space to the reading frame and back.
-    Math::Matrix m_toReading;
-    Math::Matrix m_toPage;
+    Math::Matrix toReading_;
+    Math::Matrix toPage_;
 };
 
 } // namespace Converter

@@ -32,11 +32,11 @@ public:
     virtual bool HasSeparateLines(const TextBlockList& blocks);
 
     // The page's /Rotate, in degrees; set for every page before use.
-    void SetPageRotation(int32_t degrees) { m_pageRotation = degrees; }
-    int32_t GetPageRotation() const { return m_pageRotation; }
+    void SetPageRotation(int32_t degrees) { pageRotation_ = degrees; }
+    int32_t GetPageRotation() const { return pageRotation_; }
 
 private:
-    int32_t m_pageRotation = 0;
+    int32_t pageRotation_ = 0;
 };
 
 // The Word driver's analyser: text stays in cells unless it is flipped or

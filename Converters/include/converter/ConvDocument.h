@@ -12,13 +12,13 @@ namespace Converter {
 
 class ConvDocument : public Core::Document {
 public:
-    explicit ConvDocument(std::u16string password) : m_password(std::move(password)) {}
+    explicit ConvDocument(std::u16string password) : password_(std::move(password)) {}
     ~ConvDocument() override;
 
     bool Authenticate() override;
 
 private:
-    std::u16string m_password;
+    std::u16string password_;
 };
 
 } // namespace Converter

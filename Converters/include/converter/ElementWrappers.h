@@ -70,10 +70,10 @@ public:
     void CollectBoundingBox(std::map<int, Math::Rectangle>& boxes,
         const std::set<const Core::PageElement*>& skipped) override;
 
-    const std::shared_ptr<Core::PageElement>& GetElement() const { return m_element; }
+    const std::shared_ptr<Core::PageElement>& GetElement() const { return element_; }
 
 private:
-    std::shared_ptr<Core::PageElement> m_element;
+    std::shared_ptr<Core::PageElement> element_;
 };
 
 class VectorImageWrapper : public ElementWrapper {
@@ -89,7 +89,7 @@ public:
     void CollectBoundingBox(std::map<int, Math::Rectangle>& boxes,
         const std::set<const Core::PageElement*>& skipped) override;
 
-    const std::shared_ptr<Core::PageElement>& GetElement() const { return m_element; }
+    const std::shared_ptr<Core::PageElement>& GetElement() const { return element_; }
     const VectorImagePrimitives& GetPrimitives() const { return primitives; }
 
     VectorImagePrimitives primitives;
@@ -101,7 +101,7 @@ private:
     // box; segments only when `withSegments`.
     bool PrimitivesMeet(const Math::Rectangle& box, bool withSegments) const;
 
-    std::shared_ptr<Core::PageElement> m_element;
+    std::shared_ptr<Core::PageElement> element_;
 };
 
 // Orders wrappers by id.

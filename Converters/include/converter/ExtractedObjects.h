@@ -67,12 +67,12 @@ public:
     virtual bool IsFlowText() const = 0;
     virtual void ClearFlowText() {}
     virtual Math::Rectangle GetBoundingBox() const = 0;
-    virtual void SetLink(LinkPtr link) { m_link = std::move(link); }
-    virtual LinkPtr GetLink() const { return m_link; }
+    virtual void SetLink(LinkPtr link) { link_ = std::move(link); }
+    virtual LinkPtr GetLink() const { return link_; }
     virtual void Accept(ExtractedObjectVisitor& visitor) = 0;
 
 private:
-    LinkPtr m_link;
+    LinkPtr link_;
 };
 
 using ExtractedObjectPtr = std::shared_ptr<ExtractedObject>;
@@ -102,8 +102,8 @@ protected:
 class TextObject : public Preprocessing::TextObject, public ExtractedObject {
 public:
     explicit TextObject(const ObjectFrame& frame);
-    bool IsFlowText() const override { return m_flowText; }
-    void ClearFlowText() override { m_flowText = false; }
+    bool IsFlowText() const override { return flowText_; }
+    void ClearFlowText() override { flowText_ = false; }
     Math::Rectangle GetBoundingBox() const override { return rect; }
     void Accept(ExtractedObjectVisitor& visitor) override;
 
@@ -116,7 +116,7 @@ public:
     bool stacked = false;
 
 private:
-    bool m_flowText;
+    bool flowText_;
 };
 
 // One line of rotated text: its box in the object's unrotated frame and

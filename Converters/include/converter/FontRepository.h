@@ -28,9 +28,9 @@ public:
 
 private:
     // Key without punctuation -> installed name.
-    std::map<std::u16string, std::u16string> m_installed;
+    std::map<std::u16string, std::u16string> installed_;
     // PDF name without its subset prefix -> chosen name.
-    std::map<std::u16string, std::u16string> m_resolved;
+    std::map<std::u16string, std::u16string> resolved_;
 };
 
 // A repository over the families of the core's installed-font catalogue;

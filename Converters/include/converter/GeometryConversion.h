@@ -32,11 +32,11 @@ public:
 private:
     graphics::GPoint Map(const Math::Point& point) const;
 
-    std::shared_ptr<graphics::GeometrySink> m_sink;
-    bool m_figureOpen = false;
-    Math::Matrix m_matrix;
+    std::shared_ptr<graphics::GeometrySink> sink_;
+    bool figureOpen_ = false;
+    Math::Matrix matrix_;
     // The last point handed on (after mapping): a quadratic's start.
-    graphics::GPoint m_current{0, 0};
+    graphics::GPoint current_{0, 0};
 };
 
 // Writes a path element (a whole subpath recursively) into the geometry in
@@ -57,10 +57,10 @@ public:
     int32_t LineTo(graphics::GPoint point) override;
     int32_t CurveTo(graphics::GPoint c1, graphics::GPoint c2, graphics::GPoint end) override;
 
-    std::unique_ptr<Core::CPE_Subpath> TakePath() { return std::move(m_path); }
+    std::unique_ptr<Core::CPE_Subpath> TakePath() { return std::move(path_); }
 
 private:
-    std::unique_ptr<Core::CPE_Subpath> m_path;
+    std::unique_ptr<Core::CPE_Subpath> path_;
 };
 
 // The drawing's path as a geometry in its content coordinates, closed for

@@ -34,16 +34,16 @@ public:
     void AverageBorders();
 
 private:
-    std::shared_ptr<Table> m_table;
+    std::shared_ptr<Table> table_;
     // Page space to the reading frame, and back.
-    Math::Matrix m_toReading;
-    Math::Matrix m_toPage;
+    Math::Matrix toReading_;
+    Math::Matrix toPage_;
     // Sides (0 left, 1 top, 2 right, 3 bottom) that play the reading
     // frame's left, right, top and bottom.
-    int m_left = 0;
-    int m_right = 2;
-    int m_top = 1;
-    int m_bottom = 3;
+    int left_ = 0;
+    int right_ = 2;
+    int top_ = 1;
+    int bottom_ = 3;
 };
 
 } // namespace Converter

@@ -51,7 +51,7 @@ public:
     };
     using Layer = std::vector<Node*>;
 
-    explicit LayersBuilder(const std::vector<T>* input) : m_input(input) {}
+    explicit LayersBuilder(const std::vector<T>* input) : input_(input) {}
     LayersBuilder(const LayersBuilder&) = delete;
     LayersBuilder& operator=(const LayersBuilder&) = delete;
     virtual ~LayersBuilder() { DestroyGraph(); }
@@ -65,7 +65,7 @@ public:
     virtual void PruneBoundary(int side)
     {
         std::vector<Node*> pruned;
-        for (Node* node : m_nodes)
+        for (Node* node : nodes_)
             if (!IsAnchor(node->element) && (side == 0 ? node->predecessors.empty() : node->successors.empty()))
                 pruned.push_back(node);
         for (Node* node : pruned)
@@ -103,7 +103,7 @@ public:
         Layer bottom = CollectBoundary(1);
         RemoveIsolated(top, bottom);
         int taken = TakeLighter(top, bottom);
-        while (m_nodes.size() != top.size() + bottom.size()) {
+        while (nodes_.size() != top.size() + bottom.size()) {
             PruneBoundary(taken);
             (taken == 0 ? top : bottom) = CollectBoundary(taken);
             // Taking a side can leave nodes of the kept side without edges
@@ -128,29 +128,29 @@ public:
             while (!node->successors.empty())
                 RemoveEdge(node->successors.begin(), node);
         }
-        m_nodes.erase(node->position);
+        nodes_.erase(node->position);
         delete node;
     }
 
-    const std::vector<T>* GetInput() const { return m_input; }
-    size_t NodeCount() const { return m_nodes.size(); }
+    const std::vector<T>* GetInput() const { return input_; }
+    size_t NodeCount() const { return nodes_.size(); }
 
 protected:
     // Every node, in creation order.
-    const std::list<Node*>& Nodes() const { return m_nodes; }
+    const std::list<Node*>& Nodes() const { return nodes_; }
 
     Node* AddNode(T element)
     {
         Node* node = new Node(std::move(element));
-        m_nodes.push_back(node);
-        node->position = std::prev(m_nodes.end());
+        nodes_.push_back(node);
+        node->position = std::prev(nodes_.end());
         return node;
     }
 
     typename EdgeList::iterator AddEdge(Node* from, Node* to)
     {
-        m_edges.push_back(Edge{from, to, {}, {}});
-        const auto edge = std::prev(m_edges.end());
+        edges_.push_back(Edge{from, to, {}, {}});
+        const auto edge = std::prev(edges_.end());
         from->successors.push_back(Entry{to, edge});
         to->predecessors.push_back(Entry{from, edge});
         edge->fromEntry = std::prev(from->successors.end());
@@ -169,13 +169,13 @@ protected:
     {
         edge->to->predecessors.erase(edge->toEntry);
         edge->from->successors.erase(edge->fromEntry);
-        m_edges.erase(edge);
+        edges_.erase(edge);
     }
 
     Layer CollectBoundary(int side) const
     {
         Layer layer;
-        for (Node* node : m_nodes)
+        for (Node* node : nodes_)
             if (side == 0 ? node->predecessors.empty() : node->successors.empty())
                 layer.push_back(node);
         return layer;
@@ -207,10 +207,10 @@ protected:
 
     void DestroyGraph()
     {
-        for (Node* node : m_nodes)
+        for (Node* node : nodes_)
             delete node;
-        m_nodes.clear();
-        m_edges.clear();
+        nodes_.clear();
+        edges_.clear();
     }
 
 private:
@@ -220,12 +220,12 @@ private:
     // the edges and their order are those of testing every pair.
     void BuildGraph()
     {
-        if (!m_input)
+        if (!input_)
             return;
         // Nodes left in the list from before have no box.
-        std::vector<Node*> nodes(m_nodes.begin(), m_nodes.end());
+        std::vector<Node*> nodes(nodes_.begin(), nodes_.end());
         const size_t kept = nodes.size();
-        for (auto it = m_input->rbegin(); it != m_input->rend(); ++it)
+        for (auto it = input_->rbegin(); it != input_->rend(); ++it)
             nodes.push_back(AddNode(*it));
         std::vector<OverlapGrid::Box> boxes(nodes.size());
         std::vector<bool> boxed(nodes.size(), false);
@@ -267,7 +267,7 @@ private:
 
     void DropRemoved(Layer& layer) const
     {
-        const std::unordered_set<Node*> present(m_nodes.begin(), m_nodes.end());
+        const std::unordered_set<Node*> present(nodes_.begin(), nodes_.end());
         layer.erase(std::remove_if(layer.begin(), layer.end(), [&](Node* node) { return present.count(node) == 0; }),
             layer.end());
     }
@@ -284,9 +284,9 @@ private:
         return 0;
     }
 
-    EdgeList m_edges;
-    std::list<Node*> m_nodes;
-    const std::vector<T>* m_input;
+    EdgeList edges_;
+    std::list<Node*> nodes_;
+    const std::vector<T>* input_;
 };
 
 } // namespace Core

@@ -24,15 +24,15 @@ public:
     // Frees a library loaded before, then loads this one; false (and no
     // library held) when it cannot be loaded.
     bool Load(const std::u16string& fileName);
-    bool IsLoaded() const { return m_handle != nullptr; }
+    bool IsLoaded() const { return handle_ != nullptr; }
     // The address of an entry of the loaded library; null when missing.
     void* GetEntry(const char* name) const;
 
 private:
     void Free();
 
-    std::u16string m_fileName;
-    void* m_handle = nullptr;
+    std::u16string fileName_;
+    void* handle_ = nullptr;
 };
 
 // The terminal-services library, which lists the processes of a session.
@@ -55,12 +55,12 @@ public:
     // no window does here.
     bool IsWatchedProcessWindow(WindowHandle window);
 
-    const std::u16string& GetProcessName() const { return m_processName; }
-    const std::set<std::u16string>& GetDialogClasses() const { return m_dialogClasses; }
+    const std::u16string& GetProcessName() const { return processName_; }
+    const std::set<std::u16string>& GetDialogClasses() const { return dialogClasses_; }
 
 private:
-    std::u16string m_processName;
-    std::set<std::u16string> m_dialogClasses;
+    std::u16string processName_;
+    std::set<std::u16string> dialogClasses_;
 };
 
 } // namespace Converter

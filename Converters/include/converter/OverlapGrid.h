@@ -39,18 +39,18 @@ public:
 
     // `boxes[i]` is box i; only the boxes with `present[i]` set take part.
     OverlapGrid(const std::vector<Box>& boxes, const std::vector<bool>& present)
-        : m_boxes(boxes), m_present(present), m_seen(boxes.size(), 0)
+        : boxes_(boxes), present_(present), seen_(boxes.size(), 0)
     {
         Layout();
-        std::vector<uint32_t> count(m_columns * m_rows + 1, 0);
+        std::vector<uint32_t> count(columns_ * rows_ + 1, 0);
         ForEachPresent([&](size_t, size_t cell) { ++count[cell + 1]; });
         for (size_t cell = 1; cell < count.size(); ++cell)
             count[cell] += count[cell - 1];
-        m_start = count;
-        m_entries.resize(count.back());
+        start_ = count;
+        entries_.resize(count.back());
         // Boxes enter their cells in index order, so each cell lists its
         // boxes ascending.
-        ForEachPresent([&](size_t index, size_t cell) { m_entries[count[cell]++] = static_cast<uint32_t>(index); });
+        ForEachPresent([&](size_t index, size_t cell) { entries_[count[cell]++] = static_cast<uint32_t>(index); });
     }
 
     // Replaces `out` by the indices j < i of the present boxes that meet box
@@ -59,7 +59,7 @@ public:
     void Earlier(size_t i, std::vector<size_t>& out, size_t limit = SIZE_MAX)
     {
         out.clear();
-        const Box& box = m_boxes[i];
+        const Box& box = boxes_[i];
         const size_t stamp = i + 1;
         const size_t c1 = Column(box.x1);
         const size_t c2 = Column(box.x2);
@@ -67,14 +67,14 @@ public:
         const size_t r2 = Row(box.y2);
         for (size_t row = r1; row <= r2; ++row) {
             for (size_t column = c1; column <= c2; ++column) {
-                const size_t cell = row * m_columns + column;
-                for (uint32_t at = m_start[cell]; at < m_start[cell + 1]; ++at) {
-                    const size_t j = m_entries[at];
+                const size_t cell = row * columns_ + column;
+                for (uint32_t at = start_[cell]; at < start_[cell + 1]; ++at) {
+                    const size_t j = entries_[at];
                     if (j >= i)
                         break;
-                    if (m_seen[j] == stamp || !Meet(box, m_boxes[j]))
+                    if (seen_[j] == stamp || !Meet(box, boxes_[j]))
                         continue;
-                    m_seen[j] = stamp;
+                    seen_[j] = stamp;
                     out.push_back(j);
                     if (out.size() >= limit) {
                         std::sort(out.begin(), out.end());
@@ -92,15 +92,15 @@ private:
     template <typename F>
     void ForEachPresent(F f) const
     {
-        for (size_t index = 0; index < m_boxes.size(); ++index) {
-            if (!m_present[index])
+        for (size_t index = 0; index < boxes_.size(); ++index) {
+            if (!present_[index])
                 continue;
-            const Box& box = m_boxes[index];
+            const Box& box = boxes_[index];
             const size_t c2 = Column(box.x2);
             const size_t r2 = Row(box.y2);
             for (size_t row = Row(box.y1); row <= r2; ++row)
                 for (size_t column = Column(box.x1); column <= c2; ++column)
-                    f(index, row * m_columns + column);
+                    f(index, row * columns_ + column);
         }
     }
 
@@ -114,11 +114,11 @@ private:
         double extent[2] = {0, 0};
         size_t sized[2] = {0, 0};
         size_t count = 0;
-        for (size_t index = 0; index < m_boxes.size(); ++index) {
-            if (!m_present[index])
+        for (size_t index = 0; index < boxes_.size(); ++index) {
+            if (!present_[index])
                 continue;
             ++count;
-            const Box& box = m_boxes[index];
+            const Box& box = boxes_[index];
             const float from[2] = {box.x1, box.y1};
             const float to[2] = {box.x2, box.y2};
             for (int axis = 0; axis < 2; ++axis) {
@@ -154,12 +154,12 @@ private:
         for (;;) {
             for (int axis = 0; axis < 2; ++axis) {
                 const double span = high[axis] - low[axis];
-                m_origin[axis] = span > 0 ? low[axis] : 0;
-                m_size[axis] = span > 0 ? span / cells[axis] : 1;
+                origin_[axis] = span > 0 ? low[axis] : 0;
+                size_[axis] = span > 0 ? span / cells[axis] : 1;
             }
-            m_columns = static_cast<size_t>(cells[0]);
-            m_rows = static_cast<size_t>(cells[1]);
-            if (m_columns * m_rows == 1 || double(EntryCount()) <= entryLimit)
+            columns_ = static_cast<size_t>(cells[0]);
+            rows_ = static_cast<size_t>(cells[1]);
+            if (columns_ * rows_ == 1 || double(EntryCount()) <= entryLimit)
                 break;
             for (double& n : cells)
                 n = std::max(1.0, std::floor(n / 2));
@@ -169,10 +169,10 @@ private:
     size_t EntryCount() const
     {
         size_t entries = 0;
-        for (size_t index = 0; index < m_boxes.size(); ++index) {
-            if (!m_present[index])
+        for (size_t index = 0; index < boxes_.size(); ++index) {
+            if (!present_[index])
                 continue;
-            const Box& box = m_boxes[index];
+            const Box& box = boxes_[index];
             entries += (Column(box.x2) - Column(box.x1) + 1) * (Row(box.y2) - Row(box.y1) + 1);
         }
         return entries;
@@ -190,21 +190,21 @@ private:
             return cells - 1;
         return static_cast<size_t>(position);
     }
-    size_t Column(float x) const { return Cell(x, m_origin[0], m_size[0], m_columns); }
-    size_t Row(float y) const { return Cell(y, m_origin[1], m_size[1], m_rows); }
+    size_t Column(float x) const { return Cell(x, origin_[0], size_[0], columns_); }
+    size_t Row(float y) const { return Cell(y, origin_[1], size_[1], rows_); }
 
-    const std::vector<Box>& m_boxes;
-    const std::vector<bool>& m_present;
-    double m_origin[2] = {0, 0};
-    double m_size[2] = {1, 1};
-    size_t m_columns = 1;
-    size_t m_rows = 1;
-    // For each cell, its range of m_entries: m_start[cell] to m_start[cell + 1].
-    std::vector<uint32_t> m_start;
-    std::vector<uint32_t> m_entries;
+    const std::vector<Box>& boxes_;
+    const std::vector<bool>& present_;
+    double origin_[2] = {0, 0};
+    double size_[2] = {1, 1};
+    size_t columns_ = 1;
+    size_t rows_ = 1;
+    // For each cell, its range of entries_: start_[cell] to start_[cell + 1].
+    std::vector<uint32_t> start_;
+    std::vector<uint32_t> entries_;
     // The query (i + 1) that last reported each box, so a box found in
     // several cells is reported once.
-    std::vector<size_t> m_seen;
+    std::vector<size_t> seen_;
 };
 
 // How deep boxes may lie on top of each other before they count as a pile:

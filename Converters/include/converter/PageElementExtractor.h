@@ -75,39 +75,39 @@ public:
     void CollectImageElement(int index, const std::shared_ptr<Core::PageElement>& element);
     void CollectVectorRun(const ElementRun& run);
 
-    const std::map<int, std::shared_ptr<Core::PageElement>>& GetPhrases() const { return m_phrases; }
-    const std::map<int, ImageGroup>& GetImageGroups() const { return m_imageGroups; }
-    const ElementMap& GetRasterImages() const { return m_rasterImages; }
-    const ElementMap& GetVectorElements() const { return m_vectorElements; }
-    const std::map<int, std::shared_ptr<Table>>& GetTables() const { return m_tables; }
-    const ElementMap& GetShadings() const { return m_shadings; }
-    const RunStack& GetImageRuns() const { return m_imageRuns; }
-    const RunStack& GetVectorRuns() const { return m_vectorRuns; }
-    const RunStack& GetType3Runs() const { return m_type3Runs; }
+    const std::map<int, std::shared_ptr<Core::PageElement>>& GetPhrases() const { return phrases_; }
+    const std::map<int, ImageGroup>& GetImageGroups() const { return imageGroups_; }
+    const ElementMap& GetRasterImages() const { return rasterImages_; }
+    const ElementMap& GetVectorElements() const { return vectorElements_; }
+    const std::map<int, std::shared_ptr<Table>>& GetTables() const { return tables_; }
+    const ElementMap& GetShadings() const { return shadings_; }
+    const RunStack& GetImageRuns() const { return imageRuns_; }
+    const RunStack& GetVectorRuns() const { return vectorRuns_; }
+    const RunStack& GetType3Runs() const { return type3Runs_; }
     // The index the next accepted element receives.
-    int GetElementCount() const { return m_counter; }
+    int GetElementCount() const { return counter_; }
 
 protected:
     // What the subclass keeps of the page besides its content.
-    std::vector<std::shared_ptr<Core::Annotation>>& GetPageObjects() { return m_pageObjects; }
-    PageContext* GetCurrentPage() const { return m_page; }
+    std::vector<std::shared_ptr<Core::Annotation>>& GetPageObjects() { return pageObjects_; }
+    PageContext* GetCurrentPage() const { return page_; }
 
 private:
     void AddToRun(RunStack& stack, const std::shared_ptr<Core::PageElement>& element);
     void AddRasterImage(const std::shared_ptr<Core::PageElement>& element);
 
-    int m_counter = 0;
-    std::map<int, std::shared_ptr<Core::PageElement>> m_phrases;
-    std::map<int, ImageGroup> m_imageGroups;
-    ElementMap m_rasterImages;
-    ElementMap m_vectorElements;
-    std::map<int, std::shared_ptr<Table>> m_tables;
-    ElementMap m_shadings;
-    std::vector<std::shared_ptr<Core::Annotation>> m_pageObjects;
-    RunStack m_imageRuns;
-    RunStack m_vectorRuns;
-    RunStack m_type3Runs;
-    PageContext* m_page = nullptr;
+    int counter_ = 0;
+    std::map<int, std::shared_ptr<Core::PageElement>> phrases_;
+    std::map<int, ImageGroup> imageGroups_;
+    ElementMap rasterImages_;
+    ElementMap vectorElements_;
+    std::map<int, std::shared_ptr<Table>> tables_;
+    ElementMap shadings_;
+    std::vector<std::shared_ptr<Core::Annotation>> pageObjects_;
+    RunStack imageRuns_;
+    RunStack vectorRuns_;
+    RunStack type3Runs_;
+    PageContext* page_ = nullptr;
 };
 
 // Whether the element's clipping leaves nothing of it: it has clipping and

@@ -40,25 +40,25 @@ public:
     // path to the description's stream; nothing without content.
     void WriteShape(WordConverter::VmlShape& description);
 
-    void SetHasContent() { m_hasContent = true; }
-    bool HasContent() const { return m_hasContent; }
+    void SetHasContent() { hasContent_ = true; }
+    bool HasContent() const { return hasContent_; }
     std::u16string PathText() const;
-    float MinX() const { return m_minX; }
-    float MinY() const { return m_minY; }
-    float MaxX() const { return m_maxX; }
-    float MaxY() const { return m_maxY; }
+    float MinX() const { return minX_; }
+    float MinY() const { return minY_; }
+    float MaxX() const { return maxX_; }
+    float MaxY() const { return maxY_; }
 
 private:
     // Rounds the point to four decimals, widens the box and writes "X,Y".
     void AppendPoint(float x, float y);
 
-    bool m_hasContent = false;
-    bool m_figureOpen = false;
-    float m_maxX = -FLT_MAX;
-    float m_maxY = -FLT_MAX;
-    float m_minX = FLT_MAX;
-    float m_minY = FLT_MAX;
-    std::ostringstream m_path;
+    bool hasContent_ = false;
+    bool figureOpen_ = false;
+    float maxX_ = -FLT_MAX;
+    float maxY_ = -FLT_MAX;
+    float minX_ = FLT_MAX;
+    float minY_ = FLT_MAX;
+    std::ostringstream path_;
 };
 
 class Path {
@@ -207,7 +207,7 @@ public:
 // never clipped; a clipped line or close keeps the part inside.
 class PathVisitor : public Core::BaseVectorVisitor {
 public:
-    PathVisitor(PathTarget& target, const Math::Rectangle& clip) : m_target(target), m_clip(clip) {}
+    PathVisitor(PathTarget& target, const Math::Rectangle& clip) : target_(target), clip_(clip) {}
     void VisitCloser(const Core::CPE_Closer& element) override;
     void VisitYCurve(const Core::CPE_Y_Curve& element) override;
     void VisitVCurve(const Core::CPE_V_Curve& element) override;
@@ -223,9 +223,9 @@ private:
     bool Clipping() const;
     void AddClippedLine(const Math::Point& from, const Math::Point& to);
 
-    PathTarget& m_target;
-    Math::Rectangle m_clip;
-    Math::Point m_current{0, 0};
+    PathTarget& target_;
+    Math::Rectangle clip_;
+    Math::Point current_{0, 0};
 };
 
 // The graphics parameters of a vector drawing.

@@ -8,7 +8,7 @@ namespace SL {
 
 class ProgressMonitor {
 public:
-    ProgressMonitor(const Converter::ProgressCallbacks* table, void* context) : m_table(table), m_context(context) {}
+    ProgressMonitor(const Converter::ProgressCallbacks* table, void* context) : table_(table), context_(context) {}
 
     void Begin() const;
     void End(int32_t result) const;
@@ -18,8 +18,8 @@ public:
     bool IsCancelled() const;
 
 private:
-    const Converter::ProgressCallbacks* m_table;
-    void* m_context;
+    const Converter::ProgressCallbacks* table_;
+    void* context_;
 };
 
 } // namespace SL

@@ -48,8 +48,8 @@ public:
     void Finish(Layer& top, Layer& bottom) override;
 
 private:
-    TableLayer m_pending;
-    std::vector<TableLayer>* m_output;
+    TableLayer pending_;
+    std::vector<TableLayer>* output_;
 };
 
 void SplitLayerIntoGroups(const TableLayer& layer, std::vector<TableLayer>& output);
@@ -72,8 +72,8 @@ public:
 
 private:
     using Order = std::function<bool(const Border&, const Border&)>;
-    std::multiset<Border, Order> m_vertical;
-    std::multiset<Border, Order> m_horizontal;
+    std::multiset<Border, Order> vertical_;
+    std::multiset<Border, Order> horizontal_;
 };
 
 BorderParams LineStyleOf(const std::shared_ptr<Core::PageElement>& element, bool filled);

@@ -99,13 +99,13 @@ public:
     explicit Table(const Math::Point& point);
 
     // The element at whose place in content order the table stands.
-    void SetElement(std::shared_ptr<Core::PageElement> element) { m_anchor = std::move(element); }
-    std::shared_ptr<Core::PageElement> GetElement() const { return m_anchor; }
+    void SetElement(std::shared_ptr<Core::PageElement> element) { anchor_ = std::move(element); }
+    std::shared_ptr<Core::PageElement> GetElement() const { return anchor_; }
 
     using Item::CollectElements;
     // Merges every cell's elements (without sub-items) into the table's set.
     void CollectElements();
-    const ElementSet& GetTableElements() const { return m_tableElements; }
+    const ElementSet& GetTableElements() const { return tableElements_; }
     // The union of the cells' rectangles, skipping cells of no width or
     // height.
     void ComputeBoundingBox();
@@ -116,8 +116,8 @@ public:
     bool columnsFromText = false;
 
 private:
-    std::shared_ptr<Core::PageElement> m_anchor;
-    ElementSet m_tableElements;
+    std::shared_ptr<Core::PageElement> anchor_;
+    ElementSet tableElements_;
 };
 
 } // namespace Converter

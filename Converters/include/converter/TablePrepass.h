@@ -72,15 +72,15 @@ private:
     void ProcessVectorImage(const std::shared_ptr<Core::VectorImage>& image);
     void AddVectorParts(const std::vector<VectorImagePart>& parts);
 
-    std::vector<TextLayer>* m_textLayers;
-    WrapperList* m_wrappers;
-    std::vector<std::shared_ptr<Core::PageElement>>* m_detachedParts;
-    int* m_rulingCount;
-    bool m_outlineConversion;
-    std::shared_ptr<Core::PageElementSequence> m_sequence;
-    size_t* m_index = nullptr;
-    int m_nextNumber = 0;
-    int m_storeNumber = 0;
+    std::vector<TextLayer>* textLayers_;
+    WrapperList* wrappers_;
+    std::vector<std::shared_ptr<Core::PageElement>>* detachedParts_;
+    int* rulingCount_;
+    bool outlineConversion_;
+    std::shared_ptr<Core::PageElementSequence> sequence_;
+    size_t* index_ = nullptr;
+    int nextNumber_ = 0;
+    int storeNumber_ = 0;
 };
 
 // Pages with more rulings or objects than these are not searched for

@@ -112,11 +112,11 @@ class TextObject {
 public:
     TextObject() = default;
     TextObject(const Math::Rectangle& rectangle, float rotation, int32_t value)
-        : m_rectangle(rectangle), m_rotation(rotation), m_value(value)
+        : rectangle_(rectangle), rotation_(rotation), value_(value)
     {
     }
 
-    void AddLine() { m_lines.emplace_back(); }
+    void AddLine() { lines_.emplace_back(); }
     // Appends the phrase to the last line (a first line when there is none):
     // to its last run when the formatting is the same and nothing asks for a
     // break, else as a new run.
@@ -130,17 +130,17 @@ public:
     // and a positive offset as its next-piece offset.
     void AddText(const Core::CPhrase& phrase, bool lineEnd, const TextAttachments& attachments, float runOffset);
 
-    const std::vector<TextLine>& GetLines() const { return m_lines; }
+    const std::vector<TextLine>& GetLines() const { return lines_; }
     std::vector<ParagraphEntry> paragraphs;
-    const Math::Rectangle& GetRectangle() const { return m_rectangle; }
-    float GetRotation() const { return m_rotation; }
-    int32_t GetValue() const { return m_value; }
+    const Math::Rectangle& GetRectangle() const { return rectangle_; }
+    float GetRotation() const { return rotation_; }
+    int32_t GetValue() const { return value_; }
 
 private:
-    std::vector<TextLine> m_lines;
-    Math::Rectangle m_rectangle;
-    float m_rotation = 0;
-    int32_t m_value = 0;
+    std::vector<TextLine> lines_;
+    Math::Rectangle rectangle_;
+    float rotation_ = 0;
+    int32_t value_ = 0;
 };
 
 } // namespace Converter::Preprocessing

@@ -66,10 +66,10 @@ private:
     void Segment(Math::Point end);
     void FilterIsolated();
 
-    std::shared_ptr<Core::VectorImage> m_drawing;
-    Math::Matrix m_matrix;
-    Math::Point m_current{0, 0};
-    Math::Point m_start{0, 0};
+    std::shared_ptr<Core::VectorImage> drawing_;
+    Math::Matrix matrix_;
+    Math::Point current_{0, 0};
+    Math::Point start_{0, 0};
 };
 
 class VectorImageSplitter : public Core::BaseVectorVisitor {
@@ -91,15 +91,15 @@ private:
     void Restart();
     void Curve(const Core::CPath_Element& element, float x, float y);
 
-    std::vector<VectorImagePart>& m_output;
-    std::shared_ptr<Core::VectorImage> m_drawing;
-    Math::Matrix m_matrix;
-    std::vector<std::unique_ptr<Core::CPath_Element>> m_run;
-    bool m_isStraight = true;
-    Math::Point m_current{0, 0};
+    std::vector<VectorImagePart>& output_;
+    std::shared_ptr<Core::VectorImage> drawing_;
+    Math::Matrix matrix_;
+    std::vector<std::unique_ptr<Core::CPath_Element>> run_;
+    bool isStraight_ = true;
+    Math::Point current_{0, 0};
     // The current point as drawn, for a matrix without an inverse.
-    Math::Point m_currentContent{0, 0};
-    Math::Point m_start{0, 0};
+    Math::Point currentContent_{0, 0};
+    Math::Point start_{0, 0};
 };
 
 class VectorImagePartFactory : public Core::BaseVectorVisitor {
@@ -115,13 +115,13 @@ public:
 private:
     void Segment(Math::Point endContent);
 
-    std::vector<VectorImagePart>& m_output;
-    std::shared_ptr<Core::VectorImage> m_drawing;
-    Math::Matrix m_matrix;
-    Math::Point m_current{0, 0};
-    Math::Point m_currentContent{0, 0};
-    Math::Point m_start{0, 0};
-    Math::Point m_startContent{0, 0};
+    std::vector<VectorImagePart>& output_;
+    std::shared_ptr<Core::VectorImage> drawing_;
+    Math::Matrix matrix_;
+    Math::Point current_{0, 0};
+    Math::Point currentContent_{0, 0};
+    Math::Point start_{0, 0};
+    Math::Point startContent_{0, 0};
 };
 
 class VectorImagePointsExtractor : public Core::BaseVectorVisitor {
@@ -137,11 +137,11 @@ public:
 private:
     void AddSegment(Math::Point a, Math::Point b);
 
-    std::shared_ptr<Core::VectorImage> m_drawing;
-    Math::Matrix m_matrix;
-    VectorImagePrimitives& m_output;
-    Math::Point m_current{0, 0};
-    Math::Point m_start;
+    std::shared_ptr<Core::VectorImage> drawing_;
+    Math::Matrix matrix_;
+    VectorImagePrimitives& output_;
+    Math::Point current_{0, 0};
+    Math::Point start_;
 };
 
 // Moves each isolated rectangle still in the drawing's path into a drawing

@@ -26,8 +26,8 @@ public:
     bool Unlock(const std::u16string& path);
     void Clear();
 
-    bool IsHeld(const std::u16string& path) const { return m_files.count(path) != 0; }
-    size_t HeldCount() const { return m_files.size(); }
+    bool IsHeld(const std::u16string& path) const { return files_.count(path) != 0; }
+    size_t HeldCount() const { return files_.size(); }
 
 private:
     // A descriptor open for reading (-1 when the file could not be opened),
@@ -36,16 +36,16 @@ private:
     // so releasing thousands of held streams took quadratic time.
     class HeldFile {
     public:
-        explicit HeldFile(int descriptor) : m_descriptor(descriptor) {}
-        HeldFile(HeldFile&& other) noexcept : m_descriptor(std::exchange(other.m_descriptor, -1)) {}
+        explicit HeldFile(int descriptor) : descriptor_(descriptor) {}
+        HeldFile(HeldFile&& other) noexcept : descriptor_(std::exchange(other.descriptor_, -1)) {}
         HeldFile& operator=(HeldFile&&) = delete;
         ~HeldFile();
 
     private:
-        int m_descriptor;
+        int descriptor_;
     };
 
-    std::map<std::u16string, HeldFile> m_files;
+    std::map<std::u16string, HeldFile> files_;
 };
 
 } // namespace Common

@@ -93,7 +93,7 @@ void NormaliseLinkTarget(std::u16string& text);
 class LinkGrammar {
 public:
     enum class Kind { Link, Url, Email };
-    explicit LinkGrammar(Kind kind) : m_kind(kind) {}
+    explicit LinkGrammar(Kind kind) : kind_(kind) {}
 
     struct Match {
         size_t position = 0;
@@ -106,7 +106,7 @@ public:
     bool FullMatch(std::u16string_view text) const;
 
 private:
-    Kind m_kind;
+    Kind kind_;
 };
 
 LinkGrammar GetLinkRegex();

@@ -62,25 +62,25 @@ public:
     // Releases the body file and deletes it.
     void Discard(Common::FileLocker& locker);
 
-    Common::Utf16Stream& Stream() { return m_stream; }
-    const std::u16string& Path() const { return m_path; }
-    bool IsWordml2003() const { return m_wordml2003; }
-    bool IsDocx() const { return m_docx; }
-    int WordVersion() const { return m_wordVersion; }
-    std::shared_ptr<HyperlinkIds> Hyperlinks() const { return m_hyperlinkIds; }
+    Common::Utf16Stream& Stream() { return stream_; }
+    const std::u16string& Path() const { return path_; }
+    bool IsWordml2003() const { return wordml2003_; }
+    bool IsDocx() const { return docx_; }
+    int WordVersion() const { return wordVersion_; }
+    std::shared_ptr<HyperlinkIds> Hyperlinks() const { return hyperlinkIds_; }
 
 private:
     void WriteProlog();
     // Writes a bracket line; a failure shows again at Close.
     void WriteBracket(const char16_t* line);
 
-    OpenXMLDocument* m_package;
-    Common::Utf16FileStream m_stream;
-    std::u16string m_path;
-    std::shared_ptr<HyperlinkIds> m_hyperlinkIds;
-    int m_wordVersion;
-    bool m_wordml2003;
-    bool m_docx;
+    OpenXMLDocument* package_;
+    Common::Utf16FileStream stream_;
+    std::u16string path_;
+    std::shared_ptr<HyperlinkIds> hyperlinkIds_;
+    int wordVersion_;
+    bool wordml2003_;
+    bool docx_;
 };
 
 } // namespace Converter::WordConverter

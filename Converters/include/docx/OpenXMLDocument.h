@@ -52,22 +52,22 @@ public:
     bool WriteDocumentRelationships(const std::shared_ptr<HyperlinkIds>& hyperlinkIds);
     bool WriteStyles();
 
-    const std::vector<std::u16string>& Parts() const { return m_parts; }
-    const std::vector<MediaEntry>& Media() const { return m_media; }
-    const std::u16string& Folder() const { return m_folder; }
+    const std::vector<std::u16string>& Parts() const { return parts_; }
+    const std::vector<MediaEntry>& Media() const { return media_; }
+    const std::u16string& Folder() const { return folder_; }
 
 private:
     bool OpenPart(const std::u16string& name);
     bool ClosePart();
     std::u16string Join(const std::u16string& name) const;
 
-    Common::FileLocker m_locker;
-    Common::Utf16FileStream m_partStream;
-    std::vector<MediaEntry> m_media;
-    std::vector<std::u16string> m_parts;
-    std::u16string m_folder;
+    Common::FileLocker locker_;
+    Common::Utf16FileStream partStream_;
+    std::vector<MediaEntry> media_;
+    std::vector<std::u16string> parts_;
+    std::u16string folder_;
     // The folder did not exist before CreateFolders: it goes with the package.
-    bool m_ownsFolder = false;
+    bool ownsFolder_ = false;
 };
 
 } // namespace Converter::WordConverter

@@ -14,7 +14,7 @@ namespace Converter::WordConverter {
 
 class TableWriter {
 public:
-    explicit TableWriter(const GlobalContext& context) : m_context(context) {}
+    explicit TableWriter(const GlobalContext& context) : context_(context) {}
 
     std::u16string WriteTable(const TableObject& table) const;
     // The table as part of the body's flow: no page position, its left edge
@@ -37,7 +37,7 @@ public:
     static bool IsValidRow(const std::vector<std::shared_ptr<TableCell>>& row);
 
 private:
-    const GlobalContext& m_context;
+    const GlobalContext& context_;
 };
 
 } // namespace Converter::WordConverter

@@ -39,8 +39,8 @@ public:
     Utf16Stream& operator<<(uint32_t value) { return *this << static_cast<int64_t>(value); }
     Utf16Stream& operator<<(uint64_t value);
 
-    void SetPrecision(int decimals) { m_precision = decimals; }
-    int Precision() const { return m_precision; }
+    void SetPrecision(int decimals) { precision_ = decimals; }
+    int Precision() const { return precision_; }
 
     // Position in code units from the start of the stream.
     virtual uint64_t Tell() const = 0;
@@ -51,22 +51,22 @@ protected:
     virtual void Put(std::u16string_view text) = 0;
 
 private:
-    int m_precision = 6;
+    int precision_ = 6;
 };
 
 // A stream into memory (a paragraph's run buffer, a test's output).
 class Utf16StringStream : public Utf16Stream {
 public:
-    const std::u16string& str() const { return m_text; }
-    void clear() { m_text.clear(); }
-    uint64_t Tell() const override { return m_text.size(); }
+    const std::u16string& str() const { return text_; }
+    void clear() { text_.clear(); }
+    uint64_t Tell() const override { return text_.size(); }
     void RewindTo(uint64_t position) override;
 
 protected:
-    void Put(std::u16string_view text) override { m_text.append(text); }
+    void Put(std::u16string_view text) override { text_.append(text); }
 
 private:
-    std::u16string m_text;
+    std::u16string text_;
 };
 
 // A stream into a file, created or truncated by Open. Writes go through a
@@ -78,11 +78,11 @@ public:
     // False when the file cannot be created; the stream then stays closed
     // and its first write throws.
     bool Open(const std::filesystem::path& path);
-    bool IsOpen() const { return m_file != nullptr; }
+    bool IsOpen() const { return file_ != nullptr; }
     // Writes what is buffered and closes the file; false when that fails.
     // The stream stays open after a failed write-out.
     bool Close();
-    uint64_t Tell() const override { return m_written + m_buffer.size() / 2; }
+    uint64_t Tell() const override { return written_ + buffer_.size() / 2; }
     void RewindTo(uint64_t position) override;
 
 protected:
@@ -91,9 +91,9 @@ protected:
 private:
     void Flush();
 
-    std::FILE* m_file = nullptr;
-    uint64_t m_written = 0;
-    std::string m_buffer;
+    std::FILE* file_ = nullptr;
+    uint64_t written_ = 0;
+    std::string buffer_;
 };
 
 } // namespace Common

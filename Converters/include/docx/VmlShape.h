@@ -20,10 +20,10 @@ using VmlKeys = std::vector<std::u16string>;
 
 class VmlProperties {
 public:
-    std::u16string& operator[](const std::u16string& name) { return m_entries[name]; }
-    bool Has(const std::u16string& name) const { return m_entries.count(name) != 0; }
+    std::u16string& operator[](const std::u16string& name) { return entries_[name]; }
+    bool Has(const std::u16string& name) const { return entries_.count(name) != 0; }
     const std::u16string* Find(const std::u16string& name) const;
-    void Erase(const std::u16string& name) { m_entries.erase(name); }
+    void Erase(const std::u16string& name) { entries_.erase(name); }
 
     void SetPagePosition();
     void SetOffset(float left, float top);
@@ -58,7 +58,7 @@ public:
     void SetHref(const std::u16string& target);
 
 private:
-    std::map<std::u16string, std::u16string> m_entries;
+    std::map<std::u16string, std::u16string> entries_;
 };
 
 struct VmlShape {

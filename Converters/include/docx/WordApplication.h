@@ -98,7 +98,7 @@ private:
 
 class SplitFileManager {
 public:
-    SplitFileManager(Common::FileLocker* locker, WordApplication* word) : m_locker(locker), m_word(word) {}
+    SplitFileManager(Common::FileLocker* locker, WordApplication* word) : locker_(locker), word_(word) {}
 
     // Converts the finished page file to a temporary ".doc" in the working
     // folder and appends it to the merged document. A page file Word cannot
@@ -110,8 +110,8 @@ public:
     bool SaveMerged(const std::u16string& outputPath);
 
 private:
-    Common::FileLocker* m_locker;
-    WordApplication* m_word;
+    Common::FileLocker* locker_;
+    WordApplication* word_;
 };
 
 // Opens a finished document for the user. With openInWord, in the office

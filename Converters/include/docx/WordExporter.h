@@ -21,8 +21,7 @@ inline constexpr size_t kMaxColumnBoundaries = 63;
 
 class WordExporter : public ExtractedObjectVisitor {
 public:
-    WordExporter(std::shared_ptr<GlobalContext> context, int32_t zIndex)
-        : m_context(std::move(context)), m_zIndex(zIndex)
+    WordExporter(std::shared_ptr<GlobalContext> context, int32_t zIndex) : context_(std::move(context)), zIndex_(zIndex)
     {
     }
     virtual ~WordExporter() = default;
@@ -36,8 +35,8 @@ public:
 private:
     Common::Utf16Stream& Out();
 
-    std::shared_ptr<GlobalContext> m_context;
-    int32_t m_zIndex;
+    std::shared_ptr<GlobalContext> context_;
+    int32_t zIndex_;
 };
 
 // A frame at rect (page centimetres, y2 the top edge) holding content;

@@ -39,18 +39,18 @@ public:
     float WriteFlowTable(ParagraphProperty& paragraph, const TableObject& table, const ColumnRecord& column,
         float before);
 
-    const std::shared_ptr<SectionProperty>& Section() const { return m_section; }
+    const std::shared_ptr<SectionProperty>& Section() const { return section_; }
 
 private:
     Dialect GetDialect() const;
     bool Cancelled() const { return isCancelled(); }
 
-    std::shared_ptr<GlobalContext> m_context;
-    std::shared_ptr<SectionProperty> m_section;
+    std::shared_ptr<GlobalContext> context_;
+    std::shared_ptr<SectionProperty> section_;
     // The left and right edges of the page's flow (cm): the margins of
     // every section of the page.
-    float m_contentLeft = 0;
-    float m_contentRight = 0;
+    float contentLeft_ = 0;
+    float contentRight_ = 0;
 };
 
 } // namespace Converter::WordConverter

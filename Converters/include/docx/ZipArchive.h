@@ -64,7 +64,7 @@ public:
     void Close();
 
 private:
-    ZipHandle* m_handle = nullptr;
+    ZipHandle* handle_ = nullptr;
 };
 
 } // namespace Common::ZIP

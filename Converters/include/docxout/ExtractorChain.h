@@ -67,15 +67,15 @@ public:
         Common::FileLocker* locker = nullptr);
 
 private:
-    float m_unitScale;
-    std::shared_ptr<::Converter::PageElementExtractor> m_pageElements;
-    std::shared_ptr<TextExtractor> m_textExtractor;
-    TableExtractor m_tableExtractor;
-    std::u16string m_documentPath;
-    std::shared_ptr<::Converter::RasterImageExtractor> m_rasterImages;
-    ::Converter::ComplexImageExtractor m_complexImages;
-    ::Converter::ShadingImageExtractor m_shadingImages;
-    ::Converter::VectorImageExtractor m_vectorImages;
+    float unitScale_;
+    std::shared_ptr<::Converter::PageElementExtractor> pageElements_;
+    std::shared_ptr<TextExtractor> textExtractor_;
+    TableExtractor tableExtractor_;
+    std::u16string documentPath_;
+    std::shared_ptr<::Converter::RasterImageExtractor> rasterImages_;
+    ::Converter::ComplexImageExtractor complexImages_;
+    ::Converter::ShadingImageExtractor shadingImages_;
+    ::Converter::VectorImageExtractor vectorImages_;
 };
 
 } // namespace Preprocessing

@@ -66,19 +66,19 @@ private:
     // image.
     bool HoldsBrokenJpeg(const std::shared_ptr<Core::PageElement>& element) const;
 
-    float m_scale;
+    float scale_;
 };
 
 class ComplexImageExtractor {
 public:
-    explicit ComplexImageExtractor(float scale) : m_scale(scale) {}
+    explicit ComplexImageExtractor(float scale) : scale_(scale) {}
 
     // The group's elements, in drawing order, rendered as one picture.
     std::shared_ptr<RasterImageObject> Extract(const std::vector<std::shared_ptr<Core::PageElement>>& group,
         const Math::Matrix& pageMatrix, Common::FileLocker* locker, const std::shared_ptr<Core::Page>& page) const;
 
 private:
-    float m_scale;
+    float scale_;
 };
 
 class ShadingImageExtractor {

@@ -27,7 +27,7 @@ struct CellPosition {
 
 class TableExtractor {
 public:
-    explicit TableExtractor(std::shared_ptr<TextExtractor> textExtractor) : m_textExtractor(std::move(textExtractor)) {}
+    explicit TableExtractor(std::shared_ptr<TextExtractor> textExtractor) : textExtractor_(std::move(textExtractor)) {}
     virtual ~TableExtractor() = default;
 
     std::shared_ptr<TableObject> Extract(Table& candidate, const Math::Matrix& pageMatrix, int pageRotation,
@@ -54,7 +54,7 @@ private:
     void FillCellText(const Cell& cell, TableCell& wordCell, const Math::Matrix& pageMatrix, int pageRotation,
         const LinkList& links);
 
-    std::shared_ptr<TextExtractor> m_textExtractor;
+    std::shared_ptr<TextExtractor> textExtractor_;
 };
 
 // Alignment of a turned single-line cell text (0 left, 1 right, 2 centre)

@@ -62,7 +62,7 @@ public:
     std::shared_ptr<RotatedTextObject> BuildRotatedTextObject(const TextItem& item, const ObjectFrame& frame,
         const Math::Matrix& pageMatrix, LinkList links);
 
-    FontMetricsCorrector& Metrics() { return m_metrics; }
+    FontMetricsCorrector& Metrics() { return metrics_; }
 
     // The parts of a phrase cut after its spaces, each with its visible
     // advance, and the visible advance of the whole phrase (text space).
@@ -74,8 +74,8 @@ public:
     static float VisibleAdvance(const Core::CPhrase& phrase);
 
 private:
-    FontMetricsCorrector m_metrics;
-    float m_scale;
+    FontMetricsCorrector metrics_;
+    float scale_;
 };
 
 } // namespace Converter

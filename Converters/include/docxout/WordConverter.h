@@ -70,25 +70,25 @@ private:
     // The conversion ends with nothing saved (0x70008).
     void RecordDocumentError();
 
-    int m_pagesInChunk = 0;
-    std::u16string m_outputPath;
-    std::u16string m_inputPath;
-    bool m_useWord;
-    bool m_directDocx;
-    std::u16string m_workingFolder;
-    bool m_bodyOpen = false;
-    bool m_bodyFinished = false;
-    bool m_mergedSaved = false;
-    Common::FileLocker m_locker;
-    std::shared_ptr<WordApplication> m_word;
-    std::shared_ptr<SplitFileManager> m_split;
-    std::shared_ptr<FontRepository> m_fontRepository;
-    std::shared_ptr<InstalledTextMeter> m_textMeter;
-    std::shared_ptr<TextExtractor> m_textExtractor;
-    std::shared_ptr<Preprocessing::Extractor> m_chain;
-    std::shared_ptr<OpenXMLDocument> m_package;
-    std::shared_ptr<MainStream> m_stream;
-    std::shared_ptr<GlobalContext> m_context;
+    int pagesInChunk_ = 0;
+    std::u16string outputPath_;
+    std::u16string inputPath_;
+    bool useWord_;
+    bool directDocx_;
+    std::u16string workingFolder_;
+    bool bodyOpen_ = false;
+    bool bodyFinished_ = false;
+    bool mergedSaved_ = false;
+    Common::FileLocker locker_;
+    std::shared_ptr<WordApplication> word_;
+    std::shared_ptr<SplitFileManager> split_;
+    std::shared_ptr<FontRepository> fontRepository_;
+    std::shared_ptr<InstalledTextMeter> textMeter_;
+    std::shared_ptr<TextExtractor> textExtractor_;
+    std::shared_ptr<Preprocessing::Extractor> chain_;
+    std::shared_ptr<OpenXMLDocument> package_;
+    std::shared_ptr<MainStream> stream_;
+    std::shared_ptr<GlobalContext> context_;
 };
 
 } // namespace Converter::WordConverter

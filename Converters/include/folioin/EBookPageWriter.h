@@ -47,7 +47,7 @@ public:
         const std::array<float, 4>& margins);
 
     // The page's visible box as last read or widened.
-    const Math::Rectangle& Box() const { return m_box; }
+    const Math::Rectangle& Box() const { return box_; }
 
     // The image file as an 8-bit DeviceRGB image XObject at the file's
     // resolution, with an 8-bit DeviceGray soft mask of its alpha when it
@@ -72,21 +72,21 @@ private:
     void WriteTextLinks(const std::shared_ptr<Core::Page>& page, int pageIndex, const EBookPageLine& line);
     void MakeLink(const std::shared_ptr<Core::Page>& page, const Math::Rectangle& rect, const EBookLink& link);
 
-    std::shared_ptr<Core::Document> m_document;
-    EBookTextPlacer m_placer;
-    std::shared_ptr<EBookPageLayout> m_layout;
-    std::array<float, 4> m_margins;
-    Math::Rectangle m_box;
-    float m_height = 0;
+    std::shared_ptr<Core::Document> document_;
+    EBookTextPlacer placer_;
+    std::shared_ptr<EBookPageLayout> layout_;
+    std::array<float, 4> margins_;
+    Math::Rectangle box_;
+    float height_ = 0;
     // UserUnit x 96/72: layout units are screen pixels at 100 % zoom.
-    float m_displayScale = 1;
-    bool m_fontsFailed = false;
+    float displayScale_ = 1;
+    bool fontsFailed_ = false;
     // The line being written: its text block (-1 before its first run) and,
     // for each character of its runs' text in order, the position of that
     // character in the block (-1 for a character that left none).
-    int m_lineBlock = -1;
-    std::vector<int> m_linePositions;
-    int m_lineNextPosition = 0;
+    int lineBlock_ = -1;
+    std::vector<int> linePositions_;
+    int lineNextPosition_ = 0;
 };
 
 } // namespace EBook

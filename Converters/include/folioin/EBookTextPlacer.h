@@ -54,7 +54,7 @@ public:
     // character; on success the request takes its family, kind and style.
     std::shared_ptr<Core::FontResource> FindSubstituteFont(char16_t character);
 
-    const Core::CharIterator& Cursor() const { return m_cursor; }
+    const Core::CharIterator& Cursor() const { return cursor_; }
 
     // The styles tried, in order, for a requested style.
     static const std::array<int, 4>& StyleFallback(int style);
@@ -65,10 +65,10 @@ private:
     std::shared_ptr<Core::FontResource> FindDefaultFont();
     std::shared_ptr<Core::FontResource> RequestedFont();
 
-    std::shared_ptr<Core::Document> m_document;
-    Core::CharIterator m_cursor;
-    std::shared_ptr<Core::FontResource> m_current;
-    std::shared_ptr<Core::FontResource> m_default;
+    std::shared_ptr<Core::Document> document_;
+    Core::CharIterator cursor_;
+    std::shared_ptr<Core::FontResource> current_;
+    std::shared_ptr<Core::FontResource> default_;
 };
 
 } // namespace EBook

@@ -79,7 +79,7 @@ public:
     // The whole conversion; reports SetProgress and End(0) once before it
     // returns.
     bool Convert();
-    bool Encrypted() const { return m_encrypted; }
+    bool Encrypted() const { return encrypted_; }
     // Percent of the book's pages written, truncated.
     int GetProgress() const;
 
@@ -94,12 +94,12 @@ private:
     public:
         explicit Session(const EBookConvertParameters& parameters);
         ~Session();
-        const SL::ProgressMonitor& Monitor() const { return m_monitor; }
+        const SL::ProgressMonitor& Monitor() const { return monitor_; }
         void End();
 
     private:
-        SL::ProgressMonitor m_monitor;
-        bool m_ended = false;
+        SL::ProgressMonitor monitor_;
+        bool ended_ = false;
     };
 
     bool Run();
@@ -112,23 +112,23 @@ private:
     void RemoveExtraPartFiles(std::vector<DocumentInfo>& parts);
     std::u16string TemplatePath() const;
 
-    Session m_session;
-    Options m_options;
-    std::u16string m_inputPath;
-    std::u16string m_outputPath;
-    std::u16string m_tempFolder;
-    std::u16string m_applicationName;
-    std::u16string m_author;
-    std::shared_ptr<EBook::EBookManager> m_manager;
-    int m_pageCount = 0;
-    int m_pagesDone = 0;
-    bool m_fontsFailed = false;
-    bool m_encrypted = false;
+    Session session_;
+    Options options_;
+    std::u16string inputPath_;
+    std::u16string outputPath_;
+    std::u16string tempFolder_;
+    std::u16string applicationName_;
+    std::u16string author_;
+    std::shared_ptr<EBook::EBookManager> manager_;
+    int pageCount_ = 0;
+    int pagesDone_ = 0;
+    bool fontsFailed_ = false;
+    bool encrypted_ = false;
     // Set when a worker left with an error: the others stop after their
     // current page.
-    std::atomic<bool> m_abandoned{false};
-    mutable std::mutex m_progressLock;
-    std::mutex m_layoutLock;
+    std::atomic<bool> abandoned_{false};
+    mutable std::mutex progressLock_;
+    std::mutex layoutLock_;
 };
 
 } // namespace Converter

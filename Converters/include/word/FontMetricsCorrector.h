@@ -61,7 +61,7 @@ public:
 private:
     struct Face;
     const Face* FindFace(const std::u16string& family, bool bold, bool italic);
-    std::map<std::u16string, std::unique_ptr<Face>> m_faces;
+    std::map<std::u16string, std::unique_ptr<Face>> faces_;
 };
 
 class FontMetricsCorrector {
@@ -82,12 +82,12 @@ public:
     const FontMetrics* FindMetrics(const std::u16string& family, bool serif, float pdfAscent, float pdfDescent,
         bool fixedPitch = false);
     // How many installed faces were opened so far.
-    int OpenedFaces() const { return m_openedFaces; }
+    int OpenedFaces() const { return openedFaces_; }
 
 private:
-    std::shared_ptr<FontRepository> m_fontRepository;
-    std::map<std::u16string, FontMetrics> m_cache;
-    int m_openedFaces = 0;
+    std::shared_ptr<FontRepository> fontRepository_;
+    std::map<std::u16string, FontMetrics> cache_;
+    int openedFaces_ = 0;
 };
 
 } // namespace Converter

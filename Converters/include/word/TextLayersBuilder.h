@@ -73,10 +73,10 @@ private:
     // quadratic).
     void FlushFront();
 
-    ExtractedObjectList& m_flow;
-    ExtractedObjectList& m_backList;
-    ExtractedObjectList& m_frontList;
-    ExtractedObjectList m_frontPlaced;
+    ExtractedObjectList& flow_;
+    ExtractedObjectList& backList_;
+    ExtractedObjectList& frontList_;
+    ExtractedObjectList frontPlaced_;
 };
 
 } // namespace Converter

@@ -71,12 +71,12 @@ public:
     void VisitRasterImage(const std::shared_ptr<Core::PageElement>& element) override;
     void VisitInlineImage(const std::shared_ptr<Core::PageElement>& element) override;
 
-    const std::shared_ptr<graphics::Bitmap>& GetResult() const { return m_result; }
+    const std::shared_ptr<graphics::Bitmap>& GetResult() const { return result_; }
 
 private:
-    RenderCallback m_callback;
-    int32_t m_angle;
-    std::shared_ptr<graphics::Bitmap> m_result;
+    RenderCallback callback_;
+    int32_t angle_;
+    std::shared_ptr<graphics::Bitmap> result_;
 };
 
 // The raster image services over the converted document, whose file the
@@ -94,7 +94,7 @@ public:
         int32_t& length);
 
 protected:
-    std::shared_ptr<Core::Document> m_document;
+    std::shared_ptr<Core::Document> document_;
 
 public:
     // "jpeg" for an unmasked, unclipped image XObject stored as DCT, JBIG2

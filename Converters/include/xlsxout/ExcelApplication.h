@@ -40,10 +40,10 @@ public:
     static int FileFormatFor(const std::string& extension);
 
 private:
-    OfficeDialogCallback m_dialogCallback;
-    uintptr_t m_callbackValue;
-    std::string m_scratchFolder;
-    std::unique_ptr<office::excel::LibreOfficeExcel> m_application;
+    OfficeDialogCallback dialogCallback_;
+    uintptr_t callbackValue_;
+    std::string scratchFolder_;
+    std::unique_ptr<office::excel::LibreOfficeExcel> application_;
 };
 
 } // namespace Converter::ExcelConverter

@@ -46,25 +46,25 @@ public:
     bool IsGroupingEnabled() override { return true; }
     bool IsOutlineConversionEnabled() override { return true; }
 
-    const WorksheetManager& Worksheets() const { return m_worksheets; }
+    const WorksheetManager& Worksheets() const { return worksheets_; }
 
 private:
     bool Cancelled() const;
     // Saves the workbook to the output path; the code to store, or 0.
     int32_t SaveWorkbook();
 
-    bool m_useExcel;
-    std::string m_outputPath;
-    std::string m_temporaryFolder;
-    WorksheetManager m_worksheets;
-    StyleManager m_styles;
-    std::shared_ptr<ExcelApplication> m_excel;
-    std::vector<std::u16string> m_installedFamilies;
+    bool useExcel_;
+    std::string outputPath_;
+    std::string temporaryFolder_;
+    WorksheetManager worksheets_;
+    StyleManager styles_;
+    std::shared_ptr<ExcelApplication> excel_;
+    std::vector<std::u16string> installedFamilies_;
     // Built by Prepare.
-    std::shared_ptr<Extractor> m_chain;
+    std::shared_ptr<Extractor> chain_;
     // The page being exported.
-    std::shared_ptr<Core::Page> m_currentPage;
-    bool m_graphicsStarted = false;
+    std::shared_ptr<Core::Page> currentPage_;
+    bool graphicsStarted_ = false;
 };
 
 // Opens a finished file for the user: in the office, else through the

@@ -71,7 +71,7 @@ public:
     bool HasUprightText(const TextBlockList& blocks) override;
 
 private:
-    int32_t m_referenceAngle = 0;
+    int32_t referenceAngle_ = 0;
 };
 
 } // namespace Converter::ExcelConverter

@@ -40,7 +40,7 @@ public:
 // Cell text: text objects from text blocks, merged and aligned per cell.
 class TextExtractor {
 public:
-    explicit TextExtractor(std::shared_ptr<ConvDocument> document) : m_document(std::move(document)) {}
+    explicit TextExtractor(std::shared_ptr<ConvDocument> document) : document_(std::move(document)) {}
 
     std::shared_ptr<TextObject> BuildTextObject(const Core::TextBlock& block, const Math::Matrix& matrix,
         float pageRotation) const;
@@ -48,19 +48,19 @@ public:
     static bool SameTextParams(const TextRun& first, const TextRun& second);
 
 private:
-    std::shared_ptr<ConvDocument> m_document;
+    std::shared_ptr<ConvDocument> document_;
 };
 
 // Detected tables as Excel tables, their cell texts by the text link.
 class TableExtractor {
 public:
-    explicit TableExtractor(std::shared_ptr<TextExtractor> text) : m_text(std::move(text)) {}
+    explicit TableExtractor(std::shared_ptr<TextExtractor> text) : text_(std::move(text)) {}
 
     std::shared_ptr<TableObject> CreateTable(const ::Converter::Table& source, const Math::Matrix& matrix,
         int rotation) const;
 
 private:
-    std::shared_ptr<TextExtractor> m_text;
+    std::shared_ptr<TextExtractor> text_;
 };
 
 // The image links: no object for any element.
@@ -89,17 +89,17 @@ public:
     // without rows are left out.
     ExtractedObjectList Extract(PageContext& page, const Math::Matrix& matrix, int rotation) const;
 
-    const std::shared_ptr<TextExtractor>& Text() const { return m_text; }
+    const std::shared_ptr<TextExtractor>& Text() const { return text_; }
 
 private:
-    float m_scale;
-    std::shared_ptr<PageElementExtractor> m_pageElements;
-    std::shared_ptr<TextExtractor> m_text;
-    std::shared_ptr<RasterImageExtractor> m_rasterImages;
-    std::shared_ptr<VectorImageExtractor> m_vectorImages;
-    std::shared_ptr<ComplexImageExtractor> m_complexImages;
-    std::shared_ptr<TableExtractor> m_tables;
-    std::shared_ptr<ShadingImageExtractor> m_shadingImages;
+    float scale_;
+    std::shared_ptr<PageElementExtractor> pageElements_;
+    std::shared_ptr<TextExtractor> text_;
+    std::shared_ptr<RasterImageExtractor> rasterImages_;
+    std::shared_ptr<VectorImageExtractor> vectorImages_;
+    std::shared_ptr<ComplexImageExtractor> complexImages_;
+    std::shared_ptr<TableExtractor> tables_;
+    std::shared_ptr<ShadingImageExtractor> shadingImages_;
 };
 
 // The chain of a conversion, over centimetres.

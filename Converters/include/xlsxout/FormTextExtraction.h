@@ -58,8 +58,8 @@ public:
     // A phrase outside a text object is not read.
     void VisitPhrase(const std::shared_ptr<Core::PageElement>&) override {}
 
-    Core::TextOrientationMap& GetRuns() { return m_runs; }
-    const Math::Matrix& GetCurrentMatrix() const { return m_currentMatrix; }
+    Core::TextOrientationMap& GetRuns() { return runs_; }
+    const Math::Matrix& GetCurrentMatrix() const { return currentMatrix_; }
     // The copies the runs' phrases belong to; they must outlive whatever is
     // built from the runs.
     std::vector<std::shared_ptr<Core::TextObject>> TakeTextObjects();
@@ -69,12 +69,12 @@ protected:
     // phrases go to the runs.
     virtual void PrepareTextObject(Core::TextObject&) {}
 
-    Math::Matrix m_currentMatrix;
+    Math::Matrix currentMatrix_;
 
 private:
-    Core::TextOrientationMap m_runs;
-    std::vector<std::shared_ptr<Core::TextObject>> m_textObjects;
-    int m_storeNumber = 0;
+    Core::TextOrientationMap runs_;
+    std::vector<std::shared_ptr<Core::TextObject>> textObjects_;
+    int storeNumber_ = 0;
 };
 
 // The Excel converter's variant: reads form XObjects, splits phrases at wide
@@ -117,11 +117,11 @@ protected:
     void PrepareTextObject(Core::TextObject& copy) override;
 
 private:
-    Core::FormBudget m_forms;
+    Core::FormBudget forms_;
     // The forms read so far with the matrix they were read under: a form
     // painted again at the same place shows the same text, read once
     // (forms that paint the next one twice, 40 deep, read 40 forms).
-    std::set<std::pair<const void*, std::array<float, 6>>> m_read;
+    std::set<std::pair<const void*, std::array<float, 6>>> read_;
 };
 
 // The text of one page with the blocks built from it.

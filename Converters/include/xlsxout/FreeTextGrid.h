@@ -80,8 +80,8 @@ public:
         const std::vector<float>& rows);
 
 private:
-    float m_toleranceX;
-    float m_toleranceY;
+    float toleranceX_;
+    float toleranceY_;
 };
 
 } // namespace Converter::ExcelConverter

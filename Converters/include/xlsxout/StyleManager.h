@@ -47,11 +47,11 @@ public:
     CellStyle MakeStyle(const Cell& cell) const;
     std::u16string GetStyleId(const Cell& cell);
     std::u16string WriteStyles() const;
-    size_t StyleCount() const { return m_styles.size(); }
+    size_t StyleCount() const { return styles_.size(); }
 
 private:
-    int m_counter = 0;
-    std::vector<CellStyle> m_styles;
+    int counter_ = 0;
+    std::vector<CellStyle> styles_;
 };
 
 } // namespace Converter::ExcelConverter

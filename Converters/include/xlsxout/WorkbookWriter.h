@@ -13,13 +13,13 @@ namespace Converter::ExcelConverter {
 
 class WorksheetManager {
 public:
-    void Append(std::u16string worksheet) { m_worksheets.push_back(std::move(worksheet)); }
-    size_t Count() const { return m_worksheets.size(); }
-    bool Empty() const { return m_worksheets.empty(); }
-    const std::vector<std::u16string>& Worksheets() const { return m_worksheets; }
+    void Append(std::u16string worksheet) { worksheets_.push_back(std::move(worksheet)); }
+    size_t Count() const { return worksheets_.size(); }
+    bool Empty() const { return worksheets_.empty(); }
+    const std::vector<std::u16string>& Worksheets() const { return worksheets_; }
 
 private:
-    std::vector<std::u16string> m_worksheets;
+    std::vector<std::u16string> worksheets_;
 };
 
 // Escapes &, <, >, " and ' for element text and attribute values.

@@ -27,9 +27,9 @@ struct Deflater::State {
     std::vector<uint8_t> output = std::vector<uint8_t>(kBufferSize);
 };
 
-Deflater::Deflater() : m_state(std::make_unique<State>())
+Deflater::Deflater() : state_(std::make_unique<State>())
 {
-    State& state = *m_state;
+    State& state = *state_;
     state.ready =
         deflateInit2(&state.stream, kLevel, Z_DEFLATED, kRawWindowBits, kMemoryLevel, Z_DEFAULT_STRATEGY) == Z_OK;
     if (!state.ready)
@@ -38,13 +38,13 @@ Deflater::Deflater() : m_state(std::make_unique<State>())
 
 Deflater::~Deflater()
 {
-    if (m_state->ready)
-        deflateEnd(&m_state->stream);
+    if (state_->ready)
+        deflateEnd(&state_->stream);
 }
 
 bool Deflater::Compress(const Reader& read, const Writer& write)
 {
-    State& state = *m_state;
+    State& state = *state_;
     state.compressed = 0;
     if (!state.ready)
         return false;
@@ -82,12 +82,12 @@ bool Deflater::Compress(const Reader& read, const Writer& write)
 
 uint64_t Deflater::CompressedSize() const
 {
-    return m_state->compressed;
+    return state_->compressed;
 }
 
 const std::string& Deflater::Message() const
 {
-    return m_state->message;
+    return state_->message;
 }
 
 } // namespace Common::ZIP

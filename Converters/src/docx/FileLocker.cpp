@@ -11,8 +11,8 @@ namespace Common {
 
 FileLocker::HeldFile::~HeldFile()
 {
-    if (m_descriptor >= 0)
-        ::close(m_descriptor);
+    if (descriptor_ >= 0)
+        ::close(descriptor_);
 }
 
 FileLocker::~FileLocker()
@@ -24,11 +24,11 @@ bool FileLocker::Lock(const std::u16string& path)
 {
     const std::filesystem::path file(path);
     std::error_code error;
-    if (m_files.count(path) != 0 && std::filesystem::exists(file, error))
+    if (files_.count(path) != 0 && std::filesystem::exists(file, error))
         return true;
     HeldFile held(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
     // An existing key keeps its descriptor; the new one closes with `held`.
-    m_files.try_emplace(path, std::move(held));
+    files_.try_emplace(path, std::move(held));
     return true;
 }
 
@@ -42,12 +42,12 @@ bool FileLocker::CreateAndLock(const std::u16string& path)
 
 bool FileLocker::Unlock(const std::u16string& path)
 {
-    return m_files.erase(path) != 0;
+    return files_.erase(path) != 0;
 }
 
 void FileLocker::Clear()
 {
-    m_files.clear();
+    files_.clear();
 }
 
 } // namespace Common

@@ -22,14 +22,14 @@ namespace {
 class Cont {
 public:
     template <class F>
-    Cont(const F& f) : m_object(&f), m_call([](const void* o, int e) { return (*static_cast<const F*>(o))(e); })
+    Cont(const F& f) : object_(&f), call_([](const void* o, int e) { return (*static_cast<const F*>(o))(e); })
     {
     }
-    bool operator()(int end) const { return m_call(m_object, end); }
+    bool operator()(int end) const { return call_(object_, end); }
 
 private:
-    const void* m_object;
-    bool (*m_call)(const void*, int);
+    const void* object_;
+    bool (*call_)(const void*, int);
 };
 
 // Letter, letter-or-digit and decimal-digit classes of Unicode, taken from
@@ -60,7 +60,7 @@ const CharClasses& Classes()
 
 class Matcher {
 public:
-    explicit Matcher(std::u16string_view text) : s(text.data()), n(static_cast<int>(text.size())), m_classes(Classes())
+    explicit Matcher(std::u16string_view text) : s(text.data()), n(static_cast<int>(text.size())), classes_(Classes())
     {
     }
 
@@ -84,8 +84,8 @@ public:
         return Label(p, [&](int e) { return DomainMore(e, k, false); });
     }
 
-    bool IsAlpha(char16_t c) const { return c < 128 ? (m_classes.ascii[c] & CharClasses::kAlpha) != 0 : u_isalpha(c); }
-    bool IsDigit(char16_t c) const { return c < 128 ? (m_classes.ascii[c] & CharClasses::kDigit) != 0 : u_isdigit(c); }
+    bool IsAlpha(char16_t c) const { return c < 128 ? (classes_.ascii[c] & CharClasses::kAlpha) != 0 : u_isalpha(c); }
+    bool IsDigit(char16_t c) const { return c < 128 ? (classes_.ascii[c] & CharClasses::kDigit) != 0 : u_isdigit(c); }
     bool IsAlnum(char16_t c) const { return IsAlpha(c) || IsDigit(c); }
     static bool IsSep(char16_t c) { return c == u'/' || c == u'\\'; }
     static bool IsLocalSep(char16_t c) { return c == u'.' || c == u'+' || c == u'-' || c == u'_'; }
@@ -360,7 +360,7 @@ private:
         return Local(p, [&](int e) { return At(e, u'@') && EmailDomain(e + 1, k); });
     }
 
-    const CharClasses& m_classes;
+    const CharClasses& classes_;
 };
 
 // Where an e-mail address can start, found in one pass: the local part
@@ -370,48 +370,48 @@ private:
 // separators side by side. The domain's match depends only on the "@".
 class EmailStarts {
 public:
-    explicit EmailStarts(const Matcher& matcher) : m_matcher(matcher), m_n(matcher.n)
+    explicit EmailStarts(const Matcher& matcher) : matcher_(matcher), n_(matcher.n)
     {
-        m_runEnd.assign(m_n + 1, m_n);
-        m_doubleSeparator.assign(m_n + 1, m_n);
-        for (int p = m_n - 1; p >= 0; --p) {
+        runEnd_.assign(n_ + 1, n_);
+        doubleSeparator_.assign(n_ + 1, n_);
+        for (int p = n_ - 1; p >= 0; --p) {
             const char16_t c = matcher.s[p];
             const bool inLocal = matcher.IsAlnum(c) || Matcher::IsLocalSep(c);
-            m_runEnd[p] = inLocal ? m_runEnd[p + 1] : p;
-            const bool twoSeparators = p + 1 < m_n && Matcher::IsLocalSep(c) && Matcher::IsLocalSep(matcher.s[p + 1]);
-            m_doubleSeparator[p] = twoSeparators ? p : m_doubleSeparator[p + 1];
+            runEnd_[p] = inLocal ? runEnd_[p + 1] : p;
+            const bool twoSeparators = p + 1 < n_ && Matcher::IsLocalSep(c) && Matcher::IsLocalSep(matcher.s[p + 1]);
+            doubleSeparator_[p] = twoSeparators ? p : doubleSeparator_[p + 1];
         }
-        m_domainEnd.assign(m_n + 1, kUnknown);
+        domainEnd_.assign(n_ + 1, kUnknown);
     }
 
     // The end of the e-mail address whose local part starts at p, or -1.
     int EndFrom(int p)
     {
-        const int at = m_runEnd[p];
-        if (at >= m_n || m_matcher.s[at] != u'@' || at == p)
+        const int at = runEnd_[p];
+        if (at >= n_ || matcher_.s[at] != u'@' || at == p)
             return -1;
-        if (!m_matcher.IsAlnum(m_matcher.s[p]) || !m_matcher.IsAlnum(m_matcher.s[at - 1]))
+        if (!matcher_.IsAlnum(matcher_.s[p]) || !matcher_.IsAlnum(matcher_.s[at - 1]))
             return -1;
-        if (m_doubleSeparator[p] < at)
+        if (doubleSeparator_[p] < at)
             return -1;
-        if (m_domainEnd[at] == kUnknown) {
+        if (domainEnd_[at] == kUnknown) {
             int end = -1;
-            m_matcher.EmailDomain(at + 1, [&](int e) {
+            matcher_.EmailDomain(at + 1, [&](int e) {
                 end = e;
                 return true;
             });
-            m_domainEnd[at] = end;
+            domainEnd_[at] = end;
         }
-        return m_domainEnd[at];
+        return domainEnd_[at];
     }
 
 private:
     static constexpr int kUnknown = -2;
-    const Matcher& m_matcher;
-    int m_n;
-    std::vector<int> m_runEnd;
-    std::vector<int> m_doubleSeparator;
-    std::vector<int> m_domainEnd;
+    const Matcher& matcher_;
+    int n_;
+    std::vector<int> runEnd_;
+    std::vector<int> doubleSeparator_;
+    std::vector<int> domainEnd_;
 };
 
 } // namespace
@@ -419,8 +419,8 @@ private:
 bool LinkGrammar::Search(std::u16string_view text, Match& match) const
 {
     const Matcher matcher(text);
-    const bool url = m_kind != Kind::Email;
-    const bool email = m_kind != Kind::Url && text.find(u'@') != std::u16string_view::npos;
+    const bool url = kind_ != Kind::Email;
+    const bool email = kind_ != Kind::Url && text.find(u'@') != std::u16string_view::npos;
     EmailStarts emailStarts(matcher);
     for (int p = 0; p < matcher.n; ++p) {
         int end = -1;
@@ -451,9 +451,9 @@ bool LinkGrammar::FullMatch(std::u16string_view text) const
 {
     const Matcher matcher(text);
     auto whole = [&](int e) { return e == matcher.n; };
-    if (m_kind != Kind::Email && matcher.Url(0, whole))
+    if (kind_ != Kind::Email && matcher.Url(0, whole))
         return true;
-    return m_kind != Kind::Url && matcher.Email(0, whole);
+    return kind_ != Kind::Url && matcher.Email(0, whole);
 }
 
 LinkGrammar GetUrlRegex()

@@ -43,25 +43,25 @@ std::u16string GetWorkingFolder()
 }
 
 MainStream::MainStream(bool useWord, int wordVersion, OpenXMLDocument* package)
-    : m_package(package), m_wordVersion(wordVersion), m_wordml2003(useWord), m_docx(!useWord)
+    : package_(package), wordVersion_(wordVersion), wordml2003_(useWord), docx_(!useWord)
 {
 }
 
 void MainStream::Open(Common::FileLocker& locker)
 {
-    if (m_wordml2003) {
-        m_path = MakeTempFilePath(GetWorkingFolder(), u"xml");
-    } else if (m_package != nullptr) {
-        m_package->CreateFolders();
-        m_path = m_package->GetDocumentPath();
+    if (wordml2003_) {
+        path_ = MakeTempFilePath(GetWorkingFolder(), u"xml");
+    } else if (package_ != nullptr) {
+        package_->CreateFolders();
+        path_ = package_->GetDocumentPath();
     }
-    if (m_path.empty())
+    if (path_.empty())
         return;
     try {
-        m_stream.SetPrecision(5);
-        m_stream.Open(charsetkit::NativePath(m_path));
-        m_stream << u'\uFEFF';
-        locker.Lock(m_path);
+        stream_.SetPrecision(5);
+        stream_.Open(charsetkit::NativePath(path_));
+        stream_ << u'\uFEFF';
+        locker.Lock(path_);
         WriteProlog();
     } catch (const Common::StreamFailure& failure) {
         throw CriticalDocumentException(failure);
@@ -70,9 +70,9 @@ void MainStream::Open(Common::FileLocker& locker)
 
 void MainStream::WriteProlog()
 {
-    Common::Utf16Stream& out = m_stream;
+    Common::Utf16Stream& out = stream_;
     out << kXmlDeclaration << u"\n";
-    if (m_wordml2003) {
+    if (wordml2003_) {
         out << u"<?mso-application progid=\"Word.Document\"?>\n";
         out << u"<w:wordDocument\n";
         NamespaceLine(out, u"w", kWordml2003Namespace, false);
@@ -85,7 +85,7 @@ void MainStream::WriteProlog()
     NamespaceLine(out, u"wx", kAuxHintNamespace, false);
     NamespaceLine(out, u"o", kOfficeNamespace, false);
     out << u"xml:space=\"preserve\">\n";
-    if (m_wordml2003) {
+    if (wordml2003_) {
         out << u"<w:docPr>\n";
         out << u"<w:view w:val=\"print\"/>\n";
         out << u"<w:zoom w:percent=\"100\"/>\n";
@@ -97,7 +97,7 @@ void MainStream::WriteProlog()
 void MainStream::WriteBracket(const char16_t* line)
 {
     try {
-        m_stream << line;
+        stream_ << line;
     } catch (const Common::StreamFailure&) {
         platform::IgnoreError("a body the disk refuses fails again at its close, which reports it");
     }
@@ -110,8 +110,8 @@ void MainStream::BeginPicture()
     // page's flow down by a line.
     // In both dialects a picture is run content: readers of the 2003
     // dialect drop a w:pict that stands in the body.
-    WriteBracket(m_docx ? u"<w:p>\n<w:pPr>\n<w:spacing w:line=\"20\" w:lineRule=\"exact\"/>\n</w:pPr>\n"
-                        : u"<w:p>\n<w:pPr>\n<w:spacing w:line=\"20\" w:line-rule=\"exact\"/>\n</w:pPr>\n");
+    WriteBracket(docx_ ? u"<w:p>\n<w:pPr>\n<w:spacing w:line=\"20\" w:lineRule=\"exact\"/>\n</w:pPr>\n"
+                       : u"<w:p>\n<w:pPr>\n<w:spacing w:line=\"20\" w:line-rule=\"exact\"/>\n</w:pPr>\n");
 }
 
 void MainStream::EndPicture()
@@ -131,49 +131,49 @@ void MainStream::EndPictureObject()
 
 std::shared_ptr<HyperlinkIds> MainStream::RegisterHyperlinks(const Preprocessing::LinkParts& links)
 {
-    if (!m_hyperlinkIds)
-        m_hyperlinkIds = std::make_shared<HyperlinkIds>();
+    if (!hyperlinkIds_)
+        hyperlinkIds_ = std::make_shared<HyperlinkIds>();
     for (const Preprocessing::LinkPartPtr& part : links) {
-        if (!part || m_hyperlinkIds->count(part->target) != 0)
+        if (!part || hyperlinkIds_->count(part->target) != 0)
             continue;
-        const size_t id = 4095 + m_hyperlinkIds->size();
+        const size_t id = 4095 + hyperlinkIds_->size();
         const std::string digits = std::to_string(id);
-        (*m_hyperlinkIds)[part->target] = u"rId" + std::u16string(digits.begin(), digits.end());
+        (*hyperlinkIds_)[part->target] = u"rId" + std::u16string(digits.begin(), digits.end());
     }
-    return m_hyperlinkIds;
+    return hyperlinkIds_;
 }
 
 bool MainStream::Close()
 {
-    if (!m_stream.IsOpen())
+    if (!stream_.IsOpen())
         return false;
     try {
-        m_stream << u"</w:body>\n" << (m_wordml2003 ? u"</w:wordDocument>\n" : u"</w:document>\n");
+        stream_ << u"</w:body>\n" << (wordml2003_ ? u"</w:wordDocument>\n" : u"</w:document>\n");
     } catch (const Common::StreamFailure&) {
         platform::IgnoreError("the epilog that cannot be written is answered as false");
         return false;
     }
-    return m_stream.Close();
+    return stream_.Close();
 }
 
 int MainStream::Finish()
 {
     Close();
-    if (m_wordml2003)
-        return m_wordVersion < 12 ? 1 : 0;
-    if (m_package != nullptr)
-        m_package->WriteParts(m_hyperlinkIds);
+    if (wordml2003_)
+        return wordVersion_ < 12 ? 1 : 0;
+    if (package_ != nullptr)
+        package_->WriteParts(hyperlinkIds_);
     return 0;
 }
 
 void MainStream::Discard(Common::FileLocker& locker)
 {
-    locker.Unlock(m_path);
-    m_stream.Close();
-    if (m_path.empty())
+    locker.Unlock(path_);
+    stream_.Close();
+    if (path_.empty())
         return;
     std::error_code error;
-    std::filesystem::remove(charsetkit::NativePath(m_path), error);
+    std::filesystem::remove(charsetkit::NativePath(path_), error);
 }
 
 } // namespace Converter::WordConverter

@@ -63,38 +63,38 @@ std::u16string RelationshipsStart()
 
 } // namespace
 
-OpenXMLDocument::OpenXMLDocument(const std::u16string& folder) : m_folder(folder) {}
+OpenXMLDocument::OpenXMLDocument(const std::u16string& folder) : folder_(folder) {}
 
 OpenXMLDocument::~OpenXMLDocument()
 {
-    m_locker.Clear();
-    m_partStream.Close();
-    if (!m_ownsFolder)
+    locker_.Clear();
+    partStream_.Close();
+    if (!ownsFolder_)
         return;
     std::error_code error;
-    std::filesystem::remove_all(charsetkit::NativePath(m_folder), error);
+    std::filesystem::remove_all(charsetkit::NativePath(folder_), error);
 }
 
 std::u16string OpenXMLDocument::Join(const std::u16string& name) const
 {
-    return charsetkit::WidePath(charsetkit::NativePath(m_folder) / charsetkit::NativePath(name));
+    return charsetkit::WidePath(charsetkit::NativePath(folder_) / charsetkit::NativePath(name));
 }
 
 bool OpenXMLDocument::CreateFolders()
 {
     std::error_code error;
     // Only a tree made here is removed with the package.
-    if (!m_ownsFolder)
-        m_ownsFolder = !std::filesystem::exists(charsetkit::NativePath(m_folder), error);
+    if (!ownsFolder_)
+        ownsFolder_ = !std::filesystem::exists(charsetkit::NativePath(folder_), error);
     for (const char16_t* sub : {u"", u"_rels", u"docProps", u"word", u"word/_rels", u"word/media"}) {
         const std::filesystem::path folder =
-            sub[0] != 0 ? charsetkit::NativePath(Join(sub)) : charsetkit::NativePath(m_folder);
+            sub[0] != 0 ? charsetkit::NativePath(Join(sub)) : charsetkit::NativePath(folder_);
         bool locked = false;
         for (int attempt = 0; attempt < kFolderAttempts && !locked; ++attempt) {
             std::filesystem::create_directory(folder, error);
             if (error)
                 throw CriticalDocumentException();
-            locked = m_locker.CreateAndLock(charsetkit::WidePath(folder / "lock.lck"));
+            locked = locker_.CreateAndLock(charsetkit::WidePath(folder / "lock.lck"));
         }
         if (!locked)
             throw CriticalDocumentException();
@@ -109,7 +109,7 @@ std::u16string OpenXMLDocument::GetDocumentPath() const
 
 OpenXMLDocument::MediaName OpenXMLDocument::GetMediaName(const std::u16string& extension) const
 {
-    const std::u16string n = Number(m_media.size() + 1);
+    const std::u16string n = Number(media_.size() + 1);
     MediaName name;
     name.partName = u"media/image" + n + extension;
     name.relationshipId = u"rId" + n;
@@ -119,8 +119,8 @@ OpenXMLDocument::MediaName OpenXMLDocument::GetMediaName(const std::u16string& e
 
 bool OpenXMLDocument::AddMedia(const MediaName& media)
 {
-    m_locker.Lock(media.path);
-    m_media.push_back({media.partName, media.relationshipId});
+    locker_.Lock(media.path);
+    media_.push_back({media.partName, media.relationshipId});
     return true;
 }
 
@@ -128,20 +128,20 @@ bool OpenXMLDocument::OpenPart(const std::u16string& name)
 {
     const std::u16string path = Join(name);
     try {
-        m_partStream.Open(charsetkit::NativePath(path));
-        m_partStream << u'\uFEFF';
+        partStream_.Open(charsetkit::NativePath(path));
+        partStream_ << u'\uFEFF';
     } catch (const Common::StreamFailure&) {
         platform::IgnoreError("a part that cannot be created is left out of the package and answered as false");
         return false;
     }
-    m_locker.Lock(path);
-    m_parts.push_back(name);
+    locker_.Lock(path);
+    parts_.push_back(name);
     return true;
 }
 
 bool OpenXMLDocument::ClosePart()
 {
-    return m_partStream.Close();
+    return partStream_.Close();
 }
 
 bool OpenXMLDocument::WriteParts(const std::shared_ptr<HyperlinkIds>& hyperlinkIds)
@@ -160,7 +160,7 @@ bool OpenXMLDocument::WriteContentTypes()
 {
     if (!OpenPart(u"[Content_Types].xml"))
         return false;
-    Common::Utf16Stream& out = m_partStream;
+    Common::Utf16Stream& out = partStream_;
     out << kXmlDeclaration << u"\n";
     out << u"<Types xmlns=\"" << kContentTypesNamespace << u"\">\n";
     out << u"<Default Extension=\"png\" ContentType=\"image/png\" />\n";
@@ -186,7 +186,7 @@ bool OpenXMLDocument::WritePackageRelationships()
 {
     if (!OpenPart(u"_rels/.rels"))
         return false;
-    Common::Utf16Stream& out = m_partStream;
+    Common::Utf16Stream& out = partStream_;
     out << kXmlDeclaration << u"\n" << RelationshipsStart() << u"\n";
     Relationship(out, u"rId3", kExtendedPropertiesType, u"docProps/app.xml", u"/>");
     Relationship(out, u"rId2", kCorePropertiesType, u"docProps/core.xml", u"/>");
@@ -199,7 +199,7 @@ bool OpenXMLDocument::WriteAppProperties()
 {
     if (!OpenPart(u"docProps/app.xml"))
         return false;
-    Common::Utf16Stream& out = m_partStream;
+    Common::Utf16Stream& out = partStream_;
     out << kXmlDeclaration << u"\n";
     out << u"<Properties \n";
     Namespace(out, u"", kExtendedPropertiesNamespace, u" ");
@@ -215,7 +215,7 @@ bool OpenXMLDocument::WriteCoreProperties()
 {
     if (!OpenPart(u"docProps/core.xml"))
         return false;
-    Common::Utf16Stream& out = m_partStream;
+    Common::Utf16Stream& out = partStream_;
     out << kXmlDeclaration << u"\n";
     out << u"<cp:coreProperties \n";
     Namespace(out, u"cp", kCorePropertiesNamespace, u" ");
@@ -238,7 +238,7 @@ bool OpenXMLDocument::WriteSettings()
 {
     if (!OpenPart(u"word/settings.xml"))
         return false;
-    Common::Utf16Stream& out = m_partStream;
+    Common::Utf16Stream& out = partStream_;
     out << kXmlDeclaration << u"\n";
     out << u"<w:settings \n";
     Namespace(out, u"o", kOfficeNamespace, u"");
@@ -257,13 +257,13 @@ bool OpenXMLDocument::WriteDocumentRelationships(const std::shared_ptr<Hyperlink
 {
     if (!OpenPart(u"word/_rels/document.xml.rels"))
         return false;
-    Common::Utf16Stream& out = m_partStream;
+    Common::Utf16Stream& out = partStream_;
     try {
         out << kXmlDeclaration << u"\n" << RelationshipsStart() << u"\n";
         Relationship(out, u"rId0", kSettingsType, u"settings.xml", u" />");
-        for (const MediaEntry& media : m_media)
+        for (const MediaEntry& media : media_)
             Relationship(out, media.relationshipId, kImageType, media.partName, u" />");
-        Relationship(out, u"rId" + Number(m_media.size() + 1), kStylesType, u"styles.xml", u" />");
+        Relationship(out, u"rId" + Number(media_.size() + 1), kStylesType, u"styles.xml", u" />");
         if (hyperlinkIds) {
             for (const auto& [url, id] : *hyperlinkIds) {
                 if (url.empty())
@@ -284,7 +284,7 @@ bool OpenXMLDocument::WriteStyles()
 {
     if (!OpenPart(u"word/styles.xml"))
         return false;
-    Common::Utf16Stream& out = m_partStream;
+    Common::Utf16Stream& out = partStream_;
     out << kXmlDeclaration << u"\n";
     out << u"<w:styles\n";
     Namespace(out, u"r", kRelationshipsNamespace, u" ");
@@ -305,10 +305,10 @@ bool OpenXMLDocument::Save(const std::u16string& outputPath)
     std::error_code error;
     try {
         Common::ZIP::ZipArchive archive(partial);
-        for (const std::u16string& name : m_parts)
+        for (const std::u16string& name : parts_)
             archive.Add(name, Join(name));
         archive.Add(u"word/document.xml", GetDocumentPath());
-        for (const MediaEntry& media : m_media)
+        for (const MediaEntry& media : media_)
             archive.Add(u"word/" + media.partName, Join(u"word/" + media.partName));
         archive.Close();
     } catch (const Common::ZIP::CreateError&) {

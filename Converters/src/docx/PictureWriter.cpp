@@ -288,15 +288,15 @@ namespace Converter {
 void VectorGraphics::WriteShape(WordConverter::VmlShape& description)
 {
     using namespace WordConverter;
-    if (!m_hasContent)
+    if (!hasContent_)
         return;
-    m_path << "e ";
-    const float width = m_maxX - m_minX;
-    const float height = m_maxY - m_minY;
+    path_ << "e ";
+    const float width = maxX_ - minX_;
+    const float height = maxY_ - minY_;
     description.attributes.SetCoordSize(width, height);
-    description.attributes.SetCoordOrigin(m_minX, m_minY);
+    description.attributes.SetCoordOrigin(minX_, minY_);
     description.style.SetSize(width, height);
-    description.style.SetOffset(m_minX, m_minY);
+    description.style.SetOffset(minX_, minY_);
     Common::Utf16Stream& out = *description.out;
     const uint64_t start = out.Tell();
     try {
@@ -322,7 +322,7 @@ void VectorGraphics::WriteShape(WordConverter::VmlShape& description)
         out.RewindTo(start);
         return;
     }
-    m_hasContent = false;
+    hasContent_ = false;
 }
 
 } // namespace Converter

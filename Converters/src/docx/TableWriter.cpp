@@ -129,7 +129,7 @@ std::u16string TableWriter::WriteTableGrid(const TableObject& table) const
 
 std::u16string TableWriter::WriteRowProperties(float height) const
 {
-    return u"<w:trPr>\n<w:trHeight w:val=\"" + Twips(height) + (m_context.docx ? u"\" w:hRule" : u"\" w:h-rule")
+    return u"<w:trPr>\n<w:trHeight w:val=\"" + Twips(height) + (context_.docx ? u"\" w:hRule" : u"\" w:h-rule")
         + u"=\"exact\"/>\n</w:trPr>\n";
 }
 
@@ -172,7 +172,7 @@ std::u16string TableWriter::WriteTableCell(const TableCell& cell, const Math::Re
 
 std::u16string TableWriter::WriteCellProperties(const TableCell& cell, const Math::Rectangle& rect) const
 {
-    const bool docx = m_context.docx;
+    const bool docx = context_.docx;
     // A DOCX cell's properties come in the schema's order: width, span,
     // merge, borders, shading, margins, text direction.
     std::u16string text = u"<w:tcPr>\n";
@@ -235,7 +235,7 @@ std::u16string TableWriter::WriteCellBorder(const std::u16string& name, const Ce
 {
     if (!border.present)
         return u"<w:" + name + u" w:val=\"nil\"/>\n";
-    if (!m_context.docx) {
+    if (!context_.docx) {
         return u"<w:" + name + u" w:val=\"single\" w:sz=\"" + FormatFixed5(border.width * kPointsPerCm)
             + u"\" w:color=\"" + ColorText(border.color, false) + u"\"/>\n";
     }
@@ -248,17 +248,17 @@ std::u16string TableWriter::WriteCellBorder(const std::u16string& name, const Ce
 std::u16string TableWriter::WriteCellContent(const TableCell& cell, const Math::Rectangle& rect) const
 {
     Common::Utf16StringStream stream;
-    ParagraphProperty paragraph(stream, Dialect{m_context.wordVersion, m_context.docx});
+    ParagraphProperty paragraph(stream, Dialect{context_.wordVersion, context_.docx});
     const TextObject& first = *cell.texts.front();
     if (first.angle != 0) {
         // A turned cell shows its first block only: Word turns a cell's
         // text as a whole.
         const int angle = RoundAngle(first.angle);
-        WriteFrameParagraphs(m_context, stream, first.paragraphs, OriginFor(first.rect, angle));
+        WriteFrameParagraphs(context_, stream, first.paragraphs, OriginFor(first.rect, angle));
         return stream.str();
     }
     ExtractedObjectList blocks(cell.texts.begin(), cell.texts.end());
-    WriteCellParagraphs(m_context, paragraph, blocks, rect);
+    WriteCellParagraphs(context_, paragraph, blocks, rect);
     return stream.str();
 }
 

@@ -32,7 +32,7 @@ Utf16Stream& Utf16Stream::operator<<(double value)
     // Large enough for any double in fixed notation with up to 20 decimals.
     char digits[400];
     char16_t wide[400];
-    const auto result = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, m_precision);
+    const auto result = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, precision_);
     return *this << Widen(digits, result.ptr, wide);
 }
 
@@ -54,29 +54,29 @@ Utf16Stream& Utf16Stream::operator<<(uint64_t value)
 
 void Utf16StringStream::RewindTo(uint64_t position)
 {
-    if (position < m_text.size())
-        m_text.resize(position);
+    if (position < text_.size())
+        text_.resize(position);
 }
 
 Utf16FileStream::~Utf16FileStream()
 {
-    if (m_file != nullptr)
-        std::fclose(m_file);
+    if (file_ != nullptr)
+        std::fclose(file_);
 }
 
 bool Utf16FileStream::Open(const std::filesystem::path& path)
 {
-    if (m_file != nullptr)
-        std::fclose(m_file);
-    m_written = 0;
-    m_buffer.clear();
-    m_file = std::fopen(path.c_str(), "wb");
-    return m_file != nullptr;
+    if (file_ != nullptr)
+        std::fclose(file_);
+    written_ = 0;
+    buffer_.clear();
+    file_ = std::fopen(path.c_str(), "wb");
+    return file_ != nullptr;
 }
 
 bool Utf16FileStream::Close()
 {
-    if (m_file == nullptr)
+    if (file_ == nullptr)
         return true;
     try {
         Flush();
@@ -84,56 +84,56 @@ bool Utf16FileStream::Close()
         platform::IgnoreError("a write-out that fails is answered as false");
         return false;
     }
-    const bool closed = std::fclose(m_file) == 0;
-    m_file = nullptr;
+    const bool closed = std::fclose(file_) == 0;
+    file_ = nullptr;
     return closed;
 }
 
 void Utf16FileStream::Put(std::u16string_view text)
 {
-    if (m_file == nullptr)
+    if (file_ == nullptr)
         throw StreamFailure("the file is not open");
     // Little-endian code units, written into room made once.
-    const size_t at = m_buffer.size();
-    m_buffer.resize(at + 2 * text.size());
-    char* out = m_buffer.data() + at;
+    const size_t at = buffer_.size();
+    buffer_.resize(at + 2 * text.size());
+    char* out = buffer_.data() + at;
     for (const char16_t unit : text) {
         *out++ = static_cast<char>(unit & 0xFF);
         *out++ = static_cast<char>(unit >> 8);
     }
-    if (m_buffer.size() >= kFileBufferBytes)
+    if (buffer_.size() >= kFileBufferBytes)
         Flush();
 }
 
 void Utf16FileStream::Flush()
 {
-    if (m_buffer.empty())
+    if (buffer_.empty())
         return;
-    if (std::fwrite(m_buffer.data(), 1, m_buffer.size(), m_file) != m_buffer.size() || std::fflush(m_file) != 0) {
+    if (std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size() || std::fflush(file_) != 0) {
         // What reached the file is unknown; the position is taken from the
         // file itself so that a later rewind lands where it should.
-        m_buffer.clear();
-        const long at = std::ftell(m_file);
-        m_written = at > 0 ? static_cast<uint64_t>(at) / 2 : 0;
+        buffer_.clear();
+        const long at = std::ftell(file_);
+        written_ = at > 0 ? static_cast<uint64_t>(at) / 2 : 0;
         throw StreamFailure("the file cannot be written");
     }
-    m_written += m_buffer.size() / 2;
-    m_buffer.clear();
+    written_ += buffer_.size() / 2;
+    buffer_.clear();
 }
 
 void Utf16FileStream::RewindTo(uint64_t position)
 {
-    if (m_file == nullptr || position >= Tell())
+    if (file_ == nullptr || position >= Tell())
         return;
-    if (position >= m_written) {
-        m_buffer.resize((position - m_written) * 2);
+    if (position >= written_) {
+        buffer_.resize((position - written_) * 2);
         return;
     }
-    m_buffer.clear();
-    std::fflush(m_file);
-    if (ftruncate(fileno(m_file), static_cast<off_t>(position * 2)) == 0
-        && std::fseek(m_file, static_cast<long>(position * 2), SEEK_SET) == 0)
-        m_written = position;
+    buffer_.clear();
+    std::fflush(file_);
+    if (ftruncate(fileno(file_), static_cast<off_t>(position * 2)) == 0
+        && std::fseek(file_, static_cast<long>(position * 2), SEEK_SET) == 0)
+        written_ = position;
 }
 
 } // namespace Common

@@ -69,122 +69,122 @@ std::u16string FormatThousandths(float value)
 
 const std::u16string* VmlProperties::Find(const std::u16string& name) const
 {
-    const auto found = m_entries.find(name);
-    return found == m_entries.end() ? nullptr : &found->second;
+    const auto found = entries_.find(name);
+    return found == entries_.end() ? nullptr : &found->second;
 }
 
 void VmlProperties::SetPagePosition()
 {
-    m_entries[u"mso-position-horizontal-relative"] = u"page";
-    m_entries[u"mso-position-vertical-relative"] = u"page";
-    m_entries[u"position"] = u"absolute";
+    entries_[u"mso-position-horizontal-relative"] = u"page";
+    entries_[u"mso-position-vertical-relative"] = u"page";
+    entries_[u"position"] = u"absolute";
 }
 
 void VmlProperties::SetOffset(float left, float top)
 {
-    m_entries[u"left"] = FormatFixed5(left) + u"cm";
-    m_entries[u"top"] = FormatFixed5(top) + u"cm";
+    entries_[u"left"] = FormatFixed5(left) + u"cm";
+    entries_[u"top"] = FormatFixed5(top) + u"cm";
 }
 
 void VmlProperties::SetSize(float width, float height)
 {
-    m_entries[u"width"] = FormatFixed5(width) + u"cm";
-    m_entries[u"height"] = FormatFixed5(height) + u"cm";
+    entries_[u"width"] = FormatFixed5(width) + u"cm";
+    entries_[u"height"] = FormatFixed5(height) + u"cm";
 }
 
 void VmlProperties::SetZIndex(int32_t index)
 {
-    m_entries[u"z-index"] = Widen(std::to_string(index));
+    entries_[u"z-index"] = Widen(std::to_string(index));
 }
 
 void VmlProperties::SetRotation(float degrees)
 {
-    m_entries[u"rotation"] = FormatGeneral(degrees);
+    entries_[u"rotation"] = FormatGeneral(degrees);
 }
 
 void VmlProperties::SetMargins(float left, float top, float right, float bottom)
 {
-    m_entries[u"margin-left"] = FormatFixed5(left) + u"pt";
-    m_entries[u"margin-top"] = FormatFixed5(top) + u"pt";
-    m_entries[u"margin-right"] = FormatFixed5(right) + u"pt";
-    m_entries[u"margin-bottom"] = FormatFixed5(bottom) + u"pt";
+    entries_[u"margin-left"] = FormatFixed5(left) + u"pt";
+    entries_[u"margin-top"] = FormatFixed5(top) + u"pt";
+    entries_[u"margin-right"] = FormatFixed5(right) + u"pt";
+    entries_[u"margin-bottom"] = FormatFixed5(bottom) + u"pt";
 }
 
 void VmlProperties::SetPadding(float left, float top, float right, float bottom)
 {
-    m_entries[u"padding-left"] = FormatFixed5(left) + u"pt";
-    m_entries[u"padding-top"] = FormatFixed5(top) + u"pt";
-    m_entries[u"padding-right"] = FormatFixed5(right) + u"pt";
-    m_entries[u"padding-bottom"] = FormatFixed5(bottom) + u"pt";
+    entries_[u"padding-left"] = FormatFixed5(left) + u"pt";
+    entries_[u"padding-top"] = FormatFixed5(top) + u"pt";
+    entries_[u"padding-right"] = FormatFixed5(right) + u"pt";
+    entries_[u"padding-bottom"] = FormatFixed5(bottom) + u"pt";
 }
 
 void VmlProperties::SetFontFamily(const std::u16string& family)
 {
     // The quotes around the name are safe inside the apostrophe-delimited
     // style; the name itself may hold any character.
-    m_entries[u"font-family"] = u"\"" + EscapeStyleText(family) + u"\", serif";
+    entries_[u"font-family"] = u"\"" + EscapeStyleText(family) + u"\", serif";
 }
 
 void VmlProperties::SetFontSize(float points)
 {
-    m_entries[u"font-size"] = FormatFixed5(points) + u"pt";
+    entries_[u"font-size"] = FormatFixed5(points) + u"pt";
 }
 
 void VmlProperties::SetColor(uint32_t color)
 {
-    m_entries[u"color"] = ColorText(color);
+    entries_[u"color"] = ColorText(color);
 }
 
 void VmlProperties::SetFillColor(uint32_t color)
 {
-    m_entries[u"fillcolor"] = ColorText(color);
+    entries_[u"fillcolor"] = ColorText(color);
 }
 
 void VmlProperties::SetStrokeColor(uint32_t color)
 {
-    m_entries[u"strokecolor"] = ColorText(color);
+    entries_[u"strokecolor"] = ColorText(color);
 }
 
 // VML names the switches "filled" and "stroked" ("fill" and "stroke" are
 // child elements): readers ignore other names and fill and outline the shape.
 void VmlProperties::SetFill(bool fill)
 {
-    m_entries[u"filled"] = fill ? u"true" : u"false";
+    entries_[u"filled"] = fill ? u"true" : u"false";
 }
 
 void VmlProperties::SetStroke(bool stroke)
 {
-    m_entries[u"stroked"] = stroke ? u"true" : u"false";
+    entries_[u"stroked"] = stroke ? u"true" : u"false";
 }
 
 void VmlProperties::SetOpacity(float opacity)
 {
-    m_entries[u"opacity"] = FormatGeneral(opacity);
+    entries_[u"opacity"] = FormatGeneral(opacity);
 }
 
 void VmlProperties::SetStrokeWeight(float points)
 {
-    m_entries[u"strokeweight"] = FormatGeneral(points) + u"pt";
+    entries_[u"strokeweight"] = FormatGeneral(points) + u"pt";
 }
 
 void VmlProperties::SetMiterLimit(float limit)
 {
-    m_entries[u"miterlimit"] = FormatGeneral(limit);
+    entries_[u"miterlimit"] = FormatGeneral(limit);
 }
 
 void VmlProperties::SetCoordOrigin(float x, float y)
 {
-    m_entries[u"coordorigin"] = CoordPair(x, y);
+    entries_[u"coordorigin"] = CoordPair(x, y);
 }
 
 void VmlProperties::SetCoordSize(float width, float height)
 {
-    m_entries[u"coordsize"] = CoordPair(width, height);
+    entries_[u"coordsize"] = CoordPair(width, height);
 }
 
 void VmlProperties::SetFitShapeToText()
 {
-    m_entries[u"mso-fit-shape-to-text"] = u"t";
+    entries_[u"mso-fit-shape-to-text"] = u"t";
 }
 
 void VmlProperties::SetLayoutFlow(int flow)
@@ -192,29 +192,29 @@ void VmlProperties::SetLayoutFlow(int flow)
     static const char16_t* const kFlows[] = {
         u"horizontal", u"vertical", u"vertical-ideographic", u"horizontal-ideographic"};
     if (flow >= 0 && flow <= 3)
-        m_entries[u"layout-flow"] = kFlows[flow];
+        entries_[u"layout-flow"] = kFlows[flow];
 }
 
 void VmlProperties::SetLayoutFlowAlt()
 {
-    m_entries[u"mso-layout-flow-alt"] = u"bottom-to-top";
+    entries_[u"mso-layout-flow-alt"] = u"bottom-to-top";
 }
 
 void VmlProperties::SetTextAlign(int align)
 {
     static const char16_t* const kAligns[] = {u"left", u"right", u"center", u"justify"};
     if (align >= 0 && align <= 3)
-        m_entries[u"text-align"] = kAligns[align];
+        entries_[u"text-align"] = kAligns[align];
 }
 
 void VmlProperties::SetImageSource(const std::u16string& name)
 {
-    m_entries[u"src"] = u"wordml://" + name;
+    entries_[u"src"] = u"wordml://" + name;
 }
 
 void VmlProperties::SetHref(const std::u16string& target)
 {
-    m_entries[u"href"] = target;
+    entries_[u"href"] = target;
 }
 
 std::u16string WriteStyle(const VmlShape& shape, const VmlKeys& keys)

@@ -443,35 +443,35 @@ void SplitFileManager::MergePart(const std::u16string& pageFile)
         charsetkit::PathToUtf16(temp, &folder);
     }
     const std::u16string temporary = MakeTempFilePath(folder, u"doc");
-    if (!m_word->OpenDocument(pageFile))
+    if (!word_->OpenDocument(pageFile))
         return;
     try {
-        if (!m_word->SaveAsDoc(temporary) || !FileExists(temporary))
+        if (!word_->SaveAsDoc(temporary) || !FileExists(temporary))
             throw CriticalPageException();
-        m_locker->Lock(temporary);
-        m_word->CloseCurrentDocument();
-        if (!m_word->AppendFile(temporary))
+        locker_->Lock(temporary);
+        word_->CloseCurrentDocument();
+        if (!word_->AppendFile(temporary))
             throw CriticalPageException();
-        m_locker->Unlock(temporary);
+        locker_->Unlock(temporary);
         std::error_code code;
         std::filesystem::remove(charsetkit::NativePath(temporary), code);
     } catch (const CriticalPageException&) {
-        m_word->CloseCurrentDocument();
-        m_locker->Unlock(temporary);
+        word_->CloseCurrentDocument();
+        locker_->Unlock(temporary);
         throw;
     }
 }
 
 bool SplitFileManager::SaveMerged(const std::u16string& outputPath)
 {
-    if (!m_word->HasMergedDocument()) {
-        m_word->CloseCurrentDocument();
+    if (!word_->HasMergedDocument()) {
+        word_->CloseCurrentDocument();
         throw CriticalDocumentException();
     }
-    m_word->CloseCurrentDocument();
-    m_word->MakeMergedDocumentCurrent();
-    m_locker->Clear();
-    return m_word->SaveAs(outputPath);
+    word_->CloseCurrentDocument();
+    word_->MakeMergedDocumentCurrent();
+    locker_->Clear();
+    return word_->SaveAs(outputPath);
 }
 
 int ShowResultDocument(const std::u16string& path, bool openInWord)

@@ -25,18 +25,18 @@ int RoundAngle(float angle)
 
 Common::Utf16Stream& WordExporter::Out()
 {
-    return m_context->stream->Stream();
+    return context_->stream->Stream();
 }
 
 void WordExporter::Visit(RotatedTextObject& object)
 {
-    if (m_context->wordArtPending) {
+    if (context_->wordArtPending) {
         WriteWordArtShapeType(Out());
-        m_context->wordArtPending = false;
+        context_->wordArtPending = false;
     }
     for (const RotatedTextLine& line : object.lines) {
-        WriteWordArt(Out(), m_context->fontRepository, object.angle, line.runs, object.mirrored ? 1.0f : 0.0f,
-            line.rect, m_zIndex, line.link);
+        WriteWordArt(Out(), context_->fontRepository, object.angle, line.runs, object.mirrored ? 1.0f : 0.0f, line.rect,
+            zIndex_, line.link);
     }
 }
 
@@ -73,20 +73,20 @@ void WordExporter::Visit(TextObject& object)
     Common::Utf16StringStream text;
     if (object.stacked) {
         for (const auto& entry : object.paragraphs)
-            WriteStackedParagraph(*m_context, text, entry);
+            WriteStackedParagraph(*context_, text, entry);
     } else {
-        WriteFrameParagraphs(*m_context, text, object.paragraphs, origin);
+        WriteFrameParagraphs(*context_, text, object.paragraphs, origin);
     }
-    WriteTextFrame(Out(), text.str(), object.rect, object.angle, m_zIndex);
+    WriteTextFrame(Out(), text.str(), object.rect, object.angle, zIndex_);
 }
 
 void WordExporter::Visit(TableObject& object)
 {
     if (object.columnBoundaries.size() > kMaxColumnBoundaries)
         return;
-    const std::u16string table = TableWriter(*m_context).WriteTable(object);
+    const std::u16string table = TableWriter(*context_).WriteTable(object);
     Common::Utf16StringStream frame;
-    WriteTextFrame(frame, table, object.rect, std::nullopt, m_zIndex);
+    WriteTextFrame(frame, table, object.rect, std::nullopt, zIndex_);
     Out() << frame.str();
 }
 
@@ -94,18 +94,18 @@ void WordExporter::Visit(VectorImageObject& object)
 {
     static const GraphicsParametrs kDefaults;
     const GraphicsParametrs& parameters = object.parameters ? *object.parameters : kDefaults;
-    WriteVectorImage(Out(), object.path.segments, m_zIndex, parameters, object.GetLink());
+    WriteVectorImage(Out(), object.path.segments, zIndex_, parameters, object.GetLink());
 }
 
 void WordExporter::Visit(RasterImageObject& object)
 {
     if (object.encodedData && object.encodedSize > 0) {
-        WriteRasterImage(Out(), *m_context, object.encodedData, static_cast<size_t>(object.encodedSize),
-            object.imageFrame, m_zIndex, object.GetLink());
+        WriteRasterImage(Out(), *context_, object.encodedData, static_cast<size_t>(object.encodedSize),
+            object.imageFrame, zIndex_, object.GetLink());
         return;
     }
     if (!object.imagePath.empty())
-        WriteImageFile(Out(), *m_context, object.imagePath, object.imageFrame, m_zIndex, object.GetLink());
+        WriteImageFile(Out(), *context_, object.imagePath, object.imageFrame, zIndex_, object.GetLink());
 }
 
 // Room a frame gets along its lines beyond the text's measured extent, in

@@ -41,20 +41,20 @@ constexpr int kOnlyColumn = 3;
 WordMainContentTable::WordMainContentTable(CancelCheck cancelCheck, ProgressCallback progressCallback,
     std::shared_ptr<GlobalContext> context, float* position, float step)
     : MainContentTable(position, std::move(progressCallback), std::move(cancelCheck), step),
-      m_context(std::move(context))
+      context_(std::move(context))
 {
 }
 
 Dialect WordMainContentTable::GetDialect() const
 {
-    return Dialect{m_context->wordVersion, m_context->docx};
+    return Dialect{context_->wordVersion, context_->docx};
 }
 
 void WordMainContentTable::WritePage(float width, float height, int kind)
 {
-    Common::Utf16Stream& body = m_context->stream->Stream();
-    m_section = std::make_shared<SectionProperty>(body, GetDialect());
-    SectionProperty& section = *m_section;
+    Common::Utf16Stream& body = context_->stream->Stream();
+    section_ = std::make_shared<SectionProperty>(body, GetDialect());
+    SectionProperty& section = *section_;
     section.pageWidth = CmToTwips(std::clamp(width, kMinimumPageSide, kMaximumPageSide));
     section.pageHeight = CmToTwips(std::clamp(height, kMinimumPageSide, kMaximumPageSide));
     section.sectionMask |= kSectionPageSize;
@@ -66,7 +66,7 @@ void WordMainContentTable::WritePage(float width, float height, int kind)
         return;
     bool firstPage = kind == kFirstPage || kind == kOnlyPage;
     bool lastPage = kind == kLastPage || kind == kOnlyPage;
-    if (m_context->useWord && m_context->wordVersion >= 12) {
+    if (context_->useWord && context_->wordVersion >= 12) {
         // Every page is a document of its own that Word appends.
         firstPage = false;
         lastPage = true;
@@ -83,8 +83,8 @@ void WordMainContentTable::WritePage(float width, float height, int kind)
     // bands of one column share a section; a band of newspaper columns
     // has a continuous section of its own.
     const float top = Top(rect);
-    m_contentLeft = std::max(rect.x1, 0.0f);
-    m_contentRight = std::max(rect.x2, m_contentLeft + kMinimumColumnWidth);
+    contentLeft_ = std::max(rect.x1, 0.0f);
+    contentRight_ = std::max(rect.x2, contentLeft_ + kMinimumColumnWidth);
     float y = top;
     size_t sectionsWritten = 0;
     for (size_t r = 0; r < rows.size();) {
@@ -98,8 +98,8 @@ void WordMainContentTable::WritePage(float width, float height, int kind)
         section.BeginSection();
         section.top = CmToTwips(std::max(top - kOnePointCm, 0.0f));
         section.bottom = 0;
-        section.left = CmToTwips(m_contentLeft);
-        section.right = CmToTwips(std::max(section.pageWidth / kTwipsPerCm - m_contentRight - 0.01f, 0.0f));
+        section.left = CmToTwips(contentLeft_);
+        section.right = CmToTwips(std::max(section.pageWidth / kTwipsPerCm - contentRight_ - 0.01f, 0.0f));
         section.marginMask |= 0x1 | 0x2 | 0x4 | 0x8;
         for (size_t k = r; k < end && !Cancelled(); ++k)
             y += WriteRow(k, y);
@@ -115,7 +115,7 @@ void WordMainContentTable::WritePage(float width, float height, int kind)
 
 float WordMainContentTable::WriteRow(size_t r, float y)
 {
-    SectionProperty& section = *m_section;
+    SectionProperty& section = *section_;
     const RowRecord& row = rows[r];
     const size_t count = row.columns.size();
     if (count > 1)
@@ -128,9 +128,9 @@ float WordMainContentTable::WriteRow(size_t r, float y)
         // to its right one; the paragraphs' indents place the text inside.
         ColumnRecord column = row.columns[c];
         if (c == 0)
-            column.rect.x1 = std::min(column.rect.x1, m_contentLeft);
+            column.rect.x1 = std::min(column.rect.x1, contentLeft_);
         if (c + 1 == count)
-            column.rect.x2 = std::max(column.rect.x2, m_contentRight);
+            column.rect.x2 = std::max(column.rect.x2, contentRight_);
         const int kind = count == 1 ? kOnlyColumn
             : c + 1 == count        ? kLastColumn
             : c == 0                ? kFirstColumn
@@ -155,7 +155,7 @@ float WordMainContentTable::WriteRow(size_t r, float y)
 
 float WordMainContentTable::WriteColumn(const ColumnRecord& column, float y, float overlap, int columnKind)
 {
-    ParagraphProperty paragraph(m_context->stream->Stream(), GetDialect());
+    ParagraphProperty paragraph(context_->stream->Stream(), GetDialect());
     float total = 0;
     const size_t count = column.objects.size();
     for (size_t k = 0; k < count; ++k) {
@@ -178,7 +178,7 @@ float WordMainContentTable::WriteColumn(const ColumnRecord& column, float y, flo
             continue;
         }
         if (dynamic_cast<const TextObject*>(column.objects[k].get()))
-            height = WriteTextBlockParagraphs(*m_context, paragraph, column, k, before, adjustment, false);
+            height = WriteTextBlockParagraphs(*context_, paragraph, column, k, before, adjustment, false);
         y += std::max(before, 0.0f) + height;
         total += std::max(before, 0.0f) + height;
         paragraph.WriteParagraph();
@@ -200,8 +200,8 @@ float WordMainContentTable::WriteFlowTable(ParagraphProperty& paragraph, const T
     paragraph.lineRule = u"exact";
     paragraph.spacingMask |= kSpacingLine | kSpacingLineRule;
     paragraph.WriteParagraph();
-    Common::Utf16Stream& body = m_context->stream->Stream();
-    body << TableWriter(*m_context).WriteFlowTable(table, table.rect.x1 - column.rect.x1);
+    Common::Utf16Stream& body = context_->stream->Stream();
+    body << TableWriter(*context_).WriteFlowTable(table, table.rect.x1 - column.rect.x1);
     ParagraphProperty after(body, GetDialect());
     after.Reset(false);
     after.line = CmToTwips(kOnePointCm);
@@ -214,9 +214,9 @@ float WordMainContentTable::WriteFlowTable(ParagraphProperty& paragraph, const T
 
 void WordMainContentTable::WriteEmptyPage(int kind)
 {
-    SectionProperty& section = *m_section;
+    SectionProperty& section = *section_;
     section.BeginSection();
-    if (m_context->useWord && m_context->wordVersion >= 12) {
+    if (context_->useWord && context_->wordVersion >= 12) {
         section.WriteSectionBreak(false);
         section.BeginSection();
         section.EndSection(true);

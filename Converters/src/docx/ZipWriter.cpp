@@ -153,11 +153,11 @@ uint32_t LastZipResult()
 
 class ZipWriter {
 public:
-    explicit ZipWriter(int fd) : m_fd(fd) { m_buffer.reserve(kBufferSize); }
+    explicit ZipWriter(int fd) : fd_(fd) { buffer_.reserve(kBufferSize); }
     ~ZipWriter()
     {
-        if (m_fd >= 0)
-            ::close(m_fd);
+        if (fd_ >= 0)
+            ::close(fd_);
     }
 
     uint32_t AddFile(const std::u16string& entryName, const std::u16string& sourcePath);
@@ -171,44 +171,44 @@ private:
     std::vector<uint8_t> CentralHeader(const EntryRecord& record) const;
     uint32_t Fail(uint32_t code)
     {
-        m_error = code;
+        error_ = code;
         return code;
     }
 
-    int m_fd = -1;
-    uint64_t m_offset = 0;
-    bool m_closed = false;
-    uint32_t m_error = kZipOk;
-    std::vector<EntryRecord> m_entries;
-    std::vector<uint8_t> m_buffer;
-    std::unique_ptr<Deflater> m_deflater;
+    int fd_ = -1;
+    uint64_t offset_ = 0;
+    bool closed_ = false;
+    uint32_t error_ = kZipOk;
+    std::vector<EntryRecord> entries_;
+    std::vector<uint8_t> buffer_;
+    std::unique_ptr<Deflater> deflater_;
 };
 
 bool ZipWriter::FlushBuffer()
 {
     size_t done = 0;
-    while (done < m_buffer.size()) {
-        const ssize_t wrote = ::write(m_fd, m_buffer.data() + done, m_buffer.size() - done);
+    while (done < buffer_.size()) {
+        const ssize_t wrote = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
         if (wrote < 0 && errno == EINTR)
             continue;
         if (wrote <= 0) {
-            m_buffer.clear();
+            buffer_.clear();
             return false;
         }
         done += static_cast<size_t>(wrote);
     }
-    m_buffer.clear();
+    buffer_.clear();
     return true;
 }
 
 bool ZipWriter::Write(const uint8_t* data, size_t size)
 {
     while (size > 0) {
-        const size_t piece = std::min(size, kBufferSize - m_buffer.size());
-        m_buffer.insert(m_buffer.end(), data, data + piece);
+        const size_t piece = std::min(size, kBufferSize - buffer_.size());
+        buffer_.insert(buffer_.end(), data, data + piece);
         data += piece;
         size -= piece;
-        if (m_buffer.size() == kBufferSize && !FlushBuffer())
+        if (buffer_.size() == kBufferSize && !FlushBuffer())
             return false;
     }
     return true;
@@ -266,9 +266,9 @@ std::vector<uint8_t> ZipWriter::CentralHeader(const EntryRecord& record) const
 
 uint32_t ZipWriter::AddFile(const std::u16string& entryName, const std::u16string& sourcePath)
 {
-    if (m_error != kZipOk)
+    if (error_ != kZipOk)
         return kZipInErrorState;
-    if (m_closed)
+    if (closed_)
         return kZipClosed;
     if (entryName.empty() || sourcePath.empty() || entryName.size() > kMaxNameLength)
         return kZipBadArgument;
@@ -293,7 +293,7 @@ uint32_t ZipWriter::AddFile(const std::u16string& entryName, const std::u16strin
     }
     // Without ZIP64 every size and offset is 32 bits: a larger entry would
     // be written with wrong sizes, so it is refused before anything is.
-    if (info.size > kMaxZipSize || m_offset > kMaxZipSize) {
+    if (info.size > kMaxZipSize || offset_ > kMaxZipSize) {
         ::close(source);
         return kZipOpenFailed;
     }
@@ -306,7 +306,7 @@ uint32_t ZipWriter::AddFile(const std::u16string& entryName, const std::u16strin
     record.compressedSize = stored ? static_cast<uint32_t>(info.size) : 0;
     record.uncompressedSize = static_cast<uint32_t>(info.size);
     record.externalAttributes = info.externalAttributes;
-    record.localOffset = static_cast<uint32_t>(m_offset);
+    record.localOffset = static_cast<uint32_t>(offset_);
     record.writeTime = info.writeTime;
     record.accessTime = info.accessTime;
     record.creationTime = info.creationTime;
@@ -315,7 +315,7 @@ uint32_t ZipWriter::AddFile(const std::u16string& entryName, const std::u16strin
         ::close(source);
         return Fail(kZipWriteFailed);
     }
-    m_offset += 30 + record.name.size() + kLocalExtraLength;
+    offset_ += 30 + record.name.size() + kLocalExtraLength;
 
     uint32_t crc = 0xFFFFFFFFu;
     uint64_t bytesRead = 0;
@@ -350,15 +350,15 @@ uint32_t ZipWriter::AddFile(const std::u16string& entryName, const std::u16strin
         }
         copied = copied && !readFailed;
     } else {
-        if (!m_deflater)
-            m_deflater = std::make_unique<Deflater>();
-        copied = m_deflater->Compress(read, [this](const uint8_t* bytes, size_t size) { return Write(bytes, size); });
-        compressedSize = m_deflater->CompressedSize();
+        if (!deflater_)
+            deflater_ = std::make_unique<Deflater>();
+        copied = deflater_->Compress(read, [this](const uint8_t* bytes, size_t size) { return Write(bytes, size); });
+        compressedSize = deflater_->CompressedSize();
     }
     ::close(source);
-    m_offset += compressedSize;
+    offset_ += compressedSize;
     // A source that grew past the limit while it was read.
-    if (!copied || bytesRead > kMaxZipSize || compressedSize > kMaxZipSize || m_offset > kMaxZipSize)
+    if (!copied || bytesRead > kMaxZipSize || compressedSize > kMaxZipSize || offset_ > kMaxZipSize)
         return Fail(kZipWriteFailed);
 
     record.crc = ~crc;
@@ -369,43 +369,43 @@ uint32_t ZipWriter::AddFile(const std::u16string& entryName, const std::u16strin
     record.flags &= static_cast<uint16_t>(~kFlagDescriptor);
     if (!FlushBuffer())
         return Fail(kZipWriteFailed);
-    if (::lseek(m_fd, static_cast<off_t>(record.localOffset), SEEK_SET) < 0)
+    if (::lseek(fd_, static_cast<off_t>(record.localOffset), SEEK_SET) < 0)
         return Fail(kZipSeekFailed);
     if (!Write(LocalHeader(record)) || !FlushBuffer())
         return Fail(kZipWriteFailed);
-    if (::lseek(m_fd, static_cast<off_t>(m_offset), SEEK_SET) < 0)
+    if (::lseek(fd_, static_cast<off_t>(offset_), SEEK_SET) < 0)
         return Fail(kZipSeekFailed);
-    m_entries.push_back(std::move(record));
+    entries_.push_back(std::move(record));
     return kZipOk;
 }
 
 uint32_t ZipWriter::Close()
 {
-    if (m_closed)
+    if (closed_)
         return kZipClosed;
-    m_closed = true;
+    closed_ = true;
     uint32_t result = kZipOk;
-    const uint64_t directoryOffset = m_offset;
-    for (const EntryRecord& record : m_entries) {
+    const uint64_t directoryOffset = offset_;
+    for (const EntryRecord& record : entries_) {
         const std::vector<uint8_t> header = CentralHeader(record);
         if (result == kZipOk && !Write(header))
             result = kZipWriteFailed;
-        m_offset += header.size();
+        offset_ += header.size();
     }
     if (result == kZipOk) {
         std::vector<uint8_t> end = {'P', 'K', 5, 6};
         Put16(end, 0);
         Put16(end, 0);
-        Put16(end, static_cast<uint32_t>(m_entries.size() & 0xFFFF));
-        Put16(end, static_cast<uint32_t>(m_entries.size() & 0xFFFF));
-        Put32(end, static_cast<uint32_t>(m_offset - directoryOffset));
+        Put16(end, static_cast<uint32_t>(entries_.size() & 0xFFFF));
+        Put16(end, static_cast<uint32_t>(entries_.size() & 0xFFFF));
+        Put32(end, static_cast<uint32_t>(offset_ - directoryOffset));
         Put32(end, static_cast<uint32_t>(directoryOffset));
         Put16(end, 0);
         if (!Write(end) || !FlushBuffer())
             result = kZipWriteFailed;
     }
-    const int fd = m_fd;
-    m_fd = -1;
+    const int fd = fd_;
+    fd_ = -1;
     if (::close(fd) != 0 && result == kZipOk)
         result = kZipWriteFailed;
     return result;
@@ -447,30 +447,30 @@ uint32_t ZipClose(ZipHandle* handle)
     return SetResult(result);
 }
 
-ZipArchive::ZipArchive(const std::u16string& path) : m_handle(ZipCreate(path))
+ZipArchive::ZipArchive(const std::u16string& path) : handle_(ZipCreate(path))
 {
-    if (m_handle == nullptr)
+    if (handle_ == nullptr)
         throw CreateError("Cant create zip archive.");
 }
 
 ZipArchive::~ZipArchive()
 {
-    if (m_handle != nullptr)
-        ZipClose(m_handle);
+    if (handle_ != nullptr)
+        ZipClose(handle_);
 }
 
 void ZipArchive::Add(const std::u16string& entryName, const std::u16string& sourcePath)
 {
-    if (ZipAddFile(m_handle, entryName, sourcePath) != kZipOk)
+    if (ZipAddFile(handle_, entryName, sourcePath) != kZipOk)
         throw CompressError("Cant add file to archive: " + WStringToString(sourcePath) + ".");
 }
 
 void ZipArchive::Close()
 {
-    if (m_handle == nullptr)
+    if (handle_ == nullptr)
         return;
-    ZipHandle* handle = m_handle;
-    m_handle = nullptr;
+    ZipHandle* handle = handle_;
+    handle_ = nullptr;
     if (ZipClose(handle) != kZipOk)
         throw CompressError("Cant close zip archive.");
 }

@@ -136,19 +136,19 @@ namespace Preprocessing {
 Extractor::Extractor(float unitScale, std::shared_ptr<::Converter::PageElementExtractor> pageElements,
     std::shared_ptr<TextExtractor> textExtractor, std::u16string documentPath,
     std::shared_ptr<::Converter::RasterImageExtractor> rasterImages)
-    : m_unitScale(unitScale),
-      m_pageElements(std::move(pageElements)),
-      m_textExtractor(std::move(textExtractor)),
-      m_tableExtractor(m_textExtractor),
-      m_documentPath(std::move(documentPath)),
-      m_rasterImages(std::move(rasterImages)),
-      m_complexImages(unitScale)
+    : unitScale_(unitScale),
+      pageElements_(std::move(pageElements)),
+      textExtractor_(std::move(textExtractor)),
+      tableExtractor_(textExtractor_),
+      documentPath_(std::move(documentPath)),
+      rasterImages_(std::move(rasterImages)),
+      complexImages_(unitScale)
 {
 }
 
 Math::Matrix Extractor::PageMatrix(int rotation, const Math::Rectangle& cropBox, float pageScale) const
 {
-    const float k = m_unitScale * 100 * pageScale / 100;
+    const float k = unitScale_ * 100 * pageScale / 100;
     Math::Matrix m(k, 0, 0, k, 0, 0);
     m = Math::Matrix(1, 0, 0, -1, 0, 0) * m;
     float sine = 0;
@@ -165,11 +165,11 @@ ExtractedObjectList Extractor::Extract(PageContext& page, const Math::Matrix& pa
 {
     if (!page.page)
         return {};
-    m_pageElements->ProcessPage(&page);
-    const PageElementExtractor& elements = *m_pageElements;
+    pageElements_->ProcessPage(&page);
+    const PageElementExtractor& elements = *pageElements_;
     const Core::PDFPage* object = page.page->GetPageObject();
     const int rotation = object ? object->GetRotate() : 0;
-    const LinkList links = CollectPageLinks(m_pageElements->GetLinkAnnotations(), m_documentPath);
+    const LinkList links = CollectPageLinks(pageElements_->GetLinkAnnotations(), documentPath_);
 
     // Text is cut wherever another object is drawn between its elements.
     std::map<std::shared_ptr<Core::PageElement>, int> phraseIndices;
@@ -191,7 +191,7 @@ ExtractedObjectList Extractor::Extract(PageContext& page, const Math::Matrix& pa
         const TextBlockEntry entry{block, splitIndices};
         for (const SequenceRange& range : SplitSequenceIntoRanges(phraseIndices, entry)) {
             const TextItem item = ToTextItem(range);
-            if (ExtractedObjectPtr text = ExtractText(*m_textExtractor, item, pageMatrix, rotation, links))
+            if (ExtractedObjectPtr text = ExtractText(*textExtractor_, item, pageMatrix, rotation, links))
                 result[item.zOrder].push_back(std::move(text));
         }
         block.reset();
@@ -199,7 +199,7 @@ ExtractedObjectList Extractor::Extract(PageContext& page, const Math::Matrix& pa
     page.textList.clear();
     for (const auto& [index, candidate] : elements.GetTables()) {
         if (candidate)
-            result[index].push_back(m_tableExtractor.Extract(*candidate, pageMatrix, rotation, links));
+            result[index].push_back(tableExtractor_.Extract(*candidate, pageMatrix, rotation, links));
     }
     auto store = [&](int key, ExtractedObjectPtr object, const Core::PageElement* element) {
         if (!object)
@@ -210,10 +210,10 @@ ExtractedObjectList Extractor::Extract(PageContext& page, const Math::Matrix& pa
         }
         result[key].push_back(std::move(object));
     };
-    if (m_rasterImages) {
+    if (rasterImages_) {
         for (const auto& [index, element] : elements.GetRasterImages()) {
             if (element)
-                store(index, m_rasterImages->Extract(pageMatrix, locker, element, page.page), element.get());
+                store(index, rasterImages_->Extract(pageMatrix, locker, element, page.page), element.get());
         }
     }
     for (const auto& [index, group] : elements.GetImageGroups()) {
@@ -237,7 +237,7 @@ ExtractedObjectList Extractor::Extract(PageContext& page, const Math::Matrix& pa
         for (size_t slot = 0; slot < partitions.size(); ++slot) {
             if (partitions[slot].empty())
                 continue;
-            ExtractedObjectPtr picture = m_complexImages.Extract(partitions[slot], pageMatrix, locker, page.page);
+            ExtractedObjectPtr picture = complexImages_.Extract(partitions[slot], pageMatrix, locker, page.page);
             if (!picture)
                 continue;
             if (partitionLinks[slot])
@@ -247,11 +247,11 @@ ExtractedObjectList Extractor::Extract(PageContext& page, const Math::Matrix& pa
     }
     for (const auto& [index, element] : elements.GetVectorElements()) {
         if (element)
-            store(index, m_vectorImages.Extract(pageMatrix, element, page.page), element.get());
+            store(index, vectorImages_.Extract(pageMatrix, element, page.page), element.get());
     }
     for (const auto& [index, element] : elements.GetShadings()) {
         if (element)
-            store(index, m_shadingImages.Extract(pageMatrix, locker, element, page.page), element.get());
+            store(index, shadingImages_.Extract(pageMatrix, locker, element, page.page), element.get());
     }
     ExtractedObjectList objects;
     for (auto& [key, list] : result)

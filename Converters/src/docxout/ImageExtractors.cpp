@@ -147,7 +147,7 @@ std::shared_ptr<RasterImageObject> SaveBitmapPicture(const std::shared_ptr<graph
 }
 
 RasterImageExtractor::RasterImageExtractor(std::shared_ptr<Core::Document> document, float scale)
-    : Preprocessing::RasterImageExtractor(std::move(document)), m_scale(scale)
+    : Preprocessing::RasterImageExtractor(std::move(document)), scale_(scale)
 {
 }
 
@@ -160,10 +160,10 @@ bool RasterImageExtractor::HoldsBrokenJpeg(const std::shared_ptr<Core::PageEleme
 {
     const auto raster = std::dynamic_pointer_cast<Core::RasterImage>(element);
     const auto xobject = raster ? std::dynamic_pointer_cast<Core::XObjectImage>(raster->GetXObject()) : nullptr;
-    if (!xobject || !xobject->GetReference() || !m_document)
+    if (!xobject || !xobject->GetReference() || !document_)
         return false;
     try {
-        Core::PDFObjectStream* stream = m_document->GetFile().Load_Decrypt_Stream(*xobject->GetReference());
+        Core::PDFObjectStream* stream = document_->GetFile().Load_Decrypt_Stream(*xobject->GetReference());
         if (!stream || Preprocessing::SingleFilterKind(*stream) != Core::EFK_DCT || !stream->GetData())
             return false;
         return !IsCompleteJpeg(stream->GetData(), static_cast<size_t>(std::max(0, stream->GetDataLength())));
@@ -187,7 +187,7 @@ std::shared_ptr<RasterImageObject> RasterImageExtractor::Extract(const Math::Mat
     if (Preprocessing::GetFormXObject(element) || Preprocessing::IsUpscaled(element)
         || Preprocessing::HasMask(element)) {
         const Preprocessing::RenderedImage rendered =
-            Preprocessing::RenderElementGroup({element}, pageMatrix, page, m_scale);
+            Preprocessing::RenderElementGroup({element}, pageMatrix, page, scale_);
         if (!rendered.bitmap)
             return nullptr;
         frame.rect = Flagged(rendered.rect);
@@ -226,7 +226,7 @@ ComplexImageExtractor::Extract(const std::vector<std::shared_ptr<Core::PageEleme
 {
     if (!page)
         return nullptr;
-    const Preprocessing::RenderedImage rendered = Preprocessing::RenderElementGroup(group, pageMatrix, page, m_scale);
+    const Preprocessing::RenderedImage rendered = Preprocessing::RenderElementGroup(group, pageMatrix, page, scale_);
     if (!rendered.bitmap)
         return nullptr;
     ObjectFrame frame = EmptyFrame();

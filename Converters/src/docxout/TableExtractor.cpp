@@ -139,13 +139,13 @@ void TableExtractor::BuildCells(const CellList& cells, TableObject& table, const
 void TableExtractor::FillCellText(const Cell& cell, TableCell& wordCell, const Math::Matrix& pageMatrix,
     int pageRotation, const LinkList& links)
 {
-    if (!m_textExtractor)
+    if (!textExtractor_)
         return;
     for (const auto& block : cell.text) {
         if (!block)
             continue;
         const ExtractedObjectPtr object =
-            ExtractText(*m_textExtractor, WholeBlockItem(block), pageMatrix, pageRotation, links);
+            ExtractText(*textExtractor_, WholeBlockItem(block), pageMatrix, pageRotation, links);
         auto text = std::dynamic_pointer_cast<TextObject>(object);
         if (!text)
             continue;

@@ -146,24 +146,24 @@ class TextObjectBuilder {
 public:
     TextObjectBuilder(FontMetricsCorrector& metrics, float scale, const TextItem& item, const ObjectFrame& frame,
         const Math::Matrix& pageMatrix, const LinkList& links)
-        : m_metrics(metrics),
-          m_scale(scale),
-          m_block(*item.block),
-          m_pageMatrix(pageMatrix),
-          m_allLinks(links),
-          m_direction(frame.angle),
-          m_object(std::make_shared<TextObject>(frame))
+        : metrics_(metrics),
+          scale_(scale),
+          block_(*item.block),
+          pageMatrix_(pageMatrix),
+          allLinks_(links),
+          direction_(frame.angle),
+          object_(std::make_shared<TextObject>(frame))
     {
     }
 
     std::shared_ptr<TextObject> Build(const TextItem& item)
     {
         const std::vector<VisitedPosition> positions = CollectPositions(item);
-        m_links = AnnotationLinks(m_allLinks, TextBox(positions));
-        const size_t firstParagraph = std::min(item.begin.paragraph, m_block.paragraphs.size());
+        links_ = AnnotationLinks(allLinks_, TextBox(positions));
+        const size_t firstParagraph = std::min(item.begin.paragraph, block_.paragraphs.size());
         AppendEntry(firstParagraph);
         if (!positions.empty())
-            m_lineBox = m_metrics.GetCorrectedBox(*positions.front().phrase);
+            lineBox_ = metrics_.GetCorrectedBox(*positions.front().phrase);
         const VisitedPosition* previous = nullptr;
         for (size_t i = 0; i < positions.size(); ++i) {
             const VisitedPosition& p = positions[i];
@@ -173,14 +173,14 @@ public:
         }
         SetEntryPlace();
         if (previous && !previous->lineEnd) {
-            FinishLine(Transform(m_lineBox));
+            FinishLine(Transform(lineBox_));
             MarkLineEnd();
         }
-        if (std::fabs(m_object->angle) < kAngleTolerance && !m_object->paragraphs.empty()) {
-            m_object->rect.y2 = m_object->paragraphs.front().position;
-            m_object->rect.y1 = m_object->paragraphs.back().position + m_object->paragraphs.back().height;
+        if (std::fabs(object_->angle) < kAngleTolerance && !object_->paragraphs.empty()) {
+            object_->rect.y2 = object_->paragraphs.front().position;
+            object_->rect.y1 = object_->paragraphs.back().position + object_->paragraphs.back().height;
         }
-        return m_object;
+        return object_;
     }
 
 private:
@@ -189,61 +189,61 @@ private:
         const Core::CPhrase& element = *p.phrase;
         if (q && q->lineEnd) {
             const Math::Rectangle local = element.GetLocalBBox();
-            m_lineBox.x1 = local.x1;
-            m_lineBox.x2 = local.x2;
+            lineBox_.x1 = local.x1;
+            lineBox_.x2 = local.x2;
             ClearLine();
         }
         if (q && q->position.paragraph != p.position.paragraph) {
             if (!q->lineEnd) {
-                FinishLine(Transform(m_lineBox));
+                FinishLine(Transform(lineBox_));
                 MarkLineEnd();
             }
             SetEntryPlace();
-            m_lineBox = m_metrics.GetCorrectedBox(element);
+            lineBox_ = metrics_.GetCorrectedBox(element);
             AppendEntry(p.position.paragraph);
         }
-        Extend(m_lineBox, m_metrics.GetCorrectedBox(element));
+        Extend(lineBox_, metrics_.GetCorrectedBox(element));
         std::vector<TextExtractor::SplitPart> parts = MeasureSpacing(p, next);
         if (parts.empty())
             RecordGap();
         if (p.lineEnd) {
-            FinishLine(Transform(m_lineBox));
+            FinishLine(Transform(lineBox_));
         } else if (!parts.empty()) {
             AddParts(p, parts);
             return;
         }
-        if (m_gapCount > kMaxGaps - 1)
-            m_gapToNext = 0;
-        else if (m_gapToNext > 0)
-            ++m_gapCount;
-        m_object->AddText(element, p.lineEnd, LinksOf(element), m_gapToNext);
+        if (gapCount_ > kMaxGaps - 1)
+            gapToNext_ = 0;
+        else if (gapToNext_ > 0)
+            ++gapCount_;
+        object_->AddText(element, p.lineEnd, LinksOf(element), gapToNext_);
     }
 
     std::vector<TextExtractor::SplitPart> MeasureSpacing(const VisitedPosition& p, const VisitedPosition* next)
     {
-        m_gapToNext = 0;
-        m_trailingExcess = 0;
+        gapToNext_ = 0;
+        trailingExcess_ = 0;
         std::vector<TextExtractor::SplitPart> parts;
-        if (m_gapCount >= kMaxGaps)
+        if (gapCount_ >= kMaxGaps)
             return parts;
         const Core::CPhrase& element = *p.phrase;
         const Math::Rectangle box = element.GetLocalBBox();
         const Math::Matrix m = element.GetRenderingMatrix();
         if (!next || next->lineEnd) {
-            m_trailingExcess = std::fabs(box.x2 - box.x1) - std::fabs(TextExtractor::VisibleAdvance(element) * m.a);
+            trailingExcess_ = std::fabs(box.x2 - box.x1) - std::fabs(TextExtractor::VisibleAdvance(element) * m.a);
             return parts;
         }
         const float x = next->phrase->GetRenderingMatrix().e;
         float negative = 0;
-        m_gapToNext = x - box.x2;
-        if (m_gapToNext < 0) {
-            negative = m_gapToNext;
-            m_gapToNext = 0;
+        gapToNext_ = x - box.x2;
+        if (gapToNext_ < 0) {
+            negative = gapToNext_;
+            gapToNext_ = 0;
         }
         float visible = 0;
         parts = TextExtractor::SplitAtSpaces(element, visible);
         const float visibleWidth = std::fabs(visible * m.a);
-        m_trailingExcess = std::max(0.0f, std::fabs(box.x2 - box.x1) - visibleWidth + negative);
+        trailingExcess_ = std::max(0.0f, std::fabs(box.x2 - box.x1) - visibleWidth + negative);
         const float freeSpace = std::max(0.0f, x - m.e - visibleWidth);
         const float n = static_cast<float>(parts.size());
         if (parts.empty() || (freeSpace / n > -0.5f && freeSpace / n < 0.5f)) {
@@ -253,94 +253,93 @@ private:
         // The free space is shared out evenly after every part but the last,
         // which ends where the next element begins.
         float end = m.e;
-        m_partEnds.clear();
+        partEnds_.clear();
         for (size_t i = 0; i + 1 < parts.size(); ++i) {
             end = end + freeSpace / n + std::fabs(parts[i].advance * m.a);
-            m_partEnds.push_back(end);
+            partEnds_.push_back(end);
         }
-        m_partEnds.push_back(x);
+        partEnds_.push_back(x);
         return parts;
     }
 
-    float Scaled(float value) const { return std::fabs(m_pageMatrix.a * value + m_pageMatrix.c * value); }
+    float Scaled(float value) const { return std::fabs(pageMatrix_.a * value + pageMatrix_.c * value); }
 
     void RecordGap()
     {
-        if (m_gapCount >= kMaxGaps)
+        if (gapCount_ >= kMaxGaps)
             return;
-        const float gap = std::fabs((m_pageMatrix.a + m_pageMatrix.c) * m_gapToNext);
-        const float trailing =
-            m_trailingExcess < 0 ? 0 : std::fabs((m_pageMatrix.a + m_pageMatrix.c) * m_trailingExcess);
-        m_gapToNext = gap;
-        m_trailingExcess = trailing;
-        const float threshold = m_scale * kGapThresholdFactor;
+        const float gap = std::fabs((pageMatrix_.a + pageMatrix_.c) * gapToNext_);
+        const float trailing = trailingExcess_ < 0 ? 0 : std::fabs((pageMatrix_.a + pageMatrix_.c) * trailingExcess_);
+        gapToNext_ = gap;
+        trailingExcess_ = trailing;
+        const float threshold = scale_ * kGapThresholdFactor;
         if (gap < threshold && trailing < threshold) {
-            m_gapToNext = 0;
+            gapToNext_ = 0;
             return;
         }
-        const float length = m_direction.Along(Transform(m_lineBox));
-        m_pieceEnd = length - m_trailingExcess;
-        m_pieceLengths.push_back(std::max(0.0f, m_pieceEnd - m_pieceStart));
-        m_gapToNext = length + m_gapToNext;
-        m_pieceStart = m_gapToNext;
+        const float length = direction_.Along(Transform(lineBox_));
+        pieceEnd_ = length - trailingExcess_;
+        pieceLengths_.push_back(std::max(0.0f, pieceEnd_ - pieceStart_));
+        gapToNext_ = length + gapToNext_;
+        pieceStart_ = gapToNext_;
     }
 
     void AddParts(const VisitedPosition& p, const std::vector<TextExtractor::SplitPart>& parts)
     {
         const Math::Matrix m = p.phrase->GetRenderingMatrix();
-        m_pieceEnd = m_direction.Along(Transform(m_lineBox)) - m_direction.Along(Transform(p.phrase->GetLocalBBox()));
+        pieceEnd_ = direction_.Along(Transform(lineBox_)) - direction_.Along(Transform(p.phrase->GetLocalBBox()));
         for (size_t i = 0; i < parts.size(); ++i) {
             const bool last = i + 1 == parts.size();
             if (last)
-                m_pieceEnd += m_direction.Along(Transform(parts[i].phrase->GetLocalBBox()));
+                pieceEnd_ += direction_.Along(Transform(parts[i].phrase->GetLocalBBox()));
             else
-                m_pieceEnd += Scaled(std::fabs(parts[i].advance * m.a));
-            m_pieceLengths.push_back(std::max(0.0f, m_pieceEnd - m_pieceStart));
-            m_pieceStart = Scaled(m_partEnds[i]) - Scaled(m_lineBox.x1);
-            if (m_gapCount < kMaxGaps) {
-                if (m_pieceStart > 0)
-                    ++m_gapCount;
+                pieceEnd_ += Scaled(std::fabs(parts[i].advance * m.a));
+            pieceLengths_.push_back(std::max(0.0f, pieceEnd_ - pieceStart_));
+            pieceStart_ = Scaled(partEnds_[i]) - Scaled(lineBox_.x1);
+            if (gapCount_ < kMaxGaps) {
+                if (pieceStart_ > 0)
+                    ++gapCount_;
             } else {
-                m_pieceStart = 0;
+                pieceStart_ = 0;
             }
-            m_object->AddText(*parts[i].phrase, last && p.lineEnd, LinksOf(*parts[i].phrase), m_pieceStart);
+            object_->AddText(*parts[i].phrase, last && p.lineEnd, LinksOf(*parts[i].phrase), pieceStart_);
         }
     }
 
     void FinishLine(const Math::Rectangle& r)
     {
         Preprocessing::LineRecord line;
-        line.length = m_direction.Along(r);
-        line.start = m_direction.LineStart(r);
-        if (m_pieceLengths.empty())
-            m_lineBox.x2 -= m_trailingExcess;
+        line.length = direction_.Along(r);
+        line.start = direction_.LineStart(r);
+        if (pieceLengths_.empty())
+            lineBox_.x2 -= trailingExcess_;
         else
-            m_pieceLengths.push_back(std::max(0.0f, line.length - m_pieceStart));
-        line.pieceLengths = m_pieceLengths;
-        m_object->paragraphs.back().lines.push_back(std::move(line));
+            pieceLengths_.push_back(std::max(0.0f, line.length - pieceStart_));
+        line.pieceLengths = pieceLengths_;
+        object_->paragraphs.back().lines.push_back(std::move(line));
         ClearLine();
     }
 
     void MarkLineEnd()
     {
-        auto& runs = m_object->paragraphs.back().runs;
+        auto& runs = object_->paragraphs.back().runs;
         if (!runs.empty())
             runs.back().runBreak = true;
     }
 
     void SetEntryPlace()
     {
-        const Math::Rectangle r = Transform(m_lineBox);
-        Preprocessing::ParagraphEntry& entry = m_object->paragraphs.back();
-        entry.height = m_direction.Across(r);
-        entry.position = m_direction.ParagraphPosition(r);
+        const Math::Rectangle r = Transform(lineBox_);
+        Preprocessing::ParagraphEntry& entry = object_->paragraphs.back();
+        entry.height = direction_.Across(r);
+        entry.position = direction_.ParagraphPosition(r);
     }
 
     void AppendEntry(size_t paragraphIndex)
     {
         Preprocessing::ParagraphEntry entry;
-        if (paragraphIndex < m_block.paragraphs.size()) {
-            const Core::TextParagraph& paragraph = m_block.paragraphs[paragraphIndex];
+        if (paragraphIndex < block_.paragraphs.size()) {
+            const Core::TextParagraph& paragraph = block_.paragraphs[paragraphIndex];
             entry.spaceBefore = paragraph.spaceBefore;
             entry.leftIndent = paragraph.leftIndent;
             entry.rightIndent = paragraph.rightIndent;
@@ -349,24 +348,24 @@ private:
             entry.lineSpacing = paragraph.lineSpacing;
             entry.alignment = paragraph.alignment;
         }
-        m_object->paragraphs.push_back(std::move(entry));
+        object_->paragraphs.push_back(std::move(entry));
     }
 
     void ClearLine()
     {
-        m_pieceStart = 0;
-        m_pieceEnd = 0;
-        m_gapToNext = 0;
-        m_trailingExcess = 0;
-        m_gapCount = 0;
-        m_pieceLengths.clear();
+        pieceStart_ = 0;
+        pieceEnd_ = 0;
+        gapToNext_ = 0;
+        trailingExcess_ = 0;
+        gapCount_ = 0;
+        pieceLengths_.clear();
     }
 
     // A block-space box in output space, the lower edge in y1.
     Math::Rectangle Transform(const Math::Rectangle& box) const
     {
-        Math::Tetragon quad = m_block.RectToQuad(box);
-        m_pageMatrix.TransformTetragon(quad);
+        Math::Tetragon quad = block_.RectToQuad(box);
+        pageMatrix_.TransformTetragon(quad);
         Math::Rectangle r = quad.GetBoundingRect();
         std::swap(r.y1, r.y2);
         r.flag1 = true;
@@ -383,7 +382,7 @@ private:
         for (const VisitedPosition& p : positions) {
             if (!p.phrase)
                 continue;
-            const Math::Rectangle r = m_block.RectToQuad(p.phrase->GetLocalBBox()).GetBoundingRect();
+            const Math::Rectangle r = block_.RectToQuad(p.phrase->GetLocalBBox()).GetBoundingRect();
             const float x0 = std::min(r.x1, r.x2);
             const float x1 = std::max(r.x1, r.x2);
             const float y0 = std::min(r.y1, r.y2);
@@ -409,33 +408,33 @@ private:
     Preprocessing::TextAttachments LinksOf(const Core::CPhrase& phrase) const
     {
         Preprocessing::TextAttachments attachments;
-        if (m_links.empty())
+        if (links_.empty())
             return attachments;
-        const Math::Rectangle box = m_block.RectToQuad(phrase.GetLocalBBox()).GetBoundingRect();
+        const Math::Rectangle box = block_.RectToQuad(phrase.GetLocalBBox()).GetBoundingRect();
         std::vector<Math::Rectangle> glyphs;
         for (size_t i = 0; i < phrase.GetSymbols().size(); ++i)
-            glyphs.push_back(m_block.RectToQuad(phrase.GetSymbolBBox(static_cast<int>(i))).GetBoundingRect());
-        for (auto& part : Preprocessing::CollectLinkParts(m_links, box, glyphs))
+            glyphs.push_back(block_.RectToQuad(phrase.GetSymbolBBox(static_cast<int>(i))).GetBoundingRect());
+        for (auto& part : Preprocessing::CollectLinkParts(links_, box, glyphs))
             attachments.push_back(std::move(part));
         return attachments;
     }
 
-    FontMetricsCorrector& m_metrics;
-    float m_scale;
-    const Core::TextBlock& m_block;
-    Math::Matrix m_pageMatrix;
-    const LinkList& m_allLinks;
-    std::vector<Preprocessing::AnnotationLinkPtr> m_links;
-    Direction m_direction;
-    std::shared_ptr<TextObject> m_object;
-    Math::Rectangle m_lineBox{0, 0, 0, 0};
-    float m_pieceStart = 0;
-    float m_pieceEnd = 0;
-    float m_gapToNext = 0;
-    float m_trailingExcess = 0;
-    std::vector<float> m_pieceLengths;
-    std::vector<float> m_partEnds;
-    int m_gapCount = 0;
+    FontMetricsCorrector& metrics_;
+    float scale_;
+    const Core::TextBlock& block_;
+    Math::Matrix pageMatrix_;
+    const LinkList& allLinks_;
+    std::vector<Preprocessing::AnnotationLinkPtr> links_;
+    Direction direction_;
+    std::shared_ptr<TextObject> object_;
+    Math::Rectangle lineBox_{0, 0, 0, 0};
+    float pieceStart_ = 0;
+    float pieceEnd_ = 0;
+    float gapToNext_ = 0;
+    float trailingExcess_ = 0;
+    std::vector<float> pieceLengths_;
+    std::vector<float> partEnds_;
+    int gapCount_ = 0;
 };
 
 } // namespace
@@ -483,7 +482,7 @@ std::vector<VisitedPosition> CollectPositions(const TextItem& item)
 }
 
 TextExtractor::TextExtractor(std::shared_ptr<FontRepository> fontRepository, float scale)
-    : m_metrics(std::move(fontRepository)), m_scale(scale)
+    : metrics_(std::move(fontRepository)), scale_(scale)
 {
 }
 
@@ -542,7 +541,7 @@ std::shared_ptr<TextObject> TextExtractor::BuildTextObject(const TextItem& item,
 {
     if (!item.block)
         return std::make_shared<TextObject>(frame);
-    TextObjectBuilder builder(m_metrics, m_scale, item, frame, pageMatrix, links);
+    TextObjectBuilder builder(metrics_, scale_, item, frame, pageMatrix, links);
     return builder.Build(item);
 }
 

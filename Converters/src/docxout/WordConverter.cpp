@@ -75,12 +75,12 @@ float PageScale(const Math::Rectangle& cropBox)
 
 Converter::Converter(const ConvertParameters& parameters)
     : ::Converter::BaseConverter(parameters),
-      m_outputPath(Text(parameters.outputPath)),
-      m_inputPath(Text(parameters.inputPath)),
-      m_useWord(parameters.saveThroughOffice != 0),
-      m_directDocx(parameters.saveThroughOffice == 0),
-      m_workingFolder(Text(parameters.temporaryFolder)),
-      m_word(std::make_shared<WordApplication>(parameters.saveThroughOffice != 0, parameters.officeDialog,
+      outputPath_(Text(parameters.outputPath)),
+      inputPath_(Text(parameters.inputPath)),
+      useWord_(parameters.saveThroughOffice != 0),
+      directDocx_(parameters.saveThroughOffice == 0),
+      workingFolder_(Text(parameters.temporaryFolder)),
+      word_(std::make_shared<WordApplication>(parameters.saveThroughOffice != 0, parameters.officeDialog,
           parameters.callerValue, Text(parameters.applicationFolder)))
 {
 }
@@ -96,46 +96,46 @@ bool Converter::Prepare()
 {
     // Word (a private headless LibreOffice here) is started once for the
     // whole conversion; without it the DOCX package is written directly.
-    if (!m_word->Initialize()) {
-        m_useWord = false;
-        m_directDocx = true;
+    if (!word_->Initialize()) {
+        useWord_ = false;
+        directDocx_ = true;
     }
-    m_split = std::make_shared<SplitFileManager>(&m_locker, m_word.get());
-    const int wordVersion = m_useWord ? m_word->GetWordVersion() : 12;
+    split_ = std::make_shared<SplitFileManager>(&locker_, word_.get());
+    const int wordVersion = useWord_ ? word_->GetWordVersion() : 12;
     // Set here, not at construction: Prepare runs under the page loop's
     // process-wide lock, so a conversion started on another thread cannot
     // move this one's working files into its own folder.
-    SetWorkingFolder(m_workingFolder);
-    m_fontRepository = CreateFontRepository();
-    m_textExtractor = std::make_shared<TextExtractor>(m_fontRepository, kUnitScale);
-    m_chain = std::make_shared<Preprocessing::Extractor>(kUnitScale,
-        std::make_shared<::Converter::PageElementExtractor>(), m_textExtractor, m_inputPath,
-        std::make_shared<::Converter::RasterImageExtractor>(GetDocument(), kUnitScale));
+    SetWorkingFolder(workingFolder_);
+    fontRepository_ = CreateFontRepository();
+    textExtractor_ = std::make_shared<TextExtractor>(fontRepository_, kUnitScale);
+    chain_ =
+        std::make_shared<Preprocessing::Extractor>(kUnitScale, std::make_shared<::Converter::PageElementExtractor>(),
+            textExtractor_, inputPath_, std::make_shared<::Converter::RasterImageExtractor>(GetDocument(), kUnitScale));
     const std::u16string folder = GetWorkingFolder() + u"/" + ToUtf16(Common::GenerateUuidString());
-    m_package = std::make_shared<OpenXMLDocument>(folder);
-    m_stream = std::make_shared<MainStream>(m_useWord, wordVersion, m_package.get());
-    m_context = std::make_shared<GlobalContext>();
-    m_context->package = m_package.get();
-    m_context->stream = m_stream.get();
-    m_context->locker = &m_locker;
-    m_context->fontRepository = m_fontRepository.get();
-    m_textMeter = std::make_shared<InstalledTextMeter>();
-    m_context->textMeter = m_textMeter.get();
-    m_context->useWord = m_useWord;
-    m_context->docx = m_directDocx;
-    m_context->wordVersion = wordVersion;
+    package_ = std::make_shared<OpenXMLDocument>(folder);
+    stream_ = std::make_shared<MainStream>(useWord_, wordVersion, package_.get());
+    context_ = std::make_shared<GlobalContext>();
+    context_->package = package_.get();
+    context_->stream = stream_.get();
+    context_->locker = &locker_;
+    context_->fontRepository = fontRepository_.get();
+    textMeter_ = std::make_shared<InstalledTextMeter>();
+    context_->textMeter = textMeter_.get();
+    context_->useWord = useWord_;
+    context_->docx = directDocx_;
+    context_->wordVersion = wordVersion;
     return true;
 }
 
 void Converter::OpenBody()
 {
-    if (m_bodyOpen)
+    if (bodyOpen_)
         return;
-    m_stream->Open(m_locker);
-    m_bodyOpen = true;
+    stream_->Open(locker_);
+    bodyOpen_ = true;
     // Every body is a document of its own: its first WordArt brings the
     // shape type along.
-    m_context->wordArtPending = true;
+    context_->wordArtPending = true;
 }
 
 void Converter::ExportPage(PageContext& page)
@@ -152,11 +152,11 @@ void Converter::ExportPage(PageContext& page)
         // the largest page Word takes.
         const float unit = GetPageOutputScaleX() / kDefaultOutputScale;
         const Math::Rectangle unitCrop(crop.x1 * unit, crop.y1 * unit, crop.x2 * unit, crop.y2 * unit);
-        m_context->scale = unit * PageScale(unitCrop);
+        context_->scale = unit * PageScale(unitCrop);
         const Core::PDFPage* object = page.page->GetPageObject();
         const int rotation = object ? object->GetRotate() : 0;
-        const Math::Matrix matrix = m_chain->PageMatrix(rotation, crop, m_context->scale);
-        objects = m_chain->Extract(page, matrix, &m_locker);
+        const Math::Matrix matrix = chain_->PageMatrix(rotation, crop, context_->scale);
+        objects = chain_->Extract(page, matrix, &locker_);
         JoinStackedText(objects);
         const float step = objects.empty() ? 0 : 1.0f / static_cast<float>(objects.size());
         if (!Cancelled()) {
@@ -166,7 +166,7 @@ void Converter::ExportPage(PageContext& page)
             pageRect.flag1 = true;
             pageRect.flag2 = true;
             auto table = std::make_unique<WordMainContentTable>([this] { return Cancelled(); },
-                [this](float value) { SetExportProgress(value); }, m_context, &position, step);
+                [this](float value) { SetExportProgress(value); }, context_, &position, step);
             LayoutRequest request;
             request.table = table.get();
             request.objects = &objects;
@@ -178,11 +178,11 @@ void Converter::ExportPage(PageContext& page)
                 const int pages = static_cast<int>(GetLastPage() - GetFirstPage() + 1);
                 int kind = kMiddlePage;
                 if (page.pageIndex == GetFirstPage()) {
-                    m_pagesInChunk = 0;
+                    pagesInChunk_ = 0;
                     kind = kFirstPage;
                 }
                 OpenBody();
-                if (m_pagesInChunk == pages - 1)
+                if (pagesInChunk_ == pages - 1)
                     kind = kLastPage;
                 if (pages == 1)
                     kind = kOnlyPage;
@@ -190,10 +190,10 @@ void Converter::ExportPage(PageContext& page)
                 // A DOCX body holds the block in a paragraph of its own,
                 // which would push the page's flow down by a line: a page
                 // without floating objects has none.
-                const bool pictures = !backList.empty() || !frontList.empty() || !m_directDocx;
+                const bool pictures = !backList.empty() || !frontList.empty() || !directDocx_;
                 if (pictures)
-                    m_stream->BeginPicture();
-                WordExporter exporter(m_context, -1);
+                    stream_->BeginPicture();
+                WordExporter exporter(context_, -1);
                 for (ExtractedObjectList* list : {&backList, &frontList}) {
                     for (size_t i = 0; i < list->size() && !Cancelled(); ++i) {
                         WriteFloatingObject(*(*list)[i], exporter);
@@ -202,10 +202,10 @@ void Converter::ExportPage(PageContext& page)
                     }
                 }
                 if (pictures)
-                    m_stream->EndPicture();
+                    stream_->EndPicture();
                 table->WritePage(std::fabs(pageRect.x2 - pageRect.x1), std::fabs(pageRect.y1 - pageRect.y2), kind);
                 Flush(kind);
-                ++m_pagesInChunk;
+                ++pagesInChunk_;
             }
         }
         if (Cancelled() && !written)
@@ -221,12 +221,12 @@ void Converter::ExportPage(PageContext& page)
 
 bool Converter::SplitMode() const
 {
-    return m_useWord && !m_directDocx && m_context && m_context->wordVersion >= 12;
+    return useWord_ && !directDocx_ && context_ && context_->wordVersion >= 12;
 }
 
 void Converter::MergeBody()
 {
-    if (!m_bodyOpen)
+    if (!bodyOpen_)
         return;
     FinishBody();
     // The page file goes whether Word took it or not: no working file is
@@ -235,20 +235,20 @@ void Converter::MergeBody()
         Converter& driver;
         ~DiscardBody()
         {
-            driver.m_stream->Discard(driver.m_locker);
-            driver.m_bodyOpen = false;
-            driver.m_bodyFinished = false;
-            driver.m_context->wordArtPending = true;
+            driver.stream_->Discard(driver.locker_);
+            driver.bodyOpen_ = false;
+            driver.bodyFinished_ = false;
+            driver.context_->wordArtPending = true;
         }
     } discard{*this};
-    m_split->MergePart(m_stream->Path());
+    split_->MergePart(stream_->Path());
 }
 
 void Converter::WriteFloatingObject(::Converter::ExtractedObject& object, WordExporter& exporter)
 {
-    Common::Utf16Stream& body = m_stream->Stream();
+    Common::Utf16Stream& body = stream_->Stream();
     const uint64_t before = body.Tell();
-    m_stream->BeginPictureObject();
+    stream_->BeginPictureObject();
     const uint64_t opened = body.Tell();
     object.Accept(exporter);
     // An object that wrote nothing (a table too wide for Word, a picture
@@ -257,7 +257,7 @@ void Converter::WriteFloatingObject(::Converter::ExtractedObject& object, WordEx
         body.RewindTo(before);
         return;
     }
-    m_stream->EndPictureObject();
+    stream_->EndPictureObject();
 }
 
 int Converter::Flush(int kind)
@@ -269,7 +269,7 @@ int Converter::Flush(int kind)
             MergeBody();
         return 1;
     }
-    if (m_pagesInChunk == 0 && kind == 0)
+    if (pagesInChunk_ == 0 && kind == 0)
         return 1;
     if (kind != kLastPage && kind != kOnlyPage && !Cancelled())
         return 1;
@@ -279,20 +279,20 @@ int Converter::Flush(int kind)
 
 void Converter::FinishBody()
 {
-    if (!m_bodyOpen || m_bodyFinished)
+    if (!bodyOpen_ || bodyFinished_)
         return;
-    m_bodyFinished = true;
+    bodyFinished_ = true;
     // 1: the single WordprocessingML file that a Word before 12 converts;
     // without Word the body is the package's document part and Finish has
     // written the other parts.
-    if (m_stream->Finish() == 1 && !m_word->OpenDocument(m_stream->Path()))
+    if (stream_->Finish() == 1 && !word_->OpenDocument(stream_->Path()))
         throw CriticalDocumentException();
 }
 
 void Converter::WriteEmptyDocument()
 {
     OpenBody();
-    WordMainContentTable table([] { return false; }, [](float) {}, m_context, nullptr, 0);
+    WordMainContentTable table([] { return false; }, [](float) {}, context_, nullptr, 0);
     table.WritePage(21.59f, 27.94f, kOnlyPage);
 }
 
@@ -305,26 +305,26 @@ void Converter::RecordDocumentError()
 
 bool Converter::SaveOutput(const std::u16string& path)
 {
-    if (!m_useWord || m_directDocx)
-        return m_package->Save(path);
-    if (m_context->wordVersion < 12 || m_mergedSaved)
-        return m_word->SaveAs(path);
+    if (!useWord_ || directDocx_)
+        return package_->Save(path);
+    if (context_->wordVersion < 12 || mergedSaved_)
+        return word_->SaveAs(path);
     // The merged document becomes the current one: a second attempt saves
     // that again.
-    m_mergedSaved = true;
-    return m_split->SaveMerged(path);
+    mergedSaved_ = true;
+    return split_->SaveMerged(path);
 }
 
 void Converter::ReleaseWord(bool afterError)
 {
-    if (!m_useWord)
+    if (!useWord_)
         return;
-    m_word->CloseCurrentDocument();
+    word_->CloseCurrentDocument();
     if (!afterError)
-        m_word->CloseMergedDocument();
-    m_word->CloseBlankDocument();
-    m_word->CloseBlankDocument();
-    m_word->QuitIfIdle();
+        word_->CloseMergedDocument();
+    word_->CloseBlankDocument();
+    word_->CloseBlankDocument();
+    word_->QuitIfIdle();
 }
 
 void Converter::Finish()
@@ -335,13 +335,13 @@ void Converter::Finish()
         bool save = true;
         if (Cancelled()) {
             const PartialSaveCallback confirm = GetPartialSaveCallback();
-            save = m_pagesInChunk != 0 && (confirm == nullptr || confirm(GetPartialSaveValue()) != 0);
+            save = pagesInChunk_ != 0 && (confirm == nullptr || confirm(GetPartialSaveValue()) != 0);
         }
         if (save) {
             // Pages the loop skipped, or a cancel during extraction, leave the
             // body open: it is completed before the save. A range without any
             // page written still gives a document of one empty page.
-            if (!m_bodyOpen && !(SplitMode() && m_word->HasMergedDocument()))
+            if (!bodyOpen_ && !(SplitMode() && word_->HasMergedDocument()))
                 WriteEmptyDocument();
             if (SplitMode())
                 MergeBody();
@@ -349,14 +349,14 @@ void Converter::Finish()
                 FinishBody();
             bool saved = false;
             for (int attempt = 0; attempt < kSaveAttempts && !saved; ++attempt)
-                saved = SaveOutput(m_outputPath);
+                saved = SaveOutput(outputPath_);
             if (!saved) {
-                RemoveFile(m_outputPath);
+                RemoveFile(outputPath_);
                 RecordDocumentError();
-            } else if (m_pagesInChunk > 0 && Cancelled()) {
+            } else if (pagesInChunk_ > 0 && Cancelled()) {
                 SetPartialResultSaved(true);
             }
-            m_pagesInChunk = 0;
+            pagesInChunk_ = 0;
         }
         ReleaseWord(false);
     } catch (const CriticalPageException&) {
@@ -367,10 +367,10 @@ void Converter::Finish()
         ReleaseWord(true);
         RecordDocumentError();
     }
-    if (m_stream && m_bodyOpen)
-        m_stream->Discard(m_locker);
+    if (stream_ && bodyOpen_)
+        stream_->Discard(locker_);
     // The office of the conversion ends with its last reference.
-    m_word.reset();
+    word_.reset();
 }
 
 void Converter::CreateCellTextParamAnalyser(std::shared_ptr<BaseCellTextParamAnalyser>& analyser)

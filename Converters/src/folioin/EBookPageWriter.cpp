@@ -64,24 +64,24 @@ std::shared_ptr<Core::Image> MakeImage(const graphics::Bitmap& bitmap, std::shar
 // The bitmap's rows, locked for reading while they are copied.
 class ReadRows {
 public:
-    explicit ReadRows(graphics::Bitmap& bitmap) : m_bitmap(bitmap)
+    explicit ReadRows(graphics::Bitmap& bitmap) : bitmap_(bitmap)
     {
-        m_locked = bitmap.Lock(nullptr, graphics::kLockRead, &m_lock) == graphics::kOk;
+        locked_ = bitmap.Lock(nullptr, graphics::kLockRead, &lock_) == graphics::kOk;
     }
     ~ReadRows()
     {
-        if (m_locked)
-            m_bitmap.Unlock();
+        if (locked_)
+            bitmap_.Unlock();
     }
     ReadRows(const ReadRows&) = delete;
     ReadRows& operator=(const ReadRows&) = delete;
-    bool Locked() const { return m_locked; }
-    const uint8_t* Row(int32_t y) const { return m_lock.data + std::size_t(y) * std::size_t(m_lock.stride); }
+    bool Locked() const { return locked_; }
+    const uint8_t* Row(int32_t y) const { return lock_.data + std::size_t(y) * std::size_t(lock_.stride); }
 
 private:
-    graphics::Bitmap& m_bitmap;
-    graphics::BitmapLock m_lock{};
-    bool m_locked = false;
+    graphics::Bitmap& bitmap_;
+    graphics::BitmapLock lock_{};
+    bool locked_ = false;
 };
 
 // The colour of every pixel, red, green, blue; null on any failure.
@@ -168,11 +168,11 @@ int PlacerStyle(int bits)
 
 EBookPageWriter::EBookPageWriter(std::shared_ptr<Core::Document> document, std::shared_ptr<EBookPageLayout> layout,
     const std::array<float, 4>& margins, bool fontsFailed)
-    : m_document(std::move(document)),
-      m_placer(m_document),
-      m_layout(std::move(layout)),
-      m_margins(margins),
-      m_fontsFailed(fontsFailed)
+    : document_(std::move(document)),
+      placer_(document_),
+      layout_(std::move(layout)),
+      margins_(margins),
+      fontsFailed_(fontsFailed)
 {
 }
 
@@ -194,35 +194,35 @@ PlacedRectangle EBookPageWriter::PlaceRectangle(const EBookFillRect& rect, float
 
 void EBookPageWriter::WritePage(int pageIndex)
 {
-    if (!m_layout || !m_document)
+    if (!layout_ || !document_)
         return;
-    const auto page = m_document->Pages().GetDocumentPages().GetPage(pageIndex);
+    const auto page = document_->Pages().GetDocumentPages().GetPage(pageIndex);
     if (!page || !page->GetPageObject())
         return;
     Core::PDFPage* object = page->GetPageObject();
-    m_displayScale = object->GetUserUnit() * kDisplayScale;
+    displayScale_ = object->GetUserUnit() * kDisplayScale;
     page->EnsureLoaded();
-    m_box = object->GetCropBox();
-    if (m_box.x2 - m_box.x1 == 0 || m_box.y2 - m_box.y1 == 0)
-        m_box = object->GetMediaBox();
-    m_height = std::fabs(m_box.y2 - m_box.y1);
+    box_ = object->GetCropBox();
+    if (box_.x2 - box_.x1 == 0 || box_.y2 - box_.y1 == 0)
+        box_ = object->GetMediaBox();
+    height_ = std::fabs(box_.y2 - box_.y1);
 
     std::size_t position = 0;
-    for (const auto& rect : m_layout->rects) {
+    for (const auto& rect : layout_->rects) {
         if (rect)
             WriteRectangle(page, *rect, position++);
     }
-    for (const auto& line : m_layout->lines) {
+    for (const auto& line : layout_->lines) {
         if (line)
             WriteLine(pageIndex, *line);
     }
     page->SetModified(true);
 
-    if (m_fontsFailed) {
+    if (fontsFailed_) {
         // Text in the stand-in fonts runs wider than laid out: the page
         // grows to hold it.
-        m_box.x2 += m_margins[2];
-        const Math::Rectangle box(m_box.x1, m_box.y1, m_box.x2, m_box.y2);
+        box_.x2 += margins_[2];
+        const Math::Rectangle box(box_.x1, box_.y1, box_.x2, box_.y2);
         object->SetMediaBox(box);
         object->SetCropBox(box);
         object->SetBleedBox(box);
@@ -234,7 +234,7 @@ void EBookPageWriter::WritePage(int pageIndex)
 void EBookPageWriter::WriteRectangle(const std::shared_ptr<Core::Page>& page, const EBookFillRect& rect,
     std::size_t position)
 {
-    const PlacedRectangle placed = PlaceRectangle(rect, m_height, m_margins);
+    const PlacedRectangle placed = PlaceRectangle(rect, height_, margins_);
     Core::CElement_Graphics_State state;
     state.fillColor = Core::Color::MakeRgb(static_cast<float>((rect.colour >> 16) & 0xFF) / 255.0f,
         static_cast<float>((rect.colour >> 8) & 0xFF) / 255.0f, static_cast<float>(rect.colour & 0xFF) / 255.0f);
@@ -248,15 +248,15 @@ void EBookPageWriter::WriteRectangle(const std::shared_ptr<Core::Page>& page, co
 
 void EBookPageWriter::WriteLine(int pageIndex, const EBookPageLine& line)
 {
-    m_lineBlock = -1;
-    m_linePositions.clear();
-    m_lineNextPosition = 0;
-    const auto page = m_document->Pages().GetDocumentPages().GetPage(pageIndex);
+    lineBlock_ = -1;
+    linePositions_.clear();
+    lineNextPosition_ = 0;
+    const auto page = document_->Pages().GetDocumentPages().GetPage(pageIndex);
     for (const auto& object : line.objects) {
         if (!object)
             continue;
         if (object->type == 1)
-            WriteText(pageIndex, static_cast<const EBookText&>(*object), m_lineBlock < 0);
+            WriteText(pageIndex, static_cast<const EBookText&>(*object), lineBlock_ < 0);
         else if (object->type == 2 && page)
             WriteImage(page, static_cast<const EBookImage&>(*object));
     }
@@ -266,35 +266,34 @@ void EBookPageWriter::WriteLine(int pageIndex, const EBookPageLine& line)
 
 void EBookPageWriter::WriteText(int pageIndex, const EBookText& text, bool firstOfLine)
 {
-    const auto page = m_document->Pages().GetDocumentPages().GetPage(pageIndex);
+    const auto page = document_->Pages().GetDocumentPages().GetPage(pageIndex);
     bool written = false;
     try {
         if (firstOfLine) {
-            m_placer.family.clear();
-            m_placer.style = -1;
-            m_placer.size = 0;
-            m_placer.colour = {};
-            m_placer.BeginLine(pageIndex,
-                Math::Point(static_cast<float>(text.x), m_height - static_cast<float>(text.y)));
+            placer_.family.clear();
+            placer_.style = -1;
+            placer_.size = 0;
+            placer_.colour = {};
+            placer_.BeginLine(pageIndex, Math::Point(static_cast<float>(text.x), height_ - static_cast<float>(text.y)));
             if (page && page->GetTextBlockCount() > 0) {
-                m_lineBlock = static_cast<int>(page->GetTextBlockCount()) - 1;
+                lineBlock_ = static_cast<int>(page->GetTextBlockCount()) - 1;
                 page->GetTextBlock(page->GetTextBlockCount() - 1)->width = kLineBlockWidth;
             }
         }
         if (!text.family.empty() && !text.format.empty()) {
-            m_placer.family = std::u16string(text.family.begin(), text.family.end());
-            m_placer.kind = text.format == "Type 1" || text.format == "CFF" ? 0 : 1;
-            m_placer.style = PlacerStyle(text.style);
+            placer_.family = std::u16string(text.family.begin(), text.family.end());
+            placer_.kind = text.format == "Type 1" || text.format == "CFF" ? 0 : 1;
+            placer_.style = PlacerStyle(text.style);
         } else {
-            m_placer.family.clear();
-            m_placer.style = -1;
+            placer_.family.clear();
+            placer_.style = -1;
         }
-        m_placer.size = static_cast<float>(text.size);
-        m_placer.colour = {static_cast<std::uint8_t>(text.colour & 0xFF),
+        placer_.size = static_cast<float>(text.size);
+        placer_.colour = {static_cast<std::uint8_t>(text.colour & 0xFF),
             static_cast<std::uint8_t>((text.colour >> 8) & 0xFF), static_cast<std::uint8_t>((text.colour >> 16) & 0xFF),
             static_cast<std::uint8_t>((text.colour >> 24) & 0xFF)};
-        m_placer.InsertText(text.text);
-        written = m_lineBlock >= 0;
+        placer_.InsertText(text.text);
+        written = lineBlock_ >= 0;
     } catch (const std::exception&) {
         platform::IgnoreError("a run that cannot be placed is left off the page");
     }
@@ -302,10 +301,10 @@ void EBookPageWriter::WriteText(int pageIndex, const EBookText& text, bool first
     // (a word break for a space, a tab, a carriage return or a character no
     // font shows); a line feed takes none, nor does a run taken back.
     for (const char16_t c : text.text)
-        m_linePositions.push_back(written && c != u'\n' ? m_lineNextPosition++ : -1);
-    if (m_fontsFailed && page && page->GetTextBlockCount() > 0) {
+        linePositions_.push_back(written && c != u'\n' ? lineNextPosition_++ : -1);
+    if (fontsFailed_ && page && page->GetTextBlockCount() > 0) {
         const Math::Rectangle bounds = page->GetTextBlock(page->GetTextBlockCount() - 1)->GetBoundingBox();
-        m_box.x2 = std::max(m_box.x2, bounds.x2);
+        box_.x2 = std::max(box_.x2, bounds.x2);
     }
 }
 
@@ -341,10 +340,10 @@ void EBookPageWriter::WriteImage(const std::shared_ptr<Core::Page>& page, const 
         return;
     // The image's unit square, flipped to the screen's downward y, sized to
     // its layout pixels and taken back through the page's display matrix.
-    const float scale = m_displayScale;
+    const float scale = displayScale_;
     const Math::Matrix flip(1, 0, 0, -1, 0, 0);
     const Math::Matrix size(static_cast<float>(image.width), 0, 0, static_cast<float>(image.height), 0, 0);
-    const Math::Matrix display(scale, 0, 0, -scale, -m_box.x1 * scale, m_box.y2 * scale);
+    const Math::Matrix display(scale, 0, 0, -scale, -box_.x1 * scale, box_.y2 * scale);
     const Math::Matrix placed = flip * size * display.GetInverse();
     Math::Rectangle bounds;
     {
@@ -370,28 +369,28 @@ void EBookPageWriter::WriteImage(const std::shared_ptr<Core::Page>& page, const 
 
 void EBookPageWriter::WriteTextLinks(const std::shared_ptr<Core::Page>& page, int pageIndex, const EBookPageLine& line)
 {
-    if (m_lineBlock < 0 || static_cast<std::size_t>(m_lineBlock) >= page->GetTextBlockCount())
+    if (lineBlock_ < 0 || static_cast<std::size_t>(lineBlock_) >= page->GetTextBlockCount())
         return;
     for (const auto& link : line.links) {
         if (!link || link->owner != kOwnerText)
             continue;
         const int first = std::max(link->start, 0);
-        const int end = std::min(link->end, static_cast<int>(m_linePositions.size()));
+        const int end = std::min(link->end, static_cast<int>(linePositions_.size()));
         std::vector<int> positions;
         for (int i = first; i < end; ++i) {
-            if (m_linePositions[static_cast<std::size_t>(i)] >= 0)
-                positions.push_back(m_linePositions[static_cast<std::size_t>(i)]);
+            if (linePositions_[static_cast<std::size_t>(i)] >= 0)
+                positions.push_back(linePositions_[static_cast<std::size_t>(i)]);
         }
         if (positions.empty())
             continue;
         std::optional<Math::Rectangle> rect;
         try {
-            Core::CharIterator at(&m_document->Pages().GetDocumentPages(), pageIndex, m_lineBlock);
+            Core::CharIterator at(&document_->Pages().GetDocumentPages(), pageIndex, lineBlock_);
             int position = 0;
             for (const int wanted : positions) {
                 for (; position < wanted && !at.IsAtEnd(); ++position)
                     at.Increment();
-                if (at.IsAtEnd() || at.GetBlockIndex() != m_lineBlock)
+                if (at.IsAtEnd() || at.GetBlockIndex() != lineBlock_)
                     break;
                 const Math::Rectangle box = QuadBounds(at.GetCharQuad());
                 rect = rect ? Union(*rect, box) : box;
@@ -410,7 +409,7 @@ void EBookPageWriter::WriteTextLinks(const std::shared_ptr<Core::Page>& page, in
 void EBookPageWriter::MakeLink(const std::shared_ptr<Core::Page>& page, const Math::Rectangle& rect,
     const EBookLink& link)
 {
-    Core::CPDF_Root* catalog = m_document->GetRoot();
+    Core::CPDF_Root* catalog = document_->GetRoot();
     auto action = std::make_shared<Core::PDFActionTree>(catalog);
     if (link.type == kLinkExternal) {
         action->AddNode(action->GetTree().GetRoot(),
@@ -421,14 +420,14 @@ void EBookPageWriter::MakeLink(const std::shared_ptr<Core::Page>& page, const Ma
         auto destination = std::make_shared<Core::CPDF_Destination>();
         destination->SetPageIndex(link.page);
         destination->SetFitType(Core::CPDF_Destination::XYZ);
-        destination->SetParameter(Core::CPDF_Destination::Left, m_box.x1);
-        destination->SetParameter(Core::CPDF_Destination::Top, m_box.y2);
+        destination->SetParameter(Core::CPDF_Destination::Left, box_.x1);
+        destination->SetParameter(Core::CPDF_Destination::Top, box_.y2);
         destination->SetParameter(Core::CPDF_Destination::Zoom, 1);
         action->AddNode(action->GetTree().GetRoot(), std::make_shared<Core::PDFActionGoTo>(catalog, destination));
     } else {
         return;
     }
-    auto annotation = std::make_shared<Core::LinkAnnotation>(m_document->GetRepository().get(), catalog);
+    auto annotation = std::make_shared<Core::LinkAnnotation>(document_->GetRepository().get(), catalog);
     annotation->SetRect(rect);
     annotation->SetBorderStyle(std::make_shared<Core::BorderStyle>(0.0f), false);
     annotation->SetAction(action, false);

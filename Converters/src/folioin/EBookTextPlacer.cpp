@@ -52,7 +52,7 @@ std::u16string WithoutSubsetTag(const std::u16string& name)
 
 } // namespace
 
-EBookTextPlacer::EBookTextPlacer(std::shared_ptr<Core::Document> document) : m_document(std::move(document)) {}
+EBookTextPlacer::EBookTextPlacer(std::shared_ptr<Core::Document> document) : document_(std::move(document)) {}
 
 const std::array<int, 4>& EBookTextPlacer::StyleFallback(int requested)
 {
@@ -62,7 +62,7 @@ const std::array<int, 4>& EBookTextPlacer::StyleFallback(int requested)
 
 Core::Repository& EBookTextPlacer::Repository()
 {
-    return *m_document->GetRepository();
+    return *document_->GetRepository();
 }
 
 // The installed "Times New Roman"; where it is not installed, its
@@ -73,9 +73,9 @@ std::shared_ptr<Core::FontResource> EBookTextPlacer::DefaultFont()
 {
     // Looked up once per placer: the catalogue's search for a name compares
     // it with every installed face.
-    if (!m_default)
-        m_default = FindDefaultFont();
-    return m_default;
+    if (!default_)
+        default_ = FindDefaultFont();
+    return default_;
 }
 
 std::shared_ptr<Core::FontResource> EBookTextPlacer::FindDefaultFont()
@@ -117,7 +117,7 @@ std::shared_ptr<Core::FontResource> EBookTextPlacer::RequestedFont()
 
 void EBookTextPlacer::BeginLine(int pageIndex, const Math::Point& point)
 {
-    auto& pages = m_document->Pages().GetDocumentPages();
+    auto& pages = document_->Pages().GetDocumentPages();
     const auto page = pages.GetPage(pageIndex);
     const int block = page ? static_cast<int>(page->GetTextBlockCount()) : 0;
     // A line starts in the default font at 14 points, black; its runs then
@@ -130,13 +130,13 @@ void EBookTextPlacer::BeginLine(int pageIndex, const Math::Point& point)
         start.style = font->GetStyle();
     }
     Core::TextEdit::CreateTextBlock(Repository(), pages, pageIndex, point, start);
-    m_cursor = Core::CharIterator(&pages, pageIndex, block, 0, 0, 0, 0);
-    m_current.reset();
+    cursor_ = Core::CharIterator(&pages, pageIndex, block, 0, 0, 0, 0);
+    current_.reset();
 }
 
 std::shared_ptr<Core::FontResource> EBookTextPlacer::FindSubstituteFont(char16_t character)
 {
-    const auto current = m_current ? m_current : RequestedFont();
+    const auto current = current_ ? current_ : RequestedFont();
     if (!current)
         return nullptr;
     const Core::FontKey key = current->GetFamilyName();
@@ -168,12 +168,12 @@ std::shared_ptr<Core::FontResource> EBookTextPlacer::FindSubstituteFont(char16_t
 std::unique_ptr<Core::MultipleAction> EBookTextPlacer::InsertChar(char16_t character)
 {
     auto font = RequestedFont();
-    m_current = font;
+    current_ = font;
     if (!font || font->IsSubset() || !ShowsCharacter(font, character)) {
         font = FindSubstituteFont(character);
         if (!font)
             throw SubstituteFontFail();
-        m_current = font;
+        current_ = font;
     }
     Core::FontRequest request;
     request.family = family;
@@ -189,12 +189,12 @@ std::unique_ptr<Core::MultipleAction> EBookTextPlacer::InsertChar(char16_t chara
         request.fontFormat = key.number;
         request.style = font->GetStyle();
     }
-    return Core::TextEdit::InsertSymbolInFont(m_cursor, character, request, font);
+    return Core::TextEdit::InsertSymbolInFont(cursor_, character, request, font);
 }
 
 std::unique_ptr<Core::MultipleAction> EBookTextPlacer::InsertBreak(bool newParagraph)
 {
-    auto font = m_current ? m_current : RequestedFont();
+    auto font = current_ ? current_ : RequestedFont();
     if (!ShowsCharacter(font, u' ')) {
         auto fallback = DefaultFont();
         if (fallback)
@@ -209,12 +209,12 @@ std::unique_ptr<Core::MultipleAction> EBookTextPlacer::InsertBreak(bool newParag
         request.fontFormat = key.number;
         request.style = font->GetStyle();
     }
-    return Core::TextEdit::InsertBreakInFont(m_cursor, newParagraph, request, font);
+    return Core::TextEdit::InsertBreakInFont(cursor_, newParagraph, request, font);
 }
 
 void EBookTextPlacer::InsertText(std::u16string_view text)
 {
-    const Core::CharIterator start = m_cursor;
+    const Core::CharIterator start = cursor_;
     const std::u16string savedFamily = family;
     const int savedKind = kind;
     const int savedStyle = style;
@@ -242,10 +242,10 @@ void EBookTextPlacer::InsertText(std::u16string_view text)
             kind = savedKind;
             style = savedStyle;
         }
-        collected.Add(Core::TextEdit::LayOutBlockAt(m_cursor));
+        collected.Add(Core::TextEdit::LayOutBlockAt(cursor_));
     } catch (...) {
         collected.Undo();
-        m_cursor = start;
+        cursor_ = start;
         family = savedFamily;
         kind = savedKind;
         style = savedStyle;

@@ -81,10 +81,10 @@ bool _Document::Authenticate()
 }
 
 FolioinConverter::Session::Session(const EBookConvertParameters& parameters)
-    : m_monitor(parameters.progressCallbacks, parameters.progressContext)
+    : monitor_(parameters.progressCallbacks, parameters.progressContext)
 {
-    m_monitor.Begin();
-    m_monitor.SetRange(0, 100);
+    monitor_.Begin();
+    monitor_.SetRange(0, 100);
 }
 
 FolioinConverter::Session::~Session()
@@ -94,21 +94,21 @@ FolioinConverter::Session::~Session()
 
 void FolioinConverter::Session::End()
 {
-    if (m_ended)
+    if (ended_)
         return;
-    m_ended = true;
-    m_monitor.End(0);
+    ended_ = true;
+    monitor_.End(0);
 }
 
 FolioinConverter::FolioinConverter(const EBookConvertParameters& parameters, Options options)
-    : m_session(parameters),
-      m_options(std::move(options)),
-      m_inputPath(Text(parameters.inputPath)),
-      m_outputPath(Text(parameters.outputPath)),
-      m_tempFolder(Text(parameters.tempFolder)),
-      m_applicationName(Text(parameters.applicationName))
+    : session_(parameters),
+      options_(std::move(options)),
+      inputPath_(Text(parameters.inputPath)),
+      outputPath_(Text(parameters.outputPath)),
+      tempFolder_(Text(parameters.tempFolder)),
+      applicationName_(Text(parameters.applicationName))
 {
-    InitCoreEnvironment(Text(parameters.appDataFolder), m_tempFolder, Text(parameters.applicationFolder));
+    InitCoreEnvironment(Text(parameters.appDataFolder), tempFolder_, Text(parameters.applicationFolder));
 }
 
 FolioinConverter::~FolioinConverter() = default;
@@ -134,21 +134,21 @@ std::u16string FolioinConverter::UserName()
 
 int FolioinConverter::GetProgress() const
 {
-    if (!m_manager || m_pagesDone == 0 || m_pageCount <= 0)
+    if (!manager_ || pagesDone_ == 0 || pageCount_ <= 0)
         return 0;
-    return static_cast<int>(static_cast<float>(m_pagesDone) / static_cast<float>(m_pageCount) * 100.0f);
+    return static_cast<int>(static_cast<float>(pagesDone_) / static_cast<float>(pageCount_) * 100.0f);
 }
 
 void FolioinConverter::ReportProgress()
 {
-    m_session.Monitor().SetPercent(GetProgress());
+    session_.Monitor().SetPercent(GetProgress());
 }
 
 Core::FileInfoSaveOptions FolioinConverter::Information() const
 {
     Core::FileInfoSaveOptions options;
-    options.author = m_author;
-    options.applicationName = m_applicationName;
+    options.author = author_;
+    options.applicationName = applicationName_;
     return options;
 }
 
@@ -161,7 +161,7 @@ bool FolioinConverter::Convert()
 {
     const bool done = Run();
     ReportProgress();
-    m_session.End();
+    session_.End();
     return done;
 }
 
@@ -177,11 +177,11 @@ bool FolioinConverter::LoadPart(int index, std::vector<DocumentInfo>& parts)
     PrepareFirstPage(*info.templateDocument);
 
     auto* repository = dynamic_cast<Core::DocumentRepository*>(info.document->GetRepository().get());
-    for (const std::u16string& font : m_manager->Storage().Fonts()) {
-        if (m_fontsFailed)
+    for (const std::u16string& font : manager_->Storage().Fonts()) {
+        if (fontsFailed_)
             break;
         if (font.empty() || !repository) {
-            m_fontsFailed = true;
+            fontsFailed_ = true;
             break;
         }
         std::string path;
@@ -193,10 +193,10 @@ bool FolioinConverter::LoadPart(int index, std::vector<DocumentInfo>& parts)
             platform::IgnoreError("a font file FreeType rejects only sets the flag");
         }
         if (!made)
-            m_fontsFailed = true;
+            fontsFailed_ = true;
     }
 
-    info.path = index == 0 ? m_outputPath : MakeTempFilePath(m_tempFolder, u"pdf");
+    info.path = index == 0 ? outputPath_ : MakeTempFilePath(tempFolder_, u"pdf");
     parts.push_back(std::move(info));
     return true;
 }
@@ -204,35 +204,35 @@ bool FolioinConverter::LoadPart(int index, std::vector<DocumentInfo>& parts)
 int FolioinConverter::SavePart(DocumentInfo& info)
 {
     const int result = info.document->Save(info.path, false, nullptr, Information());
-    if (m_options.onPartSaved) {
-        std::lock_guard<std::mutex> guard(m_progressLock);
-        m_options.onPartSaved(info.index, info.document->GetPageCount());
+    if (options_.onPartSaved) {
+        std::lock_guard<std::mutex> guard(progressLock_);
+        options_.onPartSaved(info.index, info.document->GetPageCount());
     }
     return result;
 }
 
 bool FolioinConverter::Run()
 {
-    const int workers = m_options.workers > 0 ? m_options.workers : WorkerCount(HardwareThreads());
-    m_author = UserName();
+    const int workers = options_.workers > 0 ? options_.workers : WorkerCount(HardwareThreads());
+    author_ = UserName();
 
-    const std::u16string folder = m_tempFolder + u"/" + [] {
+    const std::u16string folder = tempFolder_ + u"/" + [] {
         std::u16string name;
         charsetkit::Utf8ToUtf16(Common::GenerateUuidString(), &name);
         return name;
     }() + u"/";
     std::filesystem::create_directories(NativePath(folder));
 
-    m_manager = std::make_shared<EBook::EBookManager>(m_inputPath, kPageWidth, kPageHeight, folder);
-    m_manager->SetPageMargins(kMarginLeft, kMarginTop, kMarginRight, kMarginBottom);
-    const int loaded = m_manager->Load();
+    manager_ = std::make_shared<EBook::EBookManager>(inputPath_, kPageWidth, kPageHeight, folder);
+    manager_->SetPageMargins(kMarginLeft, kMarginTop, kMarginRight, kMarginBottom);
+    const int loaded = manager_->Load();
     if (loaded != 0) {
-        m_encrypted = loaded == 2;
+        encrypted_ = loaded == 2;
         ReportProgress();
         return false;
     }
-    m_manager->SetStyleSheet(EBook::GeneralStyleSheet());
-    m_manager->CollectEmbeddedFonts();
+    manager_->SetStyleSheet(EBook::GeneralStyleSheet());
+    manager_->CollectEmbeddedFonts();
 
     // The template must open; its first part documents are made the same
     // way, and a part that does not open ends the making of parts.
@@ -261,21 +261,21 @@ bool FolioinConverter::Run()
         ~PartFiles() { driver.RemoveExtraPartFiles(parts); }
     } partFiles{*this, parts};
 
-    m_pagesDone = 0;
-    m_session.Monitor().SetPercent(0);
+    pagesDone_ = 0;
+    session_.Monitor().SetPercent(0);
 
-    m_manager->Render(kPageWidth - kMarginLeft - kMarginRight, kPageHeight - kMarginTop - kMarginBottom);
+    manager_->Render(kPageWidth - kMarginLeft - kMarginRight, kPageHeight - kMarginTop - kMarginBottom);
     // Reading and laying out the book freed much more than the layout
     // keeps; the workers allocate from heaps of their own and would not
     // reuse it, so it goes back to the system before they start.
     ::malloc_trim(0);
-    m_pageCount = m_manager->PageCount();
-    if (m_pageCount <= 0) {
+    pageCount_ = manager_->PageCount();
+    if (pageCount_ <= 0) {
         ReportProgress();
         return false;
     }
 
-    const auto ranges = EBook::DividePages(m_pageCount, static_cast<int>(parts.size()));
+    const auto ranges = EBook::DividePages(pageCount_, static_cast<int>(parts.size()));
     {
         std::vector<std::exception_ptr> errors(ranges.size());
         std::vector<std::thread> threads;
@@ -288,7 +288,7 @@ bool FolioinConverter::Run()
                     // Kept for the caller's thread, which raises it once
                     // every worker has ended; the others stop early.
                     errors[k] = std::current_exception();
-                    m_abandoned = true;
+                    abandoned_ = true;
                 }
             });
         }
@@ -303,7 +303,7 @@ bool FolioinConverter::Run()
         }
     }
 
-    if (m_session.Monitor().IsCancelled()) {
+    if (session_.Monitor().IsCancelled()) {
         ReportProgress();
         return false;
     }
@@ -327,10 +327,10 @@ bool FolioinConverter::Run()
     parts.front().templateDocument.reset();
     EBook::EBookPageWriter::LinkPagesByReference(first);
 
-    const int saved = first.Save(m_outputPath, false, nullptr, Information());
-    if (m_options.onPartSaved)
-        m_options.onPartSaved(0, first.GetPageCount());
-    return saved == 0 && !m_session.Monitor().IsCancelled();
+    const int saved = first.Save(outputPath_, false, nullptr, Information());
+    if (options_.onPartSaved)
+        options_.onPartSaved(0, first.GetPageCount());
+    return saved == 0 && !session_.Monitor().IsCancelled();
 }
 
 bool FolioinConverter::ConvertPageRange(DocumentInfo& info, int first, int end)
@@ -343,18 +343,18 @@ bool FolioinConverter::ConvertPageRange(DocumentInfo& info, int first, int end)
         }
         std::shared_ptr<EBook::EBookPageLayout> layout;
         {
-            std::lock_guard<std::mutex> guard(m_layoutLock);
-            layout = m_manager->GetPageLayout(first + l - 1);
+            std::lock_guard<std::mutex> guard(layoutLock_);
+            layout = manager_->GetPageLayout(first + l - 1);
         }
         {
-            EBook::EBookPageWriter writer(info.document, layout, info.margins, m_fontsFailed);
+            EBook::EBookPageWriter writer(info.document, layout, info.margins, fontsFailed_);
             writer.WritePage(l - 1);
         }
         ReleaseWrittenPage(*info.document, l - 1);
         {
-            std::lock_guard<std::mutex> guard(m_progressLock);
-            ++m_pagesDone;
-            if (m_abandoned || m_session.Monitor().IsCancelled())
+            std::lock_guard<std::mutex> guard(progressLock_);
+            ++pagesDone_;
+            if (abandoned_ || session_.Monitor().IsCancelled())
                 return false;
             ReportProgress();
         }

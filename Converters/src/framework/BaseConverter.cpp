@@ -68,18 +68,18 @@ std::u16string Decimal(uint64_t number)
 } // namespace
 
 BaseConverter::BaseConverter(const ConvertParameters& parameters)
-    : m_progress(std::make_shared<SL::ProgressMonitor>(parameters.progress, parameters.progressContext)),
-      m_firstPage(parameters.firstPage),
-      m_lastPage(parameters.lastPage),
-      m_partialSaveValue(parameters.callerValue),
-      m_pageCount(parameters.lastPage - parameters.firstPage + 1),
-      m_currentPage(parameters.firstPage),
-      m_password(Text(parameters.password)),
-      m_partialSave(parameters.partialSave),
-      m_inputPath(Text(parameters.inputPath)),
-      m_applicationDataFolder(Text(parameters.applicationDataFolder)),
-      m_temporaryFolder(Text(parameters.temporaryFolder)),
-      m_applicationFolder(Text(parameters.applicationFolder))
+    : progress_(std::make_shared<SL::ProgressMonitor>(parameters.progress, parameters.progressContext)),
+      firstPage_(parameters.firstPage),
+      lastPage_(parameters.lastPage),
+      partialSaveValue_(parameters.callerValue),
+      pageCount_(parameters.lastPage - parameters.firstPage + 1),
+      currentPage_(parameters.firstPage),
+      password_(Text(parameters.password)),
+      partialSave_(parameters.partialSave),
+      inputPath_(Text(parameters.inputPath)),
+      applicationDataFolder_(Text(parameters.applicationDataFolder)),
+      temporaryFolder_(Text(parameters.temporaryFolder)),
+      applicationFolder_(Text(parameters.applicationFolder))
 {
 }
 
@@ -87,46 +87,46 @@ BaseConverter::~BaseConverter() = default;
 
 void BaseConverter::LoadDocument(const std::u16string& path)
 {
-    m_opened = false;
-    m_openFailure.clear();
+    opened_ = false;
+    openFailure_.clear();
     try {
-        m_document = std::make_shared<ConvDocument>(m_password);
+        document_ = std::make_shared<ConvDocument>(password_);
     } catch (const std::exception& e) {
-        m_openFailure = e.what();
+        openFailure_ = e.what();
         return;
     }
     try {
-        if (!m_document->Load(path, {}, nullptr)) {
-            m_openFailure = "the password does not open the document";
+        if (!document_->Load(path, {}, nullptr)) {
+            openFailure_ = "the password does not open the document";
             return;
         }
-        if (m_document->GetPageCount() <= 0) {
-            m_openFailure = "Document without pages.";
+        if (document_->GetPageCount() <= 0) {
+            openFailure_ = "Document without pages.";
             return;
         }
-        m_opened = true;
+        opened_ = true;
     } catch (const std::exception& e) {
-        m_openFailure = e.what();
+        openFailure_ = e.what();
     }
 }
 
 void BaseConverter::ClampRange(int32_t documentPages)
 {
     const uint32_t pages = static_cast<uint32_t>(std::max(documentPages, 0));
-    if (pages == 0 || m_firstPage >= pages || m_firstPage > m_lastPage) {
-        m_pageCount = 0;
+    if (pages == 0 || firstPage_ >= pages || firstPage_ > lastPage_) {
+        pageCount_ = 0;
         return;
     }
-    m_lastPage = std::min(m_lastPage, pages - 1);
-    m_pageCount = m_lastPage - m_firstPage + 1;
+    lastPage_ = std::min(lastPage_, pages - 1);
+    pageCount_ = lastPage_ - firstPage_ + 1;
 }
 
 bool BaseConverter::MakeTemporaryFolder()
 {
-    m_setupFailure.clear();
-    if (m_temporaryFolder.empty())
+    setupFailure_.clear();
+    if (temporaryFolder_.empty())
         return true;
-    const std::filesystem::path folder(m_temporaryFolder);
+    const std::filesystem::path folder(temporaryFolder_);
     std::error_code error;
     if (std::filesystem::is_directory(folder, error))
         return true;
@@ -136,7 +136,7 @@ bool BaseConverter::MakeTemporaryFolder()
         std::filesystem::permissions(folder, std::filesystem::perms::owner_all, error);
         return true;
     }
-    m_setupFailure = "the temporary folder " + folder.string() + " cannot be made"
+    setupFailure_ = "the temporary folder " + folder.string() + " cannot be made"
         + (error ? ": " + error.message() : std::string(": a file of that name is in the way"));
     return false;
 }
@@ -145,41 +145,41 @@ int32_t BaseConverter::Run()
 {
     std::lock_guard<std::mutex> lock(RunLock());
     if (!MakeTemporaryFolder()) {
-        m_finished = true;
-        m_progress->End(kConvertPrepareFailed);
+        finished_ = true;
+        progress_->End(kConvertPrepareFailed);
         return kConvertPrepareFailed;
     }
-    InitCoreEnvironment(m_applicationDataFolder, m_temporaryFolder, m_applicationFolder);
-    LoadDocument(m_inputPath);
+    InitCoreEnvironment(applicationDataFolder_, temporaryFolder_, applicationFolder_);
+    LoadDocument(inputPath_);
     return RunLocked();
 }
 
 int32_t BaseConverter::RunLocked()
 {
-    if (!m_document)
+    if (!document_)
         return kConvertNoDocument;
     // A document that did not open has nothing to convert: the run ends
     // before the driver prepares an output it could not fill.
-    if (!m_opened) {
-        m_finished = true;
-        m_progress->End(kConvertNoDocument);
+    if (!opened_) {
+        finished_ = true;
+        progress_->End(kConvertNoDocument);
         return kConvertNoDocument;
     }
-    ClampRange(m_document->GetPageCount());
+    ClampRange(document_->GetPageCount());
 
     if (!Prepare()) {
-        m_finished = true;
-        m_progress->End(kConvertPrepareFailed);
+        finished_ = true;
+        progress_->End(kConvertPrepareFailed);
         return kConvertPrepareFailed;
     }
-    m_progress->Begin();
-    m_progress->SetRange(0, 100);
+    progress_->Begin();
+    progress_->SetRange(0, 100);
 
     std::vector<std::shared_ptr<Core::Resource>> previousFonts;
     // The clamped range ends below the document's page count, so the index
     // cannot wrap.
-    for (uint32_t i = m_firstPage; m_pageCount > 0 && i <= m_lastPage; ++i) {
-        const std::shared_ptr<Core::Page> page = m_document->GetPage(static_cast<int32_t>(i));
+    for (uint32_t i = firstPage_; pageCount_ > 0 && i <= lastPage_; ++i) {
+        const std::shared_ptr<Core::Page> page = document_->GetPage(static_cast<int32_t>(i));
         if (!page)
             continue;
         SetPageOutputScale(*page);
@@ -195,7 +195,7 @@ int32_t BaseConverter::RunLocked()
             Core::SequenceReadLock content(page);
             withoutContent = content.Get() == nullptr;
         }
-        m_loadedFraction = 1;
+        loadedFraction_ = 1;
         if (IsCancelled())
             break;
         if (!withoutContent)
@@ -208,19 +208,19 @@ int32_t BaseConverter::RunLocked()
         previousFonts = PageFonts(*page);
         page->Unload();
         NextPage(i + 1);
-        if (m_storedResult != 0)
+        if (storedResult_ != 0)
             break;
     }
 
     Finish();
-    m_finished = true;
+    finished_ = true;
     std::this_thread::sleep_for(kFinalPause);
-    m_progress->End(kConvertOk);
+    progress_->End(kConvertOk);
 
-    if (m_storedResult != 0)
-        return m_storedResult;
+    if (storedResult_ != 0)
+        return storedResult_;
     if (IsCancelled())
-        return m_partialResultSaved ? kConvertCancelledPartialSaved : kConvertCancelledNothingSaved;
+        return partialResultSaved_ ? kConvertCancelledPartialSaved : kConvertCancelledNothingSaved;
     return kConvertOk;
 }
 
@@ -232,8 +232,8 @@ void BaseConverter::SetPageOutputScale(const Core::Page& page)
     // points at 96 dots per inch.
     float scale = userUnit * 0.013889f;
     scale = scale * 96;
-    m_outputScaleX = scale;
-    m_outputScaleY = scale;
+    outputScaleX_ = scale;
+    outputScaleY_ = scale;
 }
 
 void BaseConverter::ProcessPage(const std::shared_ptr<Core::Page>& page, uint32_t index,
@@ -245,7 +245,7 @@ void BaseConverter::ProcessPage(const std::shared_ptr<Core::Page>& page, uint32_
     context.sequence = std::make_shared<Core::PageElementSequence>();
     CopyPageContent(page, context.sequence);
     if (OpensTextForms()) {
-        const std::shared_ptr<Core::OCProperties> layers = m_document ? m_document->GetOCProperties() : nullptr;
+        const std::shared_ptr<Core::OCProperties> layers = document_ ? document_->GetOCProperties() : nullptr;
         Core::SequenceReadLock content(page);
         ExpandTextForms(*context.sequence, layers ? layers->GetDefaultConfig() : nullptr);
     }
@@ -270,20 +270,20 @@ void BaseConverter::ProcessPage(const std::shared_ptr<Core::Page>& page, uint32_
 
 float BaseConverter::ThrottleValue(float loaded, float extracted, float exported) const
 {
-    if (m_pageCount == 0)
-        return static_cast<float>(m_pagesDone);
+    if (pageCount_ == 0)
+        return static_cast<float>(pagesDone_);
     const float page = kLoadedWeight * loaded + kExtractedWeight * extracted + kExportedWeight * exported;
-    return static_cast<float>(m_pagesDone) + 100.0f * page / static_cast<float>(m_pageCount);
+    return static_cast<float>(pagesDone_) + 100.0f * page / static_cast<float>(pageCount_);
 }
 
 void BaseConverter::ReportStage(float& stage, float candidate)
 {
-    const float before = ThrottleValue(m_loadedFraction, m_extractedFraction, m_exportedFraction);
+    const float before = ThrottleValue(loadedFraction_, extractedFraction_, exportedFraction_);
     const float kept = stage;
     stage = candidate;
-    const float after = ThrottleValue(m_loadedFraction, m_extractedFraction, m_exportedFraction);
+    const float after = ThrottleValue(loadedFraction_, extractedFraction_, exportedFraction_);
     if (std::fabs(after - before) >= 1.0f || after == 100.0f) {
-        m_progress->SetPercent(GetProgress());
+        progress_->SetPercent(GetProgress());
         return;
     }
     stage = kept;
@@ -291,50 +291,50 @@ void BaseConverter::ReportStage(float& stage, float candidate)
 
 void BaseConverter::SetExtractionProgress(float& percent)
 {
-    ReportStage(m_extractedFraction, percent / 100.0f);
+    ReportStage(extractedFraction_, percent / 100.0f);
 }
 
 void BaseConverter::SetExportProgress(float fraction)
 {
-    ReportStage(m_exportedFraction, fraction);
+    ReportStage(exportedFraction_, fraction);
 }
 
 void BaseConverter::NextPage(uint32_t next)
 {
-    ++m_pagesDone;
-    m_currentPage = next;
-    m_loadedFraction = 0;
-    m_extractedFraction = 0;
-    m_exportedFraction = 0;
-    m_progress->SetPercent(GetProgress());
+    ++pagesDone_;
+    currentPage_ = next;
+    loadedFraction_ = 0;
+    extractedFraction_ = 0;
+    exportedFraction_ = 0;
+    progress_->SetPercent(GetProgress());
 }
 
 int32_t BaseConverter::GetProgress()
 {
-    if (m_pageCount == 0)
+    if (pageCount_ == 0)
         return 0;
-    const float page = kLoadedWeight * m_loadedFraction + kExtractedWeight * m_extractedFraction
-        + kExportedWeight * m_exportedFraction;
-    return static_cast<int32_t>((page + static_cast<float>(m_pagesDone)) * 100.0f / static_cast<float>(m_pageCount));
+    const float page =
+        kLoadedWeight * loadedFraction_ + kExtractedWeight * extractedFraction_ + kExportedWeight * exportedFraction_;
+    return static_cast<int32_t>((page + static_cast<float>(pagesDone_)) * 100.0f / static_cast<float>(pageCount_));
 }
 
 void BaseConverter::GetPageCaption(std::u16string& caption)
 {
     std::u16string label;
-    if (m_document) {
-        const std::shared_ptr<Core::PDFPageLabels> labels = m_document->GetPageLabels();
+    if (document_) {
+        const std::shared_ptr<Core::PDFPageLabels> labels = document_->GetPageLabels();
         if (labels)
-            label = labels->GetLabel(static_cast<int32_t>(m_currentPage + 1));
+            label = labels->GetLabel(static_cast<int32_t>(currentPage_ + 1));
     }
     if (label.empty())
-        label = Decimal(uint64_t{m_currentPage} + 1);
-    caption = u"\"" + label + u"\" (" + u"Page" + u" " + Decimal(uint64_t{m_pagesDone} + 1) + u" " + u"of" + u" "
-        + Decimal(m_pageCount) + u") ";
+        label = Decimal(uint64_t{currentPage_} + 1);
+    caption = u"\"" + label + u"\" (" + u"Page" + u" " + Decimal(uint64_t{pagesDone_} + 1) + u" " + u"of" + u" "
+        + Decimal(pageCount_) + u") ";
 }
 
 bool BaseConverter::IsFinished()
 {
-    return m_finished;
+    return finished_;
 }
 
 } // namespace Converter

@@ -11,30 +11,30 @@ bool operator==(const BorderParams& first, const BorderParams& second)
 
 EachSideParamsBorder::EachSideParamsBorder(const BorderParams& left, const BorderParams& top, const BorderParams& right,
     const BorderParams& bottom)
-    : m_sides{left, top, right, bottom}
+    : sides_{left, top, right, bottom}
 {
 }
 
-EachSideParamsBorder::EachSideParamsBorder(const BorderParams& all) : m_sides(4, all) {}
+EachSideParamsBorder::EachSideParamsBorder(const BorderParams& all) : sides_(4, all) {}
 
 bool EachSideParamsBorder::IsVisible(int side) const
 {
-    return IsSide(side) && m_sides[static_cast<size_t>(side)].visible;
+    return IsSide(side) && sides_[static_cast<size_t>(side)].visible;
 }
 
 int32_t EachSideParamsBorder::GetColor(int side) const
 {
-    return IsSide(side) ? m_sides[static_cast<size_t>(side)].color : 0;
+    return IsSide(side) ? sides_[static_cast<size_t>(side)].color : 0;
 }
 
 float EachSideParamsBorder::GetWidth(int side) const
 {
-    return IsSide(side) ? m_sides[static_cast<size_t>(side)].width : 0.0f;
+    return IsSide(side) ? sides_[static_cast<size_t>(side)].width : 0.0f;
 }
 
 const BorderParams& EachSideParamsBorder::GetParams(int side) const
 {
-    return m_sides[IsSide(side) ? static_cast<size_t>(side) : 0];
+    return sides_[IsSide(side) ? static_cast<size_t>(side) : 0];
 }
 
 std::shared_ptr<CellBorder> MakeCellBorder(const BorderParams& left, const BorderParams& top, const BorderParams& right,

@@ -28,7 +28,7 @@ Math::Rectangle BlockBox(const Core::TextBlock& block)
 } // namespace
 
 CellTextLayerBuilder::CellTextLayerBuilder(const std::vector<TextBlockPtr>* input, std::vector<TextBlockPtr>* output)
-    : LayersBuilder(input), m_output(output)
+    : LayersBuilder(input), output_(output)
 {
 }
 
@@ -72,8 +72,8 @@ void CellTextLayerBuilder::TakeLayer(Layer& layer, int side)
 
 void CellTextLayerBuilder::TakeIsolated(TextBlockPtr block)
 {
-    if (m_output)
-        m_output->push_back(std::move(block));
+    if (output_)
+        output_->push_back(std::move(block));
 }
 
 float CellTextLayerBuilder::LayerWeight(Layer& layer)
@@ -90,12 +90,12 @@ float CellTextLayerBuilder::LayerWeight(Layer& layer)
 
 void CellTextLayerBuilder::Finish(Layer& top, Layer& bottom)
 {
-    if (!m_output)
+    if (!output_)
         return;
     for (Node* node : top)
-        m_output->push_back(node->element);
+        output_->push_back(node->element);
     for (Node* node : bottom)
-        m_output->push_back(node->element);
+        output_->push_back(node->element);
 }
 
 } // namespace Converter
@@ -136,25 +136,25 @@ bool Accepts(BaseCellTextParamAnalyser& analyser, const std::vector<TextBlockPtr
 
 CellTextSplitter::CellTextSplitter(std::shared_ptr<Cell> cell, std::vector<TextBlockPtr> input,
     BaseCellTextParamAnalyser& analyser, std::vector<TextBlockPtr>* overflow)
-    : m_cell(std::move(cell)), m_input(std::move(input)), m_analyser(analyser), m_overflow(overflow)
+    : cell_(std::move(cell)), input_(std::move(input)), analyser_(analyser), overflow_(overflow)
 {
     float sine = 0;
     float cosine = 1;
-    Math::GetSinCos(-float(m_analyser.GetPageRotation()), sine, cosine);
-    m_toReading = Math::Matrix(cosine, sine, -sine, cosine, 0, 0);
-    m_toPage = m_toReading.GetInverse();
+    Math::GetSinCos(-float(analyser_.GetPageRotation()), sine, cosine);
+    toReading_ = Math::Matrix(cosine, sine, -sine, cosine, 0, 0);
+    toPage_ = toReading_.GetInverse();
 }
 
 bool CellTextSplitter::SplitCellText(int axis)
 {
-    if (!m_cell)
+    if (!cell_)
         return false;
     const bool vertical = axis == kVertical;
     std::vector<Band> bands;
-    for (const TextBlockPtr& block : m_input) {
+    for (const TextBlockPtr& block : input_) {
         if (!block)
             continue;
-        const Math::Rectangle box = MapBox(m_toReading, BlockBox(*block));
+        const Math::Rectangle box = MapBox(toReading_, BlockBox(*block));
         Band band{vertical ? box.y1 : box.x1, vertical ? box.y2 : box.x2, {block}};
         for (bool merged = true; merged;) {
             merged = false;
@@ -174,10 +174,10 @@ bool CellTextSplitter::SplitCellText(int axis)
     if (bands.size() < 2)
         return false;
 
-    m_input.clear();
+    input_.clear();
     std::stable_sort(bands.begin(), bands.end(),
         [](const Band& first, const Band& second) { return first.low < second.low; });
-    const Math::Rectangle cellBox = MapBox(m_toReading, m_cell->rectangle);
+    const Math::Rectangle cellBox = MapBox(toReading_, cell_->rectangle);
     bands.front().low = vertical ? cellBox.y1 : cellBox.x1;
     bands.back().high = vertical ? cellBox.y2 : cellBox.x2;
     for (size_t i = 0; i + 1 < bands.size(); ++i) {
@@ -188,14 +188,14 @@ bool CellTextSplitter::SplitCellText(int axis)
 
     std::shared_ptr<Item> item;
     if (vertical)
-        item = std::make_shared<Column>(m_cell->rectangle);
+        item = std::make_shared<Column>(cell_->rectangle);
     else
-        item = std::make_shared<Row>(m_cell->rectangle);
-    m_cell->subItems.push_back(item);
-    const Math::Rectangle& outer = m_cell->rectangle;
+        item = std::make_shared<Row>(cell_->rectangle);
+    cell_->subItems.push_back(item);
+    const Math::Rectangle& outer = cell_->rectangle;
     const BorderParams invisible{};
     auto side = [&](int which, bool onEdge) -> BorderParams {
-        return onEdge && m_cell->border ? m_cell->border->GetParams(which) : invisible;
+        return onEdge && cell_->border ? cell_->border->GetParams(which) : invisible;
     };
     for (Band& band : bands) {
         Math::Rectangle strip = cellBox;
@@ -206,12 +206,12 @@ bool CellTextSplitter::SplitCellText(int axis)
             strip.x1 = band.low;
             strip.x2 = band.high;
         }
-        const Math::Rectangle page = MapBox(m_toPage, strip);
+        const Math::Rectangle page = MapBox(toPage_, strip);
         auto border = std::make_shared<EachSideParamsBorder>(side(0, page.x1 == outer.x1), side(1, page.y2 == outer.y2),
             side(2, page.x2 == outer.x2), side(3, page.y1 == outer.y1));
-        auto sub = std::make_shared<Cell>(page, ElementSet{}, m_cell->background, border);
+        auto sub = std::make_shared<Cell>(page, ElementSet{}, cell_->background, border);
         item->children.push_back(sub);
-        CellTextSplitter again(sub, band.blocks, m_analyser, m_overflow);
+        CellTextSplitter again(sub, band.blocks, analyser_, overflow_);
         if (!again.SplitCellText(vertical ? kHorizontal : kVertical))
             sub->text = std::move(band.blocks);
     }
@@ -223,10 +223,10 @@ void CellTextSplitter::PlaceFirstLines()
     std::vector<TextBlockPtr> firstLines;
     std::vector<TextBlockPtr> rest;
     std::vector<std::pair<float, float>> extents;
-    for (const TextBlockPtr& block : m_input) {
+    for (const TextBlockPtr& block : input_) {
         if (!block)
             continue;
-        const Math::Rectangle box = MapBox(m_toReading, BlockBox(*block));
+        const Math::Rectangle box = MapBox(toReading_, BlockBox(*block));
         const bool shared = std::any_of(extents.begin(), extents.end(),
             [&](const std::pair<float, float>& extent) { return box.y1 <= extent.second && extent.first <= box.y2; });
         if (shared) {
@@ -236,25 +236,25 @@ void CellTextSplitter::PlaceFirstLines()
             extents.emplace_back(box.y1, box.y2);
         }
     }
-    m_input = std::move(rest);
-    while (!firstLines.empty() && !Accepts(m_analyser, firstLines)) {
-        if (m_overflow)
-            m_overflow->push_back(firstLines.back());
+    input_ = std::move(rest);
+    while (!firstLines.empty() && !Accepts(analyser_, firstLines)) {
+        if (overflow_)
+            overflow_->push_back(firstLines.back());
         firstLines.pop_back();
     }
-    m_cell->text.insert(m_cell->text.end(), firstLines.begin(), firstLines.end());
+    cell_->text.insert(cell_->text.end(), firstLines.begin(), firstLines.end());
 }
 
 std::vector<TextBlockPtr> CellTextSplitter::BuildCellText(int axis)
 {
-    if (m_cell) {
+    if (cell_) {
         const int other = axis == kVertical ? kHorizontal : kVertical;
-        if (Accepts(m_analyser, m_input) || (!SplitCellText(axis) && !SplitCellText(other)))
+        if (Accepts(analyser_, input_) || (!SplitCellText(axis) && !SplitCellText(other)))
             PlaceFirstLines();
     }
-    if (m_overflow)
-        m_overflow->insert(m_overflow->end(), m_input.begin(), m_input.end());
-    return m_input;
+    if (overflow_)
+        overflow_->insert(overflow_->end(), input_.begin(), input_.end());
+    return input_;
 }
 
 } // namespace Converter

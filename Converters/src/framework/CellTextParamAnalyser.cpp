@@ -34,7 +34,7 @@ bool BaseCellTextParamAnalyser::HasSeparateLines(const TextBlockList& blocks)
 {
     // Turned back by the page rotation, the reading direction runs along x
     // and lines stack along y.
-    const Math::Matrix upright = Rotation(-static_cast<float>(m_pageRotation));
+    const Math::Matrix upright = Rotation(-static_cast<float>(pageRotation_));
     std::vector<std::pair<float, float>> bands;
     for (const auto& block : blocks) {
         const Math::Rectangle box = PageBox(*block);

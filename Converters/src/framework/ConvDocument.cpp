@@ -15,7 +15,7 @@ bool ConvDocument::Authenticate()
     // without the caller's password; the caller's is tried only after that.
     if (GetFile().Authenticate(u""))
         return true;
-    return GetFile().Authenticate(m_password);
+    return GetFile().Authenticate(password_);
 }
 
 } // namespace Converter

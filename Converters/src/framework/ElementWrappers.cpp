@@ -47,7 +47,7 @@ bool CompareWrapperIds(const std::shared_ptr<ElementWrapper>& a, const std::shar
 // --- ordinary elements ------------------------------------------------------
 
 PageElementWrapper::PageElementWrapper(std::shared_ptr<Core::PageElement> element, int wrapperId)
-    : ElementWrapper(wrapperId), m_element(std::move(element))
+    : ElementWrapper(wrapperId), element_(std::move(element))
 {
 }
 
@@ -73,7 +73,7 @@ bool PageElementWrapper::IntersectsWith(ElementWrapper& other)
 
 Math::Rectangle PageElementWrapper::GetBoundingBox()
 {
-    return WithFlags(m_element->GetBBox());
+    return WithFlags(element_->GetBBox());
 }
 
 void PageElementWrapper::CollectBoundingBox(std::map<int, Math::Rectangle>& boxes,
@@ -86,7 +86,7 @@ void PageElementWrapper::CollectBoundingBox(std::map<int, Math::Rectangle>& boxe
 
 VectorImageWrapper::VectorImageWrapper(std::shared_ptr<Core::PageElement> element, const VectorImagePrimitives& drawn,
     bool segmentPart, int wrapperId)
-    : ElementWrapper(wrapperId), primitives(drawn), isSegmentPart(segmentPart), m_element(std::move(element))
+    : ElementWrapper(wrapperId), primitives(drawn), isSegmentPart(segmentPart), element_(std::move(element))
 {
 }
 
@@ -116,7 +116,7 @@ bool VectorImageWrapper::PrimitivesMeet(const Math::Rectangle& box, bool withSeg
 
 bool VectorImageWrapper::IntersectsArea(ElementWrapper& other)
 {
-    return PrimitivesMeet(other.GetBoundingBox(), !IsStrokeOnly(*m_element));
+    return PrimitivesMeet(other.GetBoundingBox(), !IsStrokeOnly(*element_));
 }
 
 bool VectorImageWrapper::IntersectsVectorImage(VectorImageWrapper&)
@@ -136,13 +136,13 @@ bool VectorImageWrapper::IntersectsWith(ElementWrapper& other)
 
 Math::Rectangle VectorImageWrapper::GetBoundingBox()
 {
-    return WithFlags(m_element->GetBBox());
+    return WithFlags(element_->GetBBox());
 }
 
 void VectorImageWrapper::CollectBoundingBox(std::map<int, Math::Rectangle>& boxes,
     const std::set<const Core::PageElement*>& skipped)
 {
-    if (skipped.count(m_element.get()) == 0)
+    if (skipped.count(element_.get()) == 0)
         boxes[id] = GetBoundingBox();
 }
 

@@ -69,7 +69,7 @@ Math::Rectangle TurnedBoxAbout(const Math::Tetragon& quad, float degrees, const 
 }
 
 TextObject::TextObject(const ObjectFrame& frame)
-    : rect(Flagged(frame.rect)), angle(frame.angle), mirrored(frame.mirrored), m_flowText(!IsRightAngle(frame.angle))
+    : rect(Flagged(frame.rect)), angle(frame.angle), mirrored(frame.mirrored), flowText_(!IsRightAngle(frame.angle))
 {
 }
 

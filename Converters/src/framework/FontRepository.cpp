@@ -114,7 +114,7 @@ FontRepository::FontRepository(const std::vector<std::u16string>& installedNames
     // In name order, so that of two names with one key the first stays.
     const std::set<std::u16string> names(installedNames.begin(), installedNames.end());
     for (const auto& name : names)
-        m_installed.emplace(RemovePunctuation(name), name);
+        installed_.emplace(RemovePunctuation(name), name);
 }
 
 std::u16string FontRepository::GetFontName(const std::u16string& pdfName, bool serif, bool symbolic, bool fixedPitch)
@@ -122,25 +122,25 @@ std::u16string FontRepository::GetFontName(const std::u16string& pdfName, bool s
     const std::u16string name = HasSubsetPrefix(pdfName) ? pdfName.substr(7) : pdfName;
     const std::u16string fallback = FallbackFor(name, serif, fixedPitch);
     if (symbolic && name.find(u"Symbol") != std::u16string::npos) {
-        m_resolved[name] = fallback;
+        resolved_[name] = fallback;
         return fallback;
     }
-    if (const auto cached = m_resolved.find(name); cached != m_resolved.end())
+    if (const auto cached = resolved_.find(name); cached != resolved_.end())
         return cached->second;
 
     const std::u16string key = RemovePunctuation(name);
     std::u16string result = fallback;
-    if (const auto exact = m_installed.find(key); exact != m_installed.end()) {
+    if (const auto exact = installed_.find(key); exact != installed_.end()) {
         result = exact->second;
     } else {
-        for (const auto& [installedKey, installedName] : m_installed) {
+        for (const auto& [installedKey, installedName] : installed_) {
             if (installedKey.find(key) != std::u16string::npos) {
                 result = installedName;
                 break;
             }
         }
     }
-    m_resolved[name] = result;
+    resolved_[name] = result;
     return result;
 }
 

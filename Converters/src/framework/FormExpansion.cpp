@@ -105,7 +105,7 @@ void MoveState(Core::GraphicsObject& element, const Math::Matrix& toUse, const s
 class Expander {
 public:
     Expander(Core::PageElementSequence& out, std::shared_ptr<Core::OCConfig> config)
-        : m_out(out), m_config(std::move(config))
+        : out_(out), config_(std::move(config))
     {
     }
 
@@ -114,7 +114,7 @@ public:
     void Add(const std::shared_ptr<Core::PageElement>& element, const Math::Matrix* toUse,
         const std::shared_ptr<Core::CClipping>& clip)
     {
-        if (!element || IsHiddenUse(*element, m_config))
+        if (!element || IsHiddenUse(*element, config_))
             return;
         switch (element->GetType()) {
         case Core::PageElementType::Sequence:
@@ -132,23 +132,23 @@ public:
         default: break;
         }
         if (!toUse) {
-            m_out.Add(element);
+            out_.Add(element);
             return;
         }
         if (auto moved = Moved(*element, *toUse, clip))
-            m_out.Add(std::move(moved));
+            out_.Add(std::move(moved));
     }
 
 private:
     bool OpenForm(const std::shared_ptr<Core::PageElement>& element, const Core::XObjectForm& form,
         const Math::Matrix* toUse, const std::shared_ptr<Core::CClipping>& clip)
     {
-        if (InChain(m_chain, &form) || KeepsWhole(form))
+        if (InChain(chain_, &form) || KeepsWhole(form))
             return false;
         {
-            FormChain probe = m_chain;
+            FormChain probe = chain_;
             probe.push_back(&form);
-            if (!NeedsOpening(*form.GetContent(), probe, m_config))
+            if (!NeedsOpening(*form.GetContent(), probe, config_))
                 return false;
         }
         const auto& use = static_cast<const Core::RasterImage&>(*element);
@@ -159,10 +159,10 @@ private:
         if (toUse)
             inner = inner * *toUse;
         const std::shared_ptr<Core::CClipping> innerClip = toUse ? clip : state.clip;
-        m_chain.push_back(&form);
+        chain_.push_back(&form);
         for (const auto& child : form.GetContent()->GetChildren())
             Add(child, &inner, innerClip);
-        m_chain.pop_back();
+        chain_.pop_back();
         return true;
     }
 
@@ -212,9 +212,9 @@ private:
         }
     }
 
-    Core::PageElementSequence& m_out;
-    std::shared_ptr<Core::OCConfig> m_config;
-    FormChain m_chain;
+    Core::PageElementSequence& out_;
+    std::shared_ptr<Core::OCConfig> config_;
+    FormChain chain_;
 };
 
 } // namespace

@@ -193,29 +193,29 @@ bool ClipsHold(const Core::CClipping& clipping, const graphics::Geometry& drawin
 // --- glyph outlines ---------------------------------------------------------
 
 _OutlineConvertion::_OutlineConvertion(std::shared_ptr<graphics::GeometrySink> sink, const Math::Matrix& matrix)
-    : m_sink(std::move(sink)), m_matrix(matrix)
+    : sink_(std::move(sink)), matrix_(matrix)
 {
 }
 
 graphics::GPoint _OutlineConvertion::Map(const Math::Point& point) const
 {
-    const Math::Point p = m_matrix.Transform(point);
+    const Math::Point p = matrix_.Transform(point);
     return {p.x, p.y};
 }
 
 void _OutlineConvertion::MoveTo(const Math::Point& point)
 {
-    if (m_figureOpen)
-        m_sink->EndFigure(true);
-    m_current = Map(point);
-    m_sink->BeginFigure(m_current);
-    m_figureOpen = true;
+    if (figureOpen_)
+        sink_->EndFigure(true);
+    current_ = Map(point);
+    sink_->BeginFigure(current_);
+    figureOpen_ = true;
 }
 
 void _OutlineConvertion::LineTo(const Math::Point& point)
 {
-    m_current = Map(point);
-    m_sink->LineTo(m_current);
+    current_ = Map(point);
+    sink_->LineTo(current_);
 }
 
 void _OutlineConvertion::ConicTo(const Math::Point& control, const Math::Point& end)
@@ -223,15 +223,15 @@ void _OutlineConvertion::ConicTo(const Math::Point& control, const Math::Point& 
     // The matrix is affine, so the quadratic converts as well after mapping
     // as before.
     const graphics::GPoint e = Map(end);
-    const graphics::CubicControls cubic = graphics::QuadraticToCubic(m_current, Map(control), e);
-    m_sink->CurveTo(cubic.first, cubic.second, e);
-    m_current = e;
+    const graphics::CubicControls cubic = graphics::QuadraticToCubic(current_, Map(control), e);
+    sink_->CurveTo(cubic.first, cubic.second, e);
+    current_ = e;
 }
 
 void _OutlineConvertion::CubicTo(const Math::Point& control1, const Math::Point& control2, const Math::Point& end)
 {
-    m_current = Map(end);
-    m_sink->CurveTo(Map(control1), Map(control2), m_current);
+    current_ = Map(end);
+    sink_->CurveTo(Map(control1), Map(control2), current_);
 }
 
 // --- paths into geometries --------------------------------------------------
@@ -268,7 +268,7 @@ int32_t WritePathToGeometry(graphics::Geometry& geometry, const Core::CPath_Elem
 
 // --- geometries back into paths ---------------------------------------------
 
-GeometryToVectorImageConverter::GeometryToVectorImageConverter() : m_path(std::make_unique<Core::CPE_Subpath>()) {}
+GeometryToVectorImageConverter::GeometryToVectorImageConverter() : path_(std::make_unique<Core::CPE_Subpath>()) {}
 
 int32_t GeometryToVectorImageConverter::SetFillRule(int32_t)
 {
@@ -277,26 +277,26 @@ int32_t GeometryToVectorImageConverter::SetFillRule(int32_t)
 
 int32_t GeometryToVectorImageConverter::BeginFigure(graphics::GPoint p)
 {
-    m_path->Add(std::make_unique<Core::CPE_Move>(std::vector<float>{p.x, p.y}));
+    path_->Add(std::make_unique<Core::CPE_Move>(std::vector<float>{p.x, p.y}));
     return graphics::kOk;
 }
 
 int32_t GeometryToVectorImageConverter::EndFigure(bool closed)
 {
     if (closed)
-        m_path->Add(std::make_unique<Core::CPE_Closer>());
+        path_->Add(std::make_unique<Core::CPE_Closer>());
     return graphics::kOk;
 }
 
 int32_t GeometryToVectorImageConverter::LineTo(graphics::GPoint p)
 {
-    m_path->Add(std::make_unique<Core::CPE_Line>(std::vector<float>{p.x, p.y}));
+    path_->Add(std::make_unique<Core::CPE_Line>(std::vector<float>{p.x, p.y}));
     return graphics::kOk;
 }
 
 int32_t GeometryToVectorImageConverter::CurveTo(graphics::GPoint c1, graphics::GPoint c2, graphics::GPoint e)
 {
-    m_path->Add(std::make_unique<Core::CPE_C_Curve>(std::vector<float>{c1.x, c1.y, c2.x, c2.y, e.x, e.y}));
+    path_->Add(std::make_unique<Core::CPE_C_Curve>(std::vector<float>{c1.x, c1.y, c2.x, c2.y, e.x, e.y}));
     return graphics::kOk;
 }
 

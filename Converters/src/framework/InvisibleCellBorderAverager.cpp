@@ -69,30 +69,30 @@ bool SameBackground(const CellBackground& first, const CellBackground& second)
 } // namespace
 
 InvisibleCellBorderAverager::InvisibleCellBorderAverager(std::shared_ptr<Table> table, float textAngle)
-    : m_table(std::move(table))
+    : table_(std::move(table))
 {
     float sine = 0;
     float cosine = 1;
     Math::GetSinCos(-textAngle, sine, cosine);
     const Math::Matrix turn(cosine, sine, -sine, cosine, 0, 0);
     const Math::Matrix identity;
-    m_toReading.Multiply(identity, turn, m_toReading);
-    m_toPage = m_toReading.GetInverse();
+    toReading_.Multiply(identity, turn, toReading_);
+    toPage_ = toReading_.GetInverse();
     if (textAngle == 90 || textAngle == -270) {
-        m_left = 3, m_right = 1, m_top = 0, m_bottom = 2;
+        left_ = 3, right_ = 1, top_ = 0, bottom_ = 2;
     } else if (textAngle == 180) {
-        m_left = 2, m_right = 0, m_top = 3, m_bottom = 1;
+        left_ = 2, right_ = 0, top_ = 3, bottom_ = 1;
     } else if (textAngle == 270 || textAngle == -90) {
-        m_left = 1, m_right = 3, m_top = 2, m_bottom = 0;
+        left_ = 1, right_ = 3, top_ = 2, bottom_ = 0;
     }
 }
 
 void InvisibleCellBorderAverager::AverageBorders()
 {
-    if (!m_table)
+    if (!table_)
         return;
     CellList cells;
-    m_table->CollectCells(cells);
+    table_->CollectCells(cells);
 
     // Every cell's rectangle in the reading frame, kept up to date as
     // boundaries move: a cell can be the left of one pair and the right of
@@ -103,15 +103,15 @@ void InvisibleCellBorderAverager::AverageBorders()
     for (const auto& cell : cells) {
         if (!cell || !cell->border)
             continue;
-        const Math::Rectangle box = MapBox(m_toReading, cell->rectangle);
+        const Math::Rectangle box = MapBox(toReading_, cell->rectangle);
         reading[cell.get()] = box;
         const CellBorder& border = *cell->border;
-        if (border.IsVisible(m_left))
+        if (border.IsVisible(left_))
             drawn.insert(box.x1);
-        if (border.IsVisible(m_right))
+        if (border.IsVisible(right_))
             drawn.insert(box.x2);
-        const bool leftOpen = !border.IsVisible(m_left);
-        const bool rightOpen = !border.IsVisible(m_right);
+        const bool leftOpen = !border.IsVisible(left_);
+        const bool rightOpen = !border.IsVisible(right_);
         if (!leftOpen && !rightOpen)
             continue;
         auto band = std::find_if(bands.begin(), bands.end(),
@@ -143,14 +143,14 @@ void InvisibleCellBorderAverager::AverageBorders()
                 continue;
             const Cell& left = *entry->cell;
             const Cell& right = *next->cell;
-            if (!SameBackground(left.background, right.background) || !SameSide(*left.border, *right.border, m_top)
-                || !SameSide(*left.border, *right.border, m_bottom))
+            if (!SameBackground(left.background, right.background) || !SameSide(*left.border, *right.border, top_)
+                || !SameSide(*left.border, *right.border, bottom_))
                 continue;
             Pair pair;
             pair.left = entry->cell;
             pair.right = next->cell;
-            pair.low = entry->cell->HasText() ? MapBox(m_toReading, left.GetTextBox()).x2 : entry->x0;
-            pair.high = next->cell->HasText() ? MapBox(m_toReading, right.GetTextBox()).x1 : next->x1;
+            pair.low = entry->cell->HasText() ? MapBox(toReading_, left.GetTextBox()).x2 : entry->x0;
+            pair.high = next->cell->HasText() ? MapBox(toReading_, right.GetTextBox()).x1 : next->x1;
             pairs.push_back(std::move(pair));
         }
         if (!pairs.empty())
@@ -166,7 +166,7 @@ void InvisibleCellBorderAverager::AverageBorders()
         leftBox.x2 = position;
         rightBox.x1 = position;
         for (const auto& [cell, box] : {std::pair{pair.left.get(), leftBox}, std::pair{pair.right.get(), rightBox}}) {
-            Math::Rectangle page = MapBox(m_toPage, box);
+            Math::Rectangle page = MapBox(toPage_, box);
             page.flag1 = cell->rectangle.flag1;
             page.flag2 = cell->rectangle.flag2;
             cell->rectangle = page;

@@ -13,29 +13,29 @@ DllModule::~DllModule()
 
 void DllModule::Free()
 {
-    if (m_handle)
-        dlclose(m_handle);
-    m_handle = nullptr;
+    if (handle_)
+        dlclose(handle_);
+    handle_ = nullptr;
 }
 
 bool DllModule::Load(const std::u16string& fileName)
 {
     Free();
-    m_handle = dlopen(Core::WStringToUtf8(fileName).c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!m_handle)
+    handle_ = dlopen(Core::WStringToUtf8(fileName).c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle_)
         return false;
-    m_fileName = fileName;
+    fileName_ = fileName;
     return true;
 }
 
 void* DllModule::GetEntry(const char* name) const
 {
-    return m_handle ? dlsym(m_handle, name) : nullptr;
+    return handle_ ? dlsym(handle_, name) : nullptr;
 }
 
 OfficeDialogWatcher::OfficeDialogWatcher()
-    : m_processName(u"winword.exe"),
-      m_dialogClasses{u"#32770", u"NUIDialog", u"bosa_sdm_msword", u"bosa_sdm_Microsoft Office Word 12.0",
+    : processName_(u"winword.exe"),
+      dialogClasses_{u"#32770", u"NUIDialog", u"bosa_sdm_msword", u"bosa_sdm_Microsoft Office Word 12.0",
           u"bosa_sdm_Microsoft Office Word 11.0"}
 {
 }

@@ -102,15 +102,15 @@ PageElementExtractor::~PageElementExtractor() = default;
 
 void PageElementExtractor::Reset()
 {
-    m_counter = 0;
-    m_phrases.clear();
-    m_imageGroups.clear();
-    m_rasterImages.clear();
-    m_vectorElements.clear();
-    m_tables.clear();
-    m_shadings.clear();
-    m_pageObjects.clear();
-    for (RunStack* stack : {&m_imageRuns, &m_vectorRuns, &m_type3Runs}) {
+    counter_ = 0;
+    phrases_.clear();
+    imageGroups_.clear();
+    rasterImages_.clear();
+    vectorElements_.clear();
+    tables_.clear();
+    shadings_.clear();
+    pageObjects_.clear();
+    for (RunStack* stack : {&imageRuns_, &vectorRuns_, &type3Runs_}) {
         stack->clear();
         stack->emplace_back();
     }
@@ -119,7 +119,7 @@ void PageElementExtractor::Reset()
 void PageElementExtractor::ProcessPage(PageContext* context)
 {
     Reset();
-    m_page = context;
+    page_ = context;
     if (!context)
         return;
     BeginPage(context->page);
@@ -129,7 +129,7 @@ void PageElementExtractor::ProcessPage(PageContext* context)
             lock = std::make_unique<Core::SequenceReadLock>(context->page);
         VisitSequence(context->sequence);
     }
-    for (RunStack* stack : {&m_imageRuns, &m_vectorRuns, &m_type3Runs})
+    for (RunStack* stack : {&imageRuns_, &vectorRuns_, &type3Runs_})
         DropEmptyTop(*stack);
     FinishPage();
 }
@@ -138,7 +138,7 @@ void PageElementExtractor::AddToRun(RunStack& stack, const std::shared_ptr<Core:
 {
     if (stack.empty())
         stack.emplace_back();
-    stack.back().emplace(m_counter, element);
+    stack.back().emplace(counter_, element);
 }
 
 void PageElementExtractor::VisitPhrase(const std::shared_ptr<Core::PageElement>& element)
@@ -146,27 +146,27 @@ void PageElementExtractor::VisitPhrase(const std::shared_ptr<Core::PageElement>&
     if (!element || element->GetType() != Core::PageElementType::Phrase || IsClippedOut(*element))
         return;
     if (TreatsType3TextAsGraphics() && IsType3Phrase(*element))
-        AddToRun(m_type3Runs, element);
+        AddToRun(type3Runs_, element);
     else
-        m_phrases.emplace(m_counter, element);
-    ++m_counter;
+        phrases_.emplace(counter_, element);
+    ++counter_;
 }
 
 void PageElementExtractor::VisitTextObject(const std::shared_ptr<Core::TextObject>& element)
 {
     Core::PageElementVisitor::VisitTextObject(element);
-    CloseRun(m_imageRuns);
-    CloseRun(m_vectorRuns);
+    CloseRun(imageRuns_);
+    CloseRun(vectorRuns_);
 }
 
 void PageElementExtractor::AddRasterImage(const std::shared_ptr<Core::PageElement>& element)
 {
     if (!element || IsClippedOut(*element))
         return;
-    AddToRun(m_imageRuns, element);
-    ++m_counter;
-    CloseRun(m_vectorRuns);
-    CloseRun(m_type3Runs);
+    AddToRun(imageRuns_, element);
+    ++counter_;
+    CloseRun(vectorRuns_);
+    CloseRun(type3Runs_);
 }
 
 void PageElementExtractor::VisitRasterImage(const std::shared_ptr<Core::PageElement>& element)
@@ -185,30 +185,30 @@ void PageElementExtractor::VisitVectorImage(const std::shared_ptr<Core::VectorIm
         return;
     const std::shared_ptr<Core::PageElement> asElement = element;
     bool tablePart = false;
-    if (m_page) {
-        for (const auto& [table, layer] : m_page->tableList) {
+    if (page_) {
+        for (const auto& [table, layer] : page_->tableList) {
             if (!table || !table->GetTableElements().count(asElement))
                 continue;
             tablePart = true;
             if (table->GetElement() == asElement)
-                m_tables.emplace(m_counter, table);
+                tables_.emplace(counter_, table);
             break;
         }
     }
     if (tablePart) {
-        CloseRun(m_imageRuns);
-        CloseRun(m_vectorRuns);
-        CloseRun(m_type3Runs);
+        CloseRun(imageRuns_);
+        CloseRun(vectorRuns_);
+        CloseRun(type3Runs_);
     } else if (IsComplexVectorImage(*element)) {
-        AddToRun(m_imageRuns, asElement);
-        CloseRun(m_vectorRuns);
-        CloseRun(m_type3Runs);
+        AddToRun(imageRuns_, asElement);
+        CloseRun(vectorRuns_);
+        CloseRun(type3Runs_);
     } else {
-        AddToRun(m_vectorRuns, asElement);
-        CloseRun(m_imageRuns);
-        CloseRun(m_type3Runs);
+        AddToRun(vectorRuns_, asElement);
+        CloseRun(imageRuns_);
+        CloseRun(type3Runs_);
     }
-    ++m_counter;
+    ++counter_;
 }
 
 void PageElementExtractor::VisitShadingImage(const std::shared_ptr<Core::ShadingImage>& element)
@@ -219,11 +219,11 @@ void PageElementExtractor::VisitShadingImage(const std::shared_ptr<Core::Shading
     // test cannot tell where such a box lies.
     if (!IsDegenerate(element->GetBBox()) && IsClippedOut(*element))
         return;
-    m_shadings.emplace(m_counter, element);
-    ++m_counter;
-    CloseRun(m_imageRuns);
-    CloseRun(m_vectorRuns);
-    CloseRun(m_type3Runs);
+    shadings_.emplace(counter_, element);
+    ++counter_;
+    CloseRun(imageRuns_);
+    CloseRun(vectorRuns_);
+    CloseRun(type3Runs_);
 }
 
 void PageElementExtractor::ProcessRuns(const RunStack& stack, uint32_t threshold,
@@ -238,7 +238,7 @@ void PageElementExtractor::ProcessRuns(const RunStack& stack, uint32_t threshold
         }
         for (auto& [index, group] : GroupRegionElements(run)) {
             if (group.members.size() > threshold)
-                m_imageGroups[index] = std::move(group);
+                imageGroups_[index] = std::move(group);
             else
                 handler(group.members);
         }
@@ -262,7 +262,7 @@ bool PageElementExtractor::MergeBlendedRun(const ElementRun& run)
     if (!blended)
         return false;
     ImageGroup group = MakeGroup(run);
-    m_imageGroups[group.firstIndex] = std::move(group);
+    imageGroups_[group.firstIndex] = std::move(group);
     return true;
 }
 
@@ -274,13 +274,13 @@ void PageElementExtractor::CollectImageElement(int index, const std::shared_ptr<
     case Core::PageElementType::VectorImage: {
         const Core::GraphicsParameters& state = *StateOf(*element);
         if (HasPatternFill(state) || state.HasClip())
-            m_imageGroups[index] = ImageGroup(index, Normalised(element->GetBBox()), element);
+            imageGroups_[index] = ImageGroup(index, Normalised(element->GetBBox()), element);
         else
-            m_vectorElements.emplace(index, element);
+            vectorElements_.emplace(index, element);
         break;
     }
     case Core::PageElementType::RasterImage:
-    case Core::PageElementType::InlineImage: m_rasterImages.emplace(index, element); break;
+    case Core::PageElementType::InlineImage: rasterImages_.emplace(index, element); break;
     default: break;
     }
 }
@@ -288,7 +288,7 @@ void PageElementExtractor::CollectImageElement(int index, const std::shared_ptr<
 void PageElementExtractor::CollectVectorRun(const ElementRun& run)
 {
     for (const auto& [index, element] : run)
-        m_vectorElements.emplace(index, element);
+        vectorElements_.emplace(index, element);
 }
 
 bool IsClippedOut(const Core::PageElement& element)

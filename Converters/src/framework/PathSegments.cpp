@@ -53,54 +53,54 @@ void VectorGraphics::AppendPoint(float x, float y)
 {
     x = RoundTo4(x);
     y = RoundTo4(y);
-    m_minX = std::min(m_minX, x);
-    m_minY = std::min(m_minY, y);
-    m_maxX = std::max(m_maxX, x);
-    m_maxY = std::max(m_maxY, y);
-    if (m_path.tellp() == 0)
-        m_path.imbue(std::locale::classic());
+    minX_ = std::min(minX_, x);
+    minY_ = std::min(minY_, y);
+    maxX_ = std::max(maxX_, x);
+    maxY_ = std::max(maxY_, y);
+    if (path_.tellp() == 0)
+        path_.imbue(std::locale::classic());
     const float px = x * 1000.0f;
     const float py = y * 1000.0f;
-    m_path << std::ceil(static_cast<double>(px)) << ',' << std::ceil(static_cast<double>(py));
+    path_ << std::ceil(static_cast<double>(px)) << ',' << std::ceil(static_cast<double>(py));
 }
 
 void VectorGraphics::MoveTo(float x, float y, bool filled, bool stroked)
 {
     if (!filled)
-        m_path << "nf";
+        path_ << "nf";
     if (!stroked)
-        m_path << "ns";
-    m_path << 'm';
+        path_ << "ns";
+    path_ << 'm';
     AppendPoint(x, y);
-    m_path << ' ';
+    path_ << ' ';
 }
 
 void VectorGraphics::LineTo(float x, float y)
 {
-    m_path << 'l';
+    path_ << 'l';
     AppendPoint(x, y);
-    m_path << ' ';
-    m_figureOpen = true;
+    path_ << ' ';
+    figureOpen_ = true;
 }
 
 void VectorGraphics::CurveTo(float x1, float y1, float x2, float y2, float x3, float y3)
 {
-    m_path << " c";
+    path_ << " c";
     AppendPoint(x1, y1);
-    m_path << ',';
+    path_ << ',';
     AppendPoint(x2, y2);
-    m_path << ',';
+    path_ << ',';
     AppendPoint(x3, y3);
-    m_path << ' ';
-    m_figureOpen = true;
+    path_ << ' ';
+    figureOpen_ = true;
 }
 
 void VectorGraphics::ClosePath()
 {
-    if (!m_figureOpen)
+    if (!figureOpen_)
         return;
-    m_path << "x ";
-    m_figureOpen = false;
+    path_ << "x ";
+    figureOpen_ = false;
 }
 
 void VectorGraphics::AddQuad(const Math::Tetragon& quad)
@@ -115,7 +115,7 @@ void VectorGraphics::AddQuad(const Math::Tetragon& quad)
 
 std::u16string VectorGraphics::PathText() const
 {
-    const std::string text = m_path.str();
+    const std::string text = path_.str();
     return std::u16string(text.begin(), text.end());
 }
 
@@ -203,17 +203,17 @@ void PathTarget::TransformSegments(const Math::Matrix& first, const Math::Matrix
 
 bool PathVisitor::Clipping() const
 {
-    return std::fabs(m_clip.x2 - m_clip.x1) >= 0.0001f && std::fabs(m_clip.y2 - m_clip.y1) >= 0.0001f;
+    return std::fabs(clip_.x2 - clip_.x1) >= 0.0001f && std::fabs(clip_.y2 - clip_.y1) >= 0.0001f;
 }
 
 bool PathVisitor::ClipSegment(Math::Point& a, Math::Point& b) const
 {
     const Math::Point startA = a;
     const Math::Point startB = b;
-    const float left = std::min(m_clip.x1, m_clip.x2);
-    const float right = std::max(m_clip.x1, m_clip.x2);
-    const float bottom = std::min(m_clip.y1, m_clip.y2);
-    const float top = std::max(m_clip.y1, m_clip.y2);
+    const float left = std::min(clip_.x1, clip_.x2);
+    const float right = std::max(clip_.x1, clip_.x2);
+    const float bottom = std::min(clip_.y1, clip_.y2);
+    const float top = std::max(clip_.y1, clip_.y2);
     bool crossed = false;
     // Each edge is tested against the segment as it came in; the end lying
     // beyond the edge moves to the crossing.
@@ -247,49 +247,49 @@ void PathVisitor::AddClippedLine(const Math::Point& from, const Math::Point& to)
     Math::Point b = to;
     if (!ClipSegment(a, b))
         return;
-    m_target.ReplaceTrailingBegin(a);
-    m_target.AddLine(a, b);
+    target_.ReplaceTrailingBegin(a);
+    target_.AddLine(a, b);
 }
 
 void PathVisitor::VisitMove(const Core::CPE_Move& element)
 {
     const Math::Point to = PointAt(element.GetCoordinates(), 0);
-    m_target.AddBegin(to);
-    m_current = to;
+    target_.AddBegin(to);
+    current_ = to;
 }
 
 void PathVisitor::VisitLine(const Core::CPE_Line& element)
 {
     const Math::Point to = PointAt(element.GetCoordinates(), 0);
     if (Clipping())
-        AddClippedLine(m_current, to);
+        AddClippedLine(current_, to);
     else
-        m_target.AddLine(m_current, to);
-    m_current = to;
+        target_.AddLine(current_, to);
+    current_ = to;
 }
 
 void PathVisitor::VisitCCurve(const Core::CPE_C_Curve& element)
 {
     const auto& c = element.GetCoordinates();
     const Math::Point end = PointAt(c, 2);
-    m_target.AddCCurve(m_current, PointAt(c, 0), PointAt(c, 1), end);
-    m_current = end;
+    target_.AddCCurve(current_, PointAt(c, 0), PointAt(c, 1), end);
+    current_ = end;
 }
 
 void PathVisitor::VisitVCurve(const Core::CPE_V_Curve& element)
 {
     const auto& c = element.GetCoordinates();
     const Math::Point end = PointAt(c, 1);
-    m_target.AddVCurve(m_current, PointAt(c, 0), end);
-    m_current = end;
+    target_.AddVCurve(current_, PointAt(c, 0), end);
+    current_ = end;
 }
 
 void PathVisitor::VisitYCurve(const Core::CPE_Y_Curve& element)
 {
     const auto& c = element.GetCoordinates();
     const Math::Point end = PointAt(c, 1);
-    m_target.AddYCurve(m_current, PointAt(c, 0), end);
-    m_current = end;
+    target_.AddYCurve(current_, PointAt(c, 0), end);
+    current_ = end;
 }
 
 void PathVisitor::VisitRect(const Core::CPE_Rect& element)
@@ -300,25 +300,25 @@ void PathVisitor::VisitRect(const Core::CPE_Rect& element)
     const float width = c[2];
     const float height = c[3];
     if (!Clipping()) {
-        m_target.AddRect(x, y, width, height);
+        target_.AddRect(x, y, width, height);
         return;
     }
-    const float left = std::max(std::min(x, x + width), std::min(m_clip.x1, m_clip.x2));
-    const float right = std::min(std::max(x, x + width), std::max(m_clip.x1, m_clip.x2));
-    const float bottom = std::max(std::min(y, y + height), std::min(m_clip.y1, m_clip.y2));
-    const float top = std::min(std::max(y, y + height), std::max(m_clip.y1, m_clip.y2));
+    const float left = std::max(std::min(x, x + width), std::min(clip_.x1, clip_.x2));
+    const float right = std::min(std::max(x, x + width), std::max(clip_.x1, clip_.x2));
+    const float bottom = std::max(std::min(y, y + height), std::min(clip_.y1, clip_.y2));
+    const float top = std::min(std::max(y, y + height), std::max(clip_.y1, clip_.y2));
     if (right - left < 0.0001f || top - bottom < 0.0001f)
         return;
-    m_target.AddRect(left, bottom, right - left, top - bottom);
+    target_.AddRect(left, bottom, right - left, top - bottom);
 }
 
 void PathVisitor::VisitCloser(const Core::CPE_Closer&)
 {
-    const Math::Point start = m_target.startPoint;
+    const Math::Point start = target_.startPoint;
     if (Clipping())
-        AddClippedLine(m_current, start);
+        AddClippedLine(current_, start);
     else
-        m_target.AddClose(start);
+        target_.AddClose(start);
 }
 
 } // namespace Converter

@@ -4,31 +4,31 @@ namespace SL {
 
 void ProgressMonitor::Begin() const
 {
-    if (m_table && m_table->Begin)
-        m_table->Begin(m_context);
+    if (table_ && table_->Begin)
+        table_->Begin(context_);
 }
 
 void ProgressMonitor::End(int32_t result) const
 {
-    if (m_table && m_table->End)
-        m_table->End(m_context, result);
+    if (table_ && table_->End)
+        table_->End(context_, result);
 }
 
 void ProgressMonitor::SetRange(int32_t minimum, int32_t maximum) const
 {
-    if (m_table && m_table->SetRange)
-        m_table->SetRange(m_context, minimum, maximum);
+    if (table_ && table_->SetRange)
+        table_->SetRange(context_, minimum, maximum);
 }
 
 void ProgressMonitor::SetPercent(int32_t percent) const
 {
-    if (m_table && m_table->SetPercent)
-        m_table->SetPercent(m_context, percent);
+    if (table_ && table_->SetPercent)
+        table_->SetPercent(context_, percent);
 }
 
 bool ProgressMonitor::IsCancelled() const
 {
-    return m_table && m_table->IsCancelled && m_table->IsCancelled(m_context) != 0;
+    return table_ && table_->IsCancelled && table_->IsCancelled(context_) != 0;
 }
 
 } // namespace SL

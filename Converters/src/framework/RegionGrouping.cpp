@@ -50,15 +50,15 @@ void Absorb(Preprocessing::ElementGroup& into, Preprocessing::ElementGroup& from
 // Disjoint sets over the groups of a round.
 class Sets {
 public:
-    explicit Sets(size_t count) : m_parent(count)
+    explicit Sets(size_t count) : parent_(count)
     {
         for (size_t i = 0; i < count; ++i)
-            m_parent[i] = i;
+            parent_[i] = i;
     }
     size_t Find(size_t i)
     {
-        while (m_parent[i] != i)
-            i = m_parent[i] = m_parent[m_parent[i]];
+        while (parent_[i] != i)
+            i = parent_[i] = parent_[parent_[i]];
         return i;
     }
     bool Join(size_t a, size_t b)
@@ -66,12 +66,12 @@ public:
         a = Find(a), b = Find(b);
         if (a == b)
             return false;
-        m_parent[std::max(a, b)] = std::min(a, b);
+        parent_[std::max(a, b)] = std::min(a, b);
         return true;
     }
 
 private:
-    std::vector<size_t> m_parent;
+    std::vector<size_t> parent_;
 };
 
 // Joins every two groups whose bounds overlap, by a sweep from left to

@@ -35,7 +35,7 @@ float Coordinate(const std::vector<float>& values, int index)
 // --- layers --------------------------------------------------------------------
 
 TableLayerFinder::TableLayerFinder(const WrapperList* wrappers, std::vector<TableLayer>* output)
-    : Base(wrappers), m_output(output)
+    : Base(wrappers), output_(output)
 {
 }
 
@@ -87,14 +87,14 @@ void TableLayerFinder::TakeLayer(Layer& layer, int side)
         RemoveNode(node, side);
     }
     if (!taken.empty())
-        m_output->push_back(taken);
+        output_->push_back(taken);
     layer.clear();
 }
 
 void TableLayerFinder::TakeIsolated(std::shared_ptr<ElementWrapper> element)
 {
     if (auto ruling = AsRuling(element))
-        m_pending.insert(ruling);
+        pending_.insert(ruling);
 }
 
 float TableLayerFinder::LayerWeight(Layer& layer)
@@ -115,10 +115,10 @@ void TableLayerFinder::Finish(Layer& top, Layer& bottom)
         for (Layer* layer : {&top, &bottom})
             for (Node* node : *layer)
                 if (auto ruling = AsRuling(node->element))
-                    m_pending.insert(ruling);
+                    pending_.insert(ruling);
     }
-    if (!m_pending.empty())
-        m_output->push_back(m_pending);
+    if (!pending_.empty())
+        output_->push_back(pending_);
 }
 
 namespace {
@@ -195,10 +195,10 @@ void SplitLayerIntoGroups(const TableLayer& layer, std::vector<TableLayer>& outp
 // --- border index --------------------------------------------------------------
 
 BorderIndex::BorderIndex()
-    : m_vertical([](const Border& a, const Border& b) {
+    : vertical_([](const Border& a, const Border& b) {
           return a.coordinate != b.coordinate ? a.coordinate < b.coordinate : a.from < b.from;
       }),
-      m_horizontal([](const Border& a, const Border& b) {
+      horizontal_([](const Border& a, const Border& b) {
           return a.coordinate != b.coordinate ? a.coordinate > b.coordinate : a.from < b.from;
       })
 {
@@ -211,7 +211,7 @@ void BorderIndex::Add(bool vertical, const Border& piece)
         std::swap(p.from, p.to);
     if (!(p.from < p.to))
         return;
-    (vertical ? m_vertical : m_horizontal).insert(p);
+    (vertical ? vertical_ : horizontal_).insert(p);
 }
 
 std::vector<Border> BorderIndex::SideBorders(bool vertical, float coordinate, float start, float end) const
@@ -219,7 +219,7 @@ std::vector<Border> BorderIndex::SideBorders(bool vertical, float coordinate, fl
     if (start > end)
         std::swap(start, end);
     std::vector<Border> candidates;
-    for (const Border& piece : vertical ? m_vertical : m_horizontal)
+    for (const Border& piece : vertical ? vertical_ : horizontal_)
         if (piece.coordinate == coordinate && piece.from < end && piece.to > start)
             candidates.push_back(piece);
     std::stable_sort(candidates.begin(), candidates.end(),

@@ -696,30 +696,30 @@ public:
     int32_t SetFillRule(int32_t) override { return graphics::kOk; }
     int32_t BeginFigure(graphics::GPoint p) override
     {
-        m_first = m_last = p;
-        m_twice = 0;
+        first_ = last_ = p;
+        twice_ = 0;
         return graphics::kOk;
     }
     int32_t EndFigure(bool) override
     {
-        LineTo(m_first);
-        if (std::fabs(m_twice) > 1e-6)
+        LineTo(first_);
+        if (std::fabs(twice_) > 1e-6)
             any = true;
         return graphics::kOk;
     }
     int32_t LineTo(graphics::GPoint p) override
     {
-        m_twice += double(m_last.x) * p.y - double(p.x) * m_last.y;
-        m_last = p;
+        twice_ += double(last_.x) * p.y - double(p.x) * last_.y;
+        last_ = p;
         return graphics::kOk;
     }
     int32_t CurveTo(graphics::GPoint, graphics::GPoint, graphics::GPoint end) override { return LineTo(end); }
     bool any = false;
 
 private:
-    graphics::GPoint m_first{0, 0};
-    graphics::GPoint m_last{0, 0};
-    double m_twice = 0;
+    graphics::GPoint first_{0, 0};
+    graphics::GPoint last_{0, 0};
+    double twice_ = 0;
 };
 
 } // namespace

@@ -148,7 +148,7 @@ void Table::CollectElements()
     for (const auto& cell : cells) {
         ElementSet fresh;
         cell->CollectElements(fresh, false);
-        m_tableElements.insert(fresh.begin(), fresh.end());
+        tableElements_.insert(fresh.begin(), fresh.end());
     }
 }
 

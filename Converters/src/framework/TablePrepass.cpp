@@ -54,24 +54,24 @@ Math::Rectangle PhrasesStoreWrapper::GetBoundingBox()
 
 ObjectsForTableExtractor::ObjectsForTableExtractor(std::vector<TextLayer>* textLayers, WrapperList* wrappers,
     std::vector<std::shared_ptr<Core::PageElement>>* detachedParts, int* rulingCount, bool outlineConversion)
-    : m_textLayers(textLayers),
-      m_wrappers(wrappers),
-      m_detachedParts(detachedParts),
-      m_rulingCount(rulingCount),
-      m_outlineConversion(outlineConversion)
+    : textLayers_(textLayers),
+      wrappers_(wrappers),
+      detachedParts_(detachedParts),
+      rulingCount_(rulingCount),
+      outlineConversion_(outlineConversion)
 {
-    m_textLayers->emplace_back();
+    textLayers_->emplace_back();
 }
 
 void ObjectsForTableExtractor::OnRunClosed(const std::shared_ptr<Core::PhrasesStoreWrapper>& run)
 {
     if (auto store = std::dynamic_pointer_cast<PhrasesStoreWrapper>(run))
-        m_wrappers->push_back(store);
+        wrappers_->push_back(store);
 }
 
 std::shared_ptr<Core::PhrasesStoreWrapper> ObjectsForTableExtractor::CreateStore()
 {
-    return std::make_shared<PhrasesStoreWrapper>(m_storeNumber);
+    return std::make_shared<PhrasesStoreWrapper>(storeNumber_);
 }
 
 bool ObjectsForTableExtractor::IsExcluded(const Core::CPhrase& phrase)
@@ -102,14 +102,14 @@ bool ObjectsForTableExtractor::IsExcluded(const Core::CPhrase& phrase)
 
 void ObjectsForTableExtractor::StartNewTextLayer()
 {
-    if (!m_textLayers->back().empty())
-        m_textLayers->emplace_back();
+    if (!textLayers_->back().empty())
+        textLayers_->emplace_back();
 }
 
 void ObjectsForTableExtractor::AddPicture(const std::shared_ptr<Core::PageElement>& element)
 {
     StartNewTextLayer();
-    m_wrappers->push_back(std::make_shared<PageElementWrapper>(element, m_nextNumber++));
+    wrappers_->push_back(std::make_shared<PageElementWrapper>(element, nextNumber_++));
 }
 
 void ObjectsForTableExtractor::VisitShadingImage(const std::shared_ptr<Core::ShadingImage>& element)
@@ -135,40 +135,40 @@ void ObjectsForTableExtractor::VisitVectorImage(const std::shared_ptr<Core::Vect
 
 void ObjectsForTableExtractor::VisitTextObject(const std::shared_ptr<Core::TextObject>& element)
 {
-    m_storeNumber = m_nextNumber++;
-    ProcessTextObject(*element, m_textLayers->back());
+    storeNumber_ = nextNumber_++;
+    ProcessTextObject(*element, textLayers_->back());
 }
 
 void ObjectsForTableExtractor::VisitSequence(const std::shared_ptr<Core::PageElementSequence>& sequence)
 {
-    const std::shared_ptr<Core::PageElementSequence> outer = m_sequence;
-    size_t* outerIndex = m_index;
+    const std::shared_ptr<Core::PageElementSequence> outer = sequence_;
+    size_t* outerIndex = index_;
     for (size_t i = 0; i < sequence->GetChildren().size(); ++i) {
-        m_sequence = sequence;
-        m_index = &i;
+        sequence_ = sequence;
+        index_ = &i;
         const std::shared_ptr<Core::PageElement> element = sequence->GetChildren()[i];
         Visit(element);
     }
-    m_sequence = outer;
-    m_index = outerIndex;
+    sequence_ = outer;
+    index_ = outerIndex;
 }
 
 void ObjectsForTableExtractor::ProcessVectorImage(const std::shared_ptr<Core::VectorImage>& image)
 {
-    const bool clipped = ApplyClipPaths(*image, m_outlineConversion);
+    const bool clipped = ApplyClipPaths(*image, outlineConversion_);
     VectorImageChecker checker(image);
     const int kind = clipped ? checker.Classify() : kClassPicture;
     std::vector<VectorImagePart> parts;
-    Core::PageElementList& children = m_sequence->GetChildren();
+    Core::PageElementList& children = sequence_->GetChildren();
     switch (kind) {
     case kClassMixedStroke: {
         VectorImageSplitter(parts, image).Run();
         if (parts.empty())
             break;
-        children.erase(children.begin() + static_cast<std::ptrdiff_t>(*m_index));
+        children.erase(children.begin() + static_cast<std::ptrdiff_t>(*index_));
         for (size_t k = 0; k < parts.size(); ++k)
-            m_sequence->Insert(*m_index + k, parts[k].image);
-        *m_index += parts.size() - 1;
+            sequence_->Insert(*index_ + k, parts[k].image);
+        *index_ += parts.size() - 1;
         AddVectorParts(parts);
         return;
     }
@@ -177,7 +177,7 @@ void ObjectsForTableExtractor::ProcessVectorImage(const std::shared_ptr<Core::Ve
     case kClassCurvesStraightAndRects: {
         VectorImagePartFactory(parts, image).Run();
         for (const VectorImagePart& part : parts)
-            m_detachedParts->push_back(part.image);
+            detachedParts_->push_back(part.image);
         AddVectorParts(parts);
         parts.clear();
         if (kind == kClassCurvesAndStraight) {
@@ -189,26 +189,26 @@ void ObjectsForTableExtractor::ProcessVectorImage(const std::shared_ptr<Core::Ve
     case kClassCurvesAndRects: {
         SeparateIsolatedRects(image, parts, checker.isolatedRects);
         for (size_t k = 0; k < parts.size(); ++k)
-            m_sequence->Insert(*m_index + k, parts[k].image);
-        *m_index += parts.size();
+            sequence_->Insert(*index_ + k, parts[k].image);
+        *index_ += parts.size();
         parts.push_back({image, false, false});
         AddVectorParts(parts);
         return;
     }
     default: break;
     }
-    m_wrappers->push_back(std::make_shared<PageElementWrapper>(image, m_nextNumber++));
+    wrappers_->push_back(std::make_shared<PageElementWrapper>(image, nextNumber_++));
 }
 
 void ObjectsForTableExtractor::AddVectorParts(const std::vector<VectorImagePart>& parts)
 {
     for (const VectorImagePart& part : parts) {
         if (part.isStraight) {
-            m_wrappers->push_back(std::make_shared<VectorImageWrapper>(part.image, ExtractPrimitives(part.image),
-                part.isSegmentPart, m_nextNumber++));
-            ++*m_rulingCount;
+            wrappers_->push_back(std::make_shared<VectorImageWrapper>(part.image, ExtractPrimitives(part.image),
+                part.isSegmentPart, nextNumber_++));
+            ++*rulingCount_;
         } else {
-            m_wrappers->push_back(std::make_shared<PageElementWrapper>(part.image, m_nextNumber++));
+            wrappers_->push_back(std::make_shared<PageElementWrapper>(part.image, nextNumber_++));
         }
     }
 }

@@ -158,9 +158,9 @@ void AppendToRuns(std::vector<TextParams>& runs, const Core::CPhrase& phrase, bo
 void TextObject::AddPhrase(const Core::CPhrase& phrase, bool forceBreak, const TextAttachments& attachments,
     float runOffset)
 {
-    if (m_lines.empty())
+    if (lines_.empty())
         AddLine();
-    AppendToRuns(m_lines.back().runs, phrase, forceBreak, attachments, runOffset);
+    AppendToRuns(lines_.back().runs, phrase, forceBreak, attachments, runOffset);
 }
 
 void TextObject::AddText(const Core::CPhrase& phrase, bool lineEnd, const TextAttachments& attachments, float runOffset)

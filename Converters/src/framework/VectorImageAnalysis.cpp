@@ -111,33 +111,33 @@ std::shared_ptr<Core::VectorImage> MakePartImage(const Core::VectorImage& source
 // --- checker ----------------------------------------------------------------
 
 VectorImageChecker::VectorImageChecker(std::shared_ptr<Core::VectorImage> drawing)
-    : m_drawing(std::move(drawing)), m_matrix(m_drawing->GetMatrix())
+    : drawing_(std::move(drawing)), matrix_(drawing_->GetMatrix())
 {
-    m_start = m_matrix.Transform(FirstMovePoint(*m_drawing));
+    start_ = matrix_.Transform(FirstMovePoint(*drawing_));
 }
 
 void VectorImageChecker::Segment(Math::Point end)
 {
-    if (end.x == m_current.x || end.y == m_current.y)
+    if (end.x == current_.x || end.y == current_.y)
         ++straightCount;
     else
         ++otherCount;
-    m_current = end;
+    current_ = end;
 }
 
 void VectorImageChecker::VisitMove(const Core::CPE_Move& element)
 {
-    m_current = m_start = m_matrix.Transform(EndPoint(element));
+    current_ = start_ = matrix_.Transform(EndPoint(element));
 }
 
 void VectorImageChecker::VisitLine(const Core::CPE_Line& element)
 {
-    Segment(m_matrix.Transform(EndPoint(element)));
+    Segment(matrix_.Transform(EndPoint(element)));
 }
 
 void VectorImageChecker::VisitCloser(const Core::CPE_Closer&)
 {
-    Segment(m_start);
+    Segment(start_);
 }
 
 void VectorImageChecker::VisitCCurve(const Core::CPE_C_Curve&)
@@ -157,11 +157,11 @@ void VectorImageChecker::VisitYCurve(const Core::CPE_Y_Curve&)
 
 void VectorImageChecker::VisitRect(const Core::CPE_Rect& element)
 {
-    const Math::Rectangle box = RectBox(element, m_matrix);
-    m_current = {box.x1, box.y1};
-    if (KeepsRectsAligned(m_matrix)) {
+    const Math::Rectangle box = RectBox(element, matrix_);
+    current_ = {box.x1, box.y1};
+    if (KeepsRectsAligned(matrix_)) {
         ++rectCount;
-        if (!IsStroke(m_drawing->paintOperator))
+        if (!IsStroke(drawing_->paintOperator))
             isolatedRects.push_back({&element, box});
     } else {
         ++otherCount;
@@ -170,7 +170,7 @@ void VectorImageChecker::VisitRect(const Core::CPE_Rect& element)
 
 void VectorImageChecker::FilterIsolated()
 {
-    const Core::CPE_Subpath* path = m_drawing->GetPath();
+    const Core::CPE_Subpath* path = drawing_->GetPath();
     if (!path)
         return;
     std::vector<Math::Point> points;
@@ -189,7 +189,7 @@ void VectorImageChecker::FilterIsolated()
                     high = {std::max(high.x, p.x), std::max(high.y, p.y)};
                 }
             }
-            const Math::Point a = m_matrix.Transform(low), b = m_matrix.Transform(high);
+            const Math::Point a = matrix_.Transform(low), b = matrix_.Transform(high);
             const Math::Rectangle box(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y));
             if (BoxesOverlap(entry->box, box) || Contains(entry->box, box) || Contains(box, entry->box)) {
                 touches = true;
@@ -208,13 +208,13 @@ void VectorImageChecker::FilterIsolated()
 
 int VectorImageChecker::Classify()
 {
-    const int32_t paint = m_drawing->paintOperator;
+    const int32_t paint = drawing_->paintOperator;
     if (paint == Core::VectorImage::None)
         return kClassPicture;
-    const auto& fill = m_drawing->GetGraphicsState().fillColor;
+    const auto& fill = drawing_->GetGraphicsState().fillColor;
     if (!IsStroke(paint) && fill && fill->GetColorSpace() && fill->GetColorSpace()->GetFamily() == kPatternFamily)
         return kClassPicture;
-    if (const Core::CPE_Subpath* path = m_drawing->GetPath())
+    if (const Core::CPE_Subpath* path = drawing_->GetPath())
         VisitSubpath(*path);
     if (IsStroke(paint)) {
         if (otherCount == 0)
@@ -233,14 +233,14 @@ int VectorImageChecker::Classify()
 
 VectorImageSplitter::VectorImageSplitter(std::vector<VectorImagePart>& output,
     std::shared_ptr<Core::VectorImage> drawing)
-    : m_output(output), m_drawing(std::move(drawing)), m_matrix(m_drawing->GetMatrix())
+    : output_(output), drawing_(std::move(drawing)), matrix_(drawing_->GetMatrix())
 {
-    m_start = FirstMovePoint(*m_drawing);
+    start_ = FirstMovePoint(*drawing_);
 }
 
 void VectorImageSplitter::Run()
 {
-    if (const Core::CPE_Subpath* path = m_drawing->GetPath())
+    if (const Core::CPE_Subpath* path = drawing_->GetPath())
         VisitSubpath(*path);
     Emit();
 }
@@ -248,76 +248,76 @@ void VectorImageSplitter::Run()
 void VectorImageSplitter::Emit()
 {
     // A run of moves alone paints nothing and makes no part.
-    const bool paints = std::any_of(m_run.begin(), m_run.end(),
+    const bool paints = std::any_of(run_.begin(), run_.end(),
         [](const auto& element) { return element->GetKind() != Core::CPath_Element::Move; });
     if (paints) {
-        auto part = MakePartImage(*m_drawing, Core::VectorImage::Stroke);
-        for (auto& element : m_run)
+        auto part = MakePartImage(*drawing_, Core::VectorImage::Stroke);
+        for (auto& element : run_)
             part->AddPathElement(std::move(element));
-        m_output.push_back({part, m_isStraight, false});
+        output_.push_back({part, isStraight_, false});
     }
-    m_run.clear();
+    run_.clear();
 }
 
 void VectorImageSplitter::Restart()
 {
     Emit();
-    const Math::Point p = BackToContent(m_matrix, m_current, m_currentContent);
-    m_run.push_back(std::make_unique<Core::CPE_Move>(std::vector<float>{p.x, p.y}));
+    const Math::Point p = BackToContent(matrix_, current_, currentContent_);
+    run_.push_back(std::make_unique<Core::CPE_Move>(std::vector<float>{p.x, p.y}));
 }
 
 void VectorImageSplitter::VisitMove(const Core::CPE_Move& element)
 {
-    m_start = m_currentContent = EndPoint(element);
-    m_current = m_matrix.Transform(m_start);
-    m_run.emplace_back(element.Clone());
+    start_ = currentContent_ = EndPoint(element);
+    current_ = matrix_.Transform(start_);
+    run_.emplace_back(element.Clone());
 }
 
 void VectorImageSplitter::VisitLine(const Core::CPE_Line& element)
 {
     const Math::Point end = EndPoint(element);
-    const Math::Point p = m_matrix.Transform(end);
-    if (p.x == m_current.x || p.y == m_current.y) {
-        if (!m_isStraight)
+    const Math::Point p = matrix_.Transform(end);
+    if (p.x == current_.x || p.y == current_.y) {
+        if (!isStraight_)
             Restart();
-        m_isStraight = true;
+        isStraight_ = true;
     } else {
-        if (m_isStraight)
+        if (isStraight_)
             Restart();
-        m_isStraight = false;
+        isStraight_ = false;
     }
-    m_current = p;
-    m_currentContent = end;
-    m_run.emplace_back(element.Clone());
+    current_ = p;
+    currentContent_ = end;
+    run_.emplace_back(element.Clone());
 }
 
 void VectorImageSplitter::VisitCloser(const Core::CPE_Closer&)
 {
-    const Math::Point p = m_matrix.Transform(m_start);
-    if (p.x == m_current.x || p.y == m_current.y) {
-        if (!m_isStraight)
+    const Math::Point p = matrix_.Transform(start_);
+    if (p.x == current_.x || p.y == current_.y) {
+        if (!isStraight_)
             Restart();
-        m_isStraight = true;
+        isStraight_ = true;
     } else {
-        if (m_isStraight)
+        if (isStraight_)
             Restart();
-        m_isStraight = false;
+        isStraight_ = false;
     }
-    m_current = p;
-    m_currentContent = m_start;
+    current_ = p;
+    currentContent_ = start_;
     // The closing edge is not drawn by the part: the part moves back to the
     // start instead, so that a run ending here stays straight.
-    m_run.push_back(std::make_unique<Core::CPE_Move>(std::vector<float>{m_start.x, m_start.y}));
+    run_.push_back(std::make_unique<Core::CPE_Move>(std::vector<float>{start_.x, start_.y}));
 }
 
 void VectorImageSplitter::Curve(const Core::CPath_Element& element, float x, float y)
 {
-    if (m_isStraight)
+    if (isStraight_)
         Restart();
-    m_run.emplace_back(element.Clone());
-    m_isStraight = false;
-    m_currentContent = {x, y};
-    m_current = m_matrix.Transform(m_currentContent);
+    run_.emplace_back(element.Clone());
+    isStraight_ = false;
+    currentContent_ = {x, y};
+    current_ = matrix_.Transform(currentContent_);
 }
 
 void VectorImageSplitter::VisitCCurve(const Core::CPE_C_Curve& element)
@@ -340,56 +340,56 @@ void VectorImageSplitter::VisitYCurve(const Core::CPE_Y_Curve& element)
 
 void VectorImageSplitter::VisitRect(const Core::CPE_Rect& element)
 {
-    if (KeepsRectsAligned(m_matrix)) {
-        if (!m_isStraight)
+    if (KeepsRectsAligned(matrix_)) {
+        if (!isStraight_)
             Emit();
-        m_isStraight = true;
+        isStraight_ = true;
     } else {
-        if (m_isStraight)
+        if (isStraight_)
             Emit();
-        m_isStraight = false;
+        isStraight_ = false;
     }
-    m_run.emplace_back(element.Clone());
-    const Math::Rectangle box = RectBox(element, m_matrix);
-    m_current = {box.x1, box.y1};
-    m_currentContent = BackToContent(m_matrix, m_current, EndPoint(element));
+    run_.emplace_back(element.Clone());
+    const Math::Rectangle box = RectBox(element, matrix_);
+    current_ = {box.x1, box.y1};
+    currentContent_ = BackToContent(matrix_, current_, EndPoint(element));
 }
 
 // --- part factory -----------------------------------------------------------
 
 VectorImagePartFactory::VectorImagePartFactory(std::vector<VectorImagePart>& output,
     std::shared_ptr<Core::VectorImage> drawing)
-    : m_output(output), m_drawing(std::move(drawing)), m_matrix(m_drawing->GetMatrix())
+    : output_(output), drawing_(std::move(drawing)), matrix_(drawing_->GetMatrix())
 {
-    m_startContent = FirstMovePoint(*m_drawing);
-    m_start = m_matrix.Transform(m_startContent);
+    startContent_ = FirstMovePoint(*drawing_);
+    start_ = matrix_.Transform(startContent_);
 }
 
 void VectorImagePartFactory::Run()
 {
-    if (const Core::CPE_Subpath* path = m_drawing->GetPath())
+    if (const Core::CPE_Subpath* path = drawing_->GetPath())
         VisitSubpath(*path);
 }
 
 void VectorImagePartFactory::Segment(Math::Point endContent)
 {
-    const Math::Point p = m_matrix.Transform(endContent);
-    if (p.x == m_current.x || p.y == m_current.y) {
-        const Math::Point a = BackToContent(m_matrix, m_current, m_currentContent);
-        const Math::Point b = BackToContent(m_matrix, p, endContent);
-        auto part = MakePartImage(*m_drawing, Core::VectorImage::Stroke);
+    const Math::Point p = matrix_.Transform(endContent);
+    if (p.x == current_.x || p.y == current_.y) {
+        const Math::Point a = BackToContent(matrix_, current_, currentContent_);
+        const Math::Point b = BackToContent(matrix_, p, endContent);
+        auto part = MakePartImage(*drawing_, Core::VectorImage::Stroke);
         part->AddPathElement(std::make_unique<Core::CPE_Move>(std::vector<float>{a.x, a.y}));
         part->AddPathElement(std::make_unique<Core::CPE_Line>(std::vector<float>{b.x, b.y}));
-        m_output.push_back({part, true, true});
+        output_.push_back({part, true, true});
     }
-    m_current = p;
-    m_currentContent = endContent;
+    current_ = p;
+    currentContent_ = endContent;
 }
 
 void VectorImagePartFactory::VisitMove(const Core::CPE_Move& element)
 {
-    m_startContent = m_currentContent = EndPoint(element);
-    m_start = m_current = m_matrix.Transform(m_startContent);
+    startContent_ = currentContent_ = EndPoint(element);
+    start_ = current_ = matrix_.Transform(startContent_);
 }
 
 void VectorImagePartFactory::VisitLine(const Core::CPE_Line& element)
@@ -399,7 +399,7 @@ void VectorImagePartFactory::VisitLine(const Core::CPE_Line& element)
 
 void VectorImagePartFactory::VisitCloser(const Core::CPE_Closer&)
 {
-    Segment(m_startContent);
+    Segment(startContent_);
 }
 
 // --- rectangle separation ---------------------------------------------------
@@ -427,59 +427,59 @@ void SeparateIsolatedRects(const std::shared_ptr<Core::VectorImage>& drawing, st
 
 VectorImagePointsExtractor::VectorImagePointsExtractor(std::shared_ptr<Core::VectorImage> drawing, Math::Point start,
     VectorImagePrimitives& output)
-    : m_drawing(std::move(drawing)), m_matrix(m_drawing->GetMatrix()), m_output(output), m_start(start)
+    : drawing_(std::move(drawing)), matrix_(drawing_->GetMatrix()), output_(output), start_(start)
 {
 }
 
 void VectorImagePointsExtractor::VisitMove(const Core::CPE_Move& element)
 {
-    m_current = m_start = EndPoint(element);
+    current_ = start_ = EndPoint(element);
 }
 
 void VectorImagePointsExtractor::VisitLine(const Core::CPE_Line& element)
 {
     const Math::Point end = EndPoint(element);
-    AddSegment(m_current, end);
-    m_current = end;
+    AddSegment(current_, end);
+    current_ = end;
 }
 
 void VectorImagePointsExtractor::VisitCloser(const Core::CPE_Closer&)
 {
-    AddSegment(m_current, m_start);
-    m_current = m_start;
+    AddSegment(current_, start_);
+    current_ = start_;
 }
 
 void VectorImagePointsExtractor::VisitRect(const Core::CPE_Rect& element)
 {
-    const Math::Rectangle box = RectBox(element, m_matrix);
+    const Math::Rectangle box = RectBox(element, matrix_);
     const float left = box.x1, top = box.y1, right = box.x2, bottom = box.y2;
     if (!Finite({left, top}) || !Finite({right, bottom}))
         return;
     const bool wide = right - left > 1;
     const bool tall = bottom - top > 1;
     if (wide && tall) {
-        if (!IsStroke(m_drawing->paintOperator)) {
-            m_output.filledRects.push_back(box);
+        if (!IsStroke(drawing_->paintOperator)) {
+            output_.filledRects.push_back(box);
         } else {
-            m_output.segments.push_back({left, bottom, left, top});
-            m_output.segments.push_back({left, bottom, right, bottom});
-            m_output.segments.push_back({right, bottom, right, top});
-            m_output.segments.push_back({left, top, right, top});
+            output_.segments.push_back({left, bottom, left, top});
+            output_.segments.push_back({left, bottom, right, bottom});
+            output_.segments.push_back({right, bottom, right, top});
+            output_.segments.push_back({left, top, right, top});
         }
     } else if (wide) {
-        m_output.segments.push_back({left, bottom, right, bottom});
+        output_.segments.push_back({left, bottom, right, bottom});
     } else if (tall) {
-        m_output.segments.push_back({left, bottom, left, top});
+        output_.segments.push_back({left, bottom, left, top});
     } else {
-        m_output.dots.push_back({left, bottom});
+        output_.dots.push_back({left, bottom});
     }
 }
 
 void VectorImagePointsExtractor::AddSegment(Math::Point a, Math::Point b)
 {
     Math::Rectangle r(0, 0, 0, 0);
-    if (IsStroke(m_drawing->paintOperator)) {
-        const auto& state = m_drawing->GetGraphicsState();
+    if (IsStroke(drawing_->paintOperator)) {
+        const auto& state = drawing_->GetGraphicsState();
         const float h = state.lineWidth * 0.5f;
         float left = std::min(a.x, b.x), right = std::max(a.x, b.x);
         float top = std::min(a.y, b.y), bottom = std::max(a.y, b.y);
@@ -490,8 +490,8 @@ void VectorImagePointsExtractor::AddSegment(Math::Point a, Math::Point b)
         } else {
             top -= h, bottom += h;
         }
-        const Math::Point corners[4] = {m_matrix.Transform({left, top}), m_matrix.Transform({right, top}),
-            m_matrix.Transform({right, bottom}), m_matrix.Transform({left, bottom})};
+        const Math::Point corners[4] = {matrix_.Transform({left, top}), matrix_.Transform({right, top}),
+            matrix_.Transform({right, bottom}), matrix_.Transform({left, bottom})};
         r = Math::Rectangle(corners[0].x, corners[0].y, corners[0].x, corners[0].y);
         for (const Math::Point& p : corners) {
             r.x1 = std::min(r.x1, p.x);
@@ -505,32 +505,32 @@ void VectorImagePointsExtractor::AddSegment(Math::Point a, Math::Point b)
     const float w = std::fabs(r.x2 - r.x1), t = std::fabs(r.y2 - r.y1);
     if (w > 3 && t > 3) {
         r.flag1 = r.flag2 = true;
-        m_output.wideStrokes.push_back(r);
+        output_.wideStrokes.push_back(r);
         return;
     }
     if (a.x == b.x && w > t) {
-        m_output.segments.push_back({r.x1, r.y2, r.x2, r.y2});
+        output_.segments.push_back({r.x1, r.y2, r.x2, r.y2});
         return;
     }
     if (a.y == b.y && t > w) {
-        m_output.segments.push_back({r.x1, r.y2, r.x1, r.y1});
+        output_.segments.push_back({r.x1, r.y2, r.x1, r.y1});
         return;
     }
-    const Math::Point pa = m_matrix.Transform(a), pb = m_matrix.Transform(b);
+    const Math::Point pa = matrix_.Transform(a), pb = matrix_.Transform(b);
     if (!Finite(pa) || !Finite(pb))
         return;
     if (pa.y == pb.y) {
         if (std::fabs(pa.x - pb.x) < 1)
-            m_output.dots.push_back(pa.x <= pb.x ? VectorImagePrimitives::Dot{pa.x, pa.y}
-                                                 : VectorImagePrimitives::Dot{pb.x, pb.y});
+            output_.dots.push_back(pa.x <= pb.x ? VectorImagePrimitives::Dot{pa.x, pa.y}
+                                                : VectorImagePrimitives::Dot{pb.x, pb.y});
         else
-            m_output.segments.push_back({pa.x, pa.y, pb.x, pb.y});
+            output_.segments.push_back({pa.x, pa.y, pb.x, pb.y});
     } else if (pa.x == pb.x) {
         if (std::fabs(pa.y - pb.y) < 1)
-            m_output.dots.push_back(pa.y >= pb.y ? VectorImagePrimitives::Dot{pa.x, pa.y}
-                                                 : VectorImagePrimitives::Dot{pb.x, pb.y});
+            output_.dots.push_back(pa.y >= pb.y ? VectorImagePrimitives::Dot{pa.x, pa.y}
+                                                : VectorImagePrimitives::Dot{pb.x, pb.y});
         else
-            m_output.segments.push_back({pa.x, pa.y, pb.x, pb.y});
+            output_.segments.push_back({pa.x, pa.y, pb.x, pb.y});
     }
 }
 

@@ -72,7 +72,7 @@ const InstalledTextMeter::Face* InstalledTextMeter::FindFace(const std::u16strin
 {
     const int style = (bold ? 1 : 0) | (italic ? 2 : 0);
     const std::u16string key = family + u'\n' + static_cast<char16_t>(u'0' + style);
-    if (const auto cached = m_faces.find(key); cached != m_faces.end())
+    if (const auto cached = faces_.find(key); cached != faces_.end())
         return cached->second.get();
     auto face = std::make_unique<Face>();
     const std::shared_ptr<Core::SystemFonts> fonts = Core::GetSystemFonts();
@@ -103,7 +103,7 @@ const InstalledTextMeter::Face* InstalledTextMeter::FindFace(const std::u16strin
             }
         }
     }
-    return m_faces.emplace(key, std::move(face)).first->second.get();
+    return faces_.emplace(key, std::move(face)).first->second.get();
 }
 
 float InstalledTextMeter::MeasureEms(const std::u16string& family, bool bold, bool italic, const std::u16string& text)
@@ -120,20 +120,20 @@ float InstalledTextMeter::MeasureEms(const std::u16string& family, bool bold, bo
 }
 
 FontMetricsCorrector::FontMetricsCorrector(std::shared_ptr<FontRepository> fontRepository)
-    : m_fontRepository(std::move(fontRepository))
+    : fontRepository_(std::move(fontRepository))
 {
 }
 
 const FontMetrics* FontMetricsCorrector::FindMetrics(const std::u16string& family, bool serif, float pdfAscent,
     float pdfDescent, bool fixedPitch)
 {
-    if (!m_fontRepository)
+    if (!fontRepository_)
         return nullptr;
-    const auto cached = m_cache.find(family);
-    if (cached != m_cache.end())
+    const auto cached = cache_.find(family);
+    if (cached != cache_.end())
         return &cached->second;
     const std::u16string installed =
-        MetricCompatibleFamily(m_fontRepository->GetFontName(family, serif, false, fixedPitch));
+        MetricCompatibleFamily(fontRepository_->GetFontName(family, serif, false, fixedPitch));
     const std::shared_ptr<Core::SystemFonts> fonts = Core::GetSystemFonts();
     if (!fonts)
         return nullptr;
@@ -143,7 +143,7 @@ const FontMetrics* FontMetricsCorrector::FindMetrics(const std::u16string& famil
     // Raises the core's font exception when FreeType cannot start.
     Core::CFree_Type freeType;
     const std::shared_ptr<Core::FreeTypeFace> face = freeType.CreateFaceFromFile(entry->path, entry->faceIndex);
-    ++m_openedFaces;
+    ++openedFaces_;
     if (!face || face->GetUnitsPerEm() <= 0)
         return nullptr;
     FontMetrics metrics;
@@ -154,14 +154,14 @@ const FontMetrics* FontMetricsCorrector::FindMetrics(const std::u16string& famil
     metrics.pdfDescent = std::fabs(pdfDescent * 1000);
     metrics.matches = std::fabs(metrics.pdfAscent - metrics.systemAscent) < kMatchTolerance
         && std::fabs(metrics.pdfDescent - metrics.systemDescent) < kMatchTolerance;
-    return &m_cache.emplace(family, metrics).first->second;
+    return &cache_.emplace(family, metrics).first->second;
 }
 
 Math::Rectangle FontMetricsCorrector::GetCorrectedBox(const Core::CPhrase& phrase)
 {
     Math::Rectangle box = phrase.GetLocalBBox();
     const auto& font = phrase.GetTextState().font.font;
-    if (!m_fontRepository || !font)
+    if (!fontRepository_ || !font)
         return box;
     const bool fixedPitch = font->GetFontDescriptor() && (font->GetFontDescriptor()->Flags & 1) != 0;
     if (const FontMetrics* metrics =

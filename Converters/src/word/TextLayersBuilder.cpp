@@ -10,7 +10,7 @@ namespace Converter {
 
 TextLayersBuilder::TextLayersBuilder(const ExtractedObjectList* objects, ExtractedObjectList& flow,
     ExtractedObjectList& backList, ExtractedObjectList& frontList)
-    : Base(objects), m_flow(flow), m_backList(backList), m_frontList(frontList)
+    : Base(objects), flow_(flow), backList_(backList), frontList_(frontList)
 {
 }
 
@@ -63,16 +63,16 @@ TextLayersBuilder::~TextLayersBuilder()
 void TextLayersBuilder::Place(const ExtractedObjectPtr& object, int direction)
 {
     if (direction != kTowardsFront)
-        m_backList.push_back(object);
+        backList_.push_back(object);
     else
-        m_frontPlaced.push_back(object);
+        frontPlaced_.push_back(object);
 }
 
 void TextLayersBuilder::FlushFront()
 {
     // Each object placed at the front stands before those placed earlier.
-    m_frontList.insert(m_frontList.begin(), m_frontPlaced.rbegin(), m_frontPlaced.rend());
-    m_frontPlaced.clear();
+    frontList_.insert(frontList_.begin(), frontPlaced_.rbegin(), frontPlaced_.rend());
+    frontPlaced_.clear();
 }
 
 void TextLayersBuilder::PeelNode(Node* node, int direction)
@@ -126,7 +126,7 @@ void TextLayersBuilder::MoveNodes(Layer& nodes, int direction)
 
 void TextLayersBuilder::AddToFlow(const ExtractedObjectPtr& object)
 {
-    m_flow.push_back(object);
+    flow_.push_back(object);
 }
 
 float TextLayersBuilder::GetWeight(const Layer& nodes) const
@@ -143,9 +143,9 @@ void TextLayersBuilder::FinishFlow(const Layer& first, const Layer& second)
 {
     FlushFront();
     for (const Node* node : first)
-        m_flow.push_back(node->element);
+        flow_.push_back(node->element);
     for (const Node* node : second)
-        m_flow.push_back(node->element);
+        flow_.push_back(node->element);
 }
 
 } // namespace Converter

@@ -68,9 +68,7 @@ bool Clipped(const std::shared_ptr<Core::PageElement>& element)
 
 } // namespace
 
-RasterImageExtractor::RasterImageExtractor(std::shared_ptr<Core::Document> document) : m_document(std::move(document))
-{
-}
+RasterImageExtractor::RasterImageExtractor(std::shared_ptr<Core::Document> document) : document_(std::move(document)) {}
 
 RasterImageExtractor::~RasterImageExtractor() = default;
 
@@ -85,10 +83,10 @@ RasterImageExtractor::GetJpegData(const std::shared_ptr<Core::PageElement>& elem
     if (!image || !image->GetColorSpace() || image->GetColorSpace()->GetFamily() != Core::ColorSpace::DeviceRgb
         || !image->GetDecodeArray().empty())
         return nullptr;
-    if (Clipped(element) || !xobject->GetReference() || !m_document)
+    if (Clipped(element) || !xobject->GetReference() || !document_)
         return nullptr;
     try {
-        Core::PDFObjectStream* stream = m_document->GetFile().Load_Decrypt_Stream(*xobject->GetReference());
+        Core::PDFObjectStream* stream = document_->GetFile().Load_Decrypt_Stream(*xobject->GetReference());
         if (!stream || SingleFilterKind(*stream) != kFilterDct || !stream->GetData() || stream->GetDataLength() < 1)
             return nullptr;
         // A copy: the stream's own bytes go when the document unloads it.
@@ -106,10 +104,10 @@ RasterImageExtractor::GetJpegData(const std::shared_ptr<Core::PageElement>& elem
 std::u16string RasterImageExtractor::GetImageFileType(const std::shared_ptr<Core::PageElement>& element)
 {
     const auto xobject = PlainImage(element);
-    if (!xobject || Clipped(element) || !xobject->GetReference() || !m_document)
+    if (!xobject || Clipped(element) || !xobject->GetReference() || !document_)
         return u"png";
     try {
-        Core::PDFObjectStream* stream = m_document->GetFile().Load_Decrypt_Stream(*xobject->GetReference());
+        Core::PDFObjectStream* stream = document_->GetFile().Load_Decrypt_Stream(*xobject->GetReference());
         if (!stream)
             return u"png";
         const int32_t kind = SingleFilterKind(*stream);

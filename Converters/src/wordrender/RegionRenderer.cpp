@@ -395,13 +395,11 @@ std::shared_ptr<graphics::Bitmap> RenderImageAtNativeSize(const std::shared_ptr<
     return Finish(canvas);
 }
 
-ImageRenderer::ImageRenderer(RenderCallback callback, int32_t angle) : m_callback(std::move(callback)), m_angle(angle)
-{
-}
+ImageRenderer::ImageRenderer(RenderCallback callback, int32_t angle) : callback_(std::move(callback)), angle_(angle) {}
 
 void ImageRenderer::VisitShadingImage(const std::shared_ptr<Core::ShadingImage>& element)
 {
-    m_result = RenderElementToBitmap(element, 2.0f, 2.0f, m_angle);
+    result_ = RenderElementToBitmap(element, 2.0f, 2.0f, angle_);
 }
 
 void ImageRenderer::VisitRasterImage(const std::shared_ptr<Core::PageElement>& element)
@@ -410,22 +408,22 @@ void ImageRenderer::VisitRasterImage(const std::shared_ptr<Core::PageElement>& e
     if (!raster || !raster->GetXObject())
         return;
     if (raster->GetXObject()->GetXObjectKind() != Core::XObject::Image) {
-        m_result = RenderElementToBitmap(raster, 2.0f, 2.0f, m_angle);
+        result_ = RenderElementToBitmap(raster, 2.0f, 2.0f, angle_);
         return;
     }
     const auto image = std::static_pointer_cast<Core::XObjectImage>(raster->GetXObject())->GetImage();
-    if (!image || !m_callback)
+    if (!image || !callback_)
         return;
-    m_result = m_callback(raster, float(image->GetWidth()), float(image->GetHeight()), m_angle);
+    result_ = callback_(raster, float(image->GetWidth()), float(image->GetHeight()), angle_);
 }
 
 void ImageRenderer::VisitInlineImage(const std::shared_ptr<Core::PageElement>& element)
 {
     const auto inlineImage = std::dynamic_pointer_cast<Core::InlineImage>(element);
-    if (!inlineImage || !inlineImage->GetImage() || !m_callback)
+    if (!inlineImage || !inlineImage->GetImage() || !callback_)
         return;
     const auto& image = inlineImage->GetImage();
-    m_result = m_callback(inlineImage, float(image->GetWidth()), float(image->GetHeight()), m_angle);
+    result_ = callback_(inlineImage, float(image->GetWidth()), float(image->GetHeight()), angle_);
 }
 
 namespace {

@@ -23,7 +23,7 @@ bool HasDesktop()
 
 ExcelApplication::ExcelApplication(OfficeDialogCallback dialogCallback, uintptr_t callbackValue,
     std::string scratchFolder)
-    : m_dialogCallback(dialogCallback), m_callbackValue(callbackValue), m_scratchFolder(std::move(scratchFolder))
+    : dialogCallback_(dialogCallback), callbackValue_(callbackValue), scratchFolder_(std::move(scratchFolder))
 {
 }
 
@@ -36,13 +36,13 @@ int ExcelApplication::FileFormatFor(const std::string& extension)
 
 bool ExcelApplication::Attach()
 {
-    if (m_application)
+    if (application_)
         return true;
     office::OfficeOptions options;
-    options.scratchFolder = m_scratchFolder;
+    options.scratchFolder = scratchFolder_;
     std::string error;
-    m_application = office::excel::LibreOfficeExcel::Start(options, &error);
-    return m_application != nullptr;
+    application_ = office::excel::LibreOfficeExcel::Start(options, &error);
+    return application_ != nullptr;
 }
 
 bool ExcelApplication::OpenForUser(const std::string& path)
@@ -60,9 +60,9 @@ bool ExcelApplication::SaveAsFormat(const std::string& source, const std::string
         return false;
     CheckDialogs();
     try {
-        const std::string workbook = m_application->OpenXML(source);
-        m_application->SaveAs(workbook, target, FileFormatFor(extension));
-        m_application->Close(workbook);
+        const std::string workbook = application_->OpenXML(source);
+        application_->SaveAs(workbook, target, FileFormatFor(extension));
+        application_->Close(workbook);
         return true;
     } catch (const office::AutomationError&) {
         platform::IgnoreError("a workbook the office cannot save is reported by the missing file");
@@ -72,17 +72,17 @@ bool ExcelApplication::SaveAsFormat(const std::string& source, const std::string
 
 void ExcelApplication::QuitIfNoWindows()
 {
-    if (!m_application)
+    if (!application_)
         return;
     CheckDialogs();
     try {
-        if (m_application->WindowCount() != 0)
+        if (application_->WindowCount() != 0)
             return;
     } catch (const office::AutomationError&) {
         platform::IgnoreError("an office that does not answer is ended all the same");
     }
-    m_application->Quit();
-    m_application.reset();
+    application_->Quit();
+    application_.reset();
 }
 
 } // namespace Converter::ExcelConverter

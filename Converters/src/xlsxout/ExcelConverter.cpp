@@ -87,14 +87,14 @@ std::vector<std::u16string> InstalledFamilies()
 
 Converter::Converter(const ConvertParameters& parameters)
     : ::Converter::BaseConverter(parameters),
-      m_useExcel(static_cast<uint8_t>(parameters.saveThroughOffice) != 0),
-      m_outputPath(PathBytes(parameters.outputPath)),
+      useExcel_(static_cast<uint8_t>(parameters.saveThroughOffice) != 0),
+      outputPath_(PathBytes(parameters.outputPath)),
       // Each conversion keeps its own copy of the folder it was given.
-      m_temporaryFolder(PathBytes(parameters.temporaryFolder)),
-      m_excel(std::make_shared<ExcelApplication>(parameters.officeDialog, parameters.callerValue, m_temporaryFolder))
+      temporaryFolder_(PathBytes(parameters.temporaryFolder)),
+      excel_(std::make_shared<ExcelApplication>(parameters.officeDialog, parameters.callerValue, temporaryFolder_))
 {
-    if (m_temporaryFolder.empty())
-        m_temporaryFolder = std::filesystem::temp_directory_path().string();
+    if (temporaryFolder_.empty())
+        temporaryFolder_ = std::filesystem::temp_directory_path().string();
 }
 
 Converter::~Converter() = default;
@@ -106,9 +106,9 @@ bool Converter::Cancelled() const
 
 bool Converter::Prepare()
 {
-    m_graphicsStarted = graphics::Startup() == 0;
-    m_installedFamilies = InstalledFamilies();
-    m_chain = MakeExtractorChain(GetDocument());
+    graphicsStarted_ = graphics::Startup() == 0;
+    installedFamilies_ = InstalledFamilies();
+    chain_ = MakeExtractorChain(GetDocument());
     return true;
 }
 
@@ -118,16 +118,16 @@ void Converter::ExportPage(PageContext& page)
         SetExportProgress(1);
         return;
     }
-    m_currentPage = page.page;
-    if (!m_chain)
-        m_chain = MakeExtractorChain(GetDocument());
-    m_chain->Reset();
+    currentPage_ = page.page;
+    if (!chain_)
+        chain_ = MakeExtractorChain(GetDocument());
+    chain_->Reset();
     const Core::PDFPage* object = page.page->GetPageObject();
     const int rotation = object ? object->GetRotate() : 0;
     const Math::Rectangle crop = object ? object->GetCropBox() : Math::Rectangle(0, 0, 612, 792);
-    const Math::Matrix matrix = m_chain->PageMatrix(rotation, crop);
+    const Math::Matrix matrix = chain_->PageMatrix(rotation, crop);
 
-    const ExtractedObjectList tables = m_chain->Extract(page, matrix, rotation);
+    const ExtractedObjectList tables = chain_->Extract(page, matrix, rotation);
     if (!Cancelled()) {
         if (tables.empty()) {
             // The free text is read afresh below: the page analysis' text
@@ -136,38 +136,38 @@ void Converter::ExportPage(PageContext& page)
             // The page's own text and the text its forms paint.
             const FormAwarePageText text = CollectFormAwareText(page.page);
             if (!text.blocks.empty())
-                if (auto table = BuildFreeTextTable(text.blocks, matrix, rotation, m_installedFamilies))
-                    table->Accept(m_worksheets, m_styles);
+                if (auto table = BuildFreeTextTable(text.blocks, matrix, rotation, installedFamilies_))
+                    table->Accept(worksheets_, styles_);
         } else {
             for (const auto& table : tables) {
-                table->Accept(m_worksheets, m_styles);
+                table->Accept(worksheets_, styles_);
                 if (Cancelled())
                     break;
             }
         }
     }
-    m_currentPage.reset();
+    currentPage_.reset();
     SetExportProgress(1);
 }
 
 int32_t Converter::SaveWorkbook()
 {
-    const std::string xml = WriteWorkbookFile(m_temporaryFolder, m_worksheets, m_styles);
+    const std::string xml = WriteWorkbookFile(temporaryFolder_, worksheets_, styles_);
     if (xml.empty())
         return kWriteFailed;
     std::string result = xml;
-    if (m_useExcel) {
-        const std::string extension = ExtensionOf(m_outputPath);
+    if (useExcel_) {
+        const std::string extension = ExtensionOf(outputPath_);
         const std::string target = std::filesystem::path(xml).replace_extension(extension).string();
         std::error_code error;
-        if (!m_excel->SaveAsFormat(xml, target, extension) || !std::filesystem::is_regular_file(target, error)) {
+        if (!excel_->SaveAsFormat(xml, target, extension) || !std::filesystem::is_regular_file(target, error)) {
             RemoveFile(target);
             return kOfficeSaveFailed;
         }
         RemoveFile(xml);
         result = target;
     }
-    if (!ReplaceWithCopy(result, m_outputPath)) {
+    if (!ReplaceWithCopy(result, outputPath_)) {
         // The only copy of the result stays in the temporary folder.
         return kWriteFailed;
     }
@@ -180,7 +180,7 @@ int32_t Converter::SaveWorkbook()
 
 void Converter::Finish()
 {
-    const bool hasSheets = !m_worksheets.Empty();
+    const bool hasSheets = !worksheets_.Empty();
     const bool cancelled = Cancelled();
     bool save = true;
     if (cancelled) {
@@ -197,12 +197,12 @@ void Converter::Finish()
         if (const int32_t code = SaveWorkbook(); code != 0)
             StoreResult(code);
     }
-    if (m_useExcel && save)
-        m_excel->QuitIfNoWindows();
-    m_excel.reset();
-    if (m_graphicsStarted)
+    if (useExcel_ && save)
+        excel_->QuitIfNoWindows();
+    excel_.reset();
+    if (graphicsStarted_)
         graphics::Shutdown();
-    m_graphicsStarted = false;
+    graphicsStarted_ = false;
 }
 
 void Converter::CreateCellTextParamAnalyser(std::shared_ptr<BaseCellTextParamAnalyser>& analyser)

@@ -771,7 +771,7 @@ bool CellTextParamAnalyser::HasUprightText(const TextBlockList& blocks)
     std::set<long> angles;
     for (const auto& block : blocks)
         if (block && std::isfinite(block->rotation))
-            angles.insert(static_cast<long>(static_cast<float>(m_referenceAngle) - block->rotation));
+            angles.insert(static_cast<long>(static_cast<float>(referenceAngle_) - block->rotation));
     return angles.size() == 1 && *angles.begin() == 0;
 }
 

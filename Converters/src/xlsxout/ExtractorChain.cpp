@@ -33,37 +33,37 @@ Extractor::Extractor(float scale, std::shared_ptr<PageElementExtractor> pageElem
     std::shared_ptr<TextExtractor> text, std::shared_ptr<RasterImageExtractor> rasterImages,
     std::shared_ptr<VectorImageExtractor> vectorImages, std::shared_ptr<ComplexImageExtractor> complexImages,
     std::shared_ptr<TableExtractor> tables, std::shared_ptr<ShadingImageExtractor> shadingImages)
-    : m_scale(scale),
-      m_pageElements(std::move(pageElements)),
-      m_text(std::move(text)),
-      m_rasterImages(std::move(rasterImages)),
-      m_vectorImages(std::move(vectorImages)),
-      m_complexImages(std::move(complexImages)),
-      m_tables(std::move(tables)),
-      m_shadingImages(std::move(shadingImages))
+    : scale_(scale),
+      pageElements_(std::move(pageElements)),
+      text_(std::move(text)),
+      rasterImages_(std::move(rasterImages)),
+      vectorImages_(std::move(vectorImages)),
+      complexImages_(std::move(complexImages)),
+      tables_(std::move(tables)),
+      shadingImages_(std::move(shadingImages))
 {
 }
 
 void Extractor::Reset()
 {
-    if (m_pageElements)
-        m_pageElements->Reset();
+    if (pageElements_)
+        pageElements_->Reset();
 }
 
 Math::Matrix Extractor::PageMatrix(int rotation, const Math::Rectangle& cropBox) const
 {
-    return ExcelConverter::PageMatrix(rotation, cropBox, m_scale);
+    return ExcelConverter::PageMatrix(rotation, cropBox, scale_);
 }
 
 ExtractedObjectList Extractor::Extract(PageContext& page, const Math::Matrix& matrix, int rotation) const
 {
     ExtractedObjectList objects;
-    if (!m_tables)
+    if (!tables_)
         return objects;
     for (const auto& [table, layer] : page.tableList) {
         if (!table)
             continue;
-        if (auto converted = m_tables->CreateTable(*table, matrix, rotation); converted && !converted->rows.empty())
+        if (auto converted = tables_->CreateTable(*table, matrix, rotation); converted && !converted->rows.empty())
             objects.push_back(std::move(converted));
     }
     return objects;

@@ -120,7 +120,7 @@ FormTextElementsExtractor::~FormTextElementsExtractor() = default;
 
 std::shared_ptr<Core::PhrasesStoreWrapper> FormTextElementsExtractor::CreateStore()
 {
-    return std::make_shared<FormPhrasesStoreWrapper>(m_storeNumber);
+    return std::make_shared<FormPhrasesStoreWrapper>(storeNumber_);
 }
 
 void FormTextElementsExtractor::VisitTextObject(const std::shared_ptr<Core::TextObject>& element)
@@ -131,7 +131,7 @@ void FormTextElementsExtractor::VisitTextObject(const std::shared_ptr<Core::Text
             continue;
         auto phrase = std::make_shared<Core::CPhrase>(static_cast<const Core::CPhrase&>(*child));
         phrase->SetParent(copy.get());
-        phrase->GetMatrix() = phrase->GetMatrix() * m_currentMatrix;
+        phrase->GetMatrix() = phrase->GetMatrix() * currentMatrix_;
         // The clip is in the space of the content that drew the text.
         if (phrase->GetGraphicsState().clip)
             phrase->ChangeGraphicsState().clip.reset();
@@ -140,14 +140,14 @@ void FormTextElementsExtractor::VisitTextObject(const std::shared_ptr<Core::Text
     if (copy->GetChildren().empty())
         return;
     PrepareTextObject(*copy);
-    ++m_storeNumber;
-    ProcessTextObject(*copy, m_runs);
-    m_textObjects.push_back(std::move(copy));
+    ++storeNumber_;
+    ProcessTextObject(*copy, runs_);
+    textObjects_.push_back(std::move(copy));
 }
 
 std::vector<std::shared_ptr<Core::TextObject>> FormTextElementsExtractor::TakeTextObjects()
 {
-    return std::move(m_textObjects);
+    return std::move(textObjects_);
 }
 
 // --- FormTextElementsExtractorForExcel -----------------------------------------------
@@ -160,18 +160,18 @@ void FormTextElementsExtractorForExcel::VisitFormXObject(const std::shared_ptr<C
     const std::shared_ptr<Core::XObjectForm> form = std::dynamic_pointer_cast<Core::XObjectForm>(use.GetXObject());
     if (!form || !form->GetContent())
         return;
-    const Math::Matrix inner = form->GetMatrix() * use.GetMatrix() * m_currentMatrix;
-    if (!m_read.insert({form.get(), {inner.a, inner.b, inner.c, inner.d, inner.e, inner.f}}).second)
+    const Math::Matrix inner = form->GetMatrix() * use.GetMatrix() * currentMatrix_;
+    if (!read_.insert({form.get(), {inner.a, inner.b, inner.c, inner.d, inner.e, inner.f}}).second)
         return;
-    const Core::FormBudget::Scope open(m_forms, form.get());
+    const Core::FormBudget::Scope open(forms_, form.get());
     if (!open.Entered())
         return;
     // Kept rather than undone with the inverse: a form may flatten its
     // content with a matrix that has none.
-    const Math::Matrix outer = m_currentMatrix;
-    m_currentMatrix = inner;
+    const Math::Matrix outer = currentMatrix_;
+    currentMatrix_ = inner;
     VisitSequence(form->GetContent());
-    m_currentMatrix = outer;
+    currentMatrix_ = outer;
 }
 
 bool FormTextElementsExtractorForExcel::CanAppend(const Core::PhrasesStoreWrapper& run, const Core::CPhrase& phrase)

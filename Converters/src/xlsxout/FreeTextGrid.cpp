@@ -261,18 +261,18 @@ bool MergeBySqeareStartegy::ShouldSeparateRows(const TextBox& a, const TextBox& 
     return w > h;
 }
 
-FreeTextGrid::FreeTextGrid(float toleranceX, float toleranceY) : m_toleranceX(toleranceX), m_toleranceY(toleranceY) {}
+FreeTextGrid::FreeTextGrid(float toleranceX, float toleranceY) : toleranceX_(toleranceX), toleranceY_(toleranceY) {}
 
 void FreeTextGrid::MergeColumnBoundaries(std::vector<TextBox>& boxes, std::vector<float>& columns) const
 {
     for (const TextBox& box : boxes)
         columns.push_back(box.rect.x0);
     SortUnique(columns, false);
-    MergeAscending(columns, boxes, m_toleranceX, &GridRect::x0, &GridRect::x1);
+    MergeAscending(columns, boxes, toleranceX_, &GridRect::x0, &GridRect::x1);
     for (const TextBox& box : boxes)
         columns.push_back(box.rect.x1);
     SortUnique(columns, false);
-    MergeAscending(columns, boxes, m_toleranceX, &GridRect::x1, &GridRect::x0);
+    MergeAscending(columns, boxes, toleranceX_, &GridRect::x1, &GridRect::x0);
     SortUnique(columns, false);
 }
 
@@ -281,11 +281,11 @@ void FreeTextGrid::MergeRowBoundaries(std::vector<TextBox>& boxes, std::vector<f
     for (const TextBox& box : boxes)
         rows.push_back(box.rect.y1);
     SortUnique(rows, true);
-    MergeDescending(rows, boxes, m_toleranceY, &GridRect::y1, nullptr);
+    MergeDescending(rows, boxes, toleranceY_, &GridRect::y1, nullptr);
     for (const TextBox& box : boxes)
         rows.push_back(box.rect.y0);
     SortUnique(rows, true);
-    MergeDescending(rows, boxes, m_toleranceY, &GridRect::y0, &GridRect::y1);
+    MergeDescending(rows, boxes, toleranceY_, &GridRect::y0, &GridRect::y1);
     SortUnique(rows, true);
     SortUnique(rows, false);
 }
@@ -340,7 +340,7 @@ void FreeTextGrid::RemoveNarrowColumns(std::vector<TextBox>& boxes, std::vector<
     while (k + 2 < v.size()) {
         const float at = v[k];
         if (!AnyBox(boxes, [at](const GridRect& b) { return b.x0 == at; })) {
-            const float t = std::max(0.2f * (v[k] - v[k - 1]), 4 * m_toleranceX);
+            const float t = std::max(0.2f * (v[k] - v[k - 1]), 4 * toleranceX_);
             if (v[k + 1] <= v[k] + t || v[k] <= v[k - 1] + t) {
                 for (TextBox& box : boxes)
                     if (box.rect.x1 == at)
@@ -363,7 +363,7 @@ void FreeTextGrid::RemoveLowRows(std::vector<TextBox>& boxes, std::vector<float>
     while (k + 1 < v.size()) {
         const float at = v[k];
         if (!AnyBox(boxes, [at](const GridRect& b) { return b.y1 == at; })) {
-            const float t = k + 2 < v.size() ? std::max(0.4f * (v[k + 1] - v[k]), 2 * m_toleranceY) : 2 * m_toleranceY;
+            const float t = k + 2 < v.size() ? std::max(0.4f * (v[k + 1] - v[k]), 2 * toleranceY_) : 2 * toleranceY_;
             if (v[k] <= v[k - 1] + t || v[k + 1] <= v[k] + t) {
                 for (TextBox& box : boxes)
                     if (box.rect.y0 == at)

@@ -112,11 +112,11 @@ CellStyle StyleManager::MakeStyle(const Cell& cell) const
 std::u16string StyleManager::GetStyleId(const Cell& cell)
 {
     CellStyle candidate = MakeStyle(cell);
-    for (const CellStyle& style : m_styles)
+    for (const CellStyle& style : styles_)
         if (style.IsSame(candidate))
             return style.id;
-    candidate.id = u"s" + Number(m_counter++);
-    m_styles.push_back(candidate);
+    candidate.id = u"s" + Number(counter_++);
+    styles_.push_back(candidate);
     return candidate.id;
 }
 
@@ -129,7 +129,7 @@ std::u16string StyleManager::WriteStyles() const
     out += u"<Alignment ss:Vertical=\"Top\" ss:WrapText=\"1\"/>\n";
     out += u"<Font ss:FontName=\"Times New Roman\" x:CharSet=\"204\" x:Family=\"Roman\" ss:Size=\"10\"/>\n";
     out += u"</Style>\n";
-    for (const CellStyle& style : m_styles) {
+    for (const CellStyle& style : styles_) {
         out += u"<Style" + Attribute(u"ss:ID", style.id) + u">\n";
         const char16_t* vertical = style.verticalAlignment == 1 ? u"Center"
             : style.verticalAlignment == 2                      ? u"Bottom"

@@ -261,7 +261,7 @@ uint8_t SL_STDCALL OnPartialSave(uintptr_t value)
 class ProbeConverter : public Converter::BaseConverter {
 public:
     ProbeConverter(const Converter::ConvertParameters& parameters, RunState& state)
-        : BaseConverter(parameters), m_state(state)
+        : BaseConverter(parameters), state_(state)
     {
     }
 
@@ -272,15 +272,15 @@ public:
         std::u16string caption;
         GetPageCaption(caption);
         std::printf("page %u %s\n", context.pageIndex, Core::WStringToUtf8(caption).c_str());
-        m_extractor.ProcessPage(&context);
-        m_extractor.Reset();
-        ++m_state.exported;
+        extractor_.ProcessPage(&context);
+        extractor_.Reset();
+        ++state_.exported;
     }
 
     void Finish() override
     {
         std::printf("finish\n");
-        if (!GetProgressMonitor()->IsCancelled() || m_state.exported == 0 || !GetPartialSaveCallback())
+        if (!GetProgressMonitor()->IsCancelled() || state_.exported == 0 || !GetPartialSaveCallback())
             return;
         SetPartialResultSaved(GetPartialSaveCallback()(GetPartialSaveValue()) != 0);
     }
@@ -291,8 +291,8 @@ public:
     }
 
 private:
-    RunState& m_state;
-    ProbeElementExtractor m_extractor;
+    RunState& state_;
+    ProbeElementExtractor extractor_;
 };
 
 int Run(const Options& options)
@@ -362,7 +362,7 @@ public:
         if (phrase->GetSymbols().empty())
             return;
         const Converter::Preprocessing::TextParams params(*phrase, {});
-        const bool same = m_previous && Converter::Preprocessing::IsSamePhraseFormat(*m_previous, *phrase);
+        const bool same = previous_ && Converter::Preprocessing::IsSamePhraseFormat(*previous_, *phrase);
         const Math::Point origin = phrase->GetMatrix().Transform({0, phrase->GetTextState().rise});
         std::string flags;
         if (params.bold)
@@ -378,11 +378,11 @@ public:
         std::printf("%s%.2f %.2f %g %06X %s %s | %s\n", same ? "+" : "", origin.x, origin.y, params.size,
             static_cast<unsigned>(params.fillColor), flags.c_str(), Core::WStringToUtf8(params.family).c_str(),
             Core::WStringToUtf8(params.text).c_str());
-        m_previous = phrase;
+        previous_ = phrase;
     }
 
 private:
-    std::shared_ptr<Core::CPhrase> m_previous;
+    std::shared_ptr<Core::CPhrase> previous_;
 };
 
 int Phrases(const Options& options)
@@ -465,7 +465,7 @@ public:
     void VisitVectorImage(const std::shared_ptr<Core::VectorImage>& element) override
     {
         const std::shared_ptr<Core::VectorImage> drawing = element->Clone();
-        const int number = m_count++;
+        const int number = count_++;
         if (!Converter::ApplyClipPaths(*drawing, true)) {
             std::printf("drawing %d 0\n", number);
             return;
@@ -496,7 +496,7 @@ public:
     }
 
 private:
-    int m_count = 0;
+    int count_ = 0;
 };
 
 // FILE PAGES of the drawing commands: the pages (from 1) to walk of the
@@ -778,14 +778,14 @@ public:
     int32_t SetFillRule(int32_t) override { return graphics::kOk; }
     int32_t BeginFigure(graphics::GPoint p) override
     {
-        m_first = m_last = p;
+        first_ = last_ = p;
         return graphics::kOk;
     }
-    int32_t EndFigure(bool) override { return LineTo(m_first); }
+    int32_t EndFigure(bool) override { return LineTo(first_); }
     int32_t LineTo(graphics::GPoint p) override
     {
-        twice += double(m_last.x) * p.y - double(p.x) * m_last.y;
-        m_last = p;
+        twice += double(last_.x) * p.y - double(p.x) * last_.y;
+        last_ = p;
         return graphics::kOk;
     }
     int32_t CurveTo(graphics::GPoint, graphics::GPoint, graphics::GPoint end) override { return LineTo(end); }
@@ -793,8 +793,8 @@ public:
     double twice = 0;
 
 private:
-    graphics::GPoint m_first{0, 0};
-    graphics::GPoint m_last{0, 0};
+    graphics::GPoint first_{0, 0};
+    graphics::GPoint last_{0, 0};
 };
 
 // The area the geometry fills by its fill rule: its overlap with a box
@@ -814,7 +814,7 @@ double FilledArea(const graphics::Geometry& geometry)
 
 class GlyphBoxPrinter : public Core::PageElementVisitor {
 public:
-    explicit GlyphBoxPrinter(bool area) : m_area(area) {}
+    explicit GlyphBoxPrinter(bool area) : area_(area) {}
 
     void VisitPhrase(const std::shared_ptr<Core::PageElement>& element) override
     {
@@ -824,12 +824,12 @@ public:
             return;
         std::printf("phrase %.2f %.2f %.2f %.2f | %s\n", box.x1, box.y1, box.x2, box.y2,
             Core::WStringToUtf8(phrase->GetUnicodeText()).c_str());
-        if (m_area)
+        if (area_)
             std::printf("area %.2f\n", FilledArea(*Converter::BuildPhraseGeometry(*phrase)));
     }
 
 private:
-    bool m_area;
+    bool area_;
 };
 
 int Glyphs(const Options& options)

@@ -223,8 +223,8 @@ std::unique_ptr<OfficeProcess> OfficeProcess::Start(const OfficeOptions& options
         return nullptr;
     }
     std::unique_ptr<OfficeProcess> process(new OfficeProcess());
-    process->m_options = options;
-    process->m_profileFolder = folderTemplate;
+    process->options_ = options;
+    process->profileFolder_ = folderTemplate;
     const std::string script = folderTemplate + "/office_bridge.py";
     {
         std::ofstream out(script, std::ios::binary);
@@ -235,13 +235,13 @@ std::unique_ptr<OfficeProcess> OfficeProcess::Start(const OfficeOptions& options
         }
     }
     const std::string pipe = UniquePipeName();
-    process->m_pipeName = pipe;
-    process->m_officePid = Spawn(office,
+    process->pipeName_ = pipe;
+    process->officePid_ = Spawn(office,
         {office, "--headless", "--invisible", "--norestore", "--nologo", "--nodefault", "--nolockcheck",
             "-env:UserInstallation=" + FileUrl(folderTemplate + "/profile"),
             "--accept=pipe,name=" + pipe + ";urp;StarOffice.ComponentContext"},
         -1, -1, {}, true);
-    if (process->m_officePid == 0) {
+    if (process->officePid_ == 0) {
         reason = "the office program cannot be started";
         return nullptr;
     }
@@ -251,21 +251,21 @@ std::unique_ptr<OfficeProcess> OfficeProcess::Start(const OfficeOptions& options
         return nullptr;
     }
     const double seconds = std::chrono::duration<double>(options.startTimeout).count();
-    process->m_bridgePid = Spawn(options.python, {options.python, script, pipe, std::to_string(seconds)}, ends[1],
+    process->bridgePid_ = Spawn(options.python, {options.python, script, pipe, std::to_string(seconds)}, ends[1],
         ends[1], folderTemplate + "/bridge.log", false);
     close(ends[1]);
-    process->m_toBridge = ends[0];
-    process->m_fromBridge = ends[0];
-    if (process->m_bridgePid == 0) {
+    process->toBridge_ = ends[0];
+    process->fromBridge_ = ends[0];
+    if (process->bridgePid_ == 0) {
         reason = "the office bridge cannot be started";
         return nullptr;
     }
     // The bridge retries its connection until the start time-out; a little
     // more is allowed here for the interpreter's own start.
     try {
-        process->m_options.callTimeout = options.startTimeout + std::chrono::milliseconds(5000);
+        process->options_.callTimeout = options.startTimeout + std::chrono::milliseconds(5000);
         const std::vector<std::string> answer = process->Call({});
-        process->m_options.callTimeout = options.callTimeout;
+        process->options_.callTimeout = options.callTimeout;
         if (answer.empty() || answer[0] != "ready") {
             reason = "the office bridge did not connect";
             return nullptr;
@@ -284,7 +284,7 @@ OfficeProcess::~OfficeProcess()
 
 std::vector<std::string> OfficeProcess::Call(const std::vector<std::string>& request)
 {
-    if (m_toBridge < 0)
+    if (toBridge_ < 0)
         throw AutomationError("the office is not running");
     // An empty request reads the bridge's greeting.
     if (!request.empty()) {
@@ -295,44 +295,44 @@ std::vector<std::string> OfficeProcess::Call(const std::vector<std::string>& req
             line += EscapeField(field);
         }
         line += '\n';
-        if (!WriteAll(m_toBridge, line)) {
+        if (!WriteAll(toBridge_, line)) {
             End();
             throw AutomationError("the office bridge has gone");
         }
     }
-    const Clock::time_point deadline = Clock::now() + m_options.callTimeout;
+    const Clock::time_point deadline = Clock::now() + options_.callTimeout;
     size_t newline;
-    while ((newline = m_pending.find('\n')) == std::string::npos) {
+    while ((newline = pending_.find('\n')) == std::string::npos) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0) {
             End();
             throw AutomationError("the office did not answer in time");
         }
-        pollfd wait{m_fromBridge, POLLIN, 0};
+        pollfd wait{fromBridge_, POLLIN, 0};
         const int ready = poll(&wait, 1, static_cast<int>(std::min<long long>(left, 1000)));
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready <= 0)
             continue;
         char buffer[4096];
-        const ssize_t n = recv(m_fromBridge, buffer, sizeof buffer, 0);
+        const ssize_t n = recv(fromBridge_, buffer, sizeof buffer, 0);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
             End();
             throw AutomationError("the office bridge has gone");
         }
-        m_pending.append(buffer, static_cast<size_t>(n));
+        pending_.append(buffer, static_cast<size_t>(n));
         // An answer is a line of a few fields; a bridge that sends on and
         // on without ending its line is not waited for.
-        if (m_pending.size() > kMaxAnswerLine) {
+        if (pending_.size() > kMaxAnswerLine) {
             End();
             throw AutomationError("the office bridge sent an answer longer than " + std::to_string(kMaxAnswerLine >> 20)
                 + " MiB");
         }
     }
-    const std::string line = m_pending.substr(0, newline);
-    m_pending.erase(0, newline + 1);
+    const std::string line = pending_.substr(0, newline);
+    pending_.erase(0, newline + 1);
     return AnswerFields(line);
 }
 
@@ -349,20 +349,20 @@ std::vector<std::string> AnswerFields(const std::string& line)
 
 void OfficeProcess::Quit()
 {
-    if (m_toBridge >= 0) {
+    if (toBridge_ >= 0) {
         try {
-            m_options.callTimeout = std::min(m_options.callTimeout, kQuitGrace);
+            options_.callTimeout = std::min(options_.callTimeout, kQuitGrace);
             Call({"quit"});
         } catch (const AutomationError&) {
             platform::IgnoreError("an office that cannot quit by itself is ended below");
         }
     }
     const Clock::time_point deadline = Clock::now() + kQuitGrace;
-    while (m_officePid > 0 && Clock::now() < deadline) {
-        if (waitpid(m_officePid, nullptr, WNOHANG) == m_officePid) {
+    while (officePid_ > 0 && Clock::now() < deadline) {
+        if (waitpid(officePid_, nullptr, WNOHANG) == officePid_) {
             // Whatever the program left in its group goes with it.
-            kill(-m_officePid, SIGKILL);
-            m_officePid = 0;
+            kill(-officePid_, SIGKILL);
+            officePid_ = 0;
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -372,31 +372,31 @@ void OfficeProcess::Quit()
 
 void OfficeProcess::End()
 {
-    if (m_toBridge >= 0)
-        close(m_toBridge);
-    m_toBridge = m_fromBridge = -1;
-    if (m_bridgePid > 0) {
-        kill(m_bridgePid, SIGKILL);
-        waitpid(m_bridgePid, nullptr, 0);
-        m_bridgePid = 0;
+    if (toBridge_ >= 0)
+        close(toBridge_);
+    toBridge_ = fromBridge_ = -1;
+    if (bridgePid_ > 0) {
+        kill(bridgePid_, SIGKILL);
+        waitpid(bridgePid_, nullptr, 0);
+        bridgePid_ = 0;
     }
-    if (m_officePid > 0) {
-        kill(-m_officePid, SIGKILL);
-        waitpid(m_officePid, nullptr, 0);
-        m_officePid = 0;
+    if (officePid_ > 0) {
+        kill(-officePid_, SIGKILL);
+        waitpid(officePid_, nullptr, 0);
+        officePid_ = 0;
     }
-    if (!m_pipeName.empty()) {
+    if (!pipeName_.empty()) {
         // An office ended by force leaves the socket of its pipe behind.
         std::error_code code;
-        const std::filesystem::path socket = "/tmp/OSL_PIPE_" + std::to_string(getuid()) + "_" + m_pipeName;
+        const std::filesystem::path socket = "/tmp/OSL_PIPE_" + std::to_string(getuid()) + "_" + pipeName_;
         if (std::filesystem::is_socket(socket, code))
             std::filesystem::remove(socket, code);
-        m_pipeName.clear();
+        pipeName_.clear();
     }
-    if (!m_profileFolder.empty()) {
+    if (!profileFolder_.empty()) {
         std::error_code code;
-        std::filesystem::remove_all(m_profileFolder, code);
-        m_profileFolder.clear();
+        std::filesystem::remove_all(profileFolder_, code);
+        profileFolder_.clear();
     }
 }
 

@@ -136,28 +136,28 @@ std::u16string CallFailureText(int32_t code, std::u16string_view interfaceName, 
 // modules are loaded (and gcc 12's leak checker then crashes at exit).
 class LoggingThreadMark {
 public:
-    LoggingThreadMark() noexcept : m_thread(SODetails::ErrorsStorage::CurrentThreadId())
+    LoggingThreadMark() noexcept : thread_(SODetails::ErrorsStorage::CurrentThreadId())
     {
         try {
             std::lock_guard<std::mutex> lock(Mutex());
-            m_entered = Threads().insert(m_thread).second;
+            entered_ = Threads().insert(thread_).second;
         } catch (...) {
             platform::IgnoreError("an unmarked thread logs without the guard against re-entry");
-            m_entered = false;
+            entered_ = false;
         }
     }
     ~LoggingThreadMark()
     {
-        if (!m_entered) {
+        if (!entered_) {
             return;
         }
         std::lock_guard<std::mutex> lock(Mutex());
-        Threads().erase(m_thread);
+        Threads().erase(thread_);
     }
     LoggingThreadMark(const LoggingThreadMark&) = delete;
     LoggingThreadMark& operator=(const LoggingThreadMark&) = delete;
 
-    bool Entered() const noexcept { return m_entered; }
+    bool Entered() const noexcept { return entered_; }
 
 private:
     static std::mutex& Mutex()
@@ -171,8 +171,8 @@ private:
         return threads;
     }
 
-    SODetails::ErrorsStorage::ThreadId m_thread;
-    bool m_entered = false;
+    SODetails::ErrorsStorage::ThreadId thread_;
+    bool entered_ = false;
 };
 
 // Writes the line to this module's "Logger" client. A failing entry of the

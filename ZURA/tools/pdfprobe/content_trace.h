@@ -30,26 +30,26 @@ public:
     };
 
     explicit ContentTrace(bool recordArguments = true, bool keepCalls = true)
-        : m_recordArguments(recordArguments), m_keepCalls(keepCalls)
+        : recordArguments_(recordArguments), keepCalls_(keepCalls)
     {
     }
 
     // The parser whose operator and operand count each call records.
-    void SetParser(const Core::ContentStreamParser* parser) { m_parser = parser; }
+    void SetParser(const Core::ContentStreamParser* parser) { parser_ = parser; }
 
-    const std::vector<Call>& GetCalls() const { return m_calls; }
-    size_t GetCount() const { return m_count; }
+    const std::vector<Call>& GetCalls() const { return calls_; }
+    size_t GetCount() const { return count_; }
     void Clear()
     {
-        m_calls.clear();
-        m_count = 0;
+        calls_.clear();
+        count_ = 0;
     }
 
     // "slot Operation(arguments)" per call, one per line.
     std::string Text() const
     {
         std::string out;
-        for (const Call& call : m_calls)
+        for (const Call& call : calls_)
             out += std::string(call.operation) + "(" + call.arguments + ")\n";
         return out;
     }
@@ -133,9 +133,9 @@ public:
     void InlineImage(const Core::PDFObjectDictionary& d, const std::string& data) override
     {
         Seen(64, "InlineImage", d, Bytes{data});
-        if (m_keepCalls) {
-            m_calls.back().entries = d.GetCount();
-            m_calls.back().dataLength = data.size();
+        if (keepCalls_) {
+            calls_.back().entries = d.GetCount();
+            calls_.back().dataLength = data.size();
         }
     }
     void PaintXObject(const std::string& n) override { Seen(65, "PaintXObject", n); }
@@ -171,19 +171,19 @@ private:
     template <class... Args>
     void Seen(int slot, const char* operation, const Args&... args)
     {
-        ++m_count;
-        if (!m_keepCalls)
+        ++count_;
+        if (!keepCalls_)
             return;
         Call call;
         call.slot = slot;
         call.operation = operation;
-        if (m_parser && slot != 0) {
-            call.keyword = m_parser->GetOperator();
-            call.operands = m_parser->GetOperandCount();
+        if (parser_ && slot != 0) {
+            call.keyword = parser_->GetOperator();
+            call.operands = parser_->GetOperandCount();
         }
-        if (m_recordArguments)
+        if (recordArguments_)
             ((Append(call.arguments, args)), ...);
-        m_calls.push_back(std::move(call));
+        calls_.push_back(std::move(call));
     }
 
     static void Separate(std::string& out)
@@ -235,11 +235,11 @@ private:
         out += "(" + bytes.data + ")";
     }
 
-    bool m_recordArguments;
-    bool m_keepCalls;
-    const Core::ContentStreamParser* m_parser = nullptr;
-    std::vector<Call> m_calls;
-    size_t m_count = 0;
+    bool recordArguments_;
+    bool keepCalls_;
+    const Core::ContentStreamParser* parser_ = nullptr;
+    std::vector<Call> calls_;
+    size_t count_ = 0;
 };
 
 } // namespace pdfprobe

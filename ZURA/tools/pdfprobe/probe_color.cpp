@@ -69,16 +69,16 @@ std::string Number(float value)
 
 class ColourPrinter : public Core::ContentStreamAdaptor {
 public:
-    explicit ColourPrinter(std::shared_ptr<Core::PageRepository> resources) : m_resources(std::move(resources))
+    explicit ColourPrinter(std::shared_ptr<Core::PageRepository> resources) : resources_(std::move(resources))
     {
-        m_stack.push_back({Core::ColorSpaceDeviceGray::Get(), Core::ColorSpaceDeviceGray::Get()});
+        stack_.push_back({Core::ColorSpaceDeviceGray::Get(), Core::ColorSpaceDeviceGray::Get()});
     }
 
-    void SaveGraphicsState() override { m_stack.push_back(m_stack.back()); }
+    void SaveGraphicsState() override { stack_.push_back(stack_.back()); }
     void RestoreGraphicsState() override
     {
-        if (m_stack.size() > 1)
-            m_stack.pop_back();
+        if (stack_.size() > 1)
+            stack_.pop_back();
     }
 
     void SetStrokeColorSpace(const std::string& name) override { Space(false) = Lookup(name); }
@@ -103,17 +103,17 @@ public:
         Device(true, Core::ColorSpaceDeviceCmyk::Get(), {c, m, y, k});
     }
 
-    std::string Text() const { return m_out.str(); }
+    std::string Text() const { return out_.str(); }
 
 private:
     using Spaces = std::pair<std::shared_ptr<Core::ColorSpace>, std::shared_ptr<Core::ColorSpace>>;
 
-    std::shared_ptr<Core::ColorSpace>& Space(bool fill) { return fill ? m_stack.back().first : m_stack.back().second; }
+    std::shared_ptr<Core::ColorSpace>& Space(bool fill) { return fill ? stack_.back().first : stack_.back().second; }
 
     std::shared_ptr<Core::ColorSpace> Lookup(const std::string& name)
     {
         auto space =
-            std::dynamic_pointer_cast<Core::ColorSpace>(m_resources->GetResource(name, Core::ResourceKind::ColorSpace));
+            std::dynamic_pointer_cast<Core::ColorSpace>(resources_->GetResource(name, Core::ResourceKind::ColorSpace));
         if (!space)
             std::cerr << "pdfprobe: no colour space " << name << '\n';
         return space;
@@ -137,15 +137,15 @@ private:
         uint32_t rgb = 0xFF000000u;
         if (converting)
             rgb = converting->ToRgb(components, Core::IntentRelativeColorimetric);
-        m_out << (fill ? "fill " : "stroke ") << FamilyName(space->GetFamily());
+        out_ << (fill ? "fill " : "stroke ") << FamilyName(space->GetFamily());
         for (float value : components)
-            m_out << ' ' << Number(value);
-        m_out << ' ' << ((rgb >> 16) & 0xFF) << ' ' << ((rgb >> 8) & 0xFF) << ' ' << (rgb & 0xFF) << '\n';
+            out_ << ' ' << Number(value);
+        out_ << ' ' << ((rgb >> 16) & 0xFF) << ' ' << ((rgb >> 8) & 0xFF) << ' ' << (rgb & 0xFF) << '\n';
     }
 
-    std::shared_ptr<Core::PageRepository> m_resources;
-    std::vector<Spaces> m_stack;
-    std::ostringstream m_out;
+    std::shared_ptr<Core::PageRepository> resources_;
+    std::vector<Spaces> stack_;
+    std::ostringstream out_;
 };
 
 } // namespace

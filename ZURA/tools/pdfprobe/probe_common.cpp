@@ -121,11 +121,11 @@ public:
 
 class FixedSaveContext : public ISaveContext {
 public:
-    const Core::DateClock* FixedClock() override { return &m_clock; }
+    const Core::DateClock* FixedClock() override { return &clock_; }
     std::string FixedIdBytes() override { return "0123456789abcdef"; }
 
 private:
-    Year2000Clock m_clock;
+    Year2000Clock clock_;
 };
 
 } // namespace

@@ -23,14 +23,14 @@
 namespace pdfprobe {
 
 ProbeDocument::ProbeDocument(std::u16string password, ClosingWarnings warnings)
-    : m_password(std::move(password)), m_warnings(warnings)
+    : password_(std::move(password)), warnings_(warnings)
 {
 }
 
 ProbeDocument::~ProbeDocument()
 {
     StopPageLoader();
-    if (m_warnings == ClosingWarnings::Print)
+    if (warnings_ == ClosingWarnings::Print)
         PrintWarnings(GetFile());
 }
 
@@ -38,7 +38,7 @@ bool ProbeDocument::Authenticate()
 {
     // The password given is tried first: a file that opens without one (only
     // its attachments are encrypted) still needs it to read them.
-    if (!m_password.empty() && GetFile().Authenticate(m_password))
+    if (!password_.empty() && GetFile().Authenticate(password_))
         return true;
     return GetFile().Authenticate(u"");
 }

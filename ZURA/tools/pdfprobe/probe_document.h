@@ -37,8 +37,8 @@ public:
     const Core::PDFPage& PageObject(int32_t index);
 
 private:
-    std::u16string m_password;
-    ClosingWarnings m_warnings;
+    std::u16string password_;
+    ClosingWarnings warnings_;
 };
 
 // Opens and loads the document; ProbeError when the password (or the empty

@@ -48,48 +48,48 @@ using Core::CElement_Graphics_State;
 class VectorElementBuilder : public Core::ContentStreamAdaptor {
 public:
     explicit VectorElementBuilder(std::shared_ptr<Core::PageRepository> resources)
-        : m_resources(std::move(resources)), m_root(std::make_shared<Core::PageElementSequence>())
+        : resources_(std::move(resources)), root_(std::make_shared<Core::PageElementSequence>())
     {
-        m_open.push_back(m_root);
+        open_.push_back(root_);
     }
 
-    const std::shared_ptr<Core::PageElementSequence>& GetRoot() const { return m_root; }
-    const std::string& GetUnsupported() const { return m_unsupported; }
-    size_t GetElementCount() const { return m_count; }
+    const std::shared_ptr<Core::PageElementSequence>& GetRoot() const { return root_; }
+    const std::string& GetUnsupported() const { return unsupported_; }
+    size_t GetElementCount() const { return count_; }
 
-    void SaveGraphicsState() override { m_saved.push_back(m_state); }
+    void SaveGraphicsState() override { saved_.push_back(state_); }
     void RestoreGraphicsState() override
     {
-        if (m_saved.empty())
+        if (saved_.empty())
             return;
-        m_state = m_saved.back();
-        m_saved.pop_back();
+        state_ = saved_.back();
+        saved_.pop_back();
     }
-    void ConcatMatrix(const Math::Matrix& matrix) override { m_state.matrix = matrix * m_state.matrix; }
-    void SetLineWidth(float width) override { m_state.lineWidth = width; }
-    void SetLineCap(int32_t cap) override { m_state.lineCap = cap; }
-    void SetLineJoin(int32_t join) override { m_state.lineJoin = join; }
-    void SetMiterLimit(float limit) override { m_state.miterLimit = limit; }
+    void ConcatMatrix(const Math::Matrix& matrix) override { state_.matrix = matrix * state_.matrix; }
+    void SetLineWidth(float width) override { state_.lineWidth = width; }
+    void SetLineCap(int32_t cap) override { state_.lineCap = cap; }
+    void SetLineJoin(int32_t join) override { state_.lineJoin = join; }
+    void SetMiterLimit(float limit) override { state_.miterLimit = limit; }
     void SetDash(const Core::PDFObjectArray& array, float phase) override
     {
-        m_state.dashArray = array.GetNumbers(nullptr);
-        m_state.dashPhase = phase;
+        state_.dashArray = array.GetNumbers(nullptr);
+        state_.dashPhase = phase;
     }
     void SetRenderingIntent(const std::string& intent) override
     {
         const char* const names[] = {"Perceptual", "RelativeColorimetric", "Saturation", "AbsoluteColorimetric"};
         for (int32_t i = 0; i < 4; ++i) {
             if (intent == names[i])
-                m_state.renderingIntent = i;
+                state_.renderingIntent = i;
         }
     }
-    void SetFlatness(float flatness) override { m_state.flatness = flatness; }
+    void SetFlatness(float flatness) override { state_.flatness = flatness; }
     void SetExtGState(const std::string& name) override
     {
-        auto resource = std::dynamic_pointer_cast<Core::CGraphics_State>(m_resources->GetResource(name,
+        auto resource = std::dynamic_pointer_cast<Core::CGraphics_State>(resources_->GetResource(name,
             Core::ResourceKind::ExtGState));
         if (resource)
-            resource->ApplyTo(m_state);
+            resource->ApplyTo(state_);
     }
 
     void MoveTo(float x, float y) override { Path().MoveTo(x, y); }
@@ -127,44 +127,44 @@ public:
     void InlineImage(const Core::PDFObjectDictionary&, const std::string&) override { Unsupported("inline image"); }
     void PaintXObject(const std::string&) override { Unsupported("XObject"); }
 
-    void SetStrokeColorSpace(const std::string& name) override { m_state.strokeColor = InitialColor(name); }
-    void SetFillColorSpace(const std::string& name) override { m_state.fillColor = InitialColor(name); }
+    void SetStrokeColorSpace(const std::string& name) override { state_.strokeColor = InitialColor(name); }
+    void SetFillColorSpace(const std::string& name) override { state_.fillColor = InitialColor(name); }
     void SetStrokeColor(const std::vector<float>& components) override
     {
-        m_state.strokeColor = Components(m_state.strokeColor, components, {});
+        state_.strokeColor = Components(state_.strokeColor, components, {});
     }
     void SetFillColor(const std::vector<float>& components) override
     {
-        m_state.fillColor = Components(m_state.fillColor, components, {});
+        state_.fillColor = Components(state_.fillColor, components, {});
     }
     void SetStrokePatternColor(const std::vector<float>& components, const std::string& name) override
     {
-        m_state.strokeColor = Components(m_state.strokeColor, components, name);
+        state_.strokeColor = Components(state_.strokeColor, components, name);
     }
     void SetFillPatternColor(const std::vector<float>& components, const std::string& name) override
     {
-        m_state.fillColor = Components(m_state.fillColor, components, name);
+        state_.fillColor = Components(state_.fillColor, components, name);
     }
-    void SetStrokeGray(float gray) override { m_state.strokeColor = Core::Color::MakeGray(gray); }
-    void SetFillGray(float gray) override { m_state.fillColor = Core::Color::MakeGray(gray); }
-    void SetStrokeRgb(float r, float g, float b) override { m_state.strokeColor = Core::Color::MakeRgb(r, g, b); }
-    void SetFillRgb(float r, float g, float b) override { m_state.fillColor = Core::Color::MakeRgb(r, g, b); }
+    void SetStrokeGray(float gray) override { state_.strokeColor = Core::Color::MakeGray(gray); }
+    void SetFillGray(float gray) override { state_.fillColor = Core::Color::MakeGray(gray); }
+    void SetStrokeRgb(float r, float g, float b) override { state_.strokeColor = Core::Color::MakeRgb(r, g, b); }
+    void SetFillRgb(float r, float g, float b) override { state_.fillColor = Core::Color::MakeRgb(r, g, b); }
     void SetStrokeCmyk(float c, float m, float y, float k) override
     {
-        m_state.strokeColor = Core::Color::MakeCmyk(c, m, y, k);
+        state_.strokeColor = Core::Color::MakeCmyk(c, m, y, k);
     }
     void SetFillCmyk(float c, float m, float y, float k) override
     {
-        m_state.fillColor = Core::Color::MakeCmyk(c, m, y, k);
+        state_.fillColor = Core::Color::MakeCmyk(c, m, y, k);
     }
 
     void PaintShading(const std::string& name) override
     {
         auto shading =
-            std::dynamic_pointer_cast<Core::Shading>(m_resources->GetResource(name, Core::ResourceKind::Shading));
+            std::dynamic_pointer_cast<Core::Shading>(resources_->GetResource(name, Core::ResourceKind::Shading));
         if (!shading)
             return Unsupported("missing shading");
-        Add(std::make_shared<Core::ShadingImage>(name, m_state, shading));
+        Add(std::make_shared<Core::ShadingImage>(name, state_, shading));
     }
 
     void MarkPoint(const std::string& tag) override { Add(std::make_shared<Core::MPElement>(tag)); }
@@ -187,25 +187,25 @@ public:
     }
     void EndMarkedContent() override
     {
-        if (m_open.size() > 1)
-            m_open.pop_back();
+        if (open_.size() > 1)
+            open_.pop_back();
     }
 
 private:
     Core::VectorImage& Path()
     {
-        if (!m_path)
-            m_path = std::make_shared<Core::VectorImage>(m_state);
-        return *m_path;
+        if (!path_)
+            path_ = std::make_shared<Core::VectorImage>(state_);
+        return *path_;
     }
 
     void Paint(int32_t paintOperator)
     {
-        std::shared_ptr<Core::VectorImage> path = std::move(m_path);
+        std::shared_ptr<Core::VectorImage> path = std::move(path_);
         if (!path)
-            path = std::make_shared<Core::VectorImage>(m_state);
-        path->GetMatrix() = m_state.matrix;
-        path->SetGraphicsState(m_state);
+            path = std::make_shared<Core::VectorImage>(state_);
+        path->GetMatrix() = state_.matrix;
+        path->SetGraphicsState(state_);
         path->paintOperator = paintOperator;
         if (paintOperator != Core::VectorImage::None)
             Add(path);
@@ -215,13 +215,13 @@ private:
         // of its own; it narrows what every later element draws.
         std::shared_ptr<Core::VectorImage> clip = path->Clone();
         clip->ChangeGraphicsState().clip.reset();
-        m_state.clip = Core::AddClip(m_state.clip, std::make_shared<Core::CVector_Clip_Object>(clip));
+        state_.clip = Core::AddClip(state_.clip, std::make_shared<Core::CVector_Clip_Object>(clip));
     }
 
     std::shared_ptr<Core::Color> InitialColor(const std::string& name)
     {
         auto space =
-            std::dynamic_pointer_cast<Core::ColorSpace>(m_resources->GetResource(name, Core::ResourceKind::ColorSpace));
+            std::dynamic_pointer_cast<Core::ColorSpace>(resources_->GetResource(name, Core::ResourceKind::ColorSpace));
         if (!space) {
             Unsupported("missing colour space");
             return Core::Color::MakeGray(0);
@@ -234,35 +234,35 @@ private:
     {
         std::shared_ptr<Core::Pattern> resource;
         if (!pattern.empty())
-            resource = std::dynamic_pointer_cast<Core::Pattern>(m_resources->GetResource(pattern,
-                Core::ResourceKind::Pattern));
+            resource =
+                std::dynamic_pointer_cast<Core::Pattern>(resources_->GetResource(pattern, Core::ResourceKind::Pattern));
         return Core::Color::FromComponentOperands(components, current->GetColorSpace(), resource);
     }
 
     void Add(std::shared_ptr<Core::PageElement> element)
     {
-        m_open.back()->Add(std::move(element));
-        ++m_count;
+        open_.back()->Add(std::move(element));
+        ++count_;
     }
     void Open(std::shared_ptr<Core::PageElementSequence> sequence)
     {
         Add(sequence);
-        m_open.push_back(std::move(sequence));
+        open_.push_back(std::move(sequence));
     }
     void Unsupported(const char* what)
     {
-        if (m_unsupported.empty())
-            m_unsupported = what;
+        if (unsupported_.empty())
+            unsupported_ = what;
     }
 
-    std::shared_ptr<Core::PageRepository> m_resources;
-    std::shared_ptr<Core::PageElementSequence> m_root;
-    std::vector<std::shared_ptr<Core::PageElementSequence>> m_open;
-    CElement_Graphics_State m_state;
-    std::vector<CElement_Graphics_State> m_saved;
-    std::shared_ptr<Core::VectorImage> m_path;
-    std::string m_unsupported;
-    size_t m_count = 0;
+    std::shared_ptr<Core::PageRepository> resources_;
+    std::shared_ptr<Core::PageElementSequence> root_;
+    std::vector<std::shared_ptr<Core::PageElementSequence>> open_;
+    CElement_Graphics_State state_;
+    std::vector<CElement_Graphics_State> saved_;
+    std::shared_ptr<Core::VectorImage> path_;
+    std::string unsupported_;
+    size_t count_ = 0;
 };
 
 // The page's Resources with the categories the new content lists merged in.

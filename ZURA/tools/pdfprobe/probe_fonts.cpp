@@ -62,12 +62,12 @@ bool IsEmbedded(const Core::PDFObjectDictionary& font, const Core::FontResource&
 
 class FontLister {
 public:
-    FontLister(ProbeDocument& document) : m_document(document), m_file(&document.GetFile()) {}
+    FontLister(ProbeDocument& document) : document_(document), file_(&document.GetFile()) {}
 
     // The fonts of a Resources dictionary.
     void ListFonts(Core::PDFObjectDictionary& resources)
     {
-        if (Core::PDFObjectDictionary* fonts = Core::GetDictionaryObject(resources.Get("Font"), m_file)) {
+        if (Core::PDFObjectDictionary* fonts = Core::GetDictionaryObject(resources.Get("Font"), file_)) {
             for (const auto& entry : fonts->GetEntries())
                 List(entry.second.get());
         }
@@ -78,32 +78,32 @@ private:
     {
         const auto* reference = Core::PDFObjectCast<Core::PDFObjectReference>(object);
         const uint32_t number = reference ? reference->GetNumber() : 0;
-        if (number != 0 && !m_fonts.insert(number).second)
+        if (number != 0 && !fonts_.insert(number).second)
             return;
-        auto* dictionary = Core::PDFObjectCast<Core::PDFObjectDictionary>(Core::ResolveObject(object, m_file));
+        auto* dictionary = Core::PDFObjectCast<Core::PDFObjectDictionary>(Core::ResolveObject(object, file_));
         if (!dictionary)
             return;
         std::shared_ptr<Core::FontResource> font;
         try {
-            font = Core::FontResource::Create(*m_document.GetRepository(), nullptr, object);
+            font = Core::FontResource::Create(*document_.GetRepository(), nullptr, object);
         } catch (const std::exception& e) {
             std::cerr << "pdfprobe: font " << number << ": " << e.what() << '\n';
         }
         if (!font)
             return;
-        const Core::PDFObjectName* baseFont = Core::GetOptionalName(*dictionary, "BaseFont", m_file);
+        const Core::PDFObjectName* baseFont = Core::GetOptionalName(*dictionary, "BaseFont", file_);
         std::string name = "-";
         if (baseFont) {
             Core::PDFObjectName copy(baseFont->GetValue());
             name = FormatObject(copy).substr(1);
         }
         std::cout << number << ' ' << font->GetSubtypeName() << ' ' << name << ' '
-                  << (IsEmbedded(*dictionary, *font, m_file) ? "yes" : "no") << '\n';
+                  << (IsEmbedded(*dictionary, *font, file_) ? "yes" : "no") << '\n';
     }
 
-    ProbeDocument& m_document;
-    Core::IPDFFile* m_file;
-    std::set<uint32_t> m_fonts;
+    ProbeDocument& document_;
+    Core::IPDFFile* file_;
+    std::set<uint32_t> fonts_;
 };
 
 std::string HexOf(const std::string& bytes)
@@ -132,24 +132,24 @@ std::string BytesOfHex(const std::string& hex)
 // fails to load keeps its message.
 class FontCache {
 public:
-    explicit FontCache(ProbeDocument& document) : m_document(document) {}
+    explicit FontCache(ProbeDocument& document) : document_(document) {}
 
     std::shared_ptr<Core::FontResource> Get(uint32_t number, std::string& error)
     {
-        auto found = m_fonts.find(number);
-        if (found == m_fonts.end()) {
+        auto found = fonts_.find(number);
+        if (found == fonts_.end()) {
             Entry entry;
             try {
                 Core::PDFObjectReference reference(number, 0);
-                entry.font = Core::FontResource::Create(*m_document.GetRepository(), &m_freeType, &reference);
+                entry.font = Core::FontResource::Create(*document_.GetRepository(), &freeType_, &reference);
                 if (!entry.font)
                     throw ProbeError("not a font dictionary");
-                entry.font->Load(&reference, *m_document.GetRepository(), nullptr);
+                entry.font->Load(&reference, *document_.GetRepository(), nullptr);
             } catch (const std::exception& e) {
                 entry.font.reset();
                 entry.error = e.what();
             }
-            found = m_fonts.emplace(number, entry).first;
+            found = fonts_.emplace(number, entry).first;
         }
         error = found->second.error;
         return found->second.font;
@@ -160,9 +160,9 @@ private:
         std::shared_ptr<Core::FontResource> font;
         std::string error;
     };
-    ProbeDocument& m_document;
-    Core::CFree_Type m_freeType;
-    std::map<uint32_t, Entry> m_fonts;
+    ProbeDocument& document_;
+    Core::CFree_Type freeType_;
+    std::map<uint32_t, Entry> fonts_;
 };
 
 } // namespace

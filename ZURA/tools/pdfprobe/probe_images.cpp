@@ -66,13 +66,13 @@ struct ImageLister {
 class ImageTrace : public Core::ContentStreamAdaptor {
 public:
     ImageTrace(ImageLister& lister, std::shared_ptr<Core::PageRepository> resources, Core::PDFFile& file, int depth)
-        : m_lister(lister), m_resources(std::move(resources)), m_file(file), m_depth(depth)
+        : lister_(lister), resources_(std::move(resources)), file_(file), depth_(depth)
     {
     }
 
     void InlineImage(const Core::PDFObjectDictionary& dictionary, const std::string& data) override
     {
-        std::shared_ptr<Core::Image> image = Core::LoadInlineImage(dictionary, data, m_file, *m_resources);
+        std::shared_ptr<Core::Image> image = Core::LoadInlineImage(dictionary, data, file_, *resources_);
         const Core::PDFObject* filter = dictionary.Get("F");
         if (!filter)
             filter = dictionary.Get("Filter");
@@ -83,40 +83,40 @@ public:
             if (const auto* last = Core::PDFObjectCast<Core::PDFObjectName>(array->Get(array->GetCount() - 1)))
                 name = last->GetValue();
         const char* longName = Core::FilterLongName(name);
-        m_lister.Report(0, image.get(), longName ? longName : name);
+        lister_.Report(0, image.get(), longName ? longName : name);
     }
 
     void PaintXObject(const std::string& name) override
     {
-        std::shared_ptr<Core::Resource> resource = m_resources->GetResource(name, Core::ResourceKind::XObject);
+        std::shared_ptr<Core::Resource> resource = resources_->GetResource(name, Core::ResourceKind::XObject);
         auto xobject = std::dynamic_pointer_cast<Core::XObject>(resource);
         if (!xobject)
             return;
         if (auto image = std::dynamic_pointer_cast<Core::XObjectImage>(xobject)) {
             const Core::PDFObjectReference* reference = image->GetReference();
             const char* filter = Core::FilterKindName(image->GetFilterKind());
-            m_lister.Report(reference ? reference->GetNumber() : 0, image->GetImage().get(), filter ? filter : "none");
+            lister_.Report(reference ? reference->GetNumber() : 0, image->GetImage().get(), filter ? filter : "none");
             return;
         }
         auto form = std::dynamic_pointer_cast<Core::XObjectForm>(xobject);
-        if (!form || m_depth >= kMaxFormDepth || !form->GetReference())
+        if (!form || depth_ >= kMaxFormDepth || !form->GetReference())
             return;
-        const std::string content = Core::ReadContentBytes(m_file.LoadObjByRef(*form->GetReference()), m_file);
-        Run(content, m_lister, form->GetRepository(), m_file, m_depth + 1);
+        const std::string content = Core::ReadContentBytes(file_.LoadObjByRef(*form->GetReference()), file_);
+        Run(content, lister_, form->GetRepository(), file_, depth_ + 1);
     }
 
     // A soft mask's group is drawn when a graphics state that names it is
     // set, and the images it draws are drawn with it.
     void SetExtGState(const std::string& name) override
     {
-        const auto& resources = m_resources->GetResources();
-        if (!resources || m_depth >= kMaxFormDepth)
+        const auto& resources = resources_->GetResources();
+        if (!resources || depth_ >= kMaxFormDepth)
             return;
-        Core::PDFObjectDictionary* states = Core::GetDictionaryObject(resources->Get("ExtGState"), &m_file);
-        Core::PDFObjectDictionary* state = states ? Core::GetDictionaryObject(states->Get(name), &m_file) : nullptr;
-        Core::PDFObjectDictionary* mask = state ? Core::GetDictionaryObject(state->Get("SMask"), &m_file) : nullptr;
+        Core::PDFObjectDictionary* states = Core::GetDictionaryObject(resources->Get("ExtGState"), &file_);
+        Core::PDFObjectDictionary* state = states ? Core::GetDictionaryObject(states->Get(name), &file_) : nullptr;
+        Core::PDFObjectDictionary* mask = state ? Core::GetDictionaryObject(state->Get("SMask"), &file_) : nullptr;
         if (mask)
-            RunStream(mask->Get("G"), m_lister, m_resources->GetRepository(), m_file, m_depth + 1);
+            RunStream(mask->Get("G"), lister_, resources_->GetRepository(), file_, depth_ + 1);
     }
 
     // The content of a stream that draws with its own resources (a soft
@@ -151,10 +151,10 @@ public:
     }
 
 private:
-    ImageLister& m_lister;
-    std::shared_ptr<Core::PageRepository> m_resources;
-    Core::PDFFile& m_file;
-    int m_depth;
+    ImageLister& lister_;
+    std::shared_ptr<Core::PageRepository> resources_;
+    Core::PDFFile& file_;
+    int depth_;
 };
 
 } // namespace

@@ -28,8 +28,8 @@ public:
 protected:
     void FlushBlock() override
     {
-        std::cout.write(reinterpret_cast<const char*>(m_block.get()), m_position);
-        m_position = 0;
+        std::cout.write(reinterpret_cast<const char*>(block_.get()), position_);
+        position_ = 0;
     }
 
 private:

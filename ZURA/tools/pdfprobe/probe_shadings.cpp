@@ -41,13 +41,13 @@ std::string Number(float value)
 
 class ShadingLister {
 public:
-    ShadingLister(Core::Repository& repository, int32_t page) : m_repository(repository), m_page(page) {}
+    ShadingLister(Core::Repository& repository, int32_t page) : repository_(repository), page_(page) {}
 
     // The shadings a Resources dictionary names, directly or through a
     // shading pattern.
     void List(Core::PDFObjectDictionary& resources)
     {
-        auto holder = std::make_shared<Core::PageRepository>(m_repository);
+        auto holder = std::make_shared<Core::PageRepository>(repository_);
         holder->SetResources(std::shared_ptr<Core::PDFObjectDictionary>(resources.Clone()));
         for (const std::string& name : Names(resources.Get("Shading"))) {
             if (auto shading = Load<Core::Shading>(*holder, name, Core::ResourceKind::Shading))
@@ -60,13 +60,13 @@ public:
         }
     }
 
-    std::string Text() const { return m_out.str(); }
+    std::string Text() const { return out_.str(); }
 
 private:
     std::vector<std::string> Names(Core::PDFObject* category) const
     {
         std::vector<std::string> names;
-        if (auto* dictionary = Core::GetDictionaryObject(category, &m_repository.GetFile())) {
+        if (auto* dictionary = Core::GetDictionaryObject(category, &repository_.GetFile())) {
             for (const auto& entry : dictionary->GetEntries())
                 names.push_back(entry.first);
         }
@@ -79,7 +79,7 @@ private:
         try {
             return std::dynamic_pointer_cast<T>(holder.GetResource(name, kind));
         } catch (const std::exception& e) {
-            std::cerr << "pdfprobe: page " << m_page << ' ' << name << ": " << e.what() << '\n';
+            std::cerr << "pdfprobe: page " << page_ << ' ' << name << ": " << e.what() << '\n';
             return nullptr;
         }
     }
@@ -87,22 +87,22 @@ private:
     void Print(const Core::Shading& shading)
     {
         const uint32_t number = shading.GetReference() ? shading.GetReference()->GetNumber() : 0;
-        if (number && !m_printed.insert(number).second)
+        if (number && !printed_.insert(number).second)
             return;
         const Math::Rectangle box = shading.GetBBox();
-        m_out << m_page << ' ' << number << ' ' << shading.GetShadingType() << ' ' << Number(box.x1) << ' '
-              << Number(box.y1) << ' ' << Number(box.x2) << ' ' << Number(box.y2);
+        out_ << page_ << ' ' << number << ' ' << shading.GetShadingType() << ' ' << Number(box.x1) << ' '
+             << Number(box.y1) << ' ' << Number(box.x2) << ' ' << Number(box.y2);
         if (auto* triangles = dynamic_cast<const Core::ShadingGouraud*>(&shading))
-            m_out << ' ' << triangles->vertices.size();
+            out_ << ' ' << triangles->vertices.size();
         else if (auto* patches = dynamic_cast<const Core::ShadingPatch*>(&shading))
-            m_out << ' ' << patches->patches.size();
-        m_out << '\n';
+            out_ << ' ' << patches->patches.size();
+        out_ << '\n';
     }
 
-    Core::Repository& m_repository;
-    int32_t m_page;
-    std::set<uint32_t> m_printed;
-    std::ostringstream m_out;
+    Core::Repository& repository_;
+    int32_t page_;
+    std::set<uint32_t> printed_;
+    std::ostringstream out_;
 };
 
 } // namespace

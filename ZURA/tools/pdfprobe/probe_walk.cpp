@@ -75,16 +75,16 @@ std::vector<Core::PDFObject*> AnnotationAppearances(const Core::PDFPage& page, C
 bool ResourceWalker::FirstVisit(const Core::PDFObject* object)
 {
     if (const auto* reference = Core::PDFObjectCast<Core::PDFObjectReference>(object))
-        return m_visited.insert(reference->GetNumber()).second;
-    return m_directVisited.insert(object).second;
+        return visited_.insert(reference->GetNumber()).second;
+    return directVisited_.insert(object).second;
 }
 
 void ResourceWalker::WalkPage(const Core::PDFPage& page)
 {
     const Core::CPDF_Dictionary* holder = page.GetResources();
-    if (Core::PDFObjectDictionary* resources = holder ? holder->Get_Dictionary(&m_file) : nullptr)
+    if (Core::PDFObjectDictionary* resources = holder ? holder->Get_Dictionary(&file_) : nullptr)
         Walk(resources);
-    for (Core::PDFObject* appearance : AnnotationAppearances(page, m_file, Annotations::All)) {
+    for (Core::PDFObject* appearance : AnnotationAppearances(page, file_, Annotations::All)) {
         if (FirstVisit(appearance))
             WalkHolder(appearance, 1);
     }
@@ -92,17 +92,17 @@ void ResourceWalker::WalkPage(const Core::PDFPage& page)
 
 void ResourceWalker::WalkHolder(Core::PDFObject* holder, int depth)
 {
-    Core::PDFObject* resources = EntryOf(holder, "Resources", m_file);
+    Core::PDFObject* resources = EntryOf(holder, "Resources", file_);
     if (resources && FirstVisit(resources))
         Walk(resources, depth);
 }
 
 void ResourceWalker::Walk(Core::PDFObject* value, int depth)
 {
-    Core::PDFObjectDictionary* resources = Core::GetDictionaryObject(value, &m_file);
+    Core::PDFObjectDictionary* resources = Core::GetDictionaryObject(value, &file_);
     if (!resources || depth > kMaxDepth)
         return;
-    m_visit(*resources);
+    visit_(*resources);
     // Forms and tiling patterns are streams with resources of their own;
     // Type 3 fonts are dictionaries whose procedures draw with theirs.
     const struct {
@@ -116,12 +116,12 @@ void ResourceWalker::Walk(Core::PDFObject* value, int depth)
         {"Font", [](Core::PDFObject* o, Core::IPDFFile& f) { return NameOf(EntryOf(o, "Subtype", f), f) == "Type3"; }},
     };
     for (const auto& place : places) {
-        Core::PDFObjectDictionary* category = Core::GetDictionaryObject(resources->Get(place.category), &m_file);
+        Core::PDFObjectDictionary* category = Core::GetDictionaryObject(resources->Get(place.category), &file_);
         if (!category)
             continue;
         for (const auto& entry : category->GetEntries()) {
             Core::PDFObject* holder = entry.second.get();
-            if (place.draws(holder, m_file) && FirstVisit(holder))
+            if (place.draws(holder, file_) && FirstVisit(holder))
                 WalkHolder(holder, depth + 1);
         }
     }

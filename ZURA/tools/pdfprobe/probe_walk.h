@@ -35,7 +35,7 @@ class ResourceWalker {
 public:
     using Visitor = std::function<void(Core::PDFObjectDictionary& resources)>;
 
-    ResourceWalker(Core::IPDFFile& file, Visitor visit) : m_file(file), m_visit(std::move(visit)) {}
+    ResourceWalker(Core::IPDFFile& file, Visitor visit) : file_(file), visit_(std::move(visit)) {}
 
     void WalkPage(const Core::PDFPage& page);
     // A Resources value (a dictionary or a reference to one).
@@ -46,10 +46,10 @@ private:
     void WalkHolder(Core::PDFObject* holder, int depth);
     bool FirstVisit(const Core::PDFObject* object);
 
-    Core::IPDFFile& m_file;
-    Visitor m_visit;
-    std::set<const void*> m_directVisited;
-    std::set<unsigned> m_visited;
+    Core::IPDFFile& file_;
+    Visitor visit_;
+    std::set<const void*> directVisited_;
+    std::set<unsigned> visited_;
 };
 
 } // namespace pdfprobe

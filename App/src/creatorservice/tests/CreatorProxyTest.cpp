@@ -63,49 +63,49 @@ public:
     };
 
     StandInServer(fs::path socketPath, std::string eventFolder)
-        : m_socketPath(std::move(socketPath)), m_eventFolder(std::move(eventFolder))
+        : socketPath_(std::move(socketPath)), eventFolder_(std::move(eventFolder))
     {
-        m_listen = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        listen_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
-        std::strncpy(address.sun_path, m_socketPath.c_str(), sizeof address.sun_path - 1);
-        EXPECT_EQ(bind(m_listen, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        EXPECT_EQ(listen(m_listen, 8), 0);
-        m_thread = std::thread([this] { Serve(); });
+        std::strncpy(address.sun_path, socketPath_.c_str(), sizeof address.sun_path - 1);
+        EXPECT_EQ(bind(listen_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        EXPECT_EQ(listen(listen_, 8), 0);
+        thread_ = std::thread([this] { Serve(); });
     }
     ~StandInServer()
     {
-        m_stop = true;
-        shutdown(m_listen, SHUT_RDWR);
-        close(m_listen);
-        m_thread.join();
-        for (std::thread& t : m_signals) {
+        stop_ = true;
+        shutdown(listen_, SHUT_RDWR);
+        close(listen_);
+        thread_.join();
+        for (std::thread& t : signals_) {
             t.join();
         }
     }
 
     void SetReply(std::string text)
     {
-        std::lock_guard<std::mutex> hold(m_lock);
-        m_reply = std::move(text);
+        std::lock_guard<std::mutex> hold(lock_);
+        reply_ = std::move(text);
     }
     void SetSignal(Signal mode)
     {
-        std::lock_guard<std::mutex> hold(m_lock);
-        m_signal = mode;
+        std::lock_guard<std::mutex> hold(lock_);
+        signal_ = mode;
     }
 
     std::vector<Request> Requests()
     {
-        std::lock_guard<std::mutex> hold(m_lock);
-        return m_requests;
+        std::lock_guard<std::mutex> hold(lock_);
+        return requests_;
     }
 
 private:
     void Serve()
     {
-        while (!m_stop) {
-            const int fd = accept(m_listen, nullptr, nullptr);
+        while (!stop_) {
+            const int fd = accept(listen_, nullptr, nullptr);
             if (fd < 0) {
                 return;
             }
@@ -139,17 +139,17 @@ private:
             std::string reply;
             Signal signal = Signal::None;
             {
-                std::lock_guard<std::mutex> hold(m_lock);
-                m_requests.push_back(request);
-                reply = m_reply;
-                signal = m_signal;
+                std::lock_guard<std::mutex> hold(lock_);
+                requests_.push_back(request);
+                reply = reply_;
+                signal = signal_;
             }
             const std::string answer = reply + "\n";
             send(fd, answer.data(), answer.size(), MSG_NOSIGNAL);
             if (request.method == "BeginJob" && reply.rfind("0x0", 0) == 0 && signal != Signal::None) {
                 const std::wstring id = Creator::CreatorContextFromXml(request.text).CreatorId;
-                std::lock_guard<std::mutex> hold(m_lock);
-                m_signals.emplace_back([this, id, signal] { SignalLater(id, signal); });
+                std::lock_guard<std::mutex> hold(lock_);
+                signals_.emplace_back([this, id, signal] { SignalLater(id, signal); });
             }
         }
     }
@@ -162,7 +162,7 @@ private:
             for (wchar_t c : std::wstring(prefix) + id) {
                 name.push_back(static_cast<char16_t>(c));
             }
-            WinCommon::SingleAppGuard event(m_eventFolder, name);
+            WinCommon::SingleAppGuard event(eventFolder_, name);
             event.Started();
         };
         // Both: the success event first, so that a client woken by the
@@ -176,56 +176,56 @@ private:
         }
     }
 
-    fs::path m_socketPath;
-    std::string m_eventFolder;
-    int m_listen = -1;
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
-    std::mutex m_lock;
-    std::vector<Request> m_requests;
-    std::vector<std::thread> m_signals;
-    std::string m_reply = "0x00000000";
-    Signal m_signal = Signal::Success;
+    fs::path socketPath_;
+    std::string eventFolder_;
+    int listen_ = -1;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+    std::mutex lock_;
+    std::vector<Request> requests_;
+    std::vector<std::thread> signals_;
+    std::string reply_ = "0x00000000";
+    Signal signal_ = Signal::Success;
 };
 
 class CreatorProxyTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_root = fs::temp_directory_path()
+        root_ = fs::temp_directory_path()
             / ("creator-" + std::to_string(getpid()) + "-"
                 + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_root);
-        fs::create_directories(m_root / "events");
-        fs::permissions(m_root / "events", fs::perms::owner_all, fs::perm_options::replace);
+        fs::remove_all(root_);
+        fs::create_directories(root_ / "events");
+        fs::permissions(root_ / "events", fs::perms::owner_all, fs::perm_options::replace);
         // A stand-in soffice with Writer, Calc and Impress beside it; it
         // records its arguments, one per line, and exits with the code in
         // the "exit" file.
-        fs::create_directories(m_root / "office" / "program");
-        fs::create_directories(m_root / "office" / "share" / "registry");
+        fs::create_directories(root_ / "office" / "program");
+        fs::create_directories(root_ / "office" / "share" / "registry");
         for (const char* layer : {"writer.xcd", "calc.xcd", "impress.xcd"}) {
-            std::ofstream(m_root / "office" / "share" / "registry" / layer) << "<x/>";
+            std::ofstream(root_ / "office" / "share" / "registry" / layer) << "<x/>";
         }
-        WriteScript(m_root / "office" / "program" / "soffice", m_root / "soffice.args");
-        WriteScript(m_root / "opener", m_root / "opener.args");
-        m_config.socketPath = (m_root / "server.sock").string();
-        m_config.eventFolder = (m_root / "events").string();
-        m_config.print.soffice = (m_root / "office" / "program" / "soffice").string();
-        m_config.print.opener = (m_root / "opener").string();
-        m_config.print.queue = "Conversion Queue";
-        m_config.waitLimit = std::chrono::seconds(20);
+        WriteScript(root_ / "office" / "program" / "soffice", root_ / "soffice.args");
+        WriteScript(root_ / "opener", root_ / "opener.args");
+        config_.socketPath = (root_ / "server.sock").string();
+        config_.eventFolder = (root_ / "events").string();
+        config_.print.soffice = (root_ / "office" / "program" / "soffice").string();
+        config_.print.opener = (root_ / "opener").string();
+        config_.print.queue = "Conversion Queue";
+        config_.waitLimit = std::chrono::seconds(20);
     }
-    void TearDown() override { fs::remove_all(m_root); }
+    void TearDown() override { fs::remove_all(root_); }
 
     void WriteScript(const fs::path& script, const fs::path& record)
     {
         std::ofstream(script) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> '" << record.string()
-                              << "'\nexit $(cat '" << (m_root / "exit").string() << "' 2>/dev/null || echo 0)\n";
+                              << "'\nexit $(cat '" << (root_ / "exit").string() << "' 2>/dev/null || echo 0)\n";
         fs::permissions(script, fs::perms::owner_all);
     }
 
-    fs::path m_root;
-    CreatorConfig m_config;
+    fs::path root_;
+    CreatorConfig config_;
 };
 
 TEST(CreatorRecords, XmlCarriesTheElementsInOrder)
@@ -277,9 +277,9 @@ TEST(CreatorRecords, CreatorIdsAreFreshGuids)
 
 TEST_F(CreatorProxyTest, CreateFromFileOfWordDocumentPrintsAndWaits)
 {
-    StandInServer server(m_config.socketPath, m_config.eventFolder);
-    CreatorProxy proxy(m_config);
-    const fs::path document = m_root / "a.docx";
+    StandInServer server(config_.socketPath, config_.eventFolder);
+    CreatorProxy proxy(config_);
+    const fs::path document = root_ / "a.docx";
     std::ofstream(document) << "doc";
     Creator::CreatorSettings settings;
     ASSERT_FALSE(settings.DisableSetDefaultPrinter);
@@ -292,16 +292,16 @@ TEST_F(CreatorProxyTest, CreateFromFileOfWordDocumentPrintsAndWaits)
     EXPECT_EQ(sent.CreatorId.size(), 38u);
     EXPECT_TRUE(sent.CreatorSetts.DisableSetDefaultPrinter);
     EXPECT_FALSE(sent.NeedResponse);
-    EXPECT_EQ(ReadFile(m_root / "soffice.args"),
+    EXPECT_EQ(ReadFile(root_ / "soffice.args"),
         "--headless\n--norestore\n--pt\nConversion Queue\n" + document.string() + "\n");
     // The job's events are gone with the job.
-    EXPECT_TRUE(fs::is_empty(m_config.eventFolder));
+    EXPECT_TRUE(fs::is_empty(config_.eventFolder));
 }
 
 TEST_F(CreatorProxyTest, EachKindGoesToItsManager)
 {
-    StandInServer server(m_config.socketPath, m_config.eventFolder);
-    CreatorProxy proxy(m_config);
+    StandInServer server(config_.socketPath, config_.eventFolder);
+    CreatorProxy proxy(config_);
     const struct {
         const char* name;
         bool throughOffice;
@@ -316,26 +316,26 @@ TEST_F(CreatorProxyTest, EachKindGoesToItsManager)
         {"archive.tar.gz", false, false},
     };
     for (const auto& c : cases) {
-        fs::remove(m_root / "soffice.args");
-        fs::remove(m_root / "opener.args");
-        const fs::path document = m_root / c.name;
+        fs::remove(root_ / "soffice.args");
+        fs::remove(root_ / "opener.args");
+        const fs::path document = root_ / c.name;
         Creator::CreatorSettings settings;
         EXPECT_TRUE(proxy.CreateFromFile(settings, document.wstring(), false)) << c.name;
         EXPECT_EQ(settings.DisableSetDefaultPrinter, c.disablesDefaultPrinter) << c.name;
-        const fs::path record = m_root / (c.throughOffice ? "soffice.args" : "opener.args");
+        const fs::path record = root_ / (c.throughOffice ? "soffice.args" : "opener.args");
         for (int i = 0; i < 100 && !fs::exists(record); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         const std::string args = ReadFile(record);
         EXPECT_NE(args.find(document.string() + "\n"), std::string::npos) << c.name << ": " << args;
-        EXPECT_EQ(fs::exists(m_root / "soffice.args"), c.throughOffice) << c.name;
+        EXPECT_EQ(fs::exists(root_ / "soffice.args"), c.throughOffice) << c.name;
     }
 }
 
 TEST_F(CreatorProxyTest, ServerSignalsDecideTheResult)
 {
-    StandInServer server(m_config.socketPath, m_config.eventFolder);
-    CreatorProxy proxy(m_config);
+    StandInServer server(config_.socketPath, config_.eventFolder);
+    CreatorProxy proxy(config_);
     struct Case {
         StandInServer::Signal signal;
         bool wait;
@@ -365,10 +365,10 @@ TEST_F(CreatorProxyTest, ServerSignalsDecideTheResult)
 
 TEST_F(CreatorProxyTest, NoSignalEndsAtTheWaitLimit)
 {
-    StandInServer server(m_config.socketPath, m_config.eventFolder);
+    StandInServer server(config_.socketPath, config_.eventFolder);
     server.SetSignal(StandInServer::Signal::None);
-    m_config.waitLimit = std::chrono::milliseconds(200);
-    CreatorProxy proxy(m_config);
+    config_.waitLimit = std::chrono::milliseconds(200);
+    CreatorProxy proxy(config_);
     Creator::CreatorSettings settings;
     EXPECT_FALSE(proxy.Create(
         settings, [] { return true; }, true, true));
@@ -376,10 +376,10 @@ TEST_F(CreatorProxyTest, NoSignalEndsAtTheWaitLimit)
 
 TEST_F(CreatorProxyTest, NoEventsFolderFailsAWaitingJob)
 {
-    StandInServer server(m_config.socketPath, m_config.eventFolder);
+    StandInServer server(config_.socketPath, config_.eventFolder);
     server.SetSignal(StandInServer::Signal::None);
-    m_config.eventFolder = (m_root / "missing" / "events").string();
-    CreatorProxy proxy(m_config);
+    config_.eventFolder = (root_ / "missing" / "events").string();
+    CreatorProxy proxy(config_);
     Creator::CreatorSettings settings;
     EXPECT_FALSE(proxy.Create(
         settings, [] { return true; }, true, true));
@@ -389,10 +389,10 @@ TEST_F(CreatorProxyTest, NoEventsFolderFailsAWaitingJob)
 
 TEST_F(CreatorProxyTest, FailedPrintCancelsTheJob)
 {
-    StandInServer server(m_config.socketPath, m_config.eventFolder);
-    CreatorProxy proxy(m_config);
-    std::ofstream(m_root / "exit") << "3";
-    const fs::path document = m_root / "sheet.xlsx";
+    StandInServer server(config_.socketPath, config_.eventFolder);
+    CreatorProxy proxy(config_);
+    std::ofstream(root_ / "exit") << "3";
+    const fs::path document = root_ / "sheet.xlsx";
     std::ofstream(document) << "x";
     Creator::CreatorSettings settings;
     EXPECT_FALSE(proxy.CreateFromFile(settings, document.wstring(), true));
@@ -415,7 +415,7 @@ TEST_F(CreatorProxyTest, ServerFailuresBecomeTheErrorText)
     bool ran = false;
     auto action = [&ran] { return ran = true; };
     {
-        CreatorConfig none = m_config;
+        CreatorConfig none = config_;
         none.socketPath.clear();
         CreatorProxy proxy(none);
         EXPECT_FALSE(proxy.Create(settings, action, true, true));
@@ -423,18 +423,18 @@ TEST_F(CreatorProxyTest, ServerFailuresBecomeTheErrorText)
         proxy.EnableIEPrinting(true, 1);
         EXPECT_EQ(proxy.GetErrorText(), L"Class not registered\r\n");
     }
-    CreatorProxy proxy(m_config);
+    CreatorProxy proxy(config_);
     // Configured but nobody listening.
-    EXPECT_FALSE(proxy.CreateFromFile(settings, (m_root / "a.doc").wstring(), true));
+    EXPECT_FALSE(proxy.CreateFromFile(settings, (root_ / "a.doc").wstring(), true));
     EXPECT_EQ(proxy.GetErrorText(), L"Server execution failed\r\n");
     {
-        CreatorConfig longPath = m_config;
+        CreatorConfig longPath = config_;
         longPath.socketPath = "/tmp/" + std::string(200, 's');
         CreatorProxy tooLong(longPath);
         EXPECT_FALSE(tooLong.Create(settings, action, true, true));
         EXPECT_FALSE(tooLong.GetErrorText().empty());
     }
-    StandInServer server(m_config.socketPath, m_config.eventFolder);
+    StandInServer server(config_.socketPath, config_.eventFolder);
     const struct {
         const char* reply;
         const wchar_t* text;
@@ -454,7 +454,7 @@ TEST_F(CreatorProxyTest, ServerFailuresBecomeTheErrorText)
     // A failed BeginJob runs no print action and sends nothing more.
     EXPECT_FALSE(ran);
     EXPECT_EQ(server.Requests().size(), std::size(replies));
-    EXPECT_FALSE(fs::exists(m_root / "soffice.args"));
+    EXPECT_FALSE(fs::exists(root_ / "soffice.args"));
 }
 
 TEST_F(CreatorProxyTest, SilentServerEndsTheCall)
@@ -463,11 +463,11 @@ TEST_F(CreatorProxyTest, SilentServerEndsTheCall)
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, m_config.socketPath.c_str(), sizeof address.sun_path - 1);
+    std::strncpy(address.sun_path, config_.socketPath.c_str(), sizeof address.sun_path - 1);
     ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     ASSERT_EQ(listen(fd, 8), 0);
-    m_config.callTimeout = std::chrono::milliseconds(200);
-    CreatorProxy proxy(m_config);
+    config_.callTimeout = std::chrono::milliseconds(200);
+    CreatorProxy proxy(config_);
     Creator::CreatorSettings settings;
     bool ran = false;
     EXPECT_FALSE(proxy.Create(
@@ -479,8 +479,8 @@ TEST_F(CreatorProxyTest, SilentServerEndsTheCall)
 
 TEST_F(CreatorProxyTest, EnableIEPrintingSendsTheSwitchAndValue)
 {
-    StandInServer server(m_config.socketPath, m_config.eventFolder);
-    CreatorProxy proxy(m_config);
+    StandInServer server(config_.socketPath, config_.eventFolder);
+    CreatorProxy proxy(config_);
     proxy.EnableIEPrinting(true, 42);
     proxy.EnableIEPrinting(false, -5);
     const auto requests = server.Requests();
@@ -496,23 +496,23 @@ TEST_F(CreatorProxyTest, PrintManagersRunProgramsWithArgumentVectors)
     // Quotes, spaces, a newline and a leading dash reach the program as one
     // argument each, untouched by any shell.
     const std::string odd = "-it's \"a\"\nb; $(x).docx";
-    WordManager word(m_config.print);
+    WordManager word(config_.print);
     EXPECT_TRUE(word.Print(CreatorServiceLib::WidePath(odd)));
-    EXPECT_EQ(ReadFile(m_root / "soffice.args"), "--headless\n--norestore\n--pt\nConversion Queue\n./" + odd + "\n");
+    EXPECT_EQ(ReadFile(root_ / "soffice.args"), "--headless\n--norestore\n--pt\nConversion Queue\n./" + odd + "\n");
 
-    UnknownFormatManager unknown(m_config.print);
-    EXPECT_TRUE(unknown.Print((m_root / "notes.txt").wstring()));
-    for (int i = 0; i < 100 && !fs::exists(m_root / "opener.args"); ++i) {
+    UnknownFormatManager unknown(config_.print);
+    EXPECT_TRUE(unknown.Print((root_ / "notes.txt").wstring()));
+    for (int i = 0; i < 100 && !fs::exists(root_ / "opener.args"); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    EXPECT_EQ(ReadFile(m_root / "opener.args"), (m_root / "notes.txt").string() + "\n");
+    EXPECT_EQ(ReadFile(root_ / "opener.args"), (root_ / "notes.txt").string() + "\n");
 
-    PrintSetup missing = m_config.print;
-    missing.opener = (m_root / "no-such-opener").string();
-    missing.soffice = (m_root / "no-such-office").string();
+    PrintSetup missing = config_.print;
+    missing.opener = (root_ / "no-such-opener").string();
+    missing.soffice = (root_ / "no-such-office").string();
     EXPECT_FALSE(UnknownFormatManager(missing).Print(L"x.txt"));
     EXPECT_FALSE(ExcelManager(missing).Print(L"x.xls"));
-    PrintSetup noQueue = m_config.print;
+    PrintSetup noQueue = config_.print;
     noQueue.queue.clear();
     EXPECT_FALSE(PowerPointManager(noQueue).Print(L"x.ppt"));
     EXPECT_FALSE(word.Print(std::wstring(L"a\0b.doc", 7)));
@@ -521,7 +521,7 @@ TEST_F(CreatorProxyTest, PrintManagersRunProgramsWithArgumentVectors)
 
 TEST_F(CreatorProxyTest, ConcurrentFailuresKeepOneErrorText)
 {
-    CreatorConfig none = m_config;
+    CreatorConfig none = config_;
     none.socketPath.clear();
     CreatorProxy proxy(none);
     std::vector<std::thread> threads;

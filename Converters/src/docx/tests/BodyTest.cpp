@@ -28,18 +28,18 @@ LinkParts Parts(std::initializer_list<const char16_t*> targets)
 // A memory stream that fails once it holds a given number of units.
 class FailingStream : public Common::Utf16StringStream {
 public:
-    explicit FailingStream(size_t limit) : m_limit(limit) {}
+    explicit FailingStream(size_t limit) : limit_(limit) {}
 
 protected:
     void Put(std::u16string_view text) override
     {
-        if (Tell() + text.size() > m_limit)
+        if (Tell() + text.size() > limit_)
             throw Common::StreamFailure("full");
         Common::Utf16StringStream::Put(text);
     }
 
 private:
-    size_t m_limit;
+    size_t limit_;
 };
 
 std::string BodyText(const std::u16string& path)

@@ -45,22 +45,22 @@ size_t Count(const std::string& text, const std::string& part)
 // A stream that refuses every write after its first `room` code units.
 class FullStream : public Common::Utf16Stream {
 public:
-    explicit FullStream(size_t room) : m_room(room) {}
-    uint64_t Tell() const override { return m_text.size(); }
-    void RewindTo(uint64_t position) override { m_text.resize(position); }
-    const std::u16string& str() const { return m_text; }
+    explicit FullStream(size_t room) : room_(room) {}
+    uint64_t Tell() const override { return text_.size(); }
+    void RewindTo(uint64_t position) override { text_.resize(position); }
+    const std::u16string& str() const { return text_; }
 
 protected:
     void Put(std::u16string_view text) override
     {
-        if (m_text.size() + text.size() > m_room)
+        if (text_.size() + text.size() > room_)
             throw Common::StreamFailure("full");
-        m_text.append(text);
+        text_.append(text);
     }
 
 private:
-    std::u16string m_text;
-    size_t m_room;
+    std::u16string text_;
+    size_t room_;
 };
 
 TEST(VmlStyle, SettersFormatNumbersColoursAndChoices)

@@ -27,35 +27,35 @@ class Body {
 public:
     explicit Body(bool useWord = false, int wordVersion = 0)
     {
-        SetWorkingFolder(m_folder.Path().u16string());
-        m_stream.Open(m_locker);
+        SetWorkingFolder(folder_.Path().u16string());
+        stream_.Open(locker_);
         context = std::make_shared<GlobalContext>();
-        context->stream = &m_stream;
+        context->stream = &stream_;
         context->useWord = useWord;
         context->wordVersion = wordVersion;
         context->docx = true;
     }
     ~Body()
     {
-        m_stream.Discard(m_locker);
+        stream_.Discard(locker_);
         SetWorkingFolder(u"");
     }
     // What was written after the prolog.
     std::string Text()
     {
-        m_stream.Close();
-        const std::string all = Ascii(DecodeUtf16(ReadFile(std::filesystem::path(m_stream.Path())).substr(2)));
+        stream_.Close();
+        const std::string all = Ascii(DecodeUtf16(ReadFile(std::filesystem::path(stream_.Path())).substr(2)));
         const size_t body = all.find("<w:body>\n");
         return body == std::string::npos ? all : all.substr(body + 9);
     }
-    Common::Utf16Stream& Stream() { return m_stream.Stream(); }
+    Common::Utf16Stream& Stream() { return stream_.Stream(); }
 
     std::shared_ptr<GlobalContext> context;
 
 private:
-    ScratchFolder m_folder;
-    Common::FileLocker m_locker;
-    MainStream m_stream{true, 11, nullptr};
+    ScratchFolder folder_;
+    Common::FileLocker locker_;
+    MainStream stream_{true, 11, nullptr};
 };
 
 size_t Count(const std::string& text, const std::string& what)
@@ -288,20 +288,20 @@ TEST(TextBlockWriterTest, AddressesInTheTextBecomeHyperlinks)
 // The sections of a page.
 class ContentTable {
 public:
-    explicit ContentTable(Body& body) : m_body(body) {}
+    explicit ContentTable(Body& body) : body_(body) {}
     WordMainContentTable& Make()
     {
-        m_table = std::make_unique<WordMainContentTable>([this] { return cancelled; },
-            [this](float value) { reported.push_back(value); }, m_body.context, &m_position, 0.25f);
-        return *m_table;
+        table_ = std::make_unique<WordMainContentTable>([this] { return cancelled; },
+            [this](float value) { reported.push_back(value); }, body_.context, &position_, 0.25f);
+        return *table_;
     }
     bool cancelled = false;
     std::vector<float> reported;
 
 private:
-    Body& m_body;
-    float m_position = 0;
-    std::unique_ptr<WordMainContentTable> m_table;
+    Body& body_;
+    float position_ = 0;
+    std::unique_ptr<WordMainContentTable> table_;
 };
 
 void AddRow(WordMainContentTable& table, const std::vector<std::shared_ptr<Converter::TextObject>>& columns)

@@ -16,21 +16,21 @@ public:
     ScratchFolder()
     {
         std::random_device entropy;
-        m_path = std::filesystem::temp_directory_path()
+        path_ = std::filesystem::temp_directory_path()
             / ("docx-test-" + std::to_string(getpid()) + "-" + std::to_string(entropy()));
-        std::filesystem::create_directories(m_path);
+        std::filesystem::create_directories(path_);
     }
     ~ScratchFolder()
     {
         std::error_code error;
-        std::filesystem::permissions(m_path, std::filesystem::perms::owner_all, error);
-        std::filesystem::remove_all(m_path, error);
+        std::filesystem::permissions(path_, std::filesystem::perms::owner_all, error);
+        std::filesystem::remove_all(path_, error);
     }
-    const std::filesystem::path& Path() const { return m_path; }
-    std::filesystem::path operator/(const std::string& name) const { return m_path / name; }
+    const std::filesystem::path& Path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
 
 private:
-    std::filesystem::path m_path;
+    std::filesystem::path path_;
 };
 
 inline void WriteFile(const std::filesystem::path& path, const std::string& bytes)

@@ -370,10 +370,10 @@ namespace {
 // Sets an environment variable for the life of the object.
 class ScopedEnvironment {
 public:
-    ScopedEnvironment(const char* name, const char* value) : m_name(name)
+    ScopedEnvironment(const char* name, const char* value) : name_(name)
     {
         if (const char* old = std::getenv(name))
-            m_old = old;
+            old_ = old;
         if (value != nullptr)
             setenv(name, value, 1);
         else
@@ -381,15 +381,15 @@ public:
     }
     ~ScopedEnvironment()
     {
-        if (m_old)
-            setenv(m_name.c_str(), m_old->c_str(), 1);
+        if (old_)
+            setenv(name_.c_str(), old_->c_str(), 1);
         else
-            unsetenv(m_name.c_str());
+            unsetenv(name_.c_str());
     }
 
 private:
-    std::string m_name;
-    std::optional<std::string> m_old;
+    std::string name_;
+    std::optional<std::string> old_;
 };
 
 TEST(WordAutomationWithoutOffice, NoSofficeOnPathMeansNoWord)

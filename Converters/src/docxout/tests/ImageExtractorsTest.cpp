@@ -115,24 +115,24 @@ protected:
     void SetUp() override
     {
         Converter::WordConverter::SetWorkingFolder(Wide((g_folder / "work").string()));
-        m_document = std::make_shared<Converter::ConvDocument>(u"");
-        ASSERT_TRUE(m_document->Load(Wide((g_folder / "pictures.pdf").string()), {}, nullptr));
+        document_ = std::make_shared<Converter::ConvDocument>(u"");
+        ASSERT_TRUE(document_->Load(Wide((g_folder / "pictures.pdf").string()), {}, nullptr));
         const Converter::Preprocessing::Extractor chain(kCmPerPoint, nullptr, nullptr, u"");
-        m_pageMatrix = chain.PageMatrix(0, Math::Rectangle(0, 0, 400, 400), 1);
+        pageMatrix_ = chain.PageMatrix(0, Math::Rectangle(0, 0, 400, 400), 1);
     }
-    void TearDown() override { m_locker.Clear(); }
+    void TearDown() override { locker_.Clear(); }
 
-    std::shared_ptr<Converter::ConvDocument> m_document;
-    Math::Matrix m_pageMatrix;
-    Common::FileLocker m_locker;
+    std::shared_ptr<Converter::ConvDocument> document_;
+    Math::Matrix pageMatrix_;
+    Common::FileLocker locker_;
 };
 
 TEST_F(ImageExtractors, RasterImagesKeepTheirBytesOrAreSavedByKind)
 {
-    const auto page = m_document->GetPage(0);
+    const auto page = document_->GetPage(0);
     const auto elements = Elements(page);
     ASSERT_EQ(elements.size(), 7u);
-    Converter::RasterImageExtractor extractor(m_document, kCmPerPoint);
+    Converter::RasterImageExtractor extractor(document_, kCmPerPoint);
     struct Expected {
         const char* name;
         // Empty: the image's own bytes.
@@ -154,7 +154,7 @@ TEST_F(ImageExtractors, RasterImagesKeepTheirBytesOrAreSavedByKind)
     for (size_t i = 0; i < elements.size(); ++i) {
         const Expected& e = expected[i];
         SCOPED_TRACE(e.name);
-        const auto picture = extractor.Extract(m_pageMatrix, &m_locker, elements[i], page);
+        const auto picture = extractor.Extract(pageMatrix_, &locker_, elements[i], page);
         ASSERT_TRUE(picture);
         EXPECT_NEAR(picture->imageFrame.angle, e.angle, 0.01);
         if (*e.extension == 0) {
@@ -175,7 +175,7 @@ TEST_F(ImageExtractors, RasterImagesKeepTheirBytesOrAreSavedByKind)
         const std::string path = Narrow(picture->imagePath);
         EXPECT_EQ(fs::path(path).extension().string(), std::string(".") + e.extension);
         EXPECT_EQ(fs::path(path).parent_path(), g_folder / "work");
-        EXPECT_TRUE(m_locker.IsHeld(picture->imagePath));
+        EXPECT_TRUE(locker_.IsHeld(picture->imagePath));
         int width = 0;
         int height = 0;
         PictureSize(ReadFile(path), width, height);
@@ -187,7 +187,7 @@ TEST_F(ImageExtractors, RasterImagesKeepTheirBytesOrAreSavedByKind)
     }
     // The top-level image sits where it is drawn: 10 to 160 points across,
     // 10 to 110 up, in centimetres from the top left.
-    const auto first = extractor.Extract(m_pageMatrix, &m_locker, elements[0], page);
+    const auto first = extractor.Extract(pageMatrix_, &locker_, elements[0], page);
     ASSERT_TRUE(first);
     EXPECT_NEAR(first->boundingBox.x1, 10 * kCmPerPoint, 1e-3);
     EXPECT_NEAR(first->boundingBox.x2, 160 * kCmPerPoint, 1e-3);
@@ -195,13 +195,13 @@ TEST_F(ImageExtractors, RasterImagesKeepTheirBytesOrAreSavedByKind)
     EXPECT_NEAR(first->boundingBox.y2, 290 * kCmPerPoint, 1e-3);
     // The bytes are the object's own: still there once the page is gone.
     page->Unload();
-    m_document.reset();
+    document_.reset();
     EXPECT_EQ(std::vector<uint8_t>(first->encodedData, first->encodedData + first->encodedSize), jpeg);
 }
 
 TEST_F(ImageExtractors, ShadingsRenderOverTheirBoxOrTheWholePage)
 {
-    const auto page = m_document->GetPage(1);
+    const auto page = document_->GetPage(1);
     const auto elements = Elements(page);
     ASSERT_EQ(elements.size(), 2u);
     const Converter::ShadingImageExtractor extractor;
@@ -215,7 +215,7 @@ TEST_F(ImageExtractors, ShadingsRenderOverTheirBoxOrTheWholePage)
     for (size_t i = 0; i < elements.size(); ++i) {
         const Expected& e = expected[i];
         SCOPED_TRACE(e.name);
-        const auto picture = extractor.Extract(m_pageMatrix, &m_locker, elements[i], page);
+        const auto picture = extractor.Extract(pageMatrix_, &locker_, elements[i], page);
         ASSERT_TRUE(picture);
         int width = 0;
         int height = 0;
@@ -230,23 +230,23 @@ TEST_F(ImageExtractors, ShadingsRenderOverTheirBoxOrTheWholePage)
     }
     // Both shadings as one group: one picture over the page.
     const Converter::ComplexImageExtractor group(kCmPerPoint);
-    const auto picture = group.Extract(elements, m_pageMatrix, &m_locker, page);
+    const auto picture = group.Extract(elements, pageMatrix_, &locker_, page);
     ASSERT_TRUE(picture);
     EXPECT_EQ(fs::path(Narrow(picture->imagePath)).extension(), ".png");
-    EXPECT_FALSE(group.Extract({}, m_pageMatrix, &m_locker, page));
+    EXPECT_FALSE(group.Extract({}, pageMatrix_, &locker_, page));
 }
 
 TEST_F(ImageExtractors, DamagedImagesGiveNoPicture)
 {
-    const auto page = m_document->GetPage(2);
+    const auto page = document_->GetPage(2);
     const auto elements = Elements(page);
     // The truncated JPEG and the 40,000-pixel image; the shading without a
     // function is no element.
     ASSERT_EQ(elements.size(), 2u);
-    Converter::RasterImageExtractor extractor(m_document, kCmPerPoint);
+    Converter::RasterImageExtractor extractor(document_, kCmPerPoint);
     for (const auto& element : elements)
-        EXPECT_FALSE(extractor.Extract(m_pageMatrix, &m_locker, element, page));
-    EXPECT_EQ(m_locker.HeldCount(), 0u);
+        EXPECT_FALSE(extractor.Extract(pageMatrix_, &locker_, element, page));
+    EXPECT_EQ(locker_.HeldCount(), 0u);
     const std::vector<uint8_t> jpeg = ReadFile(g_folder / "rgb.jpg");
     EXPECT_TRUE(Converter::IsCompleteJpeg(jpeg));
     EXPECT_FALSE(Converter::IsCompleteJpeg(std::vector<uint8_t>(jpeg.begin(), jpeg.begin() + jpeg.size() / 3)));
@@ -257,17 +257,17 @@ TEST_F(ImageExtractors, DamagedImagesGiveNoPicture)
 // A picture that cannot be written places nothing and leaves no file held.
 TEST_F(ImageExtractors, APictureThatCannotBeSavedGivesNoObject)
 {
-    const auto page = m_document->GetPage(0);
+    const auto page = document_->GetPage(0);
     const auto elements = Elements(page);
     ASSERT_EQ(elements.size(), 7u);
     Converter::WordConverter::SetWorkingFolder(Wide((g_folder / "no such folder").string()));
-    Converter::RasterImageExtractor extractor(m_document, kCmPerPoint);
-    EXPECT_FALSE(extractor.Extract(m_pageMatrix, &m_locker, elements[5], page));
-    EXPECT_EQ(m_locker.HeldCount(), 0u);
+    Converter::RasterImageExtractor extractor(document_, kCmPerPoint);
+    EXPECT_FALSE(extractor.Extract(pageMatrix_, &locker_, elements[5], page));
+    EXPECT_EQ(locker_.HeldCount(), 0u);
     // Without a locker nothing is saved either; the image's own bytes need
     // no file.
-    EXPECT_FALSE(extractor.Extract(m_pageMatrix, nullptr, elements[5], page));
-    EXPECT_TRUE(extractor.Extract(m_pageMatrix, nullptr, elements[0], page));
+    EXPECT_FALSE(extractor.Extract(pageMatrix_, nullptr, elements[5], page));
+    EXPECT_TRUE(extractor.Extract(pageMatrix_, nullptr, elements[0], page));
 }
 
 // A group of overlapping images half under a link: two pictures at the
@@ -275,13 +275,13 @@ TEST_F(ImageExtractors, APictureThatCannotBeSavedGivesNoObject)
 TEST_F(ImageExtractors, AGroupIsCutByTheLinksOverItsMembers)
 {
     Converter::PageContext context;
-    context.page = m_document->GetPage(4);
+    context.page = document_->GetPage(4);
     context.page->EnsureLoaded();
     context.sequence = std::make_shared<Core::PageElementSequence>();
     Converter::CopyPageContent(context.page, context.sequence);
     Converter::Preprocessing::Extractor chain(kCmPerPoint, std::make_shared<Converter::PageElementExtractor>(), nullptr,
-        u"", std::make_shared<Converter::RasterImageExtractor>(m_document, kCmPerPoint));
-    const Converter::ExtractedObjectList objects = chain.Extract(context, m_pageMatrix, &m_locker);
+        u"", std::make_shared<Converter::RasterImageExtractor>(document_, kCmPerPoint));
+    const Converter::ExtractedObjectList objects = chain.Extract(context, pageMatrix_, &locker_);
     ASSERT_EQ(objects.size(), 2u);
     const auto* unlinked = dynamic_cast<Converter::RasterImageObject*>(objects[0].get());
     const auto* linked = dynamic_cast<Converter::RasterImageObject*>(objects[1].get());
@@ -294,7 +294,7 @@ TEST_F(ImageExtractors, AGroupIsCutByTheLinksOverItsMembers)
     EXPECT_NEAR(unlinked->boundingBox.x2, 175 * kCmPerPoint, 1e-3);
     EXPECT_NEAR(linked->boundingBox.x1, 170 * kCmPerPoint, 1e-3);
     EXPECT_NEAR(linked->boundingBox.x2, 325 * kCmPerPoint, 1e-3);
-    EXPECT_EQ(m_locker.HeldCount(), 2u);
+    EXPECT_EQ(locker_.HeldCount(), 2u);
 }
 
 TEST(ImageExtractorRules, ShearOrMirrorNeedsRendering)

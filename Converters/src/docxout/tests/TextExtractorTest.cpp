@@ -25,7 +25,7 @@ constexpr float kPointInCm = 0.0352777f;
 // Widths 500 thousandths of the size, ascent 800, descent -200.
 class RoundFont : public Core::FontResource {
 public:
-    explicit RoundFont(std::u16string family = u"Round") : m_family(std::move(family)) {}
+    explicit RoundFont(std::u16string family = u"Round") : family_(std::move(family)) {}
     float GetWidth(const std::string&) const override { return 0.5f; }
     std::uint32_t GetGlyphIndex(const std::string& code) const override
     {
@@ -34,13 +34,13 @@ public:
     float GetAscent() const override { return 0.8f; }
     float GetDescent() const override { return -0.2f; }
     const char* GetSubtypeName() const override { return "Round"; }
-    Core::FontKey GetFamilyName() override { return Core::FontKey{m_family, 0}; }
+    Core::FontKey GetFamilyName() override { return Core::FontKey{family_, 0}; }
 
 protected:
     void LoadFontDictionary(Core::PDFObjectDictionary&, Core::IPDFFile*) override {}
 
 private:
-    std::u16string m_family;
+    std::u16string family_;
 };
 
 // A phrase of 10-point text at (x, y) of the upright frame; each character

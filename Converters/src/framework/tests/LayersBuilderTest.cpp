@@ -28,16 +28,16 @@ class RecordingBuilder : public Builder {
 public:
     RecordingBuilder(const std::vector<Element>* input, std::set<std::pair<int, int>> overlaps,
         std::set<int> prunable = {}, bool weighByValue = false)
-        : Builder(input), m_overlaps(std::move(overlaps)), m_prunable(std::move(prunable)), m_weighByValue(weighByValue)
+        : Builder(input), overlaps_(std::move(overlaps)), prunable_(std::move(prunable)), weighByValue_(weighByValue)
     {
     }
 
     bool Overlaps(Element later, Element earlier) override
     {
         ++overlapCalls;
-        return m_overlaps.count({*later, *earlier}) != 0;
+        return overlaps_.count({*later, *earlier}) != 0;
     }
-    bool IsAnchor(Element element) override { return m_prunable.count(*element) == 0; }
+    bool IsAnchor(Element element) override { return prunable_.count(*element) == 0; }
     void RemoveChain(Node* node, int side) override
     {
         log += "prune" + std::to_string(side) + ":" + std::to_string(*node->element) + " ";
@@ -48,7 +48,7 @@ public:
     {
         // The weighing just before chose this side: the top unless it was
         // strictly heavier.
-        if ((side == 0) != (m_weights[0] <= m_weights[1]))
+        if ((side == 0) != (weights_[0] <= weights_[1]))
             wrongSide = true;
         log += "take" + std::to_string(side) + ":" + Names(layer) + " ";
         for (Node* node : layer) {
@@ -66,8 +66,8 @@ public:
     {
         float weight = 0;
         for (Node* node : layer)
-            weight += m_weighByValue ? float(*node->element % 7) : 1.0f;
-        m_weights[m_weighed++ % 2] = weight;
+            weight += weighByValue_ ? float(*node->element % 7) : 1.0f;
+        weights_[weighed_++ % 2] = weight;
         return weight;
     }
     void Finish(Layer& top, Layer& bottom) override
@@ -96,11 +96,11 @@ public:
     bool wrongSide = false;
 
 private:
-    std::set<std::pair<int, int>> m_overlaps;
-    std::set<int> m_prunable;
-    bool m_weighByValue;
-    float m_weights[2] = {0, 0};
-    int m_weighed = 0;
+    std::set<std::pair<int, int>> overlaps_;
+    std::set<int> prunable_;
+    bool weighByValue_;
+    float weights_[2] = {0, 0};
+    int weighed_ = 0;
 };
 
 std::vector<Element> Elements(int count)

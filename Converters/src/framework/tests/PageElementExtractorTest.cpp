@@ -87,13 +87,13 @@ std::string Keys(const ElementMap& map)
 // looked at as the walk left them.
 class PlainExtractor : public Converter::Preprocessing::PageElementExtractor {
 public:
-    explicit PlainExtractor(bool type3 = false) : m_type3(type3) {}
+    explicit PlainExtractor(bool type3 = false) : type3_(type3) {}
     void FinishPage() override { ++finished; }
-    bool TreatsType3TextAsGraphics() const override { return m_type3; }
+    bool TreatsType3TextAsGraphics() const override { return type3_; }
     int finished = 0;
 
 private:
-    bool m_type3;
+    bool type3_;
 };
 
 Converter::PageContext Context(const std::vector<std::shared_ptr<Core::PageElement>>& elements)

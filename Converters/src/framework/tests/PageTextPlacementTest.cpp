@@ -29,14 +29,14 @@ using Converter::TextBlockPtr;
 class BoxedBlock : public Core::TextBlock {
 public:
     BoxedBlock(float x0, float y0, float x1, float y1)
-        : TextBlock(Math::Point(x0, y1), x1 - x0, 0, false), m_box(x0, y0, x1, y1)
+        : TextBlock(Math::Point(x0, y1), x1 - x0, 0, false), box_(x0, y0, x1, y1)
     {
         height = y1 - y0;
     }
-    Math::Rectangle GetBoundingBox() const override { return m_box; }
+    Math::Rectangle GetBoundingBox() const override { return box_; }
 
 private:
-    Math::Rectangle m_box;
+    Math::Rectangle box_;
 };
 
 TextBlockPtr Block(float x0, float y0, float x1, float y1, float rotation = 0)
@@ -49,11 +49,11 @@ TextBlockPtr Block(float x0, float y0, float x1, float y1, float rotation = 0)
 // A run of text whose box is given; it holds no phrases.
 class BoxStore : public Converter::PhrasesStoreWrapper {
 public:
-    BoxStore(int sequence, const Math::Rectangle& box) : PhrasesStoreWrapper(sequence), m_box(box) {}
-    Math::Rectangle GetBoundingBox() override { return m_box; }
+    BoxStore(int sequence, const Math::Rectangle& box) : PhrasesStoreWrapper(sequence), box_(box) {}
+    Math::Rectangle GetBoundingBox() override { return box_; }
 
 private:
-    Math::Rectangle m_box;
+    Math::Rectangle box_;
 };
 
 std::shared_ptr<Cell> MakeCell(float x0, float y0, float x1, float y1, Converter::CellBackground background = {})

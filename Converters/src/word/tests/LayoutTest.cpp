@@ -41,18 +41,18 @@ public:
     explicit Names(const ExtractedObjectList& objects)
     {
         for (size_t i = 0; i < objects.size(); ++i)
-            m_names[objects[i].get()] = std::string(1, static_cast<char>('A' + i));
+            names_[objects[i].get()] = std::string(1, static_cast<char>('A' + i));
     }
     std::string operator()(const ExtractedObjectList& list) const
     {
         std::string out;
         for (const auto& object : list)
-            out += m_names.at(object.get());
+            out += names_.at(object.get());
         return out;
     }
 
 private:
-    std::map<const Converter::ExtractedObject*, std::string> m_names;
+    std::map<const Converter::ExtractedObject*, std::string> names_;
 };
 
 struct Layout {

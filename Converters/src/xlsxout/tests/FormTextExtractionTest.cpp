@@ -145,14 +145,14 @@ protected:
     std::shared_ptr<Core::Page> Open(const std::string& bytes)
     {
         const fs::path path = fs::path(ZURA_TEST_BINARY_DIR)
-            / ("form-text-" + std::to_string(::getpid()) + "-" + std::to_string(m_files++) + ".pdf");
+            / ("form-text-" + std::to_string(::getpid()) + "-" + std::to_string(files_++) + ".pdf");
         std::ofstream(path, std::ios::binary) << bytes;
-        m_paths.push_back(path);
-        m_document = std::make_shared<Converter::ConvDocument>(u"");
+        paths_.push_back(path);
+        document_ = std::make_shared<Converter::ConvDocument>(u"");
         const std::string name = path.string();
-        if (!m_document->Load(std::u16string(name.begin(), name.end()), {}, nullptr))
+        if (!document_->Load(std::u16string(name.begin(), name.end()), {}, nullptr))
             return nullptr;
-        auto page = m_document->GetPage(0);
+        auto page = document_->GetPage(0);
         if (page)
             page->EnsureLoaded();
         return page;
@@ -169,14 +169,14 @@ protected:
 
     void TearDown() override
     {
-        m_document.reset();
-        for (const fs::path& path : m_paths)
+        document_.reset();
+        for (const fs::path& path : paths_)
             fs::remove(path);
     }
 
-    std::shared_ptr<Converter::ConvDocument> m_document;
-    std::vector<fs::path> m_paths;
-    int m_files = 0;
+    std::shared_ptr<Converter::ConvDocument> document_;
+    std::vector<fs::path> paths_;
+    int files_ = 0;
 };
 
 std::vector<std::string> Texts(const std::vector<BlockLine>& lines)

@@ -55,23 +55,23 @@ public:
     // process id if it has not gone within a few seconds.
     void Quit();
 
-    bool IsRunning() const { return m_officePid > 0; }
+    bool IsRunning() const { return officePid_ > 0; }
     // The process id of the started office program (the leader of the
     // office's process group); 0 once it has been ended.
-    pid_t OfficePid() const { return m_officePid; }
+    pid_t OfficePid() const { return officePid_; }
 
 private:
     OfficeProcess() = default;
     void End();
 
-    OfficeOptions m_options;
-    std::string m_profileFolder;
-    std::string m_pipeName;
-    pid_t m_officePid = 0;
-    pid_t m_bridgePid = 0;
-    int m_toBridge = -1;
-    int m_fromBridge = -1;
-    std::string m_pending;
+    OfficeOptions options_;
+    std::string profileFolder_;
+    std::string pipeName_;
+    pid_t officePid_ = 0;
+    pid_t bridgePid_ = 0;
+    int toBridge_ = -1;
+    int fromBridge_ = -1;
+    std::string pending_;
 };
 
 // The escaping of the line protocol: backslash, tab and line feed become

@@ -16,9 +16,9 @@ std::unique_ptr<LibreOfficeExcel> LibreOfficeExcel::Start(const OfficeOptions& o
 
 std::vector<std::string> LibreOfficeExcel::Call(const std::vector<std::string>& request, size_t answers)
 {
-    if (!m_process || !m_process->IsRunning())
+    if (!process_ || !process_->IsRunning())
         throw AutomationError("the office is not running");
-    std::vector<std::string> fields = m_process->Call(request);
+    std::vector<std::string> fields = process_->Call(request);
     if (fields.size() < answers)
         throw AutomationError("the office answered " + request.front() + " with too few fields");
     return fields;
@@ -46,8 +46,8 @@ long LibreOfficeExcel::WindowCount()
 
 void LibreOfficeExcel::Quit()
 {
-    if (m_process)
-        m_process->Quit();
+    if (process_)
+        process_->Quit();
 }
 
 } // namespace office::excel

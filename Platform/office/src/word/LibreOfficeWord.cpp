@@ -46,11 +46,11 @@ using SessionPtr = std::shared_ptr<Session>;
 class LoRange : public Range {
 public:
     LoRange(SessionPtr session, std::string document, long start, long end)
-        : m_session(std::move(session)), m_document(std::move(document)), m_start(start), m_end(end)
+        : session_(std::move(session)), document_(std::move(document)), start_(start), end_(end)
     {
     }
 
-    long Start() override { return m_start; }
+    long Start() override { return start_; }
     void InsertBreak(long type) override { Call("range_break", {std::to_string(type)}); }
     void InsertFile(const std::u16string& path) override { Call("range_insert_file", {BridgePath(path)}); }
     void InsertParagraphAfter() override { Call("range_para_after", {}); }
@@ -59,15 +59,15 @@ public:
 private:
     void Call(const std::string& operation, const std::vector<std::string>& more)
     {
-        std::vector<std::string> request{operation, m_document, std::to_string(m_start), std::to_string(m_end)};
+        std::vector<std::string> request{operation, document_, std::to_string(start_), std::to_string(end_)};
         request.insert(request.end(), more.begin(), more.end());
-        m_session->Call(request, 0);
+        session_->Call(request, 0);
     }
 
-    SessionPtr m_session;
-    std::string m_document;
-    long m_start;
-    long m_end;
+    SessionPtr session_;
+    std::string document_;
+    long start_;
+    long end_;
 };
 
 std::shared_ptr<Range> SpanRange(const SessionPtr& session, const std::string& document, const std::string& operation,
@@ -81,11 +81,11 @@ std::shared_ptr<Range> SpanRange(const SessionPtr& session, const std::string& d
 class LoParagraph : public Paragraph {
 public:
     LoParagraph(SessionPtr session, std::string document, long index)
-        : m_session(std::move(session)), m_document(std::move(document)), m_index(index)
+        : session_(std::move(session)), document_(std::move(document)), index_(index)
     {
     }
 
-    std::shared_ptr<Range> GetRange() override { return SpanRange(m_session, m_document, "para_span", m_index); }
+    std::shared_ptr<Range> GetRange() override { return SpanRange(session_, document_, "para_span", index_); }
     void SetAlignment(long alignment) override { Set("Alignment", std::to_string(alignment)); }
     void SetSpaceBefore(float points) override { Set("SpaceBefore", std::to_string(points)); }
     void SetLineSpacingRule(long rule) override { Set("LineSpacingRule", std::to_string(rule)); }
@@ -94,22 +94,22 @@ public:
 private:
     void Set(const std::string& name, const std::string& value)
     {
-        m_session->Call({"para_set", m_document, std::to_string(m_index), name, value}, 0);
+        session_->Call({"para_set", document_, std::to_string(index_), name, value}, 0);
     }
 
-    SessionPtr m_session;
-    std::string m_document;
-    long m_index;
+    SessionPtr session_;
+    std::string document_;
+    long index_;
 };
 
 class LoParagraphs : public Paragraphs {
 public:
     LoParagraphs(SessionPtr session, std::string document)
-        : m_session(std::move(session)), m_document(std::move(document))
+        : session_(std::move(session)), document_(std::move(document))
     {
     }
 
-    long Count() override { return m_session->Number({"para_count", m_document}); }
+    long Count() override { return session_->Number({"para_count", document_}); }
     std::shared_ptr<Paragraph> Last() override
     {
         const long count = Count();
@@ -117,63 +117,62 @@ public:
     }
     std::shared_ptr<Paragraph> Item(long index) override
     {
-        return std::make_shared<LoParagraph>(m_session, m_document, index);
+        return std::make_shared<LoParagraph>(session_, document_, index);
     }
 
 private:
-    SessionPtr m_session;
-    std::string m_document;
+    SessionPtr session_;
+    std::string document_;
 };
 
 class LoPageSetup : public PageSetup {
 public:
-    LoPageSetup(float width, float height) : m_width(width), m_height(height) {}
-    float PageWidth() override { return m_width; }
-    float PageHeight() override { return m_height; }
+    LoPageSetup(float width, float height) : width_(width), height_(height) {}
+    float PageWidth() override { return width_; }
+    float PageHeight() override { return height_; }
 
 private:
-    float m_width;
-    float m_height;
+    float width_;
+    float height_;
 };
 
 class LoSection : public Section {
 public:
     LoSection(SessionPtr session, std::string document, long index)
-        : m_session(std::move(session)), m_document(std::move(document)), m_index(index)
+        : session_(std::move(session)), document_(std::move(document)), index_(index)
     {
     }
 
-    std::shared_ptr<Range> GetRange() override { return SpanRange(m_session, m_document, "sect_span", m_index); }
+    std::shared_ptr<Range> GetRange() override { return SpanRange(session_, document_, "sect_span", index_); }
     std::shared_ptr<PageSetup> GetPageSetup() override
     {
-        const std::vector<std::string> size = m_session->Call({"sect_page", m_document, std::to_string(m_index)}, 2);
+        const std::vector<std::string> size = session_->Call({"sect_page", document_, std::to_string(index_)}, 2);
         return std::make_shared<LoPageSetup>(std::strtof(size[0].c_str(), nullptr),
             std::strtof(size[1].c_str(), nullptr));
     }
 
 private:
-    SessionPtr m_session;
-    std::string m_document;
-    long m_index;
+    SessionPtr session_;
+    std::string document_;
+    long index_;
 };
 
 class LoSections : public Sections {
 public:
-    LoSections(SessionPtr session, std::string document)
-        : m_session(std::move(session)), m_document(std::move(document))
+    LoSections(SessionPtr session, std::string document) : session_(std::move(session)), document_(std::move(document))
     {
     }
 
-    long Count() override { return m_session->Number({"sect_count", m_document}); }
+    long Count() override { return session_->Number({"sect_count", document_}); }
     std::shared_ptr<Section> First() override { return Item(1); }
     std::shared_ptr<Section> Item(long index) override
     {
-        return std::make_shared<LoSection>(m_session, m_document, index);
+        return std::make_shared<LoSection>(session_, document_, index);
     }
 
 private:
-    SessionPtr m_session;
-    std::string m_document;
+    SessionPtr session_;
+    std::string document_;
 };
 
 // A headless office shows no window: its window and view take the calls
@@ -193,110 +192,110 @@ public:
 
 class LoDocument : public Document {
 public:
-    LoDocument(SessionPtr session, std::string handle) : m_session(std::move(session)), m_handle(std::move(handle)) {}
+    LoDocument(SessionPtr session, std::string handle) : session_(std::move(session)), handle_(std::move(handle)) {}
 
     std::u16string FullName() override
     {
-        return charsetkit::Utf16(m_session->Call({"fullname", m_handle}, 1)[0]).value_or(std::u16string());
+        return charsetkit::Utf16(session_->Call({"fullname", handle_}, 1)[0]).value_or(std::u16string());
     }
-    std::shared_ptr<Sections> GetSections() override { return std::make_shared<LoSections>(m_session, m_handle); }
-    std::shared_ptr<Paragraphs> GetParagraphs() override { return std::make_shared<LoParagraphs>(m_session, m_handle); }
+    std::shared_ptr<Sections> GetSections() override { return std::make_shared<LoSections>(session_, handle_); }
+    std::shared_ptr<Paragraphs> GetParagraphs() override { return std::make_shared<LoParagraphs>(session_, handle_); }
     std::shared_ptr<Window> GetActiveWindow() override { return std::make_shared<LoWindow>(); }
-    void Repaginate() override { m_session->Call({"repaginate", m_handle}, 0); }
+    void Repaginate() override { session_->Call({"repaginate", handle_}, 0); }
     std::shared_ptr<Range> GetRange(long start, long end) override
     {
-        return std::make_shared<LoRange>(m_session, m_handle, start, end);
+        return std::make_shared<LoRange>(session_, handle_, start, end);
     }
     void SaveAs(const std::u16string& path, long fileFormat) override
     {
-        m_session->Call({"save", m_handle, BridgePath(path), std::to_string(fileFormat)}, 0);
+        session_->Call({"save", handle_, BridgePath(path), std::to_string(fileFormat)}, 0);
     }
-    void Close(long) override { m_session->Call({"close", m_handle}, 0); }
+    void Close(long) override { session_->Call({"close", handle_}, 0); }
 
 private:
-    SessionPtr m_session;
-    std::string m_handle;
+    SessionPtr session_;
+    std::string handle_;
 };
 
 class LoDocuments : public Documents {
 public:
-    explicit LoDocuments(SessionPtr session) : m_session(std::move(session)) {}
+    explicit LoDocuments(SessionPtr session) : session_(std::move(session)) {}
 
-    long Count() override { return m_session->Number({"count"}); }
+    long Count() override { return session_->Number({"count"}); }
     std::shared_ptr<Document> Item(long index) override
     {
-        return Made(m_session->Call({"item", std::to_string(index)}, 1));
+        return Made(session_->Call({"item", std::to_string(index)}, 1));
     }
     std::shared_ptr<Document> Add(const std::optional<std::u16string>& templatePath, bool) override
     {
         // Documents of a headless office are never visible.
-        return Made(m_session->Call({"add", templatePath ? BridgePath(*templatePath) : std::string()}, 1));
+        return Made(session_->Call({"add", templatePath ? BridgePath(*templatePath) : std::string()}, 1));
     }
     std::shared_ptr<Document> Open(const std::u16string& path, std::optional<bool>,
         std::optional<bool> visible) override
     {
-        return Made(m_session->Call({"open", BridgePath(path), visible.value_or(true) ? "1" : "0"}, 1));
+        return Made(session_->Call({"open", BridgePath(path), visible.value_or(true) ? "1" : "0"}, 1));
     }
 
 private:
     std::shared_ptr<Document> Made(const std::vector<std::string>& answer)
     {
-        return std::make_shared<LoDocument>(m_session, answer[0]);
+        return std::make_shared<LoDocument>(session_, answer[0]);
     }
 
-    SessionPtr m_session;
+    SessionPtr session_;
 };
 
 class LoApplication : public Application {
 public:
-    explicit LoApplication(std::unique_ptr<OfficeProcess> process) : m_session(std::make_shared<Session>())
+    explicit LoApplication(std::unique_ptr<OfficeProcess> process) : session_(std::make_shared<Session>())
     {
-        m_session->process = std::move(process);
+        session_->process = std::move(process);
     }
     // The office ends with the last reference to its application, even
     // when objects of it are still held.
-    ~LoApplication() override { m_session->process.reset(); }
+    ~LoApplication() override { session_->process.reset(); }
 
-    std::shared_ptr<Documents> GetDocuments() override { return std::make_shared<LoDocuments>(m_session); }
+    std::shared_ptr<Documents> GetDocuments() override { return std::make_shared<LoDocuments>(session_); }
     std::u16string Version() override
     {
-        return charsetkit::Utf16(m_session->Call({"version"}, 1)[0]).value_or(std::u16string());
+        return charsetkit::Utf16(session_->Call({"version"}, 1)[0]).value_or(std::u16string());
     }
     float PointsToInches(float points) override { return points / 72.0f; }
     // A headless office has no window to bring forward.
     void Activate() override {}
     void Quit() override
     {
-        if (!m_session->process)
+        if (!session_->process)
             throw AutomationError("the office has quit");
-        m_session->process->Quit();
-        m_session->process.reset();
+        session_->process->Quit();
+        session_->process.reset();
     }
 
-    const OfficeProcess* Process() const { return m_session->process.get(); }
+    const OfficeProcess* Process() const { return session_->process.get(); }
 
 private:
-    SessionPtr m_session;
+    SessionPtr session_;
 };
 
 class LoSource : public ApplicationSource {
 public:
-    explicit LoSource(const OfficeOptions& options) : m_options(options) {}
+    explicit LoSource(const OfficeOptions& options) : options_(options) {}
 
     // Attaching to a running office would share the user's profile and
     // documents: a conversion always starts an office of its own.
     std::shared_ptr<Application> GetRunning() override { return nullptr; }
     std::shared_ptr<Application> StartNew() override
     {
-        std::unique_ptr<OfficeProcess> process = OfficeProcess::Start(m_options, &m_lastError);
+        std::unique_ptr<OfficeProcess> process = OfficeProcess::Start(options_, &lastError_);
         if (!process)
             return nullptr;
         return std::make_shared<LoApplication>(std::move(process));
     }
 
 private:
-    OfficeOptions m_options;
-    std::string m_lastError;
+    OfficeOptions options_;
+    std::string lastError_;
 };
 
 } // namespace

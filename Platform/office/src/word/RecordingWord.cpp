@@ -42,243 +42,240 @@ std::string DocumentName(int id)
 class FakeRange : public Range {
 public:
     FakeRange(Fake& fake, int id, std::string name, long start)
-        : m_fake(fake), m_id(id), m_name(std::move(name)), m_start(start)
+        : fake_(fake), id_(id), name_(std::move(name)), start_(start)
     {
     }
 
     long Start() override
     {
-        m_fake.Record(m_name + ".Start");
-        return m_start;
+        fake_.Record(name_ + ".Start");
+        return start_;
     }
     void InsertBreak(long type) override
     {
-        m_fake.Record(m_name + ".InsertBreak(" + std::to_string(type) + ")");
-        RecordingDocument& document = Model(m_fake, m_id);
+        fake_.Record(name_ + ".InsertBreak(" + std::to_string(type) + ")");
+        RecordingDocument& document = Model(fake_, id_);
         ++document.sections;
         ++document.paragraphs;
     }
     void InsertFile(const std::u16string& path) override
     {
-        m_fake.Record(m_name + ".InsertFile(" + charsetkit::Utf8Replacing(path) + ")");
-        RecordingDocument& document = Model(m_fake, m_id);
-        document.sections += m_fake.sectionsPerFile;
-        document.paragraphs += m_fake.paragraphsPerFile;
+        fake_.Record(name_ + ".InsertFile(" + charsetkit::Utf8Replacing(path) + ")");
+        RecordingDocument& document = Model(fake_, id_);
+        document.sections += fake_.sectionsPerFile;
+        document.paragraphs += fake_.paragraphsPerFile;
     }
     void InsertParagraphAfter() override
     {
-        m_fake.Record(m_name + ".InsertParagraphAfter()");
-        ++Model(m_fake, m_id).paragraphs;
+        fake_.Record(name_ + ".InsertParagraphAfter()");
+        ++Model(fake_, id_).paragraphs;
     }
-    void Delete() override { m_fake.Record(m_name + ".Delete()"); }
+    void Delete() override { fake_.Record(name_ + ".Delete()"); }
 
 private:
-    Fake& m_fake;
-    int m_id;
-    std::string m_name;
-    long m_start;
+    Fake& fake_;
+    int id_;
+    std::string name_;
+    long start_;
 };
 
 class FakeParagraph : public Paragraph {
 public:
-    FakeParagraph(Fake& fake, int id, long index) : m_fake(fake), m_id(id), m_index(index) {}
+    FakeParagraph(Fake& fake, int id, long index) : fake_(fake), id_(id), index_(index) {}
 
     std::shared_ptr<Range> GetRange() override
     {
-        m_fake.Record(Name() + ".Range");
-        return std::make_shared<FakeRange>(m_fake, m_id, Name() + ".Range", 10 * (m_index - 1));
+        fake_.Record(Name() + ".Range");
+        return std::make_shared<FakeRange>(fake_, id_, Name() + ".Range", 10 * (index_ - 1));
     }
-    void SetAlignment(long value) override { m_fake.Record(Name() + ".Alignment=" + std::to_string(value)); }
-    void SetSpaceBefore(float value) override { m_fake.Record(Name() + ".SpaceBefore=" + Float(value)); }
-    void SetLineSpacingRule(long value) override
-    {
-        m_fake.Record(Name() + ".LineSpacingRule=" + std::to_string(value));
-    }
-    void SetLineSpacing(float value) override { m_fake.Record(Name() + ".LineSpacing=" + Float(value)); }
+    void SetAlignment(long value) override { fake_.Record(Name() + ".Alignment=" + std::to_string(value)); }
+    void SetSpaceBefore(float value) override { fake_.Record(Name() + ".SpaceBefore=" + Float(value)); }
+    void SetLineSpacingRule(long value) override { fake_.Record(Name() + ".LineSpacingRule=" + std::to_string(value)); }
+    void SetLineSpacing(float value) override { fake_.Record(Name() + ".LineSpacing=" + Float(value)); }
 
 private:
-    std::string Name() const { return DocumentName(m_id) + ".Paragraphs(" + std::to_string(m_index) + ")"; }
+    std::string Name() const { return DocumentName(id_) + ".Paragraphs(" + std::to_string(index_) + ")"; }
 
-    Fake& m_fake;
-    int m_id;
-    long m_index;
+    Fake& fake_;
+    int id_;
+    long index_;
 };
 
 class FakeParagraphs : public Paragraphs {
 public:
-    FakeParagraphs(Fake& fake, int id) : m_fake(fake), m_id(id) {}
+    FakeParagraphs(Fake& fake, int id) : fake_(fake), id_(id) {}
 
     long Count() override
     {
-        m_fake.Record(DocumentName(m_id) + ".Paragraphs.Count");
-        return Model(m_fake, m_id).paragraphs;
+        fake_.Record(DocumentName(id_) + ".Paragraphs.Count");
+        return Model(fake_, id_).paragraphs;
     }
     std::shared_ptr<Paragraph> Last() override
     {
-        m_fake.Record(DocumentName(m_id) + ".Paragraphs.Last");
-        return std::make_shared<FakeParagraph>(m_fake, m_id, Model(m_fake, m_id).paragraphs);
+        fake_.Record(DocumentName(id_) + ".Paragraphs.Last");
+        return std::make_shared<FakeParagraph>(fake_, id_, Model(fake_, id_).paragraphs);
     }
     std::shared_ptr<Paragraph> Item(long index) override
     {
-        m_fake.Record(DocumentName(m_id) + ".Paragraphs.Item(" + std::to_string(index) + ")");
-        return std::make_shared<FakeParagraph>(m_fake, m_id, index);
+        fake_.Record(DocumentName(id_) + ".Paragraphs.Item(" + std::to_string(index) + ")");
+        return std::make_shared<FakeParagraph>(fake_, id_, index);
     }
 
 private:
-    Fake& m_fake;
-    int m_id;
+    Fake& fake_;
+    int id_;
 };
 
 class FakePageSetup : public PageSetup {
 public:
-    FakePageSetup(Fake& fake, int id) : m_fake(fake), m_id(id) {}
-    float PageWidth() override { return Model(m_fake, m_id).pageWidth; }
-    float PageHeight() override { return Model(m_fake, m_id).pageHeight; }
+    FakePageSetup(Fake& fake, int id) : fake_(fake), id_(id) {}
+    float PageWidth() override { return Model(fake_, id_).pageWidth; }
+    float PageHeight() override { return Model(fake_, id_).pageHeight; }
 
 private:
-    Fake& m_fake;
-    int m_id;
+    Fake& fake_;
+    int id_;
 };
 
 class FakeSection : public Section {
 public:
-    FakeSection(Fake& fake, int id, long index) : m_fake(fake), m_id(id), m_index(index) {}
+    FakeSection(Fake& fake, int id, long index) : fake_(fake), id_(id), index_(index) {}
 
     // Section 1 starts at character 0, section k > 1 at 10 x (k - 2) + 1.
     std::shared_ptr<Range> GetRange() override
     {
-        return std::make_shared<FakeRange>(m_fake, m_id, Name() + ".Range", m_index > 1 ? 10 * (m_index - 2) + 1 : 0);
+        return std::make_shared<FakeRange>(fake_, id_, Name() + ".Range", index_ > 1 ? 10 * (index_ - 2) + 1 : 0);
     }
     std::shared_ptr<PageSetup> GetPageSetup() override
     {
-        m_fake.Record(Name() + ".PageSetup");
-        return std::make_shared<FakePageSetup>(m_fake, m_id);
+        fake_.Record(Name() + ".PageSetup");
+        return std::make_shared<FakePageSetup>(fake_, id_);
     }
 
 private:
-    std::string Name() const { return DocumentName(m_id) + ".Sections(" + std::to_string(m_index) + ")"; }
+    std::string Name() const { return DocumentName(id_) + ".Sections(" + std::to_string(index_) + ")"; }
 
-    Fake& m_fake;
-    int m_id;
-    long m_index;
+    Fake& fake_;
+    int id_;
+    long index_;
 };
 
 class FakeSections : public Sections {
 public:
-    FakeSections(Fake& fake, int id) : m_fake(fake), m_id(id) {}
+    FakeSections(Fake& fake, int id) : fake_(fake), id_(id) {}
 
     long Count() override
     {
-        m_fake.Record(DocumentName(m_id) + ".Sections.Count");
-        return Model(m_fake, m_id).sections;
+        fake_.Record(DocumentName(id_) + ".Sections.Count");
+        return Model(fake_, id_).sections;
     }
-    std::shared_ptr<Section> First() override { return std::make_shared<FakeSection>(m_fake, m_id, 1); }
+    std::shared_ptr<Section> First() override { return std::make_shared<FakeSection>(fake_, id_, 1); }
     std::shared_ptr<Section> Item(long index) override
     {
-        m_fake.Record(DocumentName(m_id) + ".Sections.Item(" + std::to_string(index) + ")");
-        return std::make_shared<FakeSection>(m_fake, m_id, index);
+        fake_.Record(DocumentName(id_) + ".Sections.Item(" + std::to_string(index) + ")");
+        return std::make_shared<FakeSection>(fake_, id_, index);
     }
 
 private:
-    Fake& m_fake;
-    int m_id;
+    Fake& fake_;
+    int id_;
 };
 
 class FakeView : public View {
 public:
-    explicit FakeView(Fake& fake) : m_fake(fake) {}
-    void SetDraft(bool draft) override { m_fake.Record("View.Draft=" + Bool(draft)); }
-    void SetType(long type) override { m_fake.Record("View.Type=" + std::to_string(type)); }
+    explicit FakeView(Fake& fake) : fake_(fake) {}
+    void SetDraft(bool draft) override { fake_.Record("View.Draft=" + Bool(draft)); }
+    void SetType(long type) override { fake_.Record("View.Type=" + std::to_string(type)); }
 
 private:
-    Fake& m_fake;
+    Fake& fake_;
 };
 
 class FakeWindow : public Window {
 public:
-    explicit FakeWindow(Fake& fake) : m_fake(fake) {}
-    void SetVisible(bool visible) override { m_fake.Record("Window.Visible=" + Bool(visible)); }
-    void Activate() override { m_fake.Record("Window.Activate()"); }
-    std::shared_ptr<View> GetView() override { return std::make_shared<FakeView>(m_fake); }
+    explicit FakeWindow(Fake& fake) : fake_(fake) {}
+    void SetVisible(bool visible) override { fake_.Record("Window.Visible=" + Bool(visible)); }
+    void Activate() override { fake_.Record("Window.Activate()"); }
+    std::shared_ptr<View> GetView() override { return std::make_shared<FakeView>(fake_); }
 
 private:
-    Fake& m_fake;
+    Fake& fake_;
 };
 
 class FakeDocument : public Document {
 public:
-    FakeDocument(Fake& fake, int id) : m_fake(fake), m_id(id) {}
+    FakeDocument(Fake& fake, int id) : fake_(fake), id_(id) {}
 
-    std::u16string FullName() override { return Model(m_fake, m_id).fullName; }
-    std::shared_ptr<Sections> GetSections() override { return std::make_shared<FakeSections>(m_fake, m_id); }
-    std::shared_ptr<Paragraphs> GetParagraphs() override { return std::make_shared<FakeParagraphs>(m_fake, m_id); }
-    std::shared_ptr<Window> GetActiveWindow() override { return std::make_shared<FakeWindow>(m_fake); }
-    void Repaginate() override { m_fake.Record(DocumentName(m_id) + ".Repaginate()"); }
+    std::u16string FullName() override { return Model(fake_, id_).fullName; }
+    std::shared_ptr<Sections> GetSections() override { return std::make_shared<FakeSections>(fake_, id_); }
+    std::shared_ptr<Paragraphs> GetParagraphs() override { return std::make_shared<FakeParagraphs>(fake_, id_); }
+    std::shared_ptr<Window> GetActiveWindow() override { return std::make_shared<FakeWindow>(fake_); }
+    void Repaginate() override { fake_.Record(DocumentName(id_) + ".Repaginate()"); }
     std::shared_ptr<Range> GetRange(long start, long end) override
     {
         const std::string name =
-            DocumentName(m_id) + ".Range(" + std::to_string(start) + "," + std::to_string(end) + ")";
-        m_fake.Record(name);
-        return std::make_shared<FakeRange>(m_fake, m_id, name, start);
+            DocumentName(id_) + ".Range(" + std::to_string(start) + "," + std::to_string(end) + ")";
+        fake_.Record(name);
+        return std::make_shared<FakeRange>(fake_, id_, name, start);
     }
     void SaveAs(const std::u16string& path, long fileFormat) override
     {
-        m_fake.Record(DocumentName(m_id) + ".SaveAs(" + charsetkit::Utf8Replacing(path)
+        fake_.Record(DocumentName(id_) + ".SaveAs(" + charsetkit::Utf8Replacing(path)
             + ", FileFormat=" + std::to_string(fileFormat) + ")");
-        Model(m_fake, m_id);
-        if (m_fake.writesFiles)
+        Model(fake_, id_);
+        if (fake_.writesFiles)
             std::ofstream(charsetkit::NativePath(path), std::ios::binary) << "saved by the recording fake\n";
     }
     void Close(long saveChanges) override
     {
-        m_fake.Record(DocumentName(m_id) + ".Close(SaveChanges=" + std::to_string(saveChanges) + ")");
-        Model(m_fake, m_id);
-        auto& documents = m_fake.documents;
+        fake_.Record(DocumentName(id_) + ".Close(SaveChanges=" + std::to_string(saveChanges) + ")");
+        Model(fake_, id_);
+        auto& documents = fake_.documents;
         documents.erase(std::remove_if(documents.begin(), documents.end(),
-                            [this](const RecordingDocument& document) { return document.id == m_id; }),
+                            [this](const RecordingDocument& document) { return document.id == id_; }),
             documents.end());
     }
 
 private:
-    Fake& m_fake;
-    int m_id;
+    Fake& fake_;
+    int id_;
 };
 
 class FakeDocuments : public Documents {
 public:
-    explicit FakeDocuments(Fake& fake) : m_fake(fake) {}
+    explicit FakeDocuments(Fake& fake) : fake_(fake) {}
 
     long Count() override
     {
-        m_fake.Record("Documents.Count");
-        return static_cast<long>(m_fake.documents.size());
+        fake_.Record("Documents.Count");
+        return static_cast<long>(fake_.documents.size());
     }
     std::shared_ptr<Document> Item(long index) override
     {
-        m_fake.Record("Documents.Item(" + std::to_string(index) + ")");
-        if (index < 1 || index > static_cast<long>(m_fake.documents.size()))
+        fake_.Record("Documents.Item(" + std::to_string(index) + ")");
+        if (index < 1 || index > static_cast<long>(fake_.documents.size()))
             throw AutomationError("no document at that index");
-        return std::make_shared<FakeDocument>(m_fake, m_fake.documents[static_cast<size_t>(index - 1)].id);
+        return std::make_shared<FakeDocument>(fake_, fake_.documents[static_cast<size_t>(index - 1)].id);
     }
     std::shared_ptr<Document> Add(const std::optional<std::u16string>& templatePath, bool visible) override
     {
-        m_fake.Record("Documents.Add(Template="
+        fake_.Record("Documents.Add(Template="
             + (templatePath ? charsetkit::Utf8Replacing(*templatePath) : std::string("omitted"))
             + ", Visible=" + Bool(visible) + ")");
-        const int id = m_fake.nextId++;
+        const int id = fake_.nextId++;
         return Made(id, u"Document" + Utf16Number(id));
     }
     std::shared_ptr<Document> Open(const std::u16string& path, std::optional<bool> confirmConversions,
         std::optional<bool> visible) override
     {
-        m_fake.Record("Documents.Open(" + charsetkit::Utf8Replacing(path)
+        fake_.Record("Documents.Open(" + charsetkit::Utf8Replacing(path)
             + ", ConfirmConversions=" + (confirmConversions ? Bool(*confirmConversions) : "omitted")
             + ", Visible=" + (visible ? Bool(*visible) : "omitted") + ")");
-        if (m_fake.unopenable.count(path) != 0)
+        if (fake_.unopenable.count(path) != 0)
             throw AutomationError("the file cannot be opened");
-        if (m_fake.openedAsNull.count(path) != 0)
+        if (fake_.openedAsNull.count(path) != 0)
             return nullptr;
-        return Made(m_fake.nextId++, path);
+        return Made(fake_.nextId++, path);
     }
 
 private:
@@ -295,35 +292,35 @@ private:
         RecordingDocument document;
         document.id = id;
         document.fullName = name;
-        document.pageWidth = m_fake.pageWidth;
-        document.pageHeight = m_fake.pageHeight;
-        m_fake.documents.push_back(document);
-        return std::make_shared<FakeDocument>(m_fake, id);
+        document.pageWidth = fake_.pageWidth;
+        document.pageHeight = fake_.pageHeight;
+        fake_.documents.push_back(document);
+        return std::make_shared<FakeDocument>(fake_, id);
     }
 
-    Fake& m_fake;
+    Fake& fake_;
 };
 
 class FakeApplication : public Application {
 public:
-    explicit FakeApplication(Fake& fake) : m_fake(fake) {}
+    explicit FakeApplication(Fake& fake) : fake_(fake) {}
 
-    std::shared_ptr<Documents> GetDocuments() override { return std::make_shared<FakeDocuments>(m_fake); }
+    std::shared_ptr<Documents> GetDocuments() override { return std::make_shared<FakeDocuments>(fake_); }
     std::u16string Version() override
     {
-        m_fake.Record("Application.Version");
-        return m_fake.version;
+        fake_.Record("Application.Version");
+        return fake_.version;
     }
     float PointsToInches(float points) override { return points / 72.0f; }
-    void Activate() override { m_fake.Record("Application.Activate()"); }
+    void Activate() override { fake_.Record("Application.Activate()"); }
     void Quit() override
     {
-        m_fake.Record("Application.Quit()");
-        m_fake.quit = true;
+        fake_.Record("Application.Quit()");
+        fake_.quit = true;
     }
 
 private:
-    Fake& m_fake;
+    Fake& fake_;
 };
 
 } // namespace

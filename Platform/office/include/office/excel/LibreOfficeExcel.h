@@ -31,10 +31,10 @@ public:
     void Quit();
 
 private:
-    explicit LibreOfficeExcel(std::unique_ptr<OfficeProcess> process) : m_process(std::move(process)) {}
+    explicit LibreOfficeExcel(std::unique_ptr<OfficeProcess> process) : process_(std::move(process)) {}
     std::vector<std::string> Call(const std::vector<std::string>& request, size_t answers);
 
-    std::unique_ptr<OfficeProcess> m_process;
+    std::unique_ptr<OfficeProcess> process_;
 };
 
 } // namespace office::excel

@@ -88,10 +88,10 @@ std::unique_ptr<PDFObjectArray> SaveBorderArray(const BorderProps& border)
 } // namespace
 
 Annotation::Annotation(Repository* document, int32_t subtype)
-    : m_document(document),
-      m_subtype(subtype),
-      m_modificationDate(NewAnnotationDateOfNow()),
-      m_border(std::make_shared<BorderProps>())
+    : document_(document),
+      subtype_(subtype),
+      modificationDate_(NewAnnotationDateOfNow()),
+      border_(std::make_shared<BorderProps>())
 {
 }
 
@@ -103,7 +103,7 @@ void Annotation::SetAppearance(std::shared_ptr<RasterImage>, int32_t, const std:
 
 IPDFFile* Annotation::File() const
 {
-    return m_document ? &m_document->GetFile() : nullptr;
+    return document_ ? &document_->GetFile() : nullptr;
 }
 
 bool Annotation::LoadDictionary(PDFObjectDictionary* dictionary, const PDFObjectReference* reference)
@@ -130,7 +130,7 @@ bool Annotation::LoadCommonEntries(PDFObjectDictionary* dictionary, const PDFObj
     RectReading rule)
 {
     if (reference)
-        m_reference.reset(reference->Clone());
+        reference_.reset(reference->Clone());
     if (!dictionary)
         return false;
     IPDFFile* file = File();
@@ -142,17 +142,17 @@ bool Annotation::LoadCommonEntries(PDFObjectDictionary* dictionary, const PDFObj
     auto* rect = PDFObjectCast<PDFObjectArray>(rectValue);
     if (!rect && rule == RectReading::DirectArray)
         return false;
-    m_stored = StoredCopy(*dictionary);
-    m_rect = rect ? rect->GetRectangle(file) : Math::Rectangle(0, 0, 0, 0);
+    stored_ = StoredCopy(*dictionary);
+    rect_ = rect ? rect->GetRectangle(file) : Math::Rectangle(0, 0, 0, 0);
 
-    ReadAnnotationText(dictionary->Get("Contents"), file, m_contents);
-    ReadAnnotationText(dictionary->Get("NM"), file, m_name);
+    ReadAnnotationText(dictionary->Get("Contents"), file, contents_);
+    ReadAnnotationText(dictionary->Get("NM"), file, name_);
 
     if (PDFObject* m = dictionary->Get("M")) {
         if (const PDFObjectString* text = AsString(ResolveObject(m, file)))
-            m_modificationDate = std::make_shared<PDFDate>(text->GetBytes());
+            modificationDate_ = std::make_shared<PDFDate>(text->GetBytes());
     } else {
-        m_modificationDate = NewAnnotationDateOfNow();
+        modificationDate_ = NewAnnotationDateOfNow();
     }
 
     // Without /F no flag is set. An /F that is no number is read as the
@@ -160,31 +160,31 @@ bool Annotation::LoadCommonEntries(PDFObjectDictionary* dictionary, const PDFObj
     // make a printed annotation disappear from print.
     if (PDFObject* f = dictionary->Get("F")) {
         if (PDFObject* number = GetNumberObject(f, file))
-            m_flags = static_cast<int32_t>(GetIntegerValue(number));
+            flags_ = static_cast<int32_t>(GetIntegerValue(number));
     } else {
-        m_flags = 0;
+        flags_ = 0;
     }
 
     PDFObject* state = ResolveObject(dictionary->Get("AS"), file);
     if (const PDFObjectString* text = AsString(state))
-        m_appearanceState = text->GetBytes();
+        appearanceState_ = text->GetBytes();
     else if (const auto* name = PDFObjectCast<PDFObjectName>(state))
-        m_appearanceState = name->GetValue();
+        appearanceState_ = name->GetValue();
 
-    if (PDFObject* ap = dictionary->Get("AP"); ap && m_document) {
-        m_appearance.Load(ap, *m_document);
-        m_currentAppearance = m_appearance.GetNormal(m_appearanceState);
+    if (PDFObject* ap = dictionary->Get("AP"); ap && document_) {
+        appearance_.Load(ap, *document_);
+        currentAppearance_ = appearance_.GetNormal(appearanceState_);
     }
 
     if (PDFObject* border = dictionary->Get("Border"))
-        m_border = ReadBorderArray(border, file);
+        border_ = ReadBorderArray(border, file);
 
     if (PDFObject* color = dictionary->Get("C"))
-        m_color = Color::FromArray(color, m_document);
+        color_ = Color::FromArray(color, document_);
 
-    if (PDFObject* oc = dictionary->Get("OC"); oc && m_document) {
-        m_optionalContent = std::make_shared<OCMembership>();
-        m_optionalContent->Load(oc, *m_document, nullptr);
+    if (PDFObject* oc = dictionary->Get("OC"); oc && document_) {
+        optionalContent_ = std::make_shared<OCMembership>();
+        optionalContent_->Load(oc, *document_, nullptr);
     }
     return true;
 }
@@ -192,39 +192,39 @@ bool Annotation::LoadCommonEntries(PDFObjectDictionary* dictionary, const PDFObj
 std::unique_ptr<PDFObjectDictionary> Annotation::SaveDictionary()
 {
     // Entries this model does not hold are kept as they were read.
-    std::unique_ptr<PDFObjectDictionary> dictionary(m_stored ? m_stored->Clone() : new PDFObjectDictionary());
-    dictionary->Put("Rect", std::make_unique<PDFObjectArray>(m_rect));
-    PutAnnotationText(*dictionary, "Contents", m_contents);
-    PutAnnotationText(*dictionary, "NM", m_name);
-    if (m_modificationDate)
-        dictionary->Put("M", std::make_unique<PDFObjectLiteral>(m_modificationDate->ToString()));
+    std::unique_ptr<PDFObjectDictionary> dictionary(stored_ ? stored_->Clone() : new PDFObjectDictionary());
+    dictionary->Put("Rect", std::make_unique<PDFObjectArray>(rect_));
+    PutAnnotationText(*dictionary, "Contents", contents_);
+    PutAnnotationText(*dictionary, "NM", name_);
+    if (modificationDate_)
+        dictionary->Put("M", std::make_unique<PDFObjectLiteral>(modificationDate_->ToString()));
     else
         delete dictionary->Remove("M");
-    if (m_flags != 0)
-        dictionary->Put("F", std::make_unique<PDFObjectInt>(m_flags));
+    if (flags_ != 0)
+        dictionary->Put("F", std::make_unique<PDFObjectInt>(flags_));
     else
         delete dictionary->Remove("F");
-    if (m_color)
-        dictionary->Put("C", m_color->ToArray());
+    if (color_)
+        dictionary->Put("C", color_->ToArray());
     else
         delete dictionary->Remove("C");
-    if (!m_appearanceState.empty())
-        dictionary->Put("AS", std::make_unique<PDFObjectName>(m_appearanceState));
+    if (!appearanceState_.empty())
+        dictionary->Put("AS", std::make_unique<PDFObjectName>(appearanceState_));
     else
         delete dictionary->Remove("AS");
     // An appearance dictionary needs /N: without an appearance of its own
     // the annotation writes none (a stored /AP the model could not read
     // stays as it was).
-    std::unique_ptr<PDFObjectDictionary> appearance = m_document ? m_appearance.Save(*m_document) : nullptr;
+    std::unique_ptr<PDFObjectDictionary> appearance = document_ ? appearance_.Save(*document_) : nullptr;
     if (appearance && appearance->GetCount() > 0)
         dictionary->Put("AP", std::move(appearance));
-    if (m_border)
-        dictionary->Put("Border", SaveBorderArray(*m_border));
+    if (border_)
+        dictionary->Put("Border", SaveBorderArray(*border_));
     else
         delete dictionary->Remove("Border");
     std::unique_ptr<PDFObject> oc;
-    if (m_optionalContent && m_document)
-        oc = m_optionalContent->Save(*m_document);
+    if (optionalContent_ && document_)
+        oc = optionalContent_->Save(*document_);
     if (oc)
         dictionary->Put("OC", std::move(oc));
     else
@@ -239,30 +239,30 @@ std::unique_ptr<PDFObject> Annotation::Save(PDFObjectArray*, const PDFObjectRefe
 
 void Annotation::WriteObject(const std::shared_ptr<PDFObjectDictionary>& dictionary)
 {
-    PDFFile& file = m_document->GetFile();
-    if (m_reference) {
-        file.UpdateObject(static_cast<int32_t>(m_reference->GetNumber()), dictionary);
+    PDFFile& file = document_->GetFile();
+    if (reference_) {
+        file.UpdateObject(static_cast<int32_t>(reference_->GetNumber()), dictionary);
     } else {
         std::shared_ptr<PDFObjectReference> added = file.AddObject(dictionary);
-        m_reference.reset(added->Clone());
+        reference_.reset(added->Clone());
     }
     // The next rewrite starts from what the file now holds.
-    m_stored.reset(dictionary->Clone());
+    stored_.reset(dictionary->Clone());
 }
 
 void Annotation::SelectCurrentAppearance()
 {
-    switch (m_appearanceMode) {
-    case kAppearanceNormal: m_currentAppearance = m_appearance.GetNormal(m_appearanceState); break;
+    switch (appearanceMode_) {
+    case kAppearanceNormal: currentAppearance_ = appearance_.GetNormal(appearanceState_); break;
     case kAppearanceRollover:
-        m_currentAppearance = m_appearance.GetRollover(m_appearanceState);
-        if (!m_currentAppearance)
-            m_currentAppearance = m_appearance.GetNormal(m_appearanceState);
+        currentAppearance_ = appearance_.GetRollover(appearanceState_);
+        if (!currentAppearance_)
+            currentAppearance_ = appearance_.GetNormal(appearanceState_);
         break;
     case kAppearanceDown:
-        m_currentAppearance = m_appearance.GetDown(m_appearanceState);
-        if (!m_currentAppearance)
-            m_currentAppearance = m_appearance.GetNormal(m_appearanceState);
+        currentAppearance_ = appearance_.GetDown(appearanceState_);
+        if (!currentAppearance_)
+            currentAppearance_ = appearance_.GetNormal(appearanceState_);
         break;
     default: break;
     }
@@ -270,37 +270,37 @@ void Annotation::SelectCurrentAppearance()
 
 void Annotation::SetAppearanceMode(int32_t mode)
 {
-    m_appearanceMode = mode;
+    appearanceMode_ = mode;
     SelectCurrentAppearance();
 }
 
 float Annotation::GetBorderWidth() const
 {
-    return m_border ? m_border->width : 0.0f;
+    return border_ ? border_->width : 0.0f;
 }
 
 void Annotation::StampModificationDate()
 {
-    if (m_modificationDate)
-        m_modificationDate->SetToNow();
+    if (modificationDate_)
+        modificationDate_->SetToNow();
     else
-        m_modificationDate = NewAnnotationDateOfNow();
+        modificationDate_ = NewAnnotationDateOfNow();
 }
 
 void Annotation::SetRect(const Math::Rectangle& rect)
 {
-    m_rect = NormalisedAnnotationRect(rect);
+    rect_ = NormalisedAnnotationRect(rect);
     StampModificationDate();
-    m_modified = true;
+    modified_ = true;
 }
 
 void Annotation::SetModificationDate(const PDFDate& date)
 {
-    if (m_modificationDate)
-        *m_modificationDate = date;
+    if (modificationDate_)
+        *modificationDate_ = date;
     else
-        m_modificationDate = std::make_shared<PDFDate>(date);
-    m_modified = true;
+        modificationDate_ = std::make_shared<PDFDate>(date);
+    modified_ = true;
 }
 
 void Annotation::SetColor(uint32_t rgb)
@@ -310,60 +310,60 @@ void Annotation::SetColor(uint32_t rgb)
 
 void Annotation::SetColorObject(std::shared_ptr<Color> color)
 {
-    m_color = std::move(color);
+    color_ = std::move(color);
     UpdateAppearance();
     StampModificationDate();
-    m_modified = true;
+    modified_ = true;
 }
 
 void Annotation::SetBorder(std::shared_ptr<BorderProps> border)
 {
-    m_border = std::move(border);
+    border_ = std::move(border);
     UpdateAppearance();
     StampModificationDate();
-    m_modified = true;
+    modified_ = true;
 }
 
 bool Annotation::HasAppearance(int32_t mode, const std::string& state) const
 {
     switch (mode) {
-    case kAppearanceNormal: return m_appearance.GetNormal(state) != nullptr;
-    case kAppearanceRollover: return m_appearance.GetRollover(state) != nullptr;
-    case kAppearanceDown: return m_appearance.GetDown(state) != nullptr;
+    case kAppearanceNormal: return appearance_.GetNormal(state) != nullptr;
+    case kAppearanceRollover: return appearance_.GetRollover(state) != nullptr;
+    case kAppearanceDown: return appearance_.GetDown(state) != nullptr;
     default: return false;
     }
 }
 
 void Annotation::SetOptionalContent(std::shared_ptr<OCMembership> membership)
 {
-    m_optionalContent = std::move(membership);
-    m_modified = true;
+    optionalContent_ = std::move(membership);
+    modified_ = true;
 }
 
 void Annotation::ReserveReference()
 {
-    if (m_reference)
+    if (reference_)
         return;
-    std::shared_ptr<PDFObjectReference> added = m_document->GetFile().AddObject(std::make_shared<PDFObjectNull>());
-    m_reference.reset(added->Clone());
-    m_modified = true;
+    std::shared_ptr<PDFObjectReference> added = document_->GetFile().AddObject(std::make_shared<PDFObjectNull>());
+    reference_.reset(added->Clone());
+    modified_ = true;
 }
 
 void Annotation::SetReference(const PDFObjectReference* reference)
 {
-    m_reference.reset(reference ? reference->Clone() : nullptr);
+    reference_.reset(reference ? reference->Clone() : nullptr);
 }
 
 void Annotation::SetName(const std::u16string& name)
 {
-    m_name = name;
-    m_modified = true;
+    name_ = name;
+    modified_ = true;
 }
 
 void Annotation::SetFlags(int32_t flags)
 {
-    m_flags = flags;
-    m_modified = true;
+    flags_ = flags;
+    modified_ = true;
 }
 
 std::shared_ptr<Color> MakeDefaultShapeColor()

@@ -94,10 +94,10 @@ public:
     // reference of the annotation owning this one (a popup's), or null.
     // The base writes nothing and returns null.
     virtual std::unique_ptr<PDFObject> Save(PDFObjectArray* collector, const PDFObjectReference* parent);
-    virtual std::shared_ptr<RasterImage> GetAppearance() const { return m_currentAppearance; }
-    virtual int32_t GetAppearanceMode() const { return m_appearanceMode; }
+    virtual std::shared_ptr<RasterImage> GetAppearance() const { return currentAppearance_; }
+    virtual int32_t GetAppearanceMode() const { return appearanceMode_; }
     virtual void SetAppearanceMode(int32_t mode);
-    virtual std::shared_ptr<PDFDate> GetModificationDate() const { return m_modificationDate; }
+    virtual std::shared_ptr<PDFDate> GetModificationDate() const { return modificationDate_; }
     virtual float GetBorderWidth() const;
     // Stores the normalised rectangle, stamps M with now, marks modified.
     virtual void SetRect(const Math::Rectangle& rect);
@@ -109,27 +109,27 @@ public:
 
     void SetColorObject(std::shared_ptr<Color> color);
     // The colour drawn (a group member follows its primary).
-    virtual std::shared_ptr<Color> GetColor() const { return m_color; }
-    std::shared_ptr<BorderProps> GetBorder() const { return m_border; }
+    virtual std::shared_ptr<Color> GetColor() const { return color_; }
+    std::shared_ptr<BorderProps> GetBorder() const { return border_; }
     void SetBorder(std::shared_ptr<BorderProps> border);
-    std::string GetAppearanceState() const { return m_appearanceState; }
+    std::string GetAppearanceState() const { return appearanceState_; }
     bool HasAppearance(int32_t mode, const std::string& state) const;
 
-    int32_t GetSubtype() const { return m_subtype; }
-    Repository* GetDocument() const { return m_document; }
+    int32_t GetSubtype() const { return subtype_; }
+    Repository* GetDocument() const { return document_; }
     // The indirect reference the annotation was read through or written as;
     // null for a new annotation or one read from a direct dictionary.
-    const PDFObjectReference* GetReference() const { return m_reference.get(); }
+    const PDFObjectReference* GetReference() const { return reference_.get(); }
     void SetReference(const PDFObjectReference* reference);
-    const Math::Rectangle& GetRect() const { return m_rect; }
-    const std::u16string& GetContents() const { return m_contents; }
-    const std::u16string& GetName() const { return m_name; }
+    const Math::Rectangle& GetRect() const { return rect_; }
+    const std::u16string& GetContents() const { return contents_; }
+    const std::u16string& GetName() const { return name_; }
     void SetName(const std::u16string& name);
-    int32_t GetFlags() const { return m_flags; }
+    int32_t GetFlags() const { return flags_; }
     void SetFlags(int32_t flags);
-    AppearanceDictionary& GetAppearanceDictionary() { return m_appearance; }
-    const AppearanceDictionary& GetAppearanceDictionary() const { return m_appearance; }
-    std::shared_ptr<OCMembership> GetOptionalContent() const { return m_optionalContent; }
+    AppearanceDictionary& GetAppearanceDictionary() { return appearance_; }
+    const AppearanceDictionary& GetAppearanceDictionary() const { return appearance_; }
+    std::shared_ptr<OCMembership> GetOptionalContent() const { return optionalContent_; }
     // The membership (shared) or none; sets the modified mark so the next
     // save writes /OC, M stays.
     void SetOptionalContent(std::shared_ptr<OCMembership> membership);
@@ -139,30 +139,30 @@ public:
     void ReserveReference();
     // The dictionary as it was read or last written (null for a new
     // annotation not written yet).
-    const PDFObjectDictionary* GetStoredDictionary() const { return m_stored.get(); }
+    const PDFObjectDictionary* GetStoredDictionary() const { return stored_.get(); }
 
-    bool IsModified() const { return m_modified; }
-    void SetModified(bool modified) { m_modified = modified; }
-    bool IsDeleted() const { return m_deleted; }
-    void SetDeleted(bool deleted) { m_deleted = deleted; }
+    bool IsModified() const { return modified_; }
+    void SetModified(bool modified) { modified_ = modified; }
+    bool IsDeleted() const { return deleted_; }
+    void SetDeleted(bool deleted) { deleted_ = deleted; }
     // For editors outside the model: M set to now and the modified mark set;
     // the appearance state and the contents stored as they are.
     void Touch()
     {
         StampModificationDate();
-        m_modified = true;
+        modified_ = true;
     }
-    void SetAppearanceState(const std::string& state) { m_appearanceState = state; }
+    void SetAppearanceState(const std::string& state) { appearanceState_ = state; }
     // The appearance built to draw an annotation read without one (see
     // AnnotationsManager::AppearanceToDraw); never written with it.
-    const std::shared_ptr<RasterImage>& GetAppearanceToDraw() const { return m_appearanceToDraw; }
-    bool AppearanceToDrawBuilt() const { return m_appearanceToDrawBuilt; }
+    const std::shared_ptr<RasterImage>& GetAppearanceToDraw() const { return appearanceToDraw_; }
+    bool AppearanceToDrawBuilt() const { return appearanceToDrawBuilt_; }
     void SetAppearanceToDraw(std::shared_ptr<RasterImage> appearance)
     {
-        m_appearanceToDraw = std::move(appearance);
-        m_appearanceToDrawBuilt = true;
+        appearanceToDraw_ = std::move(appearance);
+        appearanceToDrawBuilt_ = true;
     }
-    void SetContentsText(const std::u16string& contents) { m_contents = contents; }
+    void SetContentsText(const std::u16string& contents) { contents_ = contents; }
 
 protected:
     // How LoadDictionary takes /Rect: most kinds need an array given in
@@ -180,7 +180,7 @@ protected:
     // Sets the M date to the current local time, in place.
     void StampModificationDate();
     // Stores the contents text (no date stamp, no flag).
-    void StoreContents(const std::u16string& contents) { m_contents = contents; }
+    void StoreContents(const std::u16string& contents) { contents_ = contents; }
     // Adds the dictionary as a new object (storing its reference) or
     // replaces the object the reference names. The file shares the
     // dictionary, so entries put into it afterwards are written too.
@@ -189,28 +189,28 @@ protected:
     IPDFFile* File() const;
     // Sets the current appearance from the mode and state.
     void SelectCurrentAppearance();
-    void SetCurrentAppearance(std::shared_ptr<RasterImage> appearance) { m_currentAppearance = std::move(appearance); }
+    void SetCurrentAppearance(std::shared_ptr<RasterImage> appearance) { currentAppearance_ = std::move(appearance); }
 
-    std::unique_ptr<PDFObjectReference> m_reference;
-    Repository* m_document;
-    int32_t m_subtype;
-    bool m_modified = false;
-    bool m_deleted = false;
-    Math::Rectangle m_rect{0, 0, 0, 0};
-    std::u16string m_contents;
-    std::u16string m_name;
-    std::shared_ptr<PDFDate> m_modificationDate;
-    int32_t m_flags = 4;
-    AppearanceDictionary m_appearance;
-    std::string m_appearanceState;
-    std::shared_ptr<BorderProps> m_border;
-    std::shared_ptr<Color> m_color;
-    std::shared_ptr<OCMembership> m_optionalContent;
-    std::shared_ptr<RasterImage> m_currentAppearance;
-    int32_t m_appearanceMode = kAppearanceNormal;
-    std::unique_ptr<PDFObjectDictionary> m_stored;
-    std::shared_ptr<RasterImage> m_appearanceToDraw;
-    bool m_appearanceToDrawBuilt = false;
+    std::unique_ptr<PDFObjectReference> reference_;
+    Repository* document_;
+    int32_t subtype_;
+    bool modified_ = false;
+    bool deleted_ = false;
+    Math::Rectangle rect_{0, 0, 0, 0};
+    std::u16string contents_;
+    std::u16string name_;
+    std::shared_ptr<PDFDate> modificationDate_;
+    int32_t flags_ = 4;
+    AppearanceDictionary appearance_;
+    std::string appearanceState_;
+    std::shared_ptr<BorderProps> border_;
+    std::shared_ptr<Color> color_;
+    std::shared_ptr<OCMembership> optionalContent_;
+    std::shared_ptr<RasterImage> currentAppearance_;
+    int32_t appearanceMode_ = kAppearanceNormal;
+    std::unique_ptr<PDFObjectDictionary> stored_;
+    std::shared_ptr<RasterImage> appearanceToDraw_;
+    bool appearanceToDrawBuilt_ = false;
 };
 
 // The default colour of the shape annotations: DeviceRGB 0.301 0.509 0.721.

@@ -113,7 +113,7 @@ bool PopupListed(const Annotation& parent, const PopupAnnotation* popup)
 } // namespace
 
 AnnotationsManager::AnnotationsManager(PredefinedAppStreamsMan* predefinedAppearances)
-    : m_predefinedAppearances(predefinedAppearances)
+    : predefinedAppearances_(predefinedAppearances)
 {
 }
 
@@ -122,15 +122,15 @@ AnnotationsManager::~AnnotationsManager() = default;
 std::shared_ptr<Annotation> AnnotationsManager::CreateAnnotation(int32_t kind, Repository* repository)
 {
     switch (kind) {
-    case kAnnotText: return std::make_shared<TextAnnotation>(repository, m_predefinedAppearances);
+    case kAnnotText: return std::make_shared<TextAnnotation>(repository, predefinedAppearances_);
     case kAnnotTrapNet: return std::make_shared<TrapNetAnnotation>(repository);
     case kAnnotCaret: return std::make_shared<CaretAnnotation>(repository);
     case kAnnotInk: return std::make_shared<InkAnnotation>(repository);
     case kAnnotRedact: return std::make_shared<RedactAnnotation>(repository);
     case kAnnotSquare:
     case kAnnotCircle: return SquareAnnotation::Create(repository);
-    case kAnnotLink: return std::make_shared<LinkAnnotation>(repository, m_catalog.get());
-    case kAnnotStamp: return std::make_shared<StampAnnotation>(repository, m_predefinedAppearances);
+    case kAnnotLink: return std::make_shared<LinkAnnotation>(repository, catalog_.get());
+    case kAnnotStamp: return std::make_shared<StampAnnotation>(repository, predefinedAppearances_);
     case kAnnotLine: return std::make_shared<LineAnnotation>(repository);
     case kAnnotTextMarkup: return std::make_shared<TextMarkupAnnotation>(repository);
     case kAnnotPolyLine: return std::make_shared<PolyLineAnnotation>(repository);
@@ -215,11 +215,11 @@ std::shared_ptr<RasterImage> AnnotationsManager::AppearanceToDraw(Annotation& an
 
 void AnnotationsManager::Load(PDFObjectArray* annots, PDFObject* annotsValue, Repository* repository)
 {
-    if (m_loaded)
+    if (loaded_)
         return;
-    m_loaded = true;
+    loaded_ = true;
     if (auto* reference = PDFObjectCast<PDFObjectReference>(annotsValue))
-        m_annotsReference = CloneOf(reference);
+        annotsReference_ = CloneOf(reference);
     if (!annots)
         return;
     IPDFFile* file = repository ? &repository->GetFile() : nullptr;
@@ -233,7 +233,7 @@ void AnnotationsManager::Load(PDFObjectArray* annots, PDFObject* annotsValue, Re
     std::unordered_set<uint32_t> listed;
     bool repeatReported = false;
 
-    m_entries.reserve(std::min(annots->GetCount(), Limits::kMaxPageAnnotations));
+    entries_.reserve(std::min(annots->GetCount(), Limits::kMaxPageAnnotations));
     for (size_t i = 0; i < annots->GetCount(); ++i) {
         PDFObject* element = annots->Get(i);
         auto* reference = PDFObjectCast<PDFObjectReference>(element);
@@ -245,16 +245,16 @@ void AnnotationsManager::Load(PDFObjectArray* annots, PDFObject* annotsValue, Re
             repeatReported = true;
             continue;
         }
-        if (m_entries.size() >= Limits::kMaxPageAnnotations) {
+        if (entries_.size() >= Limits::kMaxPageAnnotations) {
             ReportAnnotationSkipped(file, nullptr,
                 "the page's /Annots has more than " + std::to_string(Limits::kMaxPageAnnotations)
                     + " entries; the rest are left out of the page's annotations and of a rewritten /Annots");
             break;
         }
-        m_entries.push_back(Entry{nullptr, CloneOf(element), nullptr});
-        const size_t index = m_entries.size() - 1;
-        m_entries[index].position = i;
-        m_entries[index].number = reference ? reference->GetNumber() : 0;
+        entries_.push_back(Entry{nullptr, CloneOf(element), nullptr});
+        const size_t index = entries_.size() - 1;
+        entries_[index].position = i;
+        entries_[index].number = reference ? reference->GetNumber() : 0;
 
         PDFObjectDictionary* dictionary = nullptr;
         if (reference) {
@@ -280,7 +280,7 @@ void AnnotationsManager::Load(PDFObjectArray* annots, PDFObject* annotsValue, Re
         }
         // A widget belongs to its field whatever its /Rect: value and
         // appearance changes of the field must reach it.
-        if (subtype->GetValue() == "Widget" && LoadWidget(m_entries[index], dictionary, reference, file))
+        if (subtype->GetValue() == "Widget" && LoadWidget(entries_[index], dictionary, reference, file))
             continue;
         // /Rect is the one entry any other annotation cannot do without; it
         // must be an array given in place.
@@ -315,12 +315,12 @@ void AnnotationsManager::Load(PDFObjectArray* annots, PDFObject* annotsValue, Re
             continue;
         }
 
-        Entry& entry = m_entries[index];
+        Entry& entry = entries_[index];
         entry.annotation = annotation;
         const AnnotationList list = row ? row->list : AnnotationList::Others;
         if (list == AnnotationList::Others) {
             // Read and held, written as the element that was read.
-            m_others.push_back(annotation);
+            others_.push_back(annotation);
             continue;
         }
         if (!row || !row->writesItself)
@@ -334,9 +334,9 @@ void AnnotationsManager::Load(PDFObjectArray* annots, PDFObject* annotsValue, Re
             entry.popup = markup->GetPopup();
             pending.push_back({index, markup});
         } else if (list == AnnotationList::Links) {
-            m_links.push_back(annotation);
+            links_.push_back(annotation);
         } else if (list == AnnotationList::Widgets) {
-            m_widgets.push_back(annotation);
+            widgets_.push_back(annotation);
         }
     }
 
@@ -366,7 +366,7 @@ void AnnotationsManager::Load(PDFObjectArray* annots, PDFObject* annotsValue, Re
         repliesTo.emplace(inReplyTo->GetNumber(), item.markup);
     }
     for (const auto& markup : topLevel) {
-        m_markups.push_back(markup);
+        markups_.push_back(markup);
         placed.insert(markup.get());
     }
     // Replies are attached from the top down, whatever their order in the
@@ -399,7 +399,7 @@ void AnnotationsManager::Load(PDFObjectArray* annots, PDFObject* annotsValue, Re
     // themselves; any other popup element stays in the array.
     std::unordered_map<uint32_t, int> popupOwners;
     for (const auto& item : pending) {
-        Entry& entry = m_entries[item.entry];
+        Entry& entry = entries_[item.entry];
         if (!placed.count(item.markup.get())) {
             entry.annotation.reset();
             entry.popup.reset();
@@ -412,7 +412,7 @@ void AnnotationsManager::Load(PDFObjectArray* annots, PDFObject* annotsValue, Re
             ++popupOwners[entry.popup->GetReference()->GetNumber()];
     }
     for (const auto& item : pending) {
-        Entry& entry = m_entries[item.entry];
+        Entry& entry = entries_[item.entry];
         if (entry.annotation && entry.popup && entry.popup->GetReference()) {
             const auto owners = popupOwners.find(entry.popup->GetReference()->GetNumber());
             entry.listsPopup = owners == popupOwners.end() || owners->second == 1;
@@ -421,27 +421,27 @@ void AnnotationsManager::Load(PDFObjectArray* annots, PDFObject* annotsValue, Re
     for (const auto& [index, number] : popupEntries) {
         const auto owners = popupOwners.find(number);
         if (owners != popupOwners.end() && owners->second == 1) {
-            m_popupPositions[number] = m_entries[index].position;
-            m_entries[index].kept.reset();
+            popupPositions_[number] = entries_[index].position;
+            entries_[index].kept.reset();
         }
     }
     // Popup elements taken by their parents leave empty entries behind.
-    m_entries.erase(std::remove_if(m_entries.begin(), m_entries.end(),
-                        [](const Entry& entry) { return !entry.annotation && !entry.kept; }),
-        m_entries.end());
+    entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
+                       [](const Entry& entry) { return !entry.annotation && !entry.kept; }),
+        entries_.end());
 }
 
 bool AnnotationsManager::LoadWidget(Entry& entry, PDFObjectDictionary* dictionary, const PDFObjectReference* reference,
     IPDFFile* file)
 {
-    if (!m_widgetFactory)
+    if (!widgetFactory_)
         return false;
     std::shared_ptr<Annotation> widget;
     ReadLeniently<CCore_Exception>({.sink = file,
                                        .what = "a widget annotation cannot be read",
                                        .outcome = "it is kept in the page's /Annots as it is",
                                        .object = reference ? static_cast<int64_t>(reference->GetNumber()) : -1},
-        [&] { widget = m_widgetFactory(dictionary, reference); });
+        [&] { widget = widgetFactory_(dictionary, reference); });
     if (!widget)
         return false;
     entry.annotation = widget;
@@ -449,13 +449,13 @@ bool AnnotationsManager::LoadWidget(Entry& entry, PDFObjectDictionary* dictionar
         entry.kept.reset();
     else
         entry.direct = true;
-    m_widgets.push_back(std::move(widget));
+    widgets_.push_back(std::move(widget));
     return true;
 }
 
 bool AnnotationsManager::HoldsInLists(const Annotation* annotation) const
 {
-    for (const auto* list : {&m_links, &m_widgets, &m_markups, &m_others}) {
+    for (const auto* list : {&links_, &widgets_, &markups_, &others_}) {
         for (const auto& held : *list) {
             if (held.get() == annotation)
                 return true;
@@ -474,12 +474,12 @@ bool AnnotationsManager::ObjectWrites(const Entry& entry)
 const std::vector<std::shared_ptr<Annotation>>& AnnotationsManager::GetList(AnnotationList list) const
 {
     switch (list) {
-    case AnnotationList::Links: return m_links;
-    case AnnotationList::Widgets: return m_widgets;
-    case AnnotationList::Markups: return m_markups;
+    case AnnotationList::Links: return links_;
+    case AnnotationList::Widgets: return widgets_;
+    case AnnotationList::Markups: return markups_;
     case AnnotationList::Others: break;
     }
-    return m_others;
+    return others_;
 }
 
 void AnnotationsManager::InsertAnnotation(const std::shared_ptr<Annotation>& annotation, AnnotationList list,
@@ -488,7 +488,7 @@ void AnnotationsManager::InsertAnnotation(const std::shared_ptr<Annotation>& ann
     if (!annotation)
         return;
     auto& target = const_cast<std::vector<std::shared_ptr<Annotation>>&>(GetList(list));
-    m_modified = true;
+    modified_ = true;
     if (annotation->IsDeleted()) {
         annotation->SetDeleted(false);
         if (std::find(target.begin(), target.end(), annotation) != target.end())
@@ -504,12 +504,12 @@ bool AnnotationsManager::RemoveAnnotation(const std::shared_ptr<Annotation>& ann
     if (!annotation)
         return false;
     bool held = HoldsInLists(annotation.get());
-    for (const auto& entry : m_entries)
+    for (const auto& entry : entries_)
         held = held || entry.annotation == annotation;
     if (!held)
         return false;
     annotation->SetDeleted(true);
-    m_modified = true;
+    modified_ = true;
     return true;
 }
 
@@ -517,13 +517,13 @@ bool AnnotationsManager::RemoveKept(const PDFObject* kept)
 {
     if (!kept)
         return false;
-    for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
+    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
         if (it->kept.get() != kept)
             continue;
         if (it->annotation)
             it->annotation->SetDeleted(true);
-        m_entries.erase(it);
-        m_modified = true;
+        entries_.erase(it);
+        modified_ = true;
         return true;
     }
     return false;
@@ -531,30 +531,30 @@ bool AnnotationsManager::RemoveKept(const PDFObject* kept)
 
 void AnnotationsManager::Clear()
 {
-    m_annotsReference.reset();
-    m_popupPositions.clear();
-    m_modified = false;
-    m_loaded = false;
-    m_links.clear();
-    m_widgets.clear();
-    m_markups.clear();
-    m_others.clear();
-    m_entries.clear();
+    annotsReference_.reset();
+    popupPositions_.clear();
+    modified_ = false;
+    loaded_ = false;
+    links_.clear();
+    widgets_.clear();
+    markups_.clear();
+    others_.clear();
+    entries_.clear();
 }
 
 bool AnnotationsManager::HasUnsavedChanges() const
 {
-    if (m_modified)
+    if (modified_)
         return true;
     std::unordered_set<const Annotation*> read;
-    for (const auto& entry : m_entries) {
+    for (const auto& entry : entries_) {
         read.insert(entry.annotation.get());
         if (!ObjectWrites(entry) || entry.annotation->IsDeleted())
             continue;
         if (WritesItself(*entry.annotation) || PopupChanged(entry.popup.get()))
             return true;
     }
-    for (const auto* list : {&m_links, &m_widgets, &m_markups}) {
+    for (const auto* list : {&links_, &widgets_, &markups_}) {
         for (const auto& annotation : *list) {
             if (annotation->IsDeleted() || read.count(annotation.get()))
                 continue;
@@ -567,12 +567,12 @@ bool AnnotationsManager::HasUnsavedChanges() const
 
 size_t AnnotationsManager::GetCount() const
 {
-    return m_links.size() + m_widgets.size() + m_markups.size() + m_others.size();
+    return links_.size() + widgets_.size() + markups_.size() + others_.size();
 }
 
 std::shared_ptr<Annotation> AnnotationsManager::GetAt(size_t index) const
 {
-    for (const auto* list : {&m_links, &m_widgets, &m_markups, &m_others}) {
+    for (const auto* list : {&links_, &widgets_, &markups_, &others_}) {
         if (index < list->size())
             return (*list)[index];
         index -= list->size();
@@ -598,7 +598,7 @@ void AnnotationsManager::ForEachInArrayOrder(
     const std::function<void(const std::shared_ptr<Annotation>& annotation, const PDFObject* kept)>& visit) const
 {
     std::unordered_set<const Annotation*> listed;
-    for (const auto& entry : m_entries) {
+    for (const auto& entry : entries_) {
         if (entry.annotation)
             listed.insert(entry.annotation.get());
         if (entry.annotation && entry.annotation->IsDeleted())
@@ -611,7 +611,7 @@ void AnnotationsManager::ForEachInArrayOrder(
             visit(entry.popup, nullptr);
         visit(entry.annotation, nullptr);
     }
-    for (const auto* list : {&m_markups, &m_links, &m_widgets}) {
+    for (const auto* list : {&markups_, &links_, &widgets_}) {
         for (const auto& annotation : *list) {
             if (listed.count(annotation.get()) || annotation->IsDeleted())
                 continue;
@@ -629,12 +629,12 @@ int64_t AnnotationsManager::LoadedIndexOf(const Annotation& annotation) const
         return -1;
     const PDFObjectReference* reference = annotation.GetReference();
     const uint32_t number = reference ? reference->GetNumber() : 0;
-    for (const auto& entry : m_entries) {
+    for (const auto& entry : entries_) {
         if (entry.annotation.get() == &annotation || (number != 0 && entry.number == number))
             return static_cast<int64_t>(entry.position);
     }
-    const auto popup = number != 0 ? m_popupPositions.find(number) : m_popupPositions.end();
-    return popup != m_popupPositions.end() ? static_cast<int64_t>(popup->second) : -1;
+    const auto popup = number != 0 ? popupPositions_.find(number) : popupPositions_.end();
+    return popup != popupPositions_.end() ? static_cast<int64_t>(popup->second) : -1;
 }
 
 void AnnotationsManager::SaveUnchangedList()
@@ -642,7 +642,7 @@ void AnnotationsManager::SaveUnchangedList()
     // The array in the file still lists the right objects: each annotation
     // writes itself (and its popup) only when it is new or modified, and a
     // popup in the file that changed alone is written alone.
-    for (const auto& entry : m_entries) {
+    for (const auto& entry : entries_) {
         if (!ObjectWrites(entry) || entry.annotation->IsDeleted())
             continue;
         if (WritesItself(*entry.annotation))
@@ -673,7 +673,7 @@ std::unique_ptr<PDFObjectArray> AnnotationsManager::BuildArray()
             array->Add(*annotation->GetReference());
     };
     std::unordered_set<const Annotation*> listed;
-    for (auto& entry : m_entries) {
+    for (auto& entry : entries_) {
         if (entry.annotation)
             listed.insert(entry.annotation.get());
         if (entry.annotation && entry.annotation->IsDeleted())
@@ -689,7 +689,7 @@ std::unique_ptr<PDFObjectArray> AnnotationsManager::BuildArray()
             entry.direct = false;
         }
     }
-    for (const auto* list : {&m_markups, &m_links, &m_widgets}) {
+    for (const auto* list : {&markups_, &links_, &widgets_}) {
         for (const auto& annotation : *list) {
             if (listed.count(annotation.get()) || annotation->IsDeleted())
                 continue;
@@ -701,35 +701,35 @@ std::unique_ptr<PDFObjectArray> AnnotationsManager::BuildArray()
 
 std::unique_ptr<PDFObjectReference> AnnotationsManager::Save(Repository* repository)
 {
-    if (!m_loaded || !repository)
+    if (!loaded_ || !repository)
         return nullptr;
     IPDFFile& file = repository->GetFile();
     // An annotation read from a direct dictionary writes itself as a new
     // object, and a written annotation writes a popup made for it in memory
     // as a new object: only a new array lists them.
     bool newObjects = false;
-    for (const auto& entry : m_entries) {
+    for (const auto& entry : entries_) {
         if (!ObjectWrites(entry) || entry.annotation->IsDeleted() || !WritesItself(*entry.annotation))
             continue;
         if (!entry.annotation->GetReference() || (entry.popup && !entry.popup->GetReference()))
             newObjects = true;
     }
-    const bool rebuild = m_modified || newObjects;
-    if (m_annotsReference && !rebuild) {
+    const bool rebuild = modified_ || newObjects;
+    if (annotsReference_ && !rebuild) {
         SaveUnchangedList();
-        return CloneOf(m_annotsReference.get());
+        return CloneOf(annotsReference_.get());
     }
     std::unique_ptr<PDFObjectArray> array = BuildArray();
-    if (m_annotsReference) {
-        file.UpdateObject(static_cast<int32_t>(m_annotsReference->GetNumber()),
+    if (annotsReference_) {
+        file.UpdateObject(static_cast<int32_t>(annotsReference_->GetNumber()),
             std::shared_ptr<PDFObject>(array.release()));
-        return CloneOf(m_annotsReference.get());
+        return CloneOf(annotsReference_.get());
     }
     if (!rebuild)
         return nullptr;
     std::shared_ptr<PDFObjectReference> reference = file.AddObject(std::shared_ptr<PDFObject>(array.release()));
-    m_annotsReference = CloneOf(reference.get());
-    return CloneOf(m_annotsReference.get());
+    annotsReference_ = CloneOf(reference.get());
+    return CloneOf(annotsReference_.get());
 }
 
 } // namespace Core

@@ -51,10 +51,10 @@ public:
     AnnotationsManager(const AnnotationsManager&) = delete;
     AnnotationsManager& operator=(const AnnotationsManager&) = delete;
 
-    void SetPredefinedAppearances(PredefinedAppStreamsMan* icons) { m_predefinedAppearances = icons; }
+    void SetPredefinedAppearances(PredefinedAppStreamsMan* icons) { predefinedAppearances_ = icons; }
     // The document's catalog: links read their named destinations and
     // actions through it (may be null).
-    void SetCatalog(std::shared_ptr<CPDF_Root> catalog) { m_catalog = std::move(catalog); }
+    void SetCatalog(std::shared_ptr<CPDF_Root> catalog) { catalog_ = std::move(catalog); }
 
     // Builds the object of a /Widget entry from its dictionary and reference
     // (null for a direct dictionary). The document's interactive form fills
@@ -62,7 +62,7 @@ public:
     // it answers null, the entry is kept as it was read.
     using WidgetFactory = std::function<std::shared_ptr<Annotation>(PDFObjectDictionary* dictionary,
         const PDFObjectReference* reference)>;
-    void SetWidgetFactory(WidgetFactory factory) { m_widgetFactory = std::move(factory); }
+    void SetWidgetFactory(WidgetFactory factory) { widgetFactory_ = std::move(factory); }
 
     // Reads the page's annotations once. annots is the resolved array,
     // annotsValue the page's entry as written (its reference is kept);
@@ -92,17 +92,17 @@ public:
     // Forgets everything; the next access loads again.
     void Clear();
 
-    bool IsLoaded() const { return m_loaded; }
-    void SetLoaded(bool loaded) { m_loaded = loaded; }
-    bool IsModified() const { return m_modified; }
+    bool IsLoaded() const { return loaded_; }
+    void SetLoaded(bool loaded) { loaded_ = loaded; }
+    bool IsModified() const { return modified_; }
     // The list changed or an annotation (popups and replies included) is
     // modified: clearing now would lose edits.
     bool HasUnsavedChanges() const;
 
-    const std::vector<std::shared_ptr<Annotation>>& GetLinks() const { return m_links; }
-    const std::vector<std::shared_ptr<Annotation>>& GetWidgets() const { return m_widgets; }
-    const std::vector<std::shared_ptr<Annotation>>& GetMarkups() const { return m_markups; }
-    const std::vector<std::shared_ptr<Annotation>>& GetOthers() const { return m_others; }
+    const std::vector<std::shared_ptr<Annotation>>& GetLinks() const { return links_; }
+    const std::vector<std::shared_ptr<Annotation>>& GetWidgets() const { return widgets_; }
+    const std::vector<std::shared_ptr<Annotation>>& GetMarkups() const { return markups_; }
+    const std::vector<std::shared_ptr<Annotation>>& GetOthers() const { return others_; }
     const std::vector<std::shared_ptr<Annotation>>& GetList(AnnotationList list) const;
     // The page-wide index runs over links, widgets, markups and others.
     size_t GetCount() const;
@@ -164,20 +164,20 @@ private:
     // Makes a widget through the factory; false when none was made.
     bool LoadWidget(Entry& entry, PDFObjectDictionary* dictionary, const PDFObjectReference* reference, IPDFFile* file);
 
-    PredefinedAppStreamsMan* m_predefinedAppearances;
-    std::shared_ptr<CPDF_Root> m_catalog;
-    WidgetFactory m_widgetFactory;
-    std::unique_ptr<PDFObjectReference> m_annotsReference;
-    bool m_modified = false;
-    bool m_loaded = false;
-    std::vector<std::shared_ptr<Annotation>> m_links;
-    std::vector<std::shared_ptr<Annotation>> m_widgets;
-    std::vector<std::shared_ptr<Annotation>> m_markups;
-    std::vector<std::shared_ptr<Annotation>> m_others;
-    std::vector<Entry> m_entries;
+    PredefinedAppStreamsMan* predefinedAppearances_;
+    std::shared_ptr<CPDF_Root> catalog_;
+    WidgetFactory widgetFactory_;
+    std::unique_ptr<PDFObjectReference> annotsReference_;
+    bool modified_ = false;
+    bool loaded_ = false;
+    std::vector<std::shared_ptr<Annotation>> links_;
+    std::vector<std::shared_ptr<Annotation>> widgets_;
+    std::vector<std::shared_ptr<Annotation>> markups_;
+    std::vector<std::shared_ptr<Annotation>> others_;
+    std::vector<Entry> entries_;
     // The loaded array's popup elements that their markups write, by object
     // number: their index in that array.
-    std::unordered_map<uint32_t, size_t> m_popupPositions;
+    std::unordered_map<uint32_t, size_t> popupPositions_;
 };
 
 } // namespace Core

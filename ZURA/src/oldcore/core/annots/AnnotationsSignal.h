@@ -15,16 +15,16 @@ class AnnotationsSignal {
 public:
     void Connect(std::function<void()> slot)
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_slots.push_back(std::move(slot));
+        std::lock_guard<std::mutex> lock(mutex_);
+        slots_.push_back(std::move(slot));
     }
 
     void Fire()
     {
         std::vector<std::function<void()>> slots;
         {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            slots = m_slots;
+            std::lock_guard<std::mutex> lock(mutex_);
+            slots = slots_;
         }
         for (const auto& slot : slots)
             slot();
@@ -32,13 +32,13 @@ public:
 
     void DisconnectAll()
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_slots.clear();
+        std::lock_guard<std::mutex> lock(mutex_);
+        slots_.clear();
     }
 
 private:
-    std::mutex m_mutex;
-    std::vector<std::function<void()>> m_slots;
+    std::mutex mutex_;
+    std::vector<std::function<void()>> slots_;
 };
 
 } // namespace Core

@@ -95,22 +95,22 @@ AppearanceDictionary& AppearanceDictionary::operator=(const AppearanceDictionary
 
 std::shared_ptr<RasterImage> AppearanceDictionary::GetNormal(const std::string& state) const
 {
-    return Find(m_normal, state);
+    return Find(normal_, state);
 }
 
 std::shared_ptr<RasterImage> AppearanceDictionary::GetRollover(const std::string& state) const
 {
-    return Find(m_rollover, state);
+    return Find(rollover_, state);
 }
 
 std::shared_ptr<RasterImage> AppearanceDictionary::GetDown(const std::string& state) const
 {
-    return Find(m_down, state);
+    return Find(down_, state);
 }
 
 void AppearanceDictionary::SetNormal(const std::string& state, std::shared_ptr<RasterImage> appearance)
 {
-    m_normal[state] = std::move(appearance);
+    normal_[state] = std::move(appearance);
 }
 
 void AppearanceDictionary::SetNormal(std::shared_ptr<RasterImage> appearance)
@@ -120,12 +120,12 @@ void AppearanceDictionary::SetNormal(std::shared_ptr<RasterImage> appearance)
 
 void AppearanceDictionary::SetRollover(const std::string& state, std::shared_ptr<RasterImage> appearance)
 {
-    m_rollover[state] = std::move(appearance);
+    rollover_[state] = std::move(appearance);
 }
 
 void AppearanceDictionary::SetDown(const std::string& state, std::shared_ptr<RasterImage> appearance)
 {
-    m_down[state] = std::move(appearance);
+    down_[state] = std::move(appearance);
 }
 
 void AppearanceDictionary::SetDown(std::shared_ptr<RasterImage> appearance)
@@ -136,7 +136,7 @@ void AppearanceDictionary::SetDown(std::shared_ptr<RasterImage> appearance)
 std::set<std::string> AppearanceDictionary::GetStateNames() const
 {
     std::set<std::string> names;
-    for (const AppearanceMap* map : {&m_normal, &m_rollover, &m_down}) {
+    for (const AppearanceMap* map : {&normal_, &rollover_, &down_}) {
         for (const auto& entry : *map)
             names.insert(entry.first);
     }
@@ -145,9 +145,9 @@ std::set<std::string> AppearanceDictionary::GetStateNames() const
 
 void AppearanceDictionary::Clear()
 {
-    m_normal.clear();
-    m_rollover.clear();
-    m_down.clear();
+    normal_.clear();
+    rollover_.clear();
+    down_.clear();
 }
 
 bool AppearanceDictionary::Load(PDFObject* value, Repository& repository)
@@ -155,7 +155,7 @@ bool AppearanceDictionary::Load(PDFObject* value, Repository& repository)
     auto* dictionary = PDFObjectCast<PDFObjectDictionary>(Resolve(value, repository.GetFile()));
     if (!dictionary)
         return false;
-    const std::pair<const char*, AppearanceMap*> kinds[] = {{"N", &m_normal}, {"R", &m_rollover}, {"D", &m_down}};
+    const std::pair<const char*, AppearanceMap*> kinds[] = {{"N", &normal_}, {"R", &rollover_}, {"D", &down_}};
     for (const auto& [key, map] : kinds) {
         if (PDFObject* entry = dictionary->Get(key))
             LoadInto(*map, entry, repository);
@@ -166,9 +166,9 @@ bool AppearanceDictionary::Load(PDFObject* value, Repository& repository)
 std::unique_ptr<PDFObjectDictionary> AppearanceDictionary::Save(Repository& repository) const
 {
     auto dictionary = std::make_unique<PDFObjectDictionary>();
-    SaveMap(*dictionary, "N", m_normal, repository);
-    SaveMap(*dictionary, "R", m_rollover, repository);
-    SaveMap(*dictionary, "D", m_down, repository);
+    SaveMap(*dictionary, "N", normal_, repository);
+    SaveMap(*dictionary, "R", rollover_, repository);
+    SaveMap(*dictionary, "D", down_, repository);
     return dictionary;
 }
 

@@ -63,14 +63,14 @@ public:
     // sub-dictionary of states.
     std::unique_ptr<PDFObjectDictionary> Save(Repository& repository) const;
 
-    const AppearanceMap& GetNormalMap() const { return m_normal; }
-    const AppearanceMap& GetRolloverMap() const { return m_rollover; }
-    const AppearanceMap& GetDownMap() const { return m_down; }
+    const AppearanceMap& GetNormalMap() const { return normal_; }
+    const AppearanceMap& GetRolloverMap() const { return rollover_; }
+    const AppearanceMap& GetDownMap() const { return down_; }
 
 private:
-    AppearanceMap m_normal;
-    AppearanceMap m_rollover;
-    AppearanceMap m_down;
+    AppearanceMap normal_;
+    AppearanceMap rollover_;
+    AppearanceMap down_;
 };
 
 } // namespace Core

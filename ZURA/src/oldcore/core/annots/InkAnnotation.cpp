@@ -79,9 +79,7 @@ InkAnnotation::InkAnnotation(Repository* document) : MarkupAnnotation(document, 
 
 InkAnnotation::InkAnnotation(Repository* document, const InkStrokeList& strokes, const std::u16string& author,
     uint32_t rgb, float borderWidth, float opacity)
-    : MarkupAnnotation(document, kAnnotInk),
-      m_borderStyle(std::make_shared<BorderStyle>(borderWidth)),
-      m_inkList(strokes)
+    : MarkupAnnotation(document, kAnnotInk), borderStyle_(std::make_shared<BorderStyle>(borderWidth)), inkList_(strokes)
 {
     FitRectToStrokes();
     InitNew();
@@ -97,7 +95,7 @@ InkAnnotation::InkAnnotation(Repository* document, const InkStrokeList& strokes,
     SetOpacity(opacity);
     UpdateAppearance();
     StampModificationDate();
-    m_modified = true;
+    modified_ = true;
     GenerateAppearance();
 }
 
@@ -110,27 +108,27 @@ void InkAnnotation::UpdateAppearance()
 
 float InkAnnotation::GetLineWidth() const
 {
-    return m_borderStyle ? m_borderStyle->width : GetBorderWidth();
+    return borderStyle_ ? borderStyle_->width : GetBorderWidth();
 }
 
 void InkAnnotation::SetBorderStyle(std::shared_ptr<BorderStyle> borderStyle)
 {
-    m_borderStyle = std::move(borderStyle);
+    borderStyle_ = std::move(borderStyle);
     UpdateAppearance();
     StampModificationDate();
-    m_modified = true;
+    modified_ = true;
 }
 
 bool InkAnnotation::FitRectToStrokes()
 {
-    if (m_inkList.empty() || !m_inkList.front() || m_inkList.front()->empty())
+    if (inkList_.empty() || !inkList_.front() || inkList_.front()->empty())
         return false;
-    const Math::Point& first = m_inkList.front()->front();
+    const Math::Point& first = inkList_.front()->front();
     float left = first.x;
     float bottom = first.y;
     float right = first.x;
     float top = first.y;
-    for (const std::shared_ptr<InkStroke>& stroke : m_inkList) {
+    for (const std::shared_ptr<InkStroke>& stroke : inkList_) {
         if (!stroke)
             continue;
         for (const Math::Point& point : *stroke) {
@@ -140,16 +138,16 @@ bool InkAnnotation::FitRectToStrokes()
             top = std::max(top, point.y);
         }
     }
-    m_rect =
+    rect_ =
         Math::Rectangle(left - kInkRectMargin, bottom - kInkRectMargin, right + kInkRectMargin, top + kInkRectMargin);
     StampModificationDate();
-    m_modified = true;
+    modified_ = true;
     return true;
 }
 
 bool InkAnnotation::GenerateAppearance()
 {
-    if (m_inkList.empty())
+    if (inkList_.empty())
         return false;
 
     CElement_Graphics_State state;
@@ -157,23 +155,23 @@ bool InkAnnotation::GenerateAppearance()
     state.strokeColor = state.fillColor;
     state.fillAlpha = GetOpacity();
     state.strokeAlpha = GetOpacity();
-    if (m_borderStyle) {
-        if (std::isfinite(m_borderStyle->width) && m_borderStyle->width >= 0)
-            state.lineWidth = m_borderStyle->width;
-        if (m_borderStyle->style == BorderStyle::Dashed)
-            state.dashArray = m_borderStyle->dash;
+    if (borderStyle_) {
+        if (std::isfinite(borderStyle_->width) && borderStyle_->width >= 0)
+            state.lineWidth = borderStyle_->width;
+        if (borderStyle_->style == BorderStyle::Dashed)
+            state.dashArray = borderStyle_->dash;
     }
 
     // Points are taken relative to the rectangle's lower-left corner.
-    const float width = m_rect.x2 - m_rect.x1;
-    const float height = m_rect.y2 - m_rect.y1;
-    const Math::Matrix toForm(1, 0, 0, 1, -m_rect.x1, -m_rect.y1);
+    const float width = rect_.x2 - rect_.x1;
+    const float height = rect_.y2 - rect_.y1;
+    const Math::Matrix toForm(1, 0, 0, 1, -rect_.x1, -rect_.y1);
     auto path = std::make_shared<VectorImage>(state);
     path->paintOperator = VectorImage::Stroke;
     // A rectangle without area shows nothing; one that is not finite
     // cannot be written.
     if (width > 0 && height > 0 && std::isfinite(width) && std::isfinite(height)) {
-        for (const std::shared_ptr<InkStroke>& stroke : m_inkList) {
+        for (const std::shared_ptr<InkStroke>& stroke : inkList_) {
             if (!stroke)
                 continue;
             bool started = false;
@@ -202,12 +200,12 @@ bool InkAnnotation::GenerateAppearance()
     if (path->GetPath())
         content->Add(path);
     form->SetContent(std::move(content));
-    if (m_document)
-        form->SetResources(std::make_shared<PageRepository>(*m_document));
+    if (document_)
+        form->SetResources(std::make_shared<PageRepository>(*document_));
 
     auto element = std::make_shared<RasterImage>(std::string(), state, std::move(form));
     SetCurrentAppearance(element);
-    m_appearance.SetNormal(std::move(element));
+    appearance_.SetNormal(std::move(element));
     return true;
 }
 
@@ -215,17 +213,17 @@ void InkAnnotation::SetRect(const Math::Rectangle& rect)
 {
     const Math::Rectangle next(std::min(rect.x1, rect.x2), std::min(rect.y1, rect.y2), std::max(rect.x1, rect.x2),
         std::max(rect.y1, rect.y2));
-    if (next.x1 == m_rect.x1 && next.y1 == m_rect.y1 && next.x2 == m_rect.x2 && next.y2 == m_rect.y2)
+    if (next.x1 == rect_.x1 && next.y1 == rect_.y1 && next.x2 == rect_.x2 && next.y2 == rect_.y2)
         return;
-    const float sx = InkScaleFactor(m_rect.x2 - m_rect.x1, next.x2 - next.x1);
-    const float sy = InkScaleFactor(m_rect.y2 - m_rect.y1, next.y2 - next.y1);
+    const float sx = InkScaleFactor(rect_.x2 - rect_.x1, next.x2 - next.x1);
+    const float sy = InkScaleFactor(rect_.y2 - rect_.y1, next.y2 - next.y1);
     // From the old corner to the origin, scaled, then to the new corner.
-    const Math::Matrix move = Math::Matrix(1, 0, 0, 1, -m_rect.x1, -m_rect.y1) * Math::Matrix(sx, 0, 0, sy, 0, 0)
+    const Math::Matrix move = Math::Matrix(1, 0, 0, 1, -rect_.x1, -rect_.y1) * Math::Matrix(sx, 0, 0, sy, 0, 0)
         * Math::Matrix(1, 0, 0, 1, next.x1, next.y1);
-    m_rect = next;
+    rect_ = next;
     StampModificationDate();
-    m_modified = true;
-    for (const std::shared_ptr<InkStroke>& stroke : m_inkList) {
+    modified_ = true;
+    for (const std::shared_ptr<InkStroke>& stroke : inkList_) {
         if (!stroke)
             continue;
         for (Math::Point& point : *stroke)
@@ -242,16 +240,16 @@ bool InkAnnotation::LoadDictionary(PDFObjectDictionary* dictionary, const PDFObj
 
     if (PDFObject* bs = dictionary->Get("BS")) {
         if (PDFObjectDictionary* style = GetDictionaryObject(bs, file)) {
-            m_borderStyle = std::make_shared<BorderStyle>();
-            if (!m_borderStyle->LoadDictionary(*style))
-                m_borderStyle.reset();
+            borderStyle_ = std::make_shared<BorderStyle>();
+            if (!borderStyle_->LoadDictionary(*style))
+                borderStyle_.reset();
         }
     }
 
     PDFObjectArray* inkList = GetArrayObject(dictionary->Get("InkList"), file);
     if (!inkList)
         return false;
-    m_inkList.clear();
+    inkList_.clear();
     // A crafted /InkList can hold millions of strokes: what is past the
     // bounds is left out (a rewrite of the annotation drops it).
     const size_t count = std::min(inkList->GetCount(), Limits::kMaxInkStrokes);
@@ -261,14 +259,14 @@ bool InkAnnotation::LoadDictionary(PDFObjectDictionary* dictionary, const PDFObj
         if (!ReadInkStroke(inkList->Get(i), file, *stroke))
             return false;
         points += stroke->size();
-        m_inkList.push_back(std::move(stroke));
+        inkList_.push_back(std::move(stroke));
     }
-    if (m_inkList.size() < inkList->GetCount() && file) {
+    if (inkList_.size() < inkList->GetCount() && file) {
         try {
-            file->ReportDiagnostic(EDK_Damaged, m_reference ? static_cast<int64_t>(m_reference->GetNumber()) : -1, -1,
+            file->ReportDiagnostic(EDK_Damaged, reference_ ? static_cast<int64_t>(reference_->GetNumber()) : -1, -1,
                 "an ink annotation has more than " + std::to_string(Limits::kMaxInkStrokes) + " strokes or "
                     + std::to_string(Limits::kMaxInkPoints) + " points; only the first "
-                    + std::to_string(m_inkList.size()) + " strokes are read");
+                    + std::to_string(inkList_.size()) + " strokes are read");
         } catch (...) {
             platform::IgnoreError("a diagnostic that cannot be kept must not stop the annotation's load");
         }
@@ -284,7 +282,7 @@ std::unique_ptr<PDFObject> InkAnnotation::Save(PDFObjectArray* collector, const 
     SaveWithPopup(collector, parent, [this](PDFObjectDictionary& dictionary) {
         dictionary.Put("Subtype", std::make_unique<PDFObjectName>("Ink"));
         auto inkList = std::make_unique<PDFObjectArray>();
-        for (const std::shared_ptr<InkStroke>& stroke : m_inkList) {
+        for (const std::shared_ptr<InkStroke>& stroke : inkList_) {
             std::vector<float> coordinates;
             if (stroke) {
                 coordinates.reserve(stroke->size() * 2);
@@ -296,8 +294,8 @@ std::unique_ptr<PDFObject> InkAnnotation::Save(PDFObjectArray* collector, const 
             inkList->Adopt(PDFObjectArray::OfReals(coordinates));
         }
         dictionary.Put("InkList", std::move(inkList));
-        if (m_borderStyle)
-            dictionary.Put("BS", m_borderStyle->SaveDictionary());
+        if (borderStyle_)
+            dictionary.Put("BS", borderStyle_->SaveDictionary());
         else
             delete dictionary.Remove("BS");
     });

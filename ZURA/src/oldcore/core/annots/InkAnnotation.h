@@ -56,13 +56,13 @@ public:
     // The width of the border style, else the /Border width.
     virtual float GetLineWidth() const;
 
-    std::shared_ptr<BorderStyle> GetBorderStyle() const { return m_borderStyle; }
+    std::shared_ptr<BorderStyle> GetBorderStyle() const { return borderStyle_; }
     // Stores the style (null allowed), draws again, stamps M, marks modified.
     void SetBorderStyle(std::shared_ptr<BorderStyle> borderStyle);
 
     // The strokes; changing them does not draw them again by itself.
-    InkStrokeList& GetInkList() { return m_inkList; }
-    const InkStrokeList& GetInkList() const { return m_inkList; }
+    InkStrokeList& GetInkList() { return inkList_; }
+    const InkStrokeList& GetInkList() const { return inkList_; }
 
     // The rectangle around every point with a margin of 12 units; stamps M
     // and marks modified. False, with nothing changed, when there are no
@@ -79,8 +79,8 @@ protected:
     bool StoresEntry(std::string_view key) const override { return key != "InkList"; }
 
 private:
-    std::shared_ptr<BorderStyle> m_borderStyle;
-    InkStrokeList m_inkList;
+    std::shared_ptr<BorderStyle> borderStyle_;
+    InkStrokeList inkList_;
 };
 
 } // namespace Core

@@ -67,9 +67,9 @@ Math::Matrix ShapeMatrixOfRect(const Math::Rectangle& rect)
 }
 
 LineAnnotation::LineAnnotation(Repository* document, const std::pair<std::string, std::string>& endings)
-    : MarkupAnnotation(document, kAnnotLine), m_startEnding(endings.first), m_endEnding(endings.second)
+    : MarkupAnnotation(document, kAnnotLine), startEnding_(endings.first), endEnding_(endings.second)
 {
-    LineAnnotation::SetRect(LineFrame(m_line, static_cast<float>(m_leaderLength) + 1.0f));
+    LineAnnotation::SetRect(LineFrame(line_, static_cast<float>(leaderLength_) + 1.0f));
 }
 
 LineAnnotation::~LineAnnotation() = default;
@@ -78,27 +78,27 @@ std::shared_ptr<LineAnnotation> LineAnnotation::CreateNew(Repository* document,
     const std::pair<std::string, std::string>& endings)
 {
     auto line = std::make_shared<LineAnnotation>(document, endings);
-    line->m_color = MakeDefaultShapeColor();
+    line->color_ = MakeDefaultShapeColor();
     line->SetSubject(u"Line");
-    line->m_borderStyle = std::make_shared<BorderStyle>();
-    line->m_interiorColor = MakeDefaultShapeColor();
+    line->borderStyle_ = std::make_shared<BorderStyle>();
+    line->interiorColor_ = MakeDefaultShapeColor();
     return line;
 }
 
 void LineAnnotation::SetRect(const Math::Rectangle& rect)
 {
     Annotation::SetRect(rect);
-    m_shapeMatrix = ShapeMatrixOfRect(m_rect);
+    shapeMatrix_ = ShapeMatrixOfRect(rect_);
 }
 
 float LineAnnotation::StrokeWidth() const
 {
-    return m_borderStyle ? m_borderStyle->width : 1.0f;
+    return borderStyle_ ? borderStyle_->width : 1.0f;
 }
 
 void LineAnnotation::BorderStyleFromBorder()
 {
-    m_borderStyle = MakeBorderStyleFromBorder(m_borderStyle ? nullptr : m_border.get());
+    borderStyle_ = MakeBorderStyleFromBorder(borderStyle_ ? nullptr : border_.get());
 }
 
 bool LineAnnotation::LoadDictionary(PDFObjectDictionary* dictionary, const PDFObjectReference* reference)
@@ -106,14 +106,14 @@ bool LineAnnotation::LoadDictionary(PDFObjectDictionary* dictionary, const PDFOb
     if (!MarkupAnnotation::LoadDictionary(dictionary, reference))
         return false;
     IPDFFile* file = File();
-    m_shapeMatrix = ShapeMatrixOfRect(m_rect);
+    shapeMatrix_ = ShapeMatrixOfRect(rect_);
 
     // The end points as given in the dictionary; files write integers as
     // often as reals, and both are read.
     if (PDFObject* entry = dictionary->Get("L")) {
         auto* points = PDFObjectCast<PDFObjectArray>(entry);
         if (points && points->GetCount() == 4) {
-            std::array<float*, 4> targets{&m_line.x1, &m_line.y1, &m_line.x2, &m_line.y2};
+            std::array<float*, 4> targets{&line_.x1, &line_.y1, &line_.x2, &line_.y2};
             for (size_t i = 0; i < targets.size(); ++i) {
                 if (PDFObject* value = points->Get(i); value && value->IsNumber())
                     *targets[i] = GetNumberValue(value);
@@ -122,33 +122,33 @@ bool LineAnnotation::LoadDictionary(PDFObjectDictionary* dictionary, const PDFOb
     } else {
         // Without /L the line runs across the rectangle from its upper left
         // to its lower right corner.
-        m_line = {m_rect.x1, m_rect.y2, m_rect.x2, m_rect.y1};
+        line_ = {rect_.x1, rect_.y2, rect_.x2, rect_.y1};
     }
 
     if (PDFObject* entry = dictionary->Get("LE")) {
         auto* endings = PDFObjectCast<PDFObjectArray>(entry);
         if (endings && endings->GetCount() == 2) {
             if (auto* start = PDFObjectCast<PDFObjectName>(endings->Get(0)))
-                m_startEnding = start->GetValue();
+                startEnding_ = start->GetValue();
             if (auto* end = PDFObjectCast<PDFObjectName>(endings->Get(1)))
-                m_endEnding = end->GetValue();
+                endEnding_ = end->GetValue();
         }
     } else {
-        m_startEnding = kLineOpenArrow;
-        m_endEnding = kLineOpenArrow;
+        startEnding_ = kLineOpenArrow;
+        endEnding_ = kLineOpenArrow;
     }
 
     PDFObject* leader = dictionary->Get("LL");
-    m_leaderLength = leader && leader->IsNumber() ? static_cast<int32_t>(GetIntegerValue(leader)) : 0;
+    leaderLength_ = leader && leader->IsNumber() ? static_cast<int32_t>(GetIntegerValue(leader)) : 0;
 
-    m_borderStyle = ReadShapeBorderStyle(*dictionary, file, m_border.get(), m_borderStyle);
+    borderStyle_ = ReadShapeBorderStyle(*dictionary, file, border_.get(), borderStyle_);
 
     if (PDFObject* entry = dictionary->Get("IC")) {
         if (PDFObjectArray* interior = GetArrayObject(entry, file))
-            m_interiorColor = Color::FromArray(interior, m_document);
+            interiorColor_ = Color::FromArray(interior, document_);
     }
     // What was read is what the file holds: nothing to write back yet.
-    m_modified = false;
+    modified_ = false;
     return true;
 }
 
@@ -156,57 +156,57 @@ std::unique_ptr<PDFObject> LineAnnotation::Save(PDFObjectArray* collector, const
 {
     SaveWithPopup(collector, parent, [this](PDFObjectDictionary& dictionary) {
         dictionary.Put("Subtype", std::make_unique<PDFObjectName>("Line"));
-        if (m_borderStyle)
-            dictionary.Put("BS", m_borderStyle->SaveDictionary());
-        if (m_interiorColor)
-            dictionary.Put("IC", m_interiorColor->ToArray());
-        const std::array<float, 4> points{m_line.x1, m_line.y1, m_line.x2, m_line.y2};
+        if (borderStyle_)
+            dictionary.Put("BS", borderStyle_->SaveDictionary());
+        if (interiorColor_)
+            dictionary.Put("IC", interiorColor_->ToArray());
+        const std::array<float, 4> points{line_.x1, line_.y1, line_.x2, line_.y2};
         dictionary.Put("L", PDFObjectArray::OfReals(points));
         auto endings = std::make_unique<PDFObjectArray>();
-        endings->Adopt(std::make_unique<PDFObjectName>(m_startEnding));
-        endings->Adopt(std::make_unique<PDFObjectName>(m_endEnding));
+        endings->Adopt(std::make_unique<PDFObjectName>(startEnding_));
+        endings->Adopt(std::make_unique<PDFObjectName>(endEnding_));
         dictionary.Put("LE", std::move(endings));
-        dictionary.Put("LL", std::make_unique<PDFObjectInt>(m_leaderLength));
+        dictionary.Put("LL", std::make_unique<PDFObjectInt>(leaderLength_));
     });
     return nullptr;
 }
 
 void LineAnnotation::SetEndPoints(float x1, float y1, float x2, float y2)
 {
-    m_line = {x1, y1, x2, y2};
-    SetRect(LineFrame(m_line, static_cast<float>(m_leaderLength) + StrokeWidth()));
+    line_ = {x1, y1, x2, y2};
+    SetRect(LineFrame(line_, static_cast<float>(leaderLength_) + StrokeWidth()));
 }
 
 void LineAnnotation::SetBorderStyle(std::shared_ptr<BorderStyle> style)
 {
-    m_borderStyle = std::move(style);
+    borderStyle_ = std::move(style);
     StampModificationDate();
-    m_modified = true;
+    modified_ = true;
 }
 
 void LineAnnotation::SetInteriorColor(std::shared_ptr<Color> color)
 {
-    m_interiorColor = std::move(color);
+    interiorColor_ = std::move(color);
     StampModificationDate();
     UpdateAppearance();
 }
 
 void LineAnnotation::SetEndings(std::string start, std::string end)
 {
-    m_startEnding = std::move(start);
-    m_endEnding = std::move(end);
-    m_modified = true;
+    startEnding_ = std::move(start);
+    endEnding_ = std::move(end);
+    modified_ = true;
 }
 
 void LineAnnotation::SetLeaderLength(int32_t length)
 {
-    m_leaderLength = length;
-    m_modified = true;
+    leaderLength_ = length;
+    modified_ = true;
 }
 
 void LineAnnotation::GenerateAppearance()
 {
-    if (!m_document)
+    if (!document_)
         return;
     const float width = StrokeWidth();
     CElement_Graphics_State state;
@@ -214,56 +214,56 @@ void LineAnnotation::GenerateAppearance()
     state.strokeAlpha = GetOpacity();
     state.fillAlpha = GetOpacity();
     state.lineWidth = width;
-    if (m_borderStyle && m_borderStyle->style == BorderStyle::Dashed)
-        state.dashArray = m_borderStyle->dash;
+    if (borderStyle_ && borderStyle_->style == BorderStyle::Dashed)
+        state.dashArray = borderStyle_->dash;
     state.fillColor = MakeDefaultShapeColor();
 
     // The line moves, without turning or stretching, to the centre of the
     // box the rectangle was last set to; the rectangle then frames it.
-    const Math::Point centre = m_shapeMatrix.Transform(Math::Point(0.5f, 0.5f));
-    const float shiftX = centre.x - (std::min(m_line.x1, m_line.x2) + std::max(m_line.x1, m_line.x2)) / 2;
-    const float shiftY = centre.y - (std::min(m_line.y1, m_line.y2) + std::max(m_line.y1, m_line.y2)) / 2;
-    const EndPoints moved{m_line.x1 + shiftX, m_line.y1 + shiftY, m_line.x2 + shiftX, m_line.y2 + shiftY};
-    const float margin = static_cast<float>(m_leaderLength) + width;
+    const Math::Point centre = shapeMatrix_.Transform(Math::Point(0.5f, 0.5f));
+    const float shiftX = centre.x - (std::min(line_.x1, line_.x2) + std::max(line_.x1, line_.x2)) / 2;
+    const float shiftY = centre.y - (std::min(line_.y1, line_.y2) + std::max(line_.y1, line_.y2)) / 2;
+    const EndPoints moved{line_.x1 + shiftX, line_.y1 + shiftY, line_.x2 + shiftX, line_.y2 + shiftY};
+    const float margin = static_cast<float>(leaderLength_) + width;
     const Math::Rectangle frame = LineFrame(moved, margin);
     if (LineIsFinite(moved) && std::isfinite(frame.x1) && std::isfinite(frame.x2) && std::isfinite(frame.y1)
         && std::isfinite(frame.y2)) {
-        m_line = moved;
+        line_ = moved;
         LineAnnotation::SetRect(frame);
     }
 
     auto path = std::make_shared<VectorImage>(state);
     path->paintOperator = VectorImage::Stroke;
-    const float dx = m_line.x2 - m_line.x1;
-    const float dy = m_line.y2 - m_line.y1;
+    const float dx = line_.x2 - line_.x1;
+    const float dy = line_.y2 - line_.y1;
     const float length = std::hypot(dx, dy);
     // A line without length (or without finite numbers) draws nothing.
-    if (length > 0 && std::isfinite(length) && LineIsFinite(m_line)) {
-        path->MoveTo(m_line.x1, m_line.y1);
-        path->LineTo(m_line.x2, m_line.y2);
+    if (length > 0 && std::isfinite(length) && LineIsFinite(line_)) {
+        path->MoveTo(line_.x1, line_.y1);
+        path->LineTo(line_.x2, line_.y2);
         // The head's strokes are /LL long; with /LL 0 there is no head.
-        const float stroke = static_cast<float>(m_leaderLength);
+        const float stroke = static_cast<float>(leaderLength_);
         if (stroke != 0) {
             const float vx = dx * (stroke / length);
             const float vy = dy * (stroke / length);
-            if (m_startEnding == kLineOpenArrow)
-                AddLineOpenArrow(*path, {m_line.x1, m_line.y1}, {m_line.x1 + vx, m_line.y1 + vy});
-            if (m_endEnding == kLineOpenArrow)
-                AddLineOpenArrow(*path, {m_line.x2, m_line.y2}, {m_line.x2 - vx, m_line.y2 - vy});
+            if (startEnding_ == kLineOpenArrow)
+                AddLineOpenArrow(*path, {line_.x1, line_.y1}, {line_.x1 + vx, line_.y1 + vy});
+            if (endEnding_ == kLineOpenArrow)
+                AddLineOpenArrow(*path, {line_.x2, line_.y2}, {line_.x2 - vx, line_.y2 - vy});
         }
     }
 
     auto form = std::make_shared<XObjectForm>();
-    form->SetFormBBox(m_rect);
-    form->SetResources(std::make_shared<PageRepository>(*m_document));
+    form->SetFormBBox(rect_);
+    form->SetResources(std::make_shared<PageRepository>(*document_));
     auto content = std::make_shared<PageElementSequence>();
     if (path->GetPath())
         content->Insert(0, path);
     form->SetContent(content);
     auto image = std::make_shared<RasterImage>(std::string(), state, std::move(form));
     SetCurrentAppearance(image);
-    m_appearance.SetNormal(image);
-    m_modified = true;
+    appearance_.SetNormal(image);
+    modified_ = true;
 }
 
 } // namespace Core

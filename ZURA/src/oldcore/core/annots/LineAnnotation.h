@@ -62,34 +62,34 @@ public:
     // Stores the points and frames them with /LL plus the border width; the
     // appearance is not rebuilt.
     void SetEndPoints(float x1, float y1, float x2, float y2);
-    const EndPoints& GetEndPoints() const { return m_line; }
+    const EndPoints& GetEndPoints() const { return line_; }
 
-    std::shared_ptr<BorderStyle> GetBorderStyle() const { return m_borderStyle; }
+    std::shared_ptr<BorderStyle> GetBorderStyle() const { return borderStyle_; }
     // M now, modified; no rebuild.
     void SetBorderStyle(std::shared_ptr<BorderStyle> style);
-    std::shared_ptr<Color> GetInteriorColor() const { return m_interiorColor; }
+    std::shared_ptr<Color> GetInteriorColor() const { return interiorColor_; }
     // M now, rebuilds the appearance.
     void SetInteriorColor(std::shared_ptr<Color> color);
     void BorderStyleFromBorder();
 
-    const std::string& GetStartEnding() const { return m_startEnding; }
-    const std::string& GetEndEnding() const { return m_endEnding; }
+    const std::string& GetStartEnding() const { return startEnding_; }
+    const std::string& GetEndEnding() const { return endEnding_; }
     void SetEndings(std::string start, std::string end);
-    int32_t GetLeaderLength() const { return m_leaderLength; }
+    int32_t GetLeaderLength() const { return leaderLength_; }
     void SetLeaderLength(int32_t length);
-    const Math::Matrix& GetShapeMatrix() const { return m_shapeMatrix; }
+    const Math::Matrix& GetShapeMatrix() const { return shapeMatrix_; }
 
 private:
     // The stroke width the line is drawn with: the border style's, or 1.
     float StrokeWidth() const;
 
-    EndPoints m_line;
-    std::string m_startEnding;
-    std::string m_endEnding;
-    int32_t m_leaderLength = 10;
-    std::shared_ptr<BorderStyle> m_borderStyle;
-    std::shared_ptr<Color> m_interiorColor;
-    Math::Matrix m_shapeMatrix;
+    EndPoints line_;
+    std::string startEnding_;
+    std::string endEnding_;
+    int32_t leaderLength_ = 10;
+    std::shared_ptr<BorderStyle> borderStyle_;
+    std::shared_ptr<Color> interiorColor_;
+    Math::Matrix shapeMatrix_;
 };
 
 } // namespace Core

@@ -87,9 +87,9 @@ bool IsDrawableLinkDash(const std::vector<float>& dash)
 } // namespace
 
 LinkAnnotation::LinkAnnotation(Repository* document, CPDF_Root* catalog)
-    : Annotation(document, kAnnotLink), m_catalog(catalog), m_borderStyle(std::make_shared<BorderStyle>())
+    : Annotation(document, kAnnotLink), catalog_(catalog), borderStyle_(std::make_shared<BorderStyle>())
 {
-    m_color = Color::MakeRgb(0, 0, 0);
+    color_ = Color::MakeRgb(0, 0, 0);
 }
 
 LinkAnnotation::~LinkAnnotation() = default;
@@ -119,8 +119,8 @@ void LinkAnnotation::UpdateAppearance()
 
 float LinkAnnotation::GetBorderWidth() const
 {
-    if (m_borderStyle)
-        return m_borderStyle->width;
+    if (borderStyle_)
+        return borderStyle_->width;
     return Annotation::GetBorderWidth();
 }
 
@@ -129,10 +129,10 @@ bool LinkAnnotation::LoadDictionary(PDFObjectDictionary* dictionary, const PDFOb
     if (!Annotation::LoadDictionary(dictionary, reference))
         return false;
     IPDFFile* file = File();
-    m_borderStyle.reset();
-    m_actionChanged = false;
-    m_destChanged = false;
-    m_highlightChanged = false;
+    borderStyle_.reset();
+    actionChanged_ = false;
+    destChanged_ = false;
+    highlightChanged_ = false;
 
     if (PDFObject* a = dictionary->Get("A")) {
         PDFObject* resolved = ResolveObject(a, file);
@@ -140,26 +140,26 @@ bool LinkAnnotation::LoadDictionary(PDFObjectDictionary* dictionary, const PDFOb
             // The stored value is wrapped, so that an indirect action keeps
             // its reference. Without a catalog (which gives the actions
             // their file) the dictionary read is wrapped instead.
-            const CPDF_Dictionary source(m_catalog ? a : resolved, ECE_BadLinkEntry,
+            const CPDF_Dictionary source(catalog_ ? a : resolved, ECE_BadLinkEntry,
                 "Link annotations: A not a dictionary");
-            m_actionTree = PDFActionTree::Load(m_catalog, source);
+            actionTree_ = PDFActionTree::Load(catalog_, source);
         }
     } else if (PDFObject* dest = dictionary->Get("Dest")) {
-        m_destination = ReadLinkDestination(dest, m_catalog, file);
+        destination_ = ReadLinkDestination(dest, catalog_, file);
     }
 
     if (auto* h = PDFObjectCast<PDFObjectName>(ResolveObject(dictionary->Get("H"), file))) {
         const std::u16string mode = AnsiToWString(h->GetValue());
         for (int32_t code = 0; code < 4; ++code) {
             if (mode == AnsiToWString(kLinkHighlightNames[code])) {
-                m_highlightMode = code;
+                highlightMode_ = code;
                 break;
             }
         }
     }
 
     if (auto* pa = PDFObjectCast<PDFObjectDictionary>(dictionary->Get("PA")))
-        m_paDictionary =
+        paDictionary_ =
             std::make_shared<CPDF_Dictionary>(pa, ECE_BadLinkEntry, "Link annotations: PA not a dictionary");
 
     if (PDFObjectArray* quads = GetArrayObject(dictionary->Get("QuadPoints"), file)) {
@@ -173,20 +173,20 @@ bool LinkAnnotation::LoadDictionary(PDFObjectDictionary* dictionary, const PDFOb
             tetragon.p1 = {v[6], v[7]};
             tetragon.p2 = {v[4], v[5]};
             tetragon.p3 = {v[2], v[3]};
-            m_quadPoints.push_back(tetragon);
+            quadPoints_.push_back(tetragon);
         }
     }
 
     if (PDFObject* bs = dictionary->Get("BS")) {
         if (auto* style = PDFObjectCast<PDFObjectDictionary>(ResolveObject(bs, file))) {
-            m_borderStyle = std::make_shared<BorderStyle>();
-            if (!m_borderStyle->LoadDictionary(*style))
-                m_borderStyle.reset();
+            borderStyle_ = std::make_shared<BorderStyle>();
+            if (!borderStyle_->LoadDictionary(*style))
+                borderStyle_.reset();
         }
-    } else if (!m_border) {
-        m_borderStyle = std::make_shared<BorderStyle>();
+    } else if (!border_) {
+        borderStyle_ = std::make_shared<BorderStyle>();
     } else {
-        m_borderStyle = LinkStyleFromBorder(*m_border);
+        borderStyle_ = LinkStyleFromBorder(*border_);
     }
 
     RebuildAppearance();
@@ -195,44 +195,44 @@ bool LinkAnnotation::LoadDictionary(PDFObjectDictionary* dictionary, const PDFOb
 
 std::unique_ptr<PDFObject> LinkAnnotation::Save(PDFObjectArray* collector, const PDFObjectReference*)
 {
-    if (!m_reference || m_modified) {
+    if (!reference_ || modified_) {
         std::shared_ptr<PDFObjectDictionary> dictionary(SaveDictionary().release());
         dictionary->Put("Subtype", std::make_unique<PDFObjectName>("Link"));
         // An action or destination that did not change stays as stored: a
         // rewrite neither copies the action objects nor turns a named
         // destination into an explicit one.
-        if (m_actionChanged) {
+        if (actionChanged_) {
             std::unique_ptr<PDFObject> first;
-            if (m_actionTree) {
-                if (m_actionTree->GetTree().GetRoot().firstChild && !(m_catalog && m_catalog->GetFile())) {
+            if (actionTree_) {
+                if (actionTree_->GetTree().GetRoot().firstChild && !(catalog_ && catalog_->GetFile())) {
                     CORE_THROW(CAnnotations_Exception, ECE_OperationNotPossible,
                         "A link's action needs the document's catalog.");
                 }
-                first = m_actionTree->Save();
+                first = actionTree_->Save();
             }
             if (first)
                 dictionary->Put("A", std::move(first));
             else
                 delete dictionary->Remove("A");
         }
-        if (m_destChanged) {
-            if (m_destination)
-                dictionary->Put("Dest", m_destination->Save());
+        if (destChanged_) {
+            if (destination_)
+                dictionary->Put("Dest", destination_->Save());
             else
                 delete dictionary->Remove("Dest");
         }
         // A mode read from the file (or its absence, which readers take as
         // I) is left as stored; a new link and a changed mode write /H.
-        if (m_highlightChanged || !GetStoredDictionary()) {
-            if (m_highlightMode >= 0 && m_highlightMode < 4)
-                dictionary->Put("H", std::make_unique<PDFObjectName>(kLinkHighlightNames[m_highlightMode]));
+        if (highlightChanged_ || !GetStoredDictionary()) {
+            if (highlightMode_ >= 0 && highlightMode_ < 4)
+                dictionary->Put("H", std::make_unique<PDFObjectName>(kLinkHighlightNames[highlightMode_]));
             else
                 delete dictionary->Remove("H");
         }
-        if (!m_quadPoints.empty()) {
+        if (!quadPoints_.empty()) {
             std::vector<float> values;
-            values.reserve(m_quadPoints.size() * 8);
-            for (const Math::Tetragon& t : m_quadPoints) {
+            values.reserve(quadPoints_.size() * 8);
+            for (const Math::Tetragon& t : quadPoints_) {
                 for (const Math::Point& p : {t.p0, t.p3, t.p2, t.p1}) {
                     values.push_back(p.x);
                     values.push_back(p.y);
@@ -242,80 +242,80 @@ std::unique_ptr<PDFObject> LinkAnnotation::Save(PDFObjectArray* collector, const
         } else {
             delete dictionary->Remove("QuadPoints");
         }
-        if (m_borderStyle)
-            dictionary->Put("BS", m_borderStyle->SaveDictionary());
+        if (borderStyle_)
+            dictionary->Put("BS", borderStyle_->SaveDictionary());
         WriteObject(dictionary);
         // The stored dictionary now names the written action objects.
-        m_actionChanged = false;
-        m_destChanged = false;
-        m_highlightChanged = false;
-        m_modified = false;
+        actionChanged_ = false;
+        destChanged_ = false;
+        highlightChanged_ = false;
+        modified_ = false;
     }
-    if (!m_reference)
+    if (!reference_)
         return nullptr;
     if (collector)
-        collector->Add(*m_reference);
-    return std::unique_ptr<PDFObject>(m_reference->Clone());
+        collector->Add(*reference_);
+    return std::unique_ptr<PDFObject>(reference_->Clone());
 }
 
 void LinkAnnotation::SetAction(std::shared_ptr<PDFActionTree> action, bool rebuild)
 {
-    m_actionTree = std::move(action);
-    m_actionChanged = true;
+    actionTree_ = std::move(action);
+    actionChanged_ = true;
     // A link runs an action or goes to a destination, never both: a reader
     // takes /A and ignores /Dest.
-    if (m_actionTree && m_actionTree->GetTree().GetRoot().firstChild && m_destination) {
-        m_destination.reset();
-        m_destChanged = true;
+    if (actionTree_ && actionTree_->GetTree().GetRoot().firstChild && destination_) {
+        destination_.reset();
+        destChanged_ = true;
     }
     StampModificationDate();
-    m_modified = true;
+    modified_ = true;
     if (rebuild)
         RebuildAppearance();
 }
 
 void LinkAnnotation::SetDest(std::shared_ptr<CPDF_Destination> destination)
 {
-    m_destination = std::move(destination);
-    m_destChanged = true;
-    if (m_destination && m_actionTree) {
-        m_actionTree.reset();
-        m_actionChanged = true;
+    destination_ = std::move(destination);
+    destChanged_ = true;
+    if (destination_ && actionTree_) {
+        actionTree_.reset();
+        actionChanged_ = true;
     }
     StampModificationDate();
-    m_modified = true;
+    modified_ = true;
     RebuildAppearance();
 }
 
 void LinkAnnotation::SetBorderStyle(std::shared_ptr<BorderStyle> borderStyle, bool rebuild)
 {
-    m_borderStyle = std::move(borderStyle);
+    borderStyle_ = std::move(borderStyle);
     StampModificationDate();
-    m_modified = true;
+    modified_ = true;
     if (rebuild)
         RebuildAppearance();
 }
 
 void LinkAnnotation::SetQuadPoints(std::vector<Math::Tetragon> quadPoints)
 {
-    m_quadPoints = std::move(quadPoints);
+    quadPoints_ = std::move(quadPoints);
     StampModificationDate();
-    m_modified = true;
+    modified_ = true;
     RebuildAppearance();
 }
 
 void LinkAnnotation::SetHighlightMode(int32_t mode)
 {
-    m_highlightMode = mode;
-    m_highlightChanged = true;
-    m_modified = true;
+    highlightMode_ = mode;
+    highlightChanged_ = true;
+    modified_ = true;
 }
 
 void LinkAnnotation::RebuildAppearance()
 {
-    std::shared_ptr<RasterImage> appearance = GenerateAppearance(m_appearance.GetNormal(m_appearanceState));
+    std::shared_ptr<RasterImage> appearance = GenerateAppearance(appearance_.GetNormal(appearanceState_));
     SetCurrentAppearance(appearance);
-    m_appearance.SetNormal(m_appearanceState, appearance);
+    appearance_.SetNormal(appearanceState_, appearance);
 }
 
 std::shared_ptr<RasterImage> LinkAnnotation::GenerateAppearance(const std::shared_ptr<RasterImage>& current)
@@ -328,12 +328,12 @@ std::shared_ptr<RasterImage> LinkAnnotation::GenerateAppearance(const std::share
     } else {
         form = std::make_shared<XObjectForm>();
         form->SetContent(std::make_shared<PageElementSequence>());
-        if (m_document)
-            form->SetResources(std::make_shared<PageRepository>(*m_document));
+        if (document_)
+            form->SetResources(std::make_shared<PageRepository>(*document_));
         form->SetTransparencyGroup(true, false, nullptr);
     }
-    const float W = std::fabs(m_rect.x2 - m_rect.x1);
-    const float H = std::fabs(m_rect.y2 - m_rect.y1);
+    const float W = std::fabs(rect_.x2 - rect_.x1);
+    const float H = std::fabs(rect_.y2 - rect_.y1);
     form->SetFormBBox(Math::Rectangle(0, 0, W, H));
     form->SetMatrix(Math::Matrix());
     DrawBorder(*form);
@@ -342,8 +342,8 @@ std::shared_ptr<RasterImage> LinkAnnotation::GenerateAppearance(const std::share
 
 void LinkAnnotation::DrawBorder(XObjectForm& form) const
 {
-    const float W = std::fabs(m_rect.x2 - m_rect.x1);
-    const float H = std::fabs(m_rect.y2 - m_rect.y1);
+    const float W = std::fabs(rect_.x2 - rect_.x1);
+    const float H = std::fabs(rect_.y2 - rect_.y1);
     float w = GetBorderWidth();
     // A border of no width, in a box without area, or of sizes that are
     // not numbers draws nothing.
@@ -352,7 +352,7 @@ void LinkAnnotation::DrawBorder(XObjectForm& form) const
     PageElementSequence& content = *form.GetContent();
     auto frame = std::make_shared<VectorImage>(CElement_Graphics_State());
     frame->paintOperator = VectorImage::Stroke;
-    frame->ChangeGraphicsState().strokeColor = m_color;
+    frame->ChangeGraphicsState().strokeColor = color_;
     if (2 * w > H)
         w = H / 2;
     if (2 * w > W)
@@ -360,17 +360,17 @@ void LinkAnnotation::DrawBorder(XObjectForm& form) const
     frame->ChangeGraphicsState().lineWidth = w;
     content.Add(frame);
 
-    switch (m_borderStyle ? m_borderStyle->style : BorderStyle::Solid) {
+    switch (borderStyle_ ? borderStyle_->style : BorderStyle::Solid) {
     case BorderStyle::Dashed:
-        if (IsDrawableLinkDash(m_borderStyle->dash))
-            frame->ChangeGraphicsState().dashArray = m_borderStyle->dash;
+        if (IsDrawableLinkDash(borderStyle_->dash))
+            frame->ChangeGraphicsState().dashArray = borderStyle_->dash;
         break;
     case BorderStyle::Beveled:
-        DrawBevel(content, w, m_rect, frame->GetFullGraphicsState(), Color::MakeGray(kLinkBevelLight),
+        DrawBevel(content, w, rect_, frame->GetFullGraphicsState(), Color::MakeGray(kLinkBevelLight),
             Color::MakeGray(kLinkBevelDark));
         break;
     case BorderStyle::Inset:
-        DrawBevel(content, w, m_rect, frame->GetFullGraphicsState(), Color::MakeGray(kLinkBevelDark),
+        DrawBevel(content, w, rect_, frame->GetFullGraphicsState(), Color::MakeGray(kLinkBevelDark),
             Color::MakeGray(kLinkBevelLight));
         break;
     case BorderStyle::Underline: {

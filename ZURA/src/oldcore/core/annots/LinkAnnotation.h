@@ -67,23 +67,23 @@ public:
     // The border style's width, else the /Border width.
     float GetBorderWidth() const override;
 
-    std::shared_ptr<PDFActionTree> GetActionTree() const { return m_actionTree; }
+    std::shared_ptr<PDFActionTree> GetActionTree() const { return actionTree_; }
     // Stores the action (a non-empty one replaces the destination), stamps
     // M, marks modified; rebuilds the appearance when asked.
     void SetAction(std::shared_ptr<PDFActionTree> action, bool rebuild);
-    std::shared_ptr<CPDF_Destination> GetDest() const { return m_destination; }
+    std::shared_ptr<CPDF_Destination> GetDest() const { return destination_; }
     // Stores the destination (a set one replaces the action), stamps M,
     // marks modified, rebuilds the appearance.
     void SetDest(std::shared_ptr<CPDF_Destination> destination);
-    std::shared_ptr<BorderStyle> GetBorderStyle() const { return m_borderStyle; }
+    std::shared_ptr<BorderStyle> GetBorderStyle() const { return borderStyle_; }
     void SetBorderStyle(std::shared_ptr<BorderStyle> borderStyle, bool rebuild);
-    const std::vector<Math::Tetragon>& GetQuadPoints() const { return m_quadPoints; }
+    const std::vector<Math::Tetragon>& GetQuadPoints() const { return quadPoints_; }
     // Replaces the whole list, stamps M, marks modified, rebuilds.
     void SetQuadPoints(std::vector<Math::Tetragon> quadPoints);
-    int32_t GetHighlightMode() const { return m_highlightMode; }
+    int32_t GetHighlightMode() const { return highlightMode_; }
     // Marks modified; the next save writes /H.
     void SetHighlightMode(int32_t mode);
-    std::shared_ptr<CPDF_Dictionary> GetPADictionary() const { return m_paDictionary; }
+    std::shared_ptr<CPDF_Dictionary> GetPADictionary() const { return paDictionary_; }
 
     // Generates the normal appearance of the current state anew and makes it
     // the current appearance. Neither marks modified nor stamps M.
@@ -99,18 +99,18 @@ protected:
 private:
     void DrawBorder(XObjectForm& form) const;
 
-    CPDF_Root* m_catalog;
-    std::shared_ptr<PDFActionTree> m_actionTree;
-    std::shared_ptr<CPDF_Destination> m_destination;
-    std::shared_ptr<CPDF_Dictionary> m_paDictionary;
-    std::vector<Math::Tetragon> m_quadPoints;
-    std::shared_ptr<BorderStyle> m_borderStyle;
-    int32_t m_highlightMode = kHighlightNone;
+    CPDF_Root* catalog_;
+    std::shared_ptr<PDFActionTree> actionTree_;
+    std::shared_ptr<CPDF_Destination> destination_;
+    std::shared_ptr<CPDF_Dictionary> paDictionary_;
+    std::vector<Math::Tetragon> quadPoints_;
+    std::shared_ptr<BorderStyle> borderStyle_;
+    int32_t highlightMode_ = kHighlightNone;
     // Whether /A and /Dest were changed since they were read or written;
     // unchanged ones are left as the stored dictionary holds them.
-    bool m_actionChanged = false;
-    bool m_destChanged = false;
-    bool m_highlightChanged = false;
+    bool actionChanged_ = false;
+    bool destChanged_ = false;
+    bool highlightChanged_ = false;
 };
 
 } // namespace Core

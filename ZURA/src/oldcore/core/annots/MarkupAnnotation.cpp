@@ -95,7 +95,7 @@ ReplyTreeWalk WalkReplyTree(MarkupAnnotation* root, const MarkupAnnotation* soug
 } // namespace
 
 MarkupAnnotation::MarkupAnnotation(Repository* document, int32_t subtype)
-    : Annotation(document, subtype), m_creationDate(NewMarkupDateOfNow())
+    : Annotation(document, subtype), creationDate_(NewMarkupDateOfNow())
 {
 }
 
@@ -110,66 +110,66 @@ bool MarkupAnnotation::LoadDictionary(PDFObjectDictionary* dictionary, const PDF
     // A popup that cannot be read is replaced by a new one over the
     // annotation. One naming the annotation itself would be written over
     // the annotation's own object, so it counts as unreadable.
-    m_popup.reset();
+    popup_.reset();
     PDFObject* popupEntry = dictionary->Get("Popup");
     auto* popupReference = PDFObjectCast<PDFObjectReference>(popupEntry);
-    const bool namesItself = popupReference && m_reference && SameAnnotationObject(*popupReference, *m_reference);
+    const bool namesItself = popupReference && reference_ && SameAnnotationObject(*popupReference, *reference_);
     if (!namesItself) {
         if (auto* popupDictionary = PDFObjectCast<PDFObjectDictionary>(ResolveObject(popupEntry, file))) {
-            auto popup = std::make_shared<PopupAnnotation>(m_document);
+            auto popup = std::make_shared<PopupAnnotation>(document_);
             if (popup->LoadDictionary(popupDictionary, popupReference))
-                m_popup = std::move(popup);
+                popup_ = std::move(popup);
         }
     }
-    if (!m_popup)
-        m_popup = std::make_shared<PopupAnnotation>(m_document, m_rect);
+    if (!popup_)
+        popup_ = std::make_shared<PopupAnnotation>(document_, rect_);
 
     if (PDFObject* creation = dictionary->Get("CreationDate")) {
         if (const PDFObjectString* text = AsString(ResolveObject(creation, file)))
-            m_creationDate = std::make_shared<PDFDate>(text->GetBytes());
+            creationDate_ = std::make_shared<PDFDate>(text->GetBytes());
     } else {
-        m_creationDate = NewMarkupDateOfNow();
+        creationDate_ = NewMarkupDateOfNow();
     }
 
     if (auto* irt = PDFObjectCast<PDFObjectReference>(dictionary->Get("IRT")))
-        m_inReplyTo.reset(irt->Clone());
+        inReplyTo_.reset(irt->Clone());
 
-    ReadMarkupText(dictionary->Get("Subj"), file, m_subject);
-    ReadMarkupText(dictionary->Get("T"), file, m_title);
+    ReadMarkupText(dictionary->Get("Subj"), file, subject_);
+    ReadMarkupText(dictionary->Get("T"), file, title_);
     // A rich-text stream is not read.
-    ReadMarkupText(dictionary->Get("RC"), file, m_richContents);
+    ReadMarkupText(dictionary->Get("RC"), file, richContents_);
 
     if (PDFObject* opacity = GetNumberObject(dictionary->Get("CA"), file))
-        m_opacity = GetNumberValue(opacity);
+        opacity_ = GetNumberValue(opacity);
 
     if (PDFObjectName* replyType = GetNameObject(dictionary->Get("RT"), file))
-        m_replyType = AnsiToWString(replyType->GetValue());
+        replyType_ = AnsiToWString(replyType->GetValue());
     return true;
 }
 
 std::unique_ptr<PDFObjectDictionary> MarkupAnnotation::SaveMarkupDictionary(const PDFObjectReference* inReplyTo)
 {
-    if (!m_popup) {
+    if (!popup_) {
         CORE_THROW(CAnnotations_Exception, ECE_MissingPopup, "Missing markup annotation Popup");
     }
     std::unique_ptr<PDFObjectDictionary> dictionary = SaveDictionary();
-    if (m_creationDate)
-        dictionary->Put("CreationDate", std::make_unique<PDFObjectLiteral>(m_creationDate->ToString()));
+    if (creationDate_)
+        dictionary->Put("CreationDate", std::make_unique<PDFObjectLiteral>(creationDate_->ToString()));
     else
         delete dictionary->Remove("CreationDate");
-    PutMarkupText(*dictionary, "T", m_title);
-    PutMarkupText(*dictionary, "RC", m_richContents);
-    dictionary->Put("CA", std::make_unique<PDFObjectReal>(m_opacity));
-    PutMarkupText(*dictionary, "Subj", m_subject);
-    if (!m_replyType.empty())
-        dictionary->Put("RT", std::make_unique<PDFObjectName>(WStringToAnsi(m_replyType)));
+    PutMarkupText(*dictionary, "T", title_);
+    PutMarkupText(*dictionary, "RC", richContents_);
+    dictionary->Put("CA", std::make_unique<PDFObjectReal>(opacity_));
+    PutMarkupText(*dictionary, "Subj", subject_);
+    if (!replyType_.empty())
+        dictionary->Put("RT", std::make_unique<PDFObjectName>(WStringToAnsi(replyType_)));
     else
         delete dictionary->Remove("RT");
     // The reply keeps its link to the annotation it answers.
     if (inReplyTo)
         dictionary->Set("IRT", *inReplyTo);
-    else if (m_inReplyTo)
-        dictionary->Set("IRT", *m_inReplyTo);
+    else if (inReplyTo_)
+        dictionary->Set("IRT", *inReplyTo_);
     else
         delete dictionary->Remove("IRT");
     return dictionary;
@@ -178,24 +178,24 @@ std::unique_ptr<PDFObjectDictionary> MarkupAnnotation::SaveMarkupDictionary(cons
 void MarkupAnnotation::SaveWithPopup(PDFObjectArray* collector, const PDFObjectReference* inReplyTo,
     const std::function<void(PDFObjectDictionary&)>& addEntries)
 {
-    const bool popupUnwritten = m_popup && !m_popup->GetReference();
-    if (!m_reference || m_modified || popupUnwritten) {
+    const bool popupUnwritten = popup_ && !popup_->GetReference();
+    if (!reference_ || modified_ || popupUnwritten) {
         std::shared_ptr<PDFObjectDictionary> dictionary(SaveMarkupDictionary(inReplyTo).release());
         addEntries(*dictionary);
-        if (!m_popup)
+        if (!popup_)
             delete dictionary->Remove("Popup");
         // Written first, so that the popup has a parent to name.
         WriteObject(dictionary);
-        if (m_popup) {
-            dictionary->Put("Popup", m_popup->Save(collector, m_reference.get()));
+        if (popup_) {
+            dictionary->Put("Popup", popup_->Save(collector, reference_.get()));
             WriteObject(dictionary);
         }
-    } else if (m_popup) {
-        m_popup->Save(collector, m_reference.get());
+    } else if (popup_) {
+        popup_->Save(collector, reference_.get());
     }
-    if (collector && m_reference)
-        collector->Add(*m_reference);
-    m_modified = false;
+    if (collector && reference_)
+        collector->Add(*reference_);
+    modified_ = false;
 }
 
 const MarkupAnnotation* MarkupAnnotation::Top() const
@@ -203,7 +203,7 @@ const MarkupAnnotation* MarkupAnnotation::Top() const
     const MarkupAnnotation* current = this;
     std::vector<const MarkupAnnotation*> visited{this};
     for (int depth = 0; depth < kMarkupThreadDepth; ++depth) {
-        const MarkupAnnotation* next = current->m_primary.get();
+        const MarkupAnnotation* next = current->primary_.get();
         if (!next || next->IsDeleted())
             break;
         if (std::find(visited.begin(), visited.end(), next) != visited.end())
@@ -221,32 +221,32 @@ MarkupAnnotation* MarkupAnnotation::Top()
 
 std::shared_ptr<PopupAnnotation> MarkupAnnotation::GetPopup() const
 {
-    return Top()->m_popup;
+    return Top()->popup_;
 }
 
 std::shared_ptr<PDFDate> MarkupAnnotation::GetCreationDate() const
 {
-    return Top()->m_creationDate;
+    return Top()->creationDate_;
 }
 
 std::shared_ptr<PDFDate> MarkupAnnotation::GetModificationDate() const
 {
-    return Top()->m_modificationDate;
+    return Top()->modificationDate_;
 }
 
 std::shared_ptr<Color> MarkupAnnotation::GetColor() const
 {
-    return Top()->m_color;
+    return Top()->color_;
 }
 
 std::u16string MarkupAnnotation::GetTitle() const
 {
-    return Top()->m_title;
+    return Top()->title_;
 }
 
 std::u16string MarkupAnnotation::GetSubject() const
 {
-    return Top()->m_subject;
+    return Top()->subject_;
 }
 
 void MarkupAnnotation::SetModificationDate(const PDFDate& date)
@@ -262,27 +262,27 @@ void MarkupAnnotation::SetColor(uint32_t rgb)
 void MarkupAnnotation::ApplyColor(uint32_t rgb)
 {
     Annotation::SetColor(rgb);
-    if (m_popup)
-        m_popup->SetColor(rgb);
+    if (popup_)
+        popup_->SetColor(rgb);
 }
 
 void MarkupAnnotation::SetRichContents(const std::u16string& text)
 {
-    m_richContents = text;
-    m_modified = true;
+    richContents_ = text;
+    modified_ = true;
 }
 
 void MarkupAnnotation::SetOpacity(float opacity)
 {
-    m_opacity = opacity;
-    m_modified = true;
+    opacity_ = opacity;
+    modified_ = true;
 }
 
 void MarkupAnnotation::SetCreationDate(const PDFDate& date)
 {
     MarkupAnnotation* top = Top();
-    top->m_creationDate = std::make_shared<PDFDate>(date);
-    top->m_modified = true;
+    top->creationDate_ = std::make_shared<PDFDate>(date);
+    top->modified_ = true;
 }
 
 void MarkupAnnotation::SetContents(const std::u16string& contents)
@@ -290,29 +290,29 @@ void MarkupAnnotation::SetContents(const std::u16string& contents)
     MarkupAnnotation* top = Top();
     top->StoreContents(contents);
     top->StampModificationDate();
-    top->m_modified = true;
+    top->modified_ = true;
 }
 
 void MarkupAnnotation::SetSubject(const std::u16string& subject)
 {
     MarkupAnnotation* top = Top();
-    top->m_subject = subject;
+    top->subject_ = subject;
     top->StampModificationDate();
-    top->m_modified = true;
+    top->modified_ = true;
 }
 
 void MarkupAnnotation::SetTitle(const std::u16string& title)
 {
     MarkupAnnotation* top = Top();
-    top->m_title = title;
+    top->title_ = title;
     top->StampModificationDate();
-    top->m_modified = true;
+    top->modified_ = true;
 }
 
 bool MarkupAnnotation::SetPrimary(std::shared_ptr<MarkupAnnotation> primary)
 {
     if (!primary) {
-        m_primary.reset();
+        primary_.reset();
         return true;
     }
     // The chain above the new primary must end, within the bound, without
@@ -321,35 +321,35 @@ bool MarkupAnnotation::SetPrimary(std::shared_ptr<MarkupAnnotation> primary)
     for (int depth = 0; current; ++depth) {
         if (current == this || depth >= kMarkupThreadDepth)
             return false;
-        current = current->m_primary.get();
+        current = current->primary_.get();
     }
-    m_inReplyToTarget = primary;
-    m_primary = std::move(primary);
+    inReplyToTarget_ = primary;
+    primary_ = std::move(primary);
     return true;
 }
 
 void MarkupAnnotation::SetInReplyTo(const std::shared_ptr<MarkupAnnotation>& target)
 {
-    m_inReplyToTarget = target;
+    inReplyToTarget_ = target;
     if (!target) {
-        m_inReplyTo.reset();
+        inReplyTo_.reset();
         return;
     }
     target->ReserveReference();
-    m_inReplyTo.reset(target->GetReference()->Clone());
+    inReplyTo_.reset(target->GetReference()->Clone());
 }
 
 void MarkupAnnotation::SetReplyType(const std::u16string& replyType)
 {
-    m_replyType = replyType;
-    m_modified = true;
+    replyType_ = replyType;
+    modified_ = true;
 }
 
 bool MarkupAnnotation::AttachReply(const std::shared_ptr<MarkupAnnotation>& reply)
 {
-    if (!reply || reply.get() == this || !reply->m_inReplyTo)
+    if (!reply || reply.get() == this || !reply->inReplyTo_)
         return false;
-    const ReplyTreeWalk here = WalkReplyTree(this, reply.get(), reply->m_inReplyTo.get());
+    const ReplyTreeWalk here = WalkReplyTree(this, reply.get(), reply->inReplyTo_.get());
     if (here.containsSought || !here.match)
         return false;
     // Taking a reply that holds this annotation below it would close a
@@ -357,7 +357,7 @@ bool MarkupAnnotation::AttachReply(const std::shared_ptr<MarkupAnnotation>& repl
     const ReplyTreeWalk below = WalkReplyTree(reply.get(), this, nullptr);
     if (below.containsSought || here.matchDepth + 1 + below.height > kMarkupThreadDepth)
         return false;
-    here.match->m_replies.push_back(reply);
+    here.match->replies_.push_back(reply);
     return true;
 }
 
@@ -377,7 +377,7 @@ bool MarkupAnnotation::IsModifiedTree() const
             return true;
         if (depth >= kMarkupThreadDepth)
             continue;
-        for (auto it = node->m_replies.rbegin(); it != node->m_replies.rend(); ++it) {
+        for (auto it = node->replies_.rbegin(); it != node->replies_.rend(); ++it) {
             if (*it)
                 pending.emplace_back(it->get(), depth + 1);
         }
@@ -389,24 +389,24 @@ void MarkupAnnotation::InitNew()
 {
     // Beside the annotation: 50 to 230 units right of its right edge, 50
     // to 170 units below its lower edge.
-    const Math::Rectangle rect(m_rect.x2 + 50, m_rect.y1 - 170, m_rect.x2 + 230, m_rect.y1 - 50);
-    m_popup = std::make_shared<PopupAnnotation>(m_document, rect);
+    const Math::Rectangle rect(rect_.x2 + 50, rect_.y1 - 170, rect_.x2 + 230, rect_.y1 - 50);
+    popup_ = std::make_shared<PopupAnnotation>(document_, rect);
 }
 
 void MarkupAnnotation::MarkModifiedIfHasAppearance()
 {
-    std::shared_ptr<RasterImage> normal = m_appearance.GetNormal();
+    std::shared_ptr<RasterImage> normal = appearance_.GetNormal();
     if (normal && normal->GetXObject())
-        m_modified = true;
+        modified_ = true;
 }
 
 PopupAnnotation::PopupAnnotation(Repository* document) : Annotation(document, kAnnotPopup) {}
 
 PopupAnnotation::PopupAnnotation(Repository* document, const Math::Rectangle& rect) : Annotation(document, kAnnotPopup)
 {
-    m_rect = Math::Rectangle(std::min(rect.x1, rect.x2), std::min(rect.y1, rect.y2), std::max(rect.x1, rect.x2),
+    rect_ = Math::Rectangle(std::min(rect.x1, rect.x2), std::min(rect.y1, rect.y2), std::max(rect.x1, rect.x2),
         std::max(rect.y1, rect.y2));
-    m_modified = true;
+    modified_ = true;
 }
 
 PopupAnnotation::~PopupAnnotation() = default;
@@ -416,7 +416,7 @@ bool PopupAnnotation::LoadDictionary(PDFObjectDictionary* dictionary, const PDFO
     if (!Annotation::LoadDictionary(dictionary, reference))
         return false;
     if (PDFObjectBool* open = GetBooleanObject(dictionary->Get("Open"), File()))
-        m_open = open->GetValue();
+        open_ = open->GetValue();
     return true;
 }
 
@@ -427,24 +427,24 @@ std::unique_ptr<PDFObject> PopupAnnotation::Save(PDFObjectArray* collector, cons
     const PDFObjectDictionary* stored = GetStoredDictionary();
     const auto* storedParent = stored ? PDFObjectCast<PDFObjectReference>(stored->Get("Parent")) : nullptr;
     const bool parentChanged = parent && (!storedParent || !SameAnnotationObject(*storedParent, *parent));
-    if (!m_reference || m_modified || parentChanged) {
+    if (!reference_ || modified_ || parentChanged) {
         std::shared_ptr<PDFObjectDictionary> dictionary(SaveDictionary().release());
         dictionary->Put("Subtype", std::make_unique<PDFObjectName>("Popup"));
-        dictionary->Put("Open", std::make_unique<PDFObjectBool>(m_open));
+        dictionary->Put("Open", std::make_unique<PDFObjectBool>(open_));
         if (parent)
             dictionary->Set("Parent", *parent);
         WriteObject(dictionary);
     }
-    m_modified = false;
+    modified_ = false;
     if (collector)
-        collector->Add(*m_reference);
-    return std::unique_ptr<PDFObject>(m_reference->Clone());
+        collector->Add(*reference_);
+    return std::unique_ptr<PDFObject>(reference_->Clone());
 }
 
 void PopupAnnotation::SetOpen(bool open)
 {
-    m_open = open;
-    m_modified = true;
+    open_ = open;
+    modified_ = true;
 }
 
 } // namespace Core

@@ -47,22 +47,22 @@ public:
     std::u16string GetSubject() const;
 
     // This annotation's own values.
-    std::u16string GetReplyType() const { return m_replyType; }
-    std::shared_ptr<MarkupAnnotation> GetPrimary() const { return m_primary; }
-    std::shared_ptr<PDFObjectReference> GetInReplyTo() const { return m_inReplyTo; }
+    std::u16string GetReplyType() const { return replyType_; }
+    std::shared_ptr<MarkupAnnotation> GetPrimary() const { return primary_; }
+    std::shared_ptr<PDFObjectReference> GetInReplyTo() const { return inReplyTo_; }
     // The annotation IRT names, when the model holds it: linked when the
     // page's replies are threaded and by SetInReplyTo; null otherwise.
-    std::shared_ptr<MarkupAnnotation> GetInReplyToTarget() const { return m_inReplyToTarget.lock(); }
+    std::shared_ptr<MarkupAnnotation> GetInReplyToTarget() const { return inReplyToTarget_.lock(); }
     // IRT names the target from now on (a target not written yet gets its
     // number reserved); null clears IRT. Neither M nor the modified mark
     // changes.
     void SetInReplyTo(const std::shared_ptr<MarkupAnnotation>& target);
     // RT as written ("R" or "Group"; empty removes it); sets the modified mark.
     void SetReplyType(const std::u16string& replyType);
-    const std::vector<std::shared_ptr<MarkupAnnotation>>& GetReplies() const { return m_replies; }
-    const std::u16string& GetRichContents() const { return m_richContents; }
+    const std::vector<std::shared_ptr<MarkupAnnotation>>& GetReplies() const { return replies_; }
+    const std::u16string& GetRichContents() const { return richContents_; }
     void SetRichContents(const std::u16string& text);
-    float GetOpacity() const { return m_opacity; }
+    float GetOpacity() const { return opacity_; }
     void SetOpacity(float opacity);
 
     // Change the top of the group.
@@ -86,8 +86,8 @@ public:
     void MarkModifiedIfHasAppearance();
 
 protected:
-    void SetPopup(std::shared_ptr<PopupAnnotation> popup) { m_popup = std::move(popup); }
-    std::shared_ptr<PopupAnnotation> OwnPopup() const { return m_popup; }
+    void SetPopup(std::shared_ptr<PopupAnnotation> popup) { popup_ = std::move(popup); }
+    std::shared_ptr<PopupAnnotation> OwnPopup() const { return popup_; }
     // The subclasses' Save. When the annotation is new or modified, or its
     // popup is not written yet (so that /Popup can name it), writes the
     // markup dictionary with the entries addEntries puts in, then the popup
@@ -105,19 +105,19 @@ private:
     // The own colour and the popup's, without following the primary.
     void ApplyColor(uint32_t rgb);
 
-    std::shared_ptr<PDFDate> m_creationDate;
-    std::shared_ptr<PDFObjectReference> m_inReplyTo;
+    std::shared_ptr<PDFDate> creationDate_;
+    std::shared_ptr<PDFObjectReference> inReplyTo_;
     // Weak: a target that holds this annotation as its reply would
     // otherwise keep itself alive.
-    std::weak_ptr<MarkupAnnotation> m_inReplyToTarget;
-    std::u16string m_subject;
-    std::u16string m_title;
-    std::u16string m_richContents;
-    float m_opacity = 1.0f;
-    std::u16string m_replyType;
-    std::shared_ptr<PopupAnnotation> m_popup;
-    std::vector<std::shared_ptr<MarkupAnnotation>> m_replies;
-    std::shared_ptr<MarkupAnnotation> m_primary;
+    std::weak_ptr<MarkupAnnotation> inReplyToTarget_;
+    std::u16string subject_;
+    std::u16string title_;
+    std::u16string richContents_;
+    float opacity_ = 1.0f;
+    std::u16string replyType_;
+    std::shared_ptr<PopupAnnotation> popup_;
+    std::vector<std::shared_ptr<MarkupAnnotation>> replies_;
+    std::shared_ptr<MarkupAnnotation> primary_;
 };
 
 class PopupAnnotation : public Annotation {
@@ -133,11 +133,11 @@ public:
     // reference to the collector; returns a clone of its reference.
     std::unique_ptr<PDFObject> Save(PDFObjectArray* collector, const PDFObjectReference* parent) override;
 
-    bool IsOpen() const { return m_open; }
+    bool IsOpen() const { return open_; }
     void SetOpen(bool open);
 
 private:
-    bool m_open = false;
+    bool open_ = false;
 };
 
 } // namespace Core

@@ -59,7 +59,7 @@ constexpr size_t kBlockArrowMinVertices = 6;
 PolyLineAnnotation::PolyLineAnnotation(Repository* document) : MarkupAnnotation(document, kAnnotPolyLine) {}
 
 PolyLineAnnotation::PolyLineAnnotation(Repository* document, std::vector<Math::Point> vertices)
-    : MarkupAnnotation(document, kAnnotPolyLine), m_vertices(std::move(vertices))
+    : MarkupAnnotation(document, kAnnotPolyLine), vertices_(std::move(vertices))
 {
 }
 
@@ -83,26 +83,26 @@ std::shared_ptr<PolyLineAnnotation> PolyLineAnnotation::CreateNew(Repository* do
 {
     const size_t count = vertices.size();
     auto shape = std::make_shared<PolyLineAnnotation>(document, std::move(vertices));
-    shape->m_color = MakeDefaultShapeColor();
-    shape->m_borderEffect = std::make_shared<BorderEffect>();
-    shape->m_borderStyle = std::make_shared<BorderStyle>();
+    shape->color_ = MakeDefaultShapeColor();
+    shape->borderEffect_ = std::make_shared<BorderEffect>();
+    shape->borderStyle_ = std::make_shared<BorderStyle>();
     shape->SetSubject(ShapeSubject(count));
     return shape;
 }
 
 bool PolyLineAnnotation::IsClosed() const
 {
-    return m_polygon
-        || (!m_vertices.empty() && m_vertices.front().x == m_vertices.back().x
-            && m_vertices.front().y == m_vertices.back().y);
+    return polygon_
+        || (!vertices_.empty() && vertices_.front().x == vertices_.back().x
+            && vertices_.front().y == vertices_.back().y);
 }
 
 Math::Rectangle PolyLineAnnotation::GetVertexBounds() const
 {
-    if (m_vertices.empty())
+    if (vertices_.empty())
         return Math::Rectangle(0, 0, 0, 0);
-    Math::Rectangle bounds(m_vertices[0].x, m_vertices[0].y, m_vertices[0].x, m_vertices[0].y);
-    for (const Math::Point& vertex : m_vertices) {
+    Math::Rectangle bounds(vertices_[0].x, vertices_[0].y, vertices_[0].x, vertices_[0].y);
+    for (const Math::Point& vertex : vertices_) {
         bounds.x1 = std::min(bounds.x1, vertex.x);
         bounds.y1 = std::min(bounds.y1, vertex.y);
         bounds.x2 = std::max(bounds.x2, vertex.x);
@@ -113,19 +113,19 @@ Math::Rectangle PolyLineAnnotation::GetVertexBounds() const
 
 void PolyLineAnnotation::SetVertices(std::vector<Math::Point> vertices)
 {
-    m_vertices = std::move(vertices);
-    m_modified = true;
+    vertices_ = std::move(vertices);
+    modified_ = true;
 }
 
 Math::Matrix PolyLineAnnotation::GetUnrotatedShapeMatrix() const
 {
-    const Math::Point centre = m_shapeMatrix.Transform(Math::Point(0.5f, 0.5f));
-    return m_shapeMatrix * PolyLineRotationAbout(-PolyLineRotationOf(m_shapeMatrix), centre);
+    const Math::Point centre = shapeMatrix_.Transform(Math::Point(0.5f, 0.5f));
+    return shapeMatrix_ * PolyLineRotationAbout(-PolyLineRotationOf(shapeMatrix_), centre);
 }
 
 void PolyLineAnnotation::BorderStyleFromBorder()
 {
-    m_borderStyle = MakeBorderStyleFromBorder(m_borderStyle ? nullptr : m_border.get());
+    borderStyle_ = MakeBorderStyleFromBorder(borderStyle_ ? nullptr : border_.get());
 }
 
 bool PolyLineAnnotation::LoadDictionary(PDFObjectDictionary* dictionary, const PDFObjectReference* reference)
@@ -133,66 +133,66 @@ bool PolyLineAnnotation::LoadDictionary(PDFObjectDictionary* dictionary, const P
     if (!MarkupAnnotation::LoadDictionary(dictionary, reference))
         return false;
     IPDFFile* file = File();
-    m_shapeMatrix = ShapeMatrixOfRect(m_rect);
+    shapeMatrix_ = ShapeMatrixOfRect(rect_);
 
     // A drawing read from the file may be turned; the shape turns with it
     // about the centre of the rectangle.
-    if (const std::shared_ptr<RasterImage>& appearance = m_currentAppearance) {
+    if (const std::shared_ptr<RasterImage>& appearance = currentAppearance_) {
         if (auto form = std::dynamic_pointer_cast<XObjectForm>(appearance->GetXObject())) {
             const float rotation = form->GetMatrix().Decompose().rotation;
-            const Math::Point centre((m_rect.x1 + m_rect.x2) / 2, (m_rect.y1 + m_rect.y2) / 2);
-            const Math::Matrix turned = ShapeMatrixOfRect(m_rect) * PolyLineRotationAbout(rotation, centre);
+            const Math::Point centre((rect_.x1 + rect_.x2) / 2, (rect_.y1 + rect_.y2) / 2);
+            const Math::Matrix turned = ShapeMatrixOfRect(rect_) * PolyLineRotationAbout(rotation, centre);
             if (PolyLineMatrixIsFinite(turned))
-                m_shapeMatrix = turned;
+                shapeMatrix_ = turned;
         }
     }
 
-    m_polygon = false;
+    polygon_ = false;
     if (PDFObjectName* subtype = GetNameObject(dictionary->Get("Subtype"), file))
-        m_polygon = subtype->GetValue() == "Polygon";
+        polygon_ = subtype->GetValue() == "Polygon";
 
     // Pairs of numbers as given in the dictionary, integers or reals; a pair
     // holding anything else is skipped, an odd last element ignored.
     if (auto* points = PDFObjectCast<PDFObjectArray>(dictionary->Get("Vertices"))) {
-        m_vertices.clear();
+        vertices_.clear();
         for (size_t i = 0; i + 1 < points->GetCount(); i += 2) {
             PDFObject* x = points->Get(i);
             PDFObject* y = points->Get(i + 1);
             if (x && y && x->IsNumber() && y->IsNumber())
-                m_vertices.emplace_back(GetNumberValue(x), GetNumberValue(y));
+                vertices_.emplace_back(GetNumberValue(x), GetNumberValue(y));
         }
     }
 
-    m_borderStyle = ReadShapeBorderStyle(*dictionary, file, m_border.get(), m_borderStyle);
+    borderStyle_ = ReadShapeBorderStyle(*dictionary, file, border_.get(), borderStyle_);
 
     if (PDFObject* entry = dictionary->Get("IC")) {
         if (PDFObjectArray* interior = GetArrayObject(entry, file))
-            m_interiorColor = Color::FromArray(interior, m_document);
+            interiorColor_ = Color::FromArray(interior, document_);
     }
 
     if (PDFObjectDictionary* effect = GetDictionaryObject(dictionary->Get("BE"), file)) {
-        m_borderEffect = std::make_shared<BorderEffect>();
-        if (!m_borderEffect->LoadDictionary(*effect, file))
-            m_borderEffect.reset();
+        borderEffect_ = std::make_shared<BorderEffect>();
+        if (!borderEffect_->LoadDictionary(*effect, file))
+            borderEffect_.reset();
     }
     // What was read is what the file holds: nothing to write back yet.
-    m_modified = false;
+    modified_ = false;
     return true;
 }
 
 std::unique_ptr<PDFObject> PolyLineAnnotation::Save(PDFObjectArray* collector, const PDFObjectReference* parent)
 {
     SaveWithPopup(collector, parent, [this](PDFObjectDictionary& dictionary) {
-        dictionary.Put("Subtype", std::make_unique<PDFObjectName>(m_polygon ? "Polygon" : "PolyLine"));
-        if (m_borderStyle)
-            dictionary.Put("BS", m_borderStyle->SaveDictionary());
-        if (m_interiorColor)
-            dictionary.Put("IC", m_interiorColor->ToArray());
-        if (m_borderEffect)
-            dictionary.Put("BE", m_borderEffect->SaveDictionary());
+        dictionary.Put("Subtype", std::make_unique<PDFObjectName>(polygon_ ? "Polygon" : "PolyLine"));
+        if (borderStyle_)
+            dictionary.Put("BS", borderStyle_->SaveDictionary());
+        if (interiorColor_)
+            dictionary.Put("IC", interiorColor_->ToArray());
+        if (borderEffect_)
+            dictionary.Put("BE", borderEffect_->SaveDictionary());
         std::vector<float> values;
-        values.reserve(m_vertices.size() * 2);
-        for (const Math::Point& vertex : m_vertices) {
+        values.reserve(vertices_.size() * 2);
+        for (const Math::Point& vertex : vertices_) {
             values.push_back(vertex.x);
             values.push_back(vertex.y);
         }
@@ -204,7 +204,7 @@ std::unique_ptr<PDFObject> PolyLineAnnotation::Save(PDFObjectArray* collector, c
 void PolyLineAnnotation::SetRect(const Math::Rectangle& rect)
 {
     Annotation::SetRect(rect);
-    m_shapeMatrix = ShapeMatrixOfRect(m_rect);
+    shapeMatrix_ = ShapeMatrixOfRect(rect_);
     StampModificationDate();
     UpdateAppearance();
 }
@@ -217,37 +217,37 @@ void PolyLineAnnotation::SetColor(uint32_t rgb)
 
 void PolyLineAnnotation::SetBorderStyle(std::shared_ptr<BorderStyle> style)
 {
-    m_borderStyle = std::move(style);
+    borderStyle_ = std::move(style);
     UpdateAppearance();
     StampModificationDate();
-    m_modified = true;
+    modified_ = true;
 }
 
 void PolyLineAnnotation::SetInteriorColor(std::shared_ptr<Color> color)
 {
-    if (!IsClosed() || m_vertices.size() < 2)
+    if (!IsClosed() || vertices_.size() < 2)
         return;
-    m_interiorColor = std::move(color);
+    interiorColor_ = std::move(color);
     StampModificationDate();
     GenerateAppearance();
 }
 
 void PolyLineAnnotation::GenerateAppearance()
 {
-    if (!m_document)
+    if (!document_)
         return;
-    const float width = m_borderStyle ? m_borderStyle->width : 1.0f;
+    const float width = borderStyle_ ? borderStyle_->width : 1.0f;
     CElement_Graphics_State state;
     state.strokeColor = GetColor();
     state.strokeAlpha = GetOpacity();
     state.fillAlpha = GetOpacity();
     state.lineWidth = width;
-    if (m_borderStyle && m_borderStyle->style == BorderStyle::Dashed)
-        state.dashArray = m_borderStyle->dash;
-    state.fillColor = m_interiorColor ? m_interiorColor : MakeDefaultShapeColor();
+    if (borderStyle_ && borderStyle_->style == BorderStyle::Dashed)
+        state.dashArray = borderStyle_->dash;
+    state.fillColor = interiorColor_ ? interiorColor_ : MakeDefaultShapeColor();
 
     auto path = std::make_shared<VectorImage>(state);
-    path->paintOperator = m_interiorColor ? VectorImage::FillStroke : VectorImage::Stroke;
+    path->paintOperator = interiorColor_ ? VectorImage::FillStroke : VectorImage::Stroke;
 
     // The upright box of the shape, inset by the stroke width so that the
     // stroke stays inside; a width of half the box or more squeezes that
@@ -264,10 +264,10 @@ void PolyLineAnnotation::GenerateAppearance()
     const Math::Rectangle bounds = GetVertexBounds();
     const float extentX = bounds.x2 - bounds.x1;
     const float extentY = bounds.y2 - bounds.y1;
-    if (!m_vertices.empty() && extentX > 0 && extentY > 0 && std::isfinite(extentX) && std::isfinite(extentY)
+    if (!vertices_.empty() && extentX > 0 && extentY > 0 && std::isfinite(extentX) && std::isfinite(extentY)
         && boxWidth > 0 && boxHeight > 0 && PolyLineMatrixIsFinite(fit)) {
         bool first = true;
-        for (const Math::Point& vertex : m_vertices) {
+        for (const Math::Point& vertex : vertices_) {
             const float x = (vertex.x - bounds.x1) / extentX;
             const float y = (vertex.y - bounds.y1) / extentY;
             if (first)
@@ -282,16 +282,16 @@ void PolyLineAnnotation::GenerateAppearance()
     }
 
     auto form = std::make_shared<XObjectForm>();
-    form->SetFormBBox(m_rect);
-    form->SetResources(std::make_shared<PageRepository>(*m_document));
+    form->SetFormBBox(rect_);
+    form->SetResources(std::make_shared<PageRepository>(*document_));
     auto content = std::make_shared<PageElementSequence>();
     if (path->GetPath())
         content->Insert(0, path);
     form->SetContent(content);
     auto image = std::make_shared<RasterImage>(std::string(), state, std::move(form));
     SetCurrentAppearance(image);
-    m_appearance.SetNormal(image);
-    m_modified = true;
+    appearance_.SetNormal(image);
+    modified_ = true;
 }
 
 std::shared_ptr<PolyLineAnnotation> CreatePolyAnnotation(const PDFObjectDictionary& dictionary, Repository* document)
@@ -309,9 +309,9 @@ std::shared_ptr<BlockArrowAnnotation> BlockArrowAnnotation::CreateNew(Repository
     std::vector<Math::Point> vertices)
 {
     auto arrow = std::make_shared<BlockArrowAnnotation>(document, std::move(vertices));
-    arrow->m_color = MakeDefaultShapeColor();
-    arrow->m_borderEffect = std::make_shared<BorderEffect>();
-    arrow->m_borderStyle = std::make_shared<BorderStyle>();
+    arrow->color_ = MakeDefaultShapeColor();
+    arrow->borderEffect_ = std::make_shared<BorderEffect>();
+    arrow->borderStyle_ = std::make_shared<BorderStyle>();
     arrow->SetSubject(u"Block Arrow");
     return arrow;
 }
@@ -324,22 +324,22 @@ void BlockArrowAnnotation::GenerateAppearance()
 
 void BlockArrowAnnotation::AdjustArrowHead()
 {
-    if (m_vertices.size() < kBlockArrowMinVertices)
+    if (vertices_.size() < kBlockArrowMinVertices)
         return;
     const Math::Matrix upright = GetUnrotatedShapeMatrix();
     Math::Rectangle box(0, 0, 1, 1);
     upright.TransformRect(box);
     // The head is half as long as the box is thick.
     const float headLength = std::min(std::fabs(box.x2 - box.x1), std::fabs(box.y2 - box.y1)) / 2;
-    const bool horizontal = m_vertices[0].x != m_vertices[1].x;
+    const bool horizontal = vertices_[0].x != vertices_[1].x;
     const std::optional<float> coordinate = ComputeHeadCoordinate(upright, headLength, horizontal);
     if (!coordinate)
         return;
     for (size_t index : {1, 2, 4, 5}) {
         if (horizontal)
-            m_vertices[index].x = *coordinate;
+            vertices_[index].x = *coordinate;
         else
-            m_vertices[index].y = *coordinate;
+            vertices_[index].y = *coordinate;
     }
 }
 
@@ -360,8 +360,8 @@ std::optional<float> BlockArrowAnnotation::ComputeHeadCoordinate(const Math::Mat
     auto toBox = [&](const Math::Point& vertex) {
         return upright.Transform(Math::Point((vertex.x - bounds.x1) / extentX, (vertex.y - bounds.y1) / extentY));
     };
-    Math::Point tip = toBox(m_vertices[kBlockArrowTip]);
-    const Math::Point corner = toBox(m_vertices[1]);
+    Math::Point tip = toBox(vertices_[kBlockArrowTip]);
+    const Math::Point corner = toBox(vertices_[1]);
     float& tipAxis = horizontal ? tip.x : tip.y;
     const float cornerAxis = horizontal ? corner.x : corner.y;
     tipAxis += tipAxis > cornerAxis ? -headLength : headLength;

@@ -51,7 +51,7 @@ public:
     void SetColor(uint32_t rgb) override;
     virtual void GenerateAppearance();
 
-    const std::vector<Math::Point>& GetVertices() const { return m_vertices; }
+    const std::vector<Math::Point>& GetVertices() const { return vertices_; }
     // Replaces the list; the appearance is rebuilt by the caller.
     void SetVertices(std::vector<Math::Point> vertices);
     // A polygon, which is closed by definition, or a polyline whose first
@@ -60,37 +60,37 @@ public:
     // The bounding box of the vertices; all zero without vertices.
     Math::Rectangle GetVertexBounds() const;
 
-    std::shared_ptr<BorderStyle> GetBorderStyle() const { return m_borderStyle; }
+    std::shared_ptr<BorderStyle> GetBorderStyle() const { return borderStyle_; }
     void SetBorderStyle(std::shared_ptr<BorderStyle> style);
-    std::shared_ptr<Color> GetInteriorColor() const { return m_interiorColor; }
+    std::shared_ptr<Color> GetInteriorColor() const { return interiorColor_; }
     // Only a closed shape of two or more vertices takes an interior colour.
     void SetInteriorColor(std::shared_ptr<Color> color);
     void BorderStyleFromBorder();
     // The border effect (/BE) is written and read back; a cloudy border is
     // drawn as a plain outline. Setting it neither dates nor redraws.
-    std::shared_ptr<BorderEffect> GetBorderEffect() const { return m_borderEffect; }
-    void SetBorderEffect(std::shared_ptr<BorderEffect> effect) { m_borderEffect = std::move(effect); }
+    std::shared_ptr<BorderEffect> GetBorderEffect() const { return borderEffect_; }
+    void SetBorderEffect(std::shared_ptr<BorderEffect> effect) { borderEffect_ = std::move(effect); }
     // True when the shape was read from a /Polygon dictionary (and is
     // written back as one).
-    bool IsPolygon() const { return m_polygon; }
+    bool IsPolygon() const { return polygon_; }
     // Makes a new shape a closed /Polygon (or an open /PolyLine).
-    void SetPolygon(bool polygon) { m_polygon = polygon; }
+    void SetPolygon(bool polygon) { polygon_ = polygon; }
 
-    const Math::Matrix& GetShapeMatrix() const { return m_shapeMatrix; }
-    void SetShapeMatrix(const Math::Matrix& matrix) { m_shapeMatrix = matrix; }
+    const Math::Matrix& GetShapeMatrix() const { return shapeMatrix_; }
+    void SetShapeMatrix(const Math::Matrix& matrix) { shapeMatrix_ = matrix; }
     // The shape matrix turned back by its own rotation about the centre of
     // the box: it maps the unit square onto the upright box.
     Math::Matrix GetUnrotatedShapeMatrix() const;
 
 protected:
-    std::vector<Math::Point> m_vertices;
-    std::shared_ptr<BorderStyle> m_borderStyle;
-    std::shared_ptr<BorderEffect> m_borderEffect;
+    std::vector<Math::Point> vertices_;
+    std::shared_ptr<BorderStyle> borderStyle_;
+    std::shared_ptr<BorderEffect> borderEffect_;
 
 private:
-    std::shared_ptr<Color> m_interiorColor;
-    Math::Matrix m_shapeMatrix;
-    bool m_polygon = false;
+    std::shared_ptr<Color> interiorColor_;
+    Math::Matrix shapeMatrix_;
+    bool polygon_ = false;
 };
 
 class BlockArrowAnnotation;

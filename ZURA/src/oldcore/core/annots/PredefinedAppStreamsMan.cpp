@@ -123,33 +123,33 @@ PredefinedAppStreamsMan::~PredefinedAppStreamsMan() = default;
 
 void PredefinedAppStreamsMan::SetRepository(Repository* repository)
 {
-    std::lock_guard<std::mutex> lock(m_iconsLock);
-    if (repository == m_repository)
+    std::lock_guard<std::mutex> lock(iconsLock_);
+    if (repository == repository_)
         return;
-    m_repository = repository;
-    m_noteIconNormal.reset();
-    m_noteIconDown.reset();
+    repository_ = repository;
+    noteIconNormal_.reset();
+    noteIconDown_.reset();
 }
 
 Repository* PredefinedAppStreamsMan::GetRepository() const
 {
-    std::lock_guard<std::mutex> lock(m_iconsLock);
-    return m_repository;
+    std::lock_guard<std::mutex> lock(iconsLock_);
+    return repository_;
 }
 
 std::shared_ptr<RasterImage> PredefinedAppStreamsMan::GetNoteIconNormal()
 {
-    return GetNoteIcon(m_noteIconNormal, false);
+    return GetNoteIcon(noteIconNormal_, false);
 }
 
 std::shared_ptr<RasterImage> PredefinedAppStreamsMan::GetNoteIconDown()
 {
-    return GetNoteIcon(m_noteIconDown, true);
+    return GetNoteIcon(noteIconDown_, true);
 }
 
 std::shared_ptr<RasterImage> PredefinedAppStreamsMan::GetNoteIcon(std::shared_ptr<RasterImage>& cache, bool pressed)
 {
-    std::lock_guard<std::mutex> lock(m_iconsLock);
+    std::lock_guard<std::mutex> lock(iconsLock_);
     // The cache is set only once the whole icon is built: a build that
     // throws leaves it empty for the next request.
     if (!cache)
@@ -159,10 +159,10 @@ std::shared_ptr<RasterImage> PredefinedAppStreamsMan::GetNoteIcon(std::shared_pt
 
 std::shared_ptr<RasterImage> PredefinedAppStreamsMan::BuildNoteIcon(bool pressed)
 {
-    if (!m_repository) {
+    if (!repository_) {
         CORE_THROW(CAnnotations_Exception, ECE_OperationNotPossible, "The note icon needs the document's resources.");
     }
-    Repository& repository = *m_repository;
+    Repository& repository = *repository_;
     const CElement_Graphics_State state;
 
     // The content is held as its decoded bytes: the stream needs no filter.

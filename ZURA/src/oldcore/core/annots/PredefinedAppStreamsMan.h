@@ -37,15 +37,15 @@ private:
     std::shared_ptr<RasterImage> GetNoteIcon(std::shared_ptr<RasterImage>& cache, bool pressed);
     std::shared_ptr<RasterImage> BuildNoteIcon(bool pressed);
 
-    Repository* m_repository = nullptr;
-    std::shared_ptr<RasterImage> m_noteIconNormal;
-    std::shared_ptr<RasterImage> m_noteIconDown;
+    Repository* repository_ = nullptr;
+    std::shared_ptr<RasterImage> noteIconNormal_;
+    std::shared_ptr<RasterImage> noteIconDown_;
     // Guards the repository and the two caches, also while an icon is
     // built. A mutex rather than std::call_once: a build that throws must
     // leave the icon to a later request, and a call_once whose function
     // throws never returns under ThreadSanitizer's interception of
     // pthread_once.
-    mutable std::mutex m_iconsLock;
+    mutable std::mutex iconsLock_;
 };
 
 } // namespace Core

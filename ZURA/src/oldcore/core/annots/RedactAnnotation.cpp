@@ -63,7 +63,7 @@ RedactAnnotation::RedactAnnotation(Repository* document) : MarkupAnnotation(docu
 
 RedactAnnotation::RedactAnnotation(Repository* document, const Math::Rectangle& rect,
     std::vector<Math::Tetragon> quadPoints)
-    : MarkupAnnotation(document, kAnnotRedact), m_quadPoints(std::move(quadPoints))
+    : MarkupAnnotation(document, kAnnotRedact), quadPoints_(std::move(quadPoints))
 {
     Annotation::SetRect(rect);
     InitNew();
@@ -90,18 +90,18 @@ bool RedactAnnotation::LoadDictionary(PDFObjectDictionary* dictionary, const PDF
     IPDFFile* file = File();
 
     if (PDFObjectArray* quads = GetArrayObject(dictionary->Get("QuadPoints"), file)) {
-        m_quadPoints.clear();
+        quadPoints_.clear();
         // Numbers that do not fill a group of eight are ignored.
         for (size_t group = 0; group + kRedactQuadNumbers <= quads->GetCount(); group += kRedactQuadNumbers) {
             Math::Tetragon tetragon;
             for (int k = 0; k < 4; ++k)
                 RedactHeldPoint(tetragon, kRedactFileOrder[k]) = ReadPointPair(*quads, group + 2 * k);
-            m_quadPoints.push_back(tetragon);
+            quadPoints_.push_back(tetragon);
         }
     }
 
     if (PDFObject* ic = dictionary->Get("IC"))
-        m_interiorColor = Color::FromArray(ic, m_document);
+        interiorColor_ = Color::FromArray(ic, document_);
     return true;
 }
 
@@ -109,10 +109,10 @@ std::unique_ptr<PDFObject> RedactAnnotation::Save(PDFObjectArray* collector, con
 {
     SaveWithPopup(collector, parent, [this](PDFObjectDictionary& dictionary) {
         dictionary.Put("Subtype", std::make_unique<PDFObjectName>("Redact"));
-        if (!m_quadPoints.empty()) {
+        if (!quadPoints_.empty()) {
             std::vector<float> numbers;
-            numbers.reserve(m_quadPoints.size() * kRedactQuadNumbers);
-            for (const Math::Tetragon& tetragon : m_quadPoints) {
+            numbers.reserve(quadPoints_.size() * kRedactQuadNumbers);
+            for (const Math::Tetragon& tetragon : quadPoints_) {
                 for (int index : kRedactFileOrder) {
                     numbers.push_back(RedactHeldPoint(tetragon, index).x);
                     numbers.push_back(RedactHeldPoint(tetragon, index).y);
@@ -122,8 +122,8 @@ std::unique_ptr<PDFObject> RedactAnnotation::Save(PDFObjectArray* collector, con
         } else {
             delete dictionary.Remove("QuadPoints");
         }
-        if (m_interiorColor)
-            dictionary.Put("IC", RedactInteriorColorArray(*m_interiorColor));
+        if (interiorColor_)
+            dictionary.Put("IC", RedactInteriorColorArray(*interiorColor_));
         else
             delete dictionary.Remove("IC");
     });
@@ -138,26 +138,26 @@ void RedactAnnotation::SetRect(const Math::Rectangle& rect)
 
 void RedactAnnotation::SetInteriorColor(std::shared_ptr<Color> color)
 {
-    m_interiorColor = std::move(color);
-    m_modified = true;
+    interiorColor_ = std::move(color);
+    modified_ = true;
     UpdateAppearance();
 }
 
 void RedactAnnotation::UpdateAppearance()
 {
-    const std::string& state = m_appearanceState;
-    std::shared_ptr<RasterImage> rollover = GenerateFill(m_appearance.GetRollover(state));
+    const std::string& state = appearanceState_;
+    std::shared_ptr<RasterImage> rollover = GenerateFill(appearance_.GetRollover(state));
     SetCurrentAppearance(rollover);
-    m_appearance.SetRollover(state, std::move(rollover));
+    appearance_.SetRollover(state, std::move(rollover));
     // A file may place one stream as both appearances; drawn into twice,
     // that form would show the outline in both, so the outline gets its own.
-    std::shared_ptr<RasterImage> existingNormal = m_appearance.GetNormal(state);
-    const std::shared_ptr<RasterImage> filled = m_appearance.GetRollover(state);
+    std::shared_ptr<RasterImage> existingNormal = appearance_.GetNormal(state);
+    const std::shared_ptr<RasterImage> filled = appearance_.GetRollover(state);
     if (existingNormal && filled && existingNormal->GetXObject() == filled->GetXObject())
         existingNormal.reset();
     std::shared_ptr<RasterImage> normal = GenerateOutline(existingNormal);
     SetCurrentAppearance(normal);
-    m_appearance.SetNormal(state, std::move(normal));
+    appearance_.SetNormal(state, std::move(normal));
 }
 
 std::shared_ptr<XObjectForm> RedactAnnotation::PrepareForm(const std::shared_ptr<RasterImage>& existing) const
@@ -166,18 +166,18 @@ std::shared_ptr<XObjectForm> RedactAnnotation::PrepareForm(const std::shared_ptr
         existing ? std::dynamic_pointer_cast<XObjectForm>(existing->GetXObject()) : nullptr;
     if (form) {
         form->SetContent(std::make_shared<PageElementSequence>());
-        if (!form->GetResources() && m_document)
-            form->SetResources(std::make_shared<PageRepository>(*m_document));
+        if (!form->GetResources() && document_)
+            form->SetResources(std::make_shared<PageRepository>(*document_));
     } else {
         // An image placed as the appearance is replaced by a form of its own.
         form = std::make_shared<XObjectForm>();
         form->SetContent(std::make_shared<PageElementSequence>());
-        if (m_document)
-            form->SetResources(std::make_shared<PageRepository>(*m_document));
+        if (document_)
+            form->SetResources(std::make_shared<PageRepository>(*document_));
         form->SetTransparencyGroup(true, false, nullptr);
     }
-    const float width = std::fabs(m_rect.x2 - m_rect.x1);
-    const float height = std::fabs(m_rect.y2 - m_rect.y1);
+    const float width = std::fabs(rect_.x2 - rect_.x1);
+    const float height = std::fabs(rect_.y2 - rect_.y1);
     form->SetFormBBox(Math::Rectangle(0, 0, std::isfinite(width) ? width : 0, std::isfinite(height) ? height : 0));
     form->SetMatrix(Math::Matrix());
     return form;
@@ -185,15 +185,15 @@ std::shared_ptr<XObjectForm> RedactAnnotation::PrepareForm(const std::shared_ptr
 
 void RedactAnnotation::AddRegionsPath(VectorImage& path, float width, float height, float inset) const
 {
-    if (m_quadPoints.empty()) {
+    if (quadPoints_.empty()) {
         path.AddPathElement(std::make_unique<CPE_Rect>(std::vector<float>{
             inset, inset, width - 2 * inset, height - 2 * inset}));
         return;
     }
     // Relative to the rectangle's lower-left corner.
-    const float left = std::fmin(m_rect.x1, m_rect.x2);
-    const float bottom = std::fmin(m_rect.y1, m_rect.y2);
-    for (const Math::Tetragon& tetragon : m_quadPoints) {
+    const float left = std::fmin(rect_.x1, rect_.x2);
+    const float bottom = std::fmin(rect_.y1, rect_.y2);
+    for (const Math::Tetragon& tetragon : quadPoints_) {
         Math::Point points[4];
         bool finite = true;
         for (int k = 0; k < 4; ++k) {
@@ -216,7 +216,7 @@ std::shared_ptr<RasterImage> RedactAnnotation::GenerateOutline(const std::shared
     const float width = form->GetFormBBox().x2;
     const float height = form->GetFormBBox().y2;
     // A border of no width, like a rectangle without area, draws nothing.
-    float lineWidth = m_border ? m_border->width : 1.0f;
+    float lineWidth = border_ ? border_->width : 1.0f;
     if (std::isfinite(lineWidth) && lineWidth > 0 && width > 0 && height > 0) {
         // The outline stays inside the rectangle.
         if (2 * lineWidth > height)
@@ -224,11 +224,11 @@ std::shared_ptr<RasterImage> RedactAnnotation::GenerateOutline(const std::shared
         if (2 * lineWidth > width)
             lineWidth = width / 2;
         CElement_Graphics_State state;
-        state.strokeColor = m_color;
+        state.strokeColor = color_;
         state.lineWidth = lineWidth;
         state.dashPhase = 0;
-        if (m_border)
-            state.dashArray = m_border->dash;
+        if (border_)
+            state.dashArray = border_->dash;
         auto path = std::make_shared<VectorImage>(state);
         path->paintOperator = VectorImage::Stroke;
         AddRegionsPath(*path, width, height, lineWidth / 2);
@@ -243,9 +243,9 @@ std::shared_ptr<RasterImage> RedactAnnotation::GenerateFill(const std::shared_pt
     std::shared_ptr<XObjectForm> form = PrepareForm(existing);
     const float width = form->GetFormBBox().x2;
     const float height = form->GetFormBBox().y2;
-    if (m_interiorColor && width > 0 && height > 0) {
+    if (interiorColor_ && width > 0 && height > 0) {
         CElement_Graphics_State state;
-        state.fillColor = m_interiorColor;
+        state.fillColor = interiorColor_;
         auto path = std::make_shared<VectorImage>(state);
         path->paintOperator = VectorImage::Fill;
         AddRegionsPath(*path, width, height, 0);

@@ -47,15 +47,15 @@ public:
     // quadrilaterals do not move.
     void SetRect(const Math::Rectangle& rect) override;
 
-    std::shared_ptr<Color> GetInteriorColor() const { return m_interiorColor; }
+    std::shared_ptr<Color> GetInteriorColor() const { return interiorColor_; }
     // Stores the colour (null allowed), marks modified and draws again; M
     // stays.
     void SetInteriorColor(std::shared_ptr<Color> color);
 
     // The quadrilaterals in held order; changing them does not draw them
     // again by itself.
-    std::vector<Math::Tetragon>& GetQuadPoints() { return m_quadPoints; }
-    const std::vector<Math::Tetragon>& GetQuadPoints() const { return m_quadPoints; }
+    std::vector<Math::Tetragon>& GetQuadPoints() { return quadPoints_; }
+    const std::vector<Math::Tetragon>& GetQuadPoints() const { return quadPoints_; }
 
     // The elements at index and index + 1 as a point: integers and reals
     // (references resolved) by value, anything else 0.
@@ -70,8 +70,8 @@ private:
     // Adds the regions' path: the quadrilaterals, or the box inset by inset.
     void AddRegionsPath(VectorImage& path, float width, float height, float inset) const;
 
-    std::vector<Math::Tetragon> m_quadPoints;
-    std::shared_ptr<Color> m_interiorColor;
+    std::vector<Math::Tetragon> quadPoints_;
+    std::shared_ptr<Color> interiorColor_;
 };
 
 } // namespace Core

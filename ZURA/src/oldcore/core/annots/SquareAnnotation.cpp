@@ -85,12 +85,12 @@ std::shared_ptr<SquareAnnotation> SquareAnnotation::Create(Repository* document)
 std::shared_ptr<SquareAnnotation> SquareAnnotation::CreateNew(Repository* document, int32_t subtype)
 {
     auto square = std::make_shared<SquareAnnotation>(document);
-    square->m_borderEffect = std::make_shared<BorderEffect>();
-    square->m_borderStyle = std::make_shared<BorderStyle>();
-    square->m_color = MakeDefaultShapeColor();
+    square->borderEffect_ = std::make_shared<BorderEffect>();
+    square->borderStyle_ = std::make_shared<BorderStyle>();
+    square->color_ = MakeDefaultShapeColor();
     square->SetSubject(u"Rectangle");
     if (subtype == kAnnotCircle)
-        square->m_subtype = kAnnotCircle;
+        square->subtype_ = kAnnotCircle;
     return square;
 }
 
@@ -114,23 +114,23 @@ void SquareAnnotation::SetColor(uint32_t rgb)
 
 void SquareAnnotation::SetBorderStyle(std::shared_ptr<BorderStyle> borderStyle)
 {
-    m_borderStyle = std::move(borderStyle);
+    borderStyle_ = std::move(borderStyle);
     UpdateAppearance();
     StampModificationDate();
-    m_modified = true;
+    modified_ = true;
 }
 
 void SquareAnnotation::SetInteriorColor(std::shared_ptr<Color> color)
 {
-    m_interiorColor = std::move(color);
+    interiorColor_ = std::move(color);
     StampModificationDate();
-    m_modified = true;
+    modified_ = true;
     UpdateAppearance();
 }
 
 void SquareAnnotation::BorderStyleFromBorder()
 {
-    m_borderStyle = MakeBorderStyleFromBorder(m_borderStyle ? nullptr : m_border.get());
+    borderStyle_ = MakeBorderStyleFromBorder(borderStyle_ ? nullptr : border_.get());
 }
 
 bool SquareAnnotation::LoadDictionary(PDFObjectDictionary* dictionary, const PDFObjectReference* reference)
@@ -144,49 +144,49 @@ bool SquareAnnotation::LoadDictionary(PDFObjectDictionary* dictionary, const PDF
         if (!name)
             return false;
         if (name->GetValue() == "Square")
-            m_subtype = kAnnotSquare;
+            subtype_ = kAnnotSquare;
         else if (name->GetValue() == "Circle")
-            m_subtype = kAnnotCircle;
+            subtype_ = kAnnotCircle;
         else
             return false;
     }
 
-    m_borderStyle = ReadShapeBorderStyle(*dictionary, file, m_border.get(), m_borderStyle);
+    borderStyle_ = ReadShapeBorderStyle(*dictionary, file, border_.get(), borderStyle_);
 
     if (PDFObject* ic = dictionary->Get("IC"); ic && GetArrayObject(ic, file))
-        m_interiorColor = Color::FromArray(ic, m_document);
+        interiorColor_ = Color::FromArray(ic, document_);
 
     if (PDFObjectDictionary* be = GetDictionaryObject(dictionary->Get("BE"), file)) {
-        m_borderEffect = std::make_shared<BorderEffect>();
-        if (!m_borderEffect->LoadDictionary(*be, file))
-            m_borderEffect.reset();
+        borderEffect_ = std::make_shared<BorderEffect>();
+        if (!borderEffect_->LoadDictionary(*be, file))
+            borderEffect_.reset();
     }
 
     if (PDFObject* rd = dictionary->Get("RD"))
-        m_rectDifferences = ReadShapeRectDifferences(rd, file);
+        rectDifferences_ = ReadShapeRectDifferences(rd, file);
     return true;
 }
 
 std::unique_ptr<PDFObject> SquareAnnotation::Save(PDFObjectArray* collector, const PDFObjectReference* parent)
 {
     SaveWithPopup(collector, parent, [this](PDFObjectDictionary& dictionary) {
-        dictionary.Put("Subtype", std::make_unique<PDFObjectName>(m_subtype == kAnnotCircle ? "Circle" : "Square"));
-        if (m_borderStyle)
-            dictionary.Put("BS", m_borderStyle->SaveDictionary());
+        dictionary.Put("Subtype", std::make_unique<PDFObjectName>(subtype_ == kAnnotCircle ? "Circle" : "Square"));
+        if (borderStyle_)
+            dictionary.Put("BS", borderStyle_->SaveDictionary());
         else
             delete dictionary.Remove("BS");
         // In the colour's own space: a CMYK interior stays CMYK.
-        if (m_interiorColor)
-            dictionary.Put("IC", m_interiorColor->ToArray());
+        if (interiorColor_)
+            dictionary.Put("IC", interiorColor_->ToArray());
         else
             delete dictionary.Remove("IC");
-        if (m_borderEffect)
-            dictionary.Put("BE", m_borderEffect->SaveDictionary());
+        if (borderEffect_)
+            dictionary.Put("BE", borderEffect_->SaveDictionary());
         else
             delete dictionary.Remove("BE");
-        if (m_rectDifferences) {
+        if (rectDifferences_) {
             const float differences[] = {
-                m_rectDifferences->x1, m_rectDifferences->y1, m_rectDifferences->x2, m_rectDifferences->y2};
+                rectDifferences_->x1, rectDifferences_->y1, rectDifferences_->x2, rectDifferences_->y2};
             dictionary.Put("RD", PDFObjectArray::OfReals(differences));
         } else {
             delete dictionary.Remove("RD");
@@ -202,21 +202,21 @@ void SquareAnnotation::GenerateAppearance()
     state.strokeAlpha = GetOpacity();
     state.fillAlpha = GetOpacity();
     float lineWidth = 1.0f;
-    if (m_borderStyle) {
+    if (borderStyle_) {
         // A width that cannot be drawn with keeps the default.
-        if (std::isfinite(m_borderStyle->width) && m_borderStyle->width >= 0)
-            lineWidth = m_borderStyle->width;
-        if (m_borderStyle->style == BorderStyle::Dashed)
-            state.dashArray = m_borderStyle->dash;
+        if (std::isfinite(borderStyle_->width) && borderStyle_->width >= 0)
+            lineWidth = borderStyle_->width;
+        if (borderStyle_->style == BorderStyle::Dashed)
+            state.dashArray = borderStyle_->dash;
     }
     state.lineWidth = lineWidth;
-    state.fillColor = m_interiorColor ? m_interiorColor : MakeDefaultShapeColor();
+    state.fillColor = interiorColor_ ? interiorColor_ : MakeDefaultShapeColor();
 
     auto path = std::make_shared<VectorImage>(state);
-    path->paintOperator = m_interiorColor ? VectorImage::FillStroke : VectorImage::Stroke;
+    path->paintOperator = interiorColor_ ? VectorImage::FillStroke : VectorImage::Stroke;
 
-    const float width = m_rect.x2 - m_rect.x1;
-    const float height = m_rect.y2 - m_rect.y1;
+    const float width = rect_.x2 - rect_.x1;
+    const float height = rect_.y2 - rect_.y1;
     const bool drawable = width > 0 && height > 0 && std::isfinite(width) && std::isfinite(height);
     // A rectangle without area shows nothing.
     if (drawable) {
@@ -225,7 +225,7 @@ void SquareAnnotation::GenerateAppearance()
         const float bottom = lineWidth;
         const float right = width - lineWidth;
         const float top = height - lineWidth;
-        if (m_subtype == kAnnotSquare)
+        if (subtype_ == kAnnotSquare)
             AddShapeRectanglePath(*path, left, bottom, right, top);
         else
             AddShapeEllipsePath(*path, left, bottom, right, top);
@@ -233,8 +233,8 @@ void SquareAnnotation::GenerateAppearance()
 
     auto form = std::make_shared<XObjectForm>();
     form->SetFormBBox(Math::Rectangle(0, 0, std::isfinite(width) ? width : 0, std::isfinite(height) ? height : 0));
-    if (m_document)
-        form->SetResources(std::make_shared<PageRepository>(*m_document));
+    if (document_)
+        form->SetResources(std::make_shared<PageRepository>(*document_));
     auto content = std::make_shared<PageElementSequence>();
     if (path->GetPath())
         content->Insert(0, path);
@@ -242,7 +242,7 @@ void SquareAnnotation::GenerateAppearance()
 
     auto element = std::make_shared<RasterImage>(std::string(), state, std::move(form));
     SetCurrentAppearance(element);
-    m_appearance.SetNormal(std::move(element));
+    appearance_.SetNormal(std::move(element));
 }
 
 } // namespace Core

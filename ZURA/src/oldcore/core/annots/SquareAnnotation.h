@@ -46,23 +46,20 @@ public:
     // of the rectangle's size. The rectangle and the modified flag stay.
     virtual void GenerateAppearance();
 
-    std::shared_ptr<BorderStyle> GetBorderStyle() const { return m_borderStyle; }
+    std::shared_ptr<BorderStyle> GetBorderStyle() const { return borderStyle_; }
     // Stores the style (null allowed), draws again, stamps M, marks modified.
     void SetBorderStyle(std::shared_ptr<BorderStyle> borderStyle);
-    std::shared_ptr<Color> GetInteriorColor() const { return m_interiorColor; }
+    std::shared_ptr<Color> GetInteriorColor() const { return interiorColor_; }
     // Stores the colour (null allowed), stamps M, marks modified, draws.
     void SetInteriorColor(std::shared_ptr<Color> color);
-    std::shared_ptr<BorderEffect> GetBorderEffect() const { return m_borderEffect; }
+    std::shared_ptr<BorderEffect> GetBorderEffect() const { return borderEffect_; }
     // Stores only: no date, no flag, no new appearance.
-    void SetBorderEffect(std::shared_ptr<BorderEffect> borderEffect) { m_borderEffect = std::move(borderEffect); }
+    void SetBorderEffect(std::shared_ptr<BorderEffect> borderEffect) { borderEffect_ = std::move(borderEffect); }
     // Left, top, right, bottom in the fields x1, y1, x2, y2, as the four
     // numbers stand in /RD.
-    std::shared_ptr<Math::Rectangle> GetRectDifferences() const { return m_rectDifferences; }
+    std::shared_ptr<Math::Rectangle> GetRectDifferences() const { return rectDifferences_; }
     // Stores only: no date, no flag, no new appearance.
-    void SetRectDifferences(std::shared_ptr<Math::Rectangle> differences)
-    {
-        m_rectDifferences = std::move(differences);
-    }
+    void SetRectDifferences(std::shared_ptr<Math::Rectangle> differences) { rectDifferences_ = std::move(differences); }
 
     // A new border style: the default one when a style is already held or
     // there is no /Border record, else one with the /Border width (when not
@@ -70,10 +67,10 @@ public:
     void BorderStyleFromBorder();
 
 protected:
-    std::shared_ptr<BorderStyle> m_borderStyle;
-    std::shared_ptr<Color> m_interiorColor;
-    std::shared_ptr<BorderEffect> m_borderEffect;
-    std::shared_ptr<Math::Rectangle> m_rectDifferences;
+    std::shared_ptr<BorderStyle> borderStyle_;
+    std::shared_ptr<Color> interiorColor_;
+    std::shared_ptr<BorderEffect> borderEffect_;
+    std::shared_ptr<Math::Rectangle> rectDifferences_;
 };
 
 } // namespace Core

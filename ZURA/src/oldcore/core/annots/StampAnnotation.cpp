@@ -54,12 +54,12 @@ bool StampBoxHasArea(float width, float height)
 } // namespace
 
 StampAnnotation::StampAnnotation(Repository* document, PredefinedAppStreamsMan* appearanceStreams)
-    : MarkupAnnotation(document, kAnnotStamp), m_appearanceStreams(appearanceStreams)
+    : MarkupAnnotation(document, kAnnotStamp), appearanceStreams_(appearanceStreams)
 {
     if (document)
-        m_textState.font.font = document->GetDefaultFont();
-    m_graphicsState.fillColor = m_color;
-    m_graphicsState.strokeColor = m_color;
+        textState_.font.font = document->GetDefaultFont();
+    graphicsState_.fillColor = color_;
+    graphicsState_.strokeColor = color_;
 }
 
 StampAnnotation::~StampAnnotation() = default;
@@ -73,7 +73,7 @@ std::shared_ptr<StampAnnotation> StampAnnotation::CreateNew(Repository* document
     stamp->InitNew();
     stamp->SetTitle(title);
     stamp->SetIconName(iconName);
-    stamp->m_stampText = stampText;
+    stamp->stampText_ = stampText;
     stamp->SetColor(rgb);
     stamp->RebuildAppearance();
     return stamp;
@@ -91,12 +91,12 @@ bool StampAnnotation::LoadDictionary(PDFObjectDictionary* dictionary, const PDFO
     // The icon name is its own entry; /NM (the annotation's name) stays as
     // the base read it. A /Name that is no name counts as absent.
     if (PDFObjectName* name = GetNameObject(dictionary->Get("Name"), file))
-        m_iconName = AnsiToWString(name->GetValue());
+        iconName_ = AnsiToWString(name->GetValue());
     else
-        m_iconName = kDefaultStampIcon;
-    m_graphicsState.fillColor = m_color;
-    m_graphicsState.strokeColor = m_color;
-    m_ownAppearance = false;
+        iconName_ = kDefaultStampIcon;
+    graphicsState_.fillColor = color_;
+    graphicsState_.strokeColor = color_;
+    ownAppearance_ = false;
     return true;
 }
 
@@ -104,8 +104,8 @@ std::unique_ptr<PDFObject> StampAnnotation::Save(PDFObjectArray* collector, cons
 {
     SaveWithPopup(collector, parent, [this](PDFObjectDictionary& dictionary) {
         dictionary.Put("Subtype", std::make_unique<PDFObjectName>("Stamp"));
-        if (!m_iconName.empty())
-            dictionary.Put("Name", std::make_unique<PDFObjectName>(WStringToAnsi(m_iconName)));
+        if (!iconName_.empty())
+            dictionary.Put("Name", std::make_unique<PDFObjectName>(WStringToAnsi(iconName_)));
     });
     return nullptr;
 }
@@ -113,63 +113,63 @@ std::unique_ptr<PDFObject> StampAnnotation::Save(PDFObjectArray* collector, cons
 void StampAnnotation::SetAppearance(std::shared_ptr<RasterImage> appearance, int32_t mode, const std::string& state)
 {
     switch (mode) {
-    case kAppearanceNormal: m_appearance.SetNormal(state, std::move(appearance)); break;
-    case kAppearanceRollover: m_appearance.SetRollover(state, std::move(appearance)); break;
-    case kAppearanceDown: m_appearance.SetDown(state, std::move(appearance)); break;
+    case kAppearanceNormal: appearance_.SetNormal(state, std::move(appearance)); break;
+    case kAppearanceRollover: appearance_.SetRollover(state, std::move(appearance)); break;
+    case kAppearanceDown: appearance_.SetDown(state, std::move(appearance)); break;
     default: return;
     }
-    std::shared_ptr<RasterImage> stored = mode == kAppearanceNormal ? m_appearance.GetNormal(state)
-        : mode == kAppearanceRollover                               ? m_appearance.GetRollover(state)
-                                                                    : m_appearance.GetDown(state);
+    std::shared_ptr<RasterImage> stored = mode == kAppearanceNormal ? appearance_.GetNormal(state)
+        : mode == kAppearanceRollover                               ? appearance_.GetRollover(state)
+                                                                    : appearance_.GetDown(state);
     SetCurrentAppearance(stored);
     // The given appearance is kept as it is, not rebuilt on a colour change.
-    m_ownAppearance = false;
+    ownAppearance_ = false;
     // An element without a fill colour leaves the stamp's colour.
     std::shared_ptr<Color> color = stored ? stored->GetGraphicsState().fillColor : nullptr;
     if (!color)
-        color = m_color;
+        color = color_;
     SetColorObject(color);
-    m_graphicsState.fillColor = m_color;
-    m_graphicsState.strokeColor = m_color;
+    graphicsState_.fillColor = color_;
+    graphicsState_.strokeColor = color_;
     if (std::shared_ptr<PopupAnnotation> popup = OwnPopup())
-        popup->SetColorObject(m_color);
+        popup->SetColorObject(color_);
 }
 
 void StampAnnotation::SetColor(uint32_t rgb)
 {
     // The colour is set before the built appearance (if any) is drawn again.
-    const bool own = m_ownAppearance;
-    m_ownAppearance = false;
+    const bool own = ownAppearance_;
+    ownAppearance_ = false;
     MarkupAnnotation::SetColor(rgb);
-    m_graphicsState.fillColor = GetColor();
-    m_graphicsState.strokeColor = GetColor();
-    m_ownAppearance = own;
+    graphicsState_.fillColor = GetColor();
+    graphicsState_.strokeColor = GetColor();
+    ownAppearance_ = own;
     if (own)
         RebuildAppearance();
 }
 
 void StampAnnotation::UpdateAppearance()
 {
-    if (!m_ownAppearance)
+    if (!ownAppearance_)
         return;
-    m_graphicsState.fillColor = GetColor();
-    m_graphicsState.strokeColor = GetColor();
+    graphicsState_.fillColor = GetColor();
+    graphicsState_.strokeColor = GetColor();
     RebuildAppearance();
 }
 
 void StampAnnotation::SetIconName(const std::u16string& name)
 {
-    m_iconName = name;
-    m_modified = true;
+    iconName_ = name;
+    modified_ = true;
 }
 
 void StampAnnotation::RebuildAppearance()
 {
     std::shared_ptr<RasterImage> appearance = BuildAppearance();
     SetCurrentAppearance(appearance);
-    m_appearance.SetNormal(std::string(), appearance);
-    m_ownAppearance = true;
-    m_modified = true;
+    appearance_.SetNormal(std::string(), appearance);
+    ownAppearance_ = true;
+    modified_ = true;
 }
 
 std::shared_ptr<XObjectForm> StampAnnotation::NewForm(const Math::Rectangle& bbox, bool isolated) const
@@ -178,8 +178,8 @@ std::shared_ptr<XObjectForm> StampAnnotation::NewForm(const Math::Rectangle& bbo
     form->SetFormBBox(bbox);
     form->SetMatrix(Math::Matrix());
     form->SetContent(std::make_shared<PageElementSequence>());
-    if (m_document)
-        form->SetResources(std::make_shared<PageRepository>(*m_document));
+    if (document_)
+        form->SetResources(std::make_shared<PageRepository>(*document_));
     if (isolated)
         form->SetTransparencyGroup(true, false, nullptr);
     return form;
@@ -187,11 +187,11 @@ std::shared_ptr<XObjectForm> StampAnnotation::NewForm(const Math::Rectangle& bbo
 
 std::shared_ptr<RasterImage> StampAnnotation::BuildAppearance() const
 {
-    const float W = std::fabs(m_rect.x2 - m_rect.x1);
-    const float H = std::fabs(m_rect.y2 - m_rect.y1);
+    const float W = std::fabs(rect_.x2 - rect_.x1);
+    const float H = std::fabs(rect_.y2 - rect_.y1);
     CElement_Graphics_State placement;
-    placement.strokeAlpha = m_graphicsState.strokeAlpha;
-    placement.fillAlpha = m_graphicsState.fillAlpha;
+    placement.strokeAlpha = graphicsState_.strokeAlpha;
+    placement.fillAlpha = graphicsState_.fillAlpha;
     if (!StampBoxHasArea(W, H)) {
         // Nothing to draw in: an empty form, with no number that is not
         // finite in its box.
@@ -206,8 +206,8 @@ std::shared_ptr<RasterImage> StampAnnotation::BuildAppearance() const
     const bool roomForText = inset.x2 > inset.x1 && inset.y2 > inset.y1;
 
     std::shared_ptr<XObjectForm> textForm = NewForm(inset, true);
-    if (roomForText && !m_stampText.empty())
-        DrawTextPart(*textForm, m_stampText, TextPart::Stamp);
+    if (roomForText && !stampText_.empty())
+        DrawTextPart(*textForm, stampText_, TextPart::Stamp);
 
     std::shared_ptr<XObjectForm> stamp = NewForm(background->GetFormBBox(), false);
     PageElementSequence& content = *stamp->GetContent();
@@ -215,7 +215,7 @@ std::shared_ptr<RasterImage> StampAnnotation::BuildAppearance() const
     content.Add(std::make_shared<RasterImage>(std::string(), placement, textForm));
 
     const std::u16string title = GetTitle();
-    if (m_showAuthorAndDate && !title.empty()) {
+    if (showAuthorAndDate_ && !title.empty()) {
         std::shared_ptr<XObjectForm> author = NewForm(inset, true);
         if (roomForText)
             DrawTextPart(*author, title, TextPart::Author);
@@ -223,7 +223,7 @@ std::shared_ptr<RasterImage> StampAnnotation::BuildAppearance() const
         marked->Add(std::make_shared<RasterImage>(std::string(), placement, std::move(author)));
         content.Add(std::move(marked));
     }
-    if (std::shared_ptr<PDFDate> created = GetCreationDate(); m_showAuthorAndDate && created) {
+    if (std::shared_ptr<PDFDate> created = GetCreationDate(); showAuthorAndDate_ && created) {
         std::shared_ptr<XObjectForm> date = NewForm(inset, true);
         if (roomForText) {
             const std::string text = created->ToDisplayString();
@@ -243,7 +243,7 @@ std::shared_ptr<XObjectForm> StampAnnotation::BuildBackground(float width, float
     state.lineWidth = kStampFrameWidth;
     state.strokeColor = GetColor();
     state.fillColor = GetColor();
-    state.strokeAlpha = m_graphicsState.strokeAlpha;
+    state.strokeAlpha = graphicsState_.strokeAlpha;
 
     auto frame = std::make_shared<VectorImage>(state);
     frame->paintOperator = VectorImage::Stroke;
@@ -275,16 +275,16 @@ void StampAnnotation::DrawTextPart(XObjectForm& form, const std::u16string& text
     const float Wb = std::fabs(box.x2 - box.x1);
     const float Hb = std::fabs(box.y2 - box.y1);
 
-    CText_State textState = m_textState;
+    CText_State textState = textState_;
     float share = kStampSmallTextShare;
     if (part == TextPart::Stamp) {
         if (textState.font.size == 0)
             textState.font.size = Hb;
-        share = 1.0f - (m_showAuthorAndDate && !GetTitle().empty() ? kStampSmallTextShare : 0.0f);
+        share = 1.0f - (showAuthorAndDate_ && !GetTitle().empty() ? kStampSmallTextShare : 0.0f);
     } else {
         textState.font.size = kStampSmallTextSize;
     }
-    CElement_Graphics_State graphicsState = m_graphicsState;
+    CElement_Graphics_State graphicsState = graphicsState_;
     graphicsState.matrix = Math::Matrix();
 
     auto textObject = std::make_shared<TextObject>(nullptr);

@@ -62,15 +62,15 @@ public:
     // rectangle without area gives an empty form.
     std::shared_ptr<RasterImage> BuildAppearance() const;
 
-    const std::u16string& GetIconName() const { return m_iconName; }
+    const std::u16string& GetIconName() const { return iconName_; }
     void SetIconName(const std::u16string& name);
-    const std::u16string& GetStampText() const { return m_stampText; }
-    void SetStampText(const std::u16string& text) { m_stampText = text; }
-    bool GetShowAuthorAndDate() const { return m_showAuthorAndDate; }
-    void SetShowAuthorAndDate(bool show) { m_showAuthorAndDate = show; }
-    CText_State& GetTextState() { return m_textState; }
-    CElement_Graphics_State& GetGraphicsState() { return m_graphicsState; }
-    PredefinedAppStreamsMan* GetAppearanceStreams() const { return m_appearanceStreams; }
+    const std::u16string& GetStampText() const { return stampText_; }
+    void SetStampText(const std::u16string& text) { stampText_ = text; }
+    bool GetShowAuthorAndDate() const { return showAuthorAndDate_; }
+    void SetShowAuthorAndDate(bool show) { showAuthorAndDate_ = show; }
+    CText_State& GetTextState() { return textState_; }
+    CElement_Graphics_State& GetGraphicsState() { return graphicsState_; }
+    PredefinedAppStreamsMan* GetAppearanceStreams() const { return appearanceStreams_; }
 
 private:
     std::shared_ptr<XObjectForm> NewForm(const Math::Rectangle& bbox, bool isolated) const;
@@ -79,14 +79,14 @@ private:
     enum class TextPart { Stamp, Author, Date };
     void DrawTextPart(XObjectForm& form, const std::u16string& text, TextPart part) const;
 
-    std::u16string m_stampText;
-    bool m_showAuthorAndDate = true;
-    CText_State m_textState;
-    CElement_Graphics_State m_graphicsState;
-    PredefinedAppStreamsMan* m_appearanceStreams;
-    std::u16string m_iconName;
+    std::u16string stampText_;
+    bool showAuthorAndDate_ = true;
+    CText_State textState_;
+    CElement_Graphics_State graphicsState_;
+    PredefinedAppStreamsMan* appearanceStreams_;
+    std::u16string iconName_;
     // The current normal appearance is one RebuildAppearance made.
-    bool m_ownAppearance = false;
+    bool ownAppearance_ = false;
 };
 
 } // namespace Core

@@ -20,13 +20,13 @@ constexpr uint32_t kNewNoteColor = 0x68C7FF;
 } // namespace
 
 TextAnnotation::TextAnnotation(Repository* document, PredefinedAppStreamsMan* icons)
-    : MarkupAnnotation(document, kAnnotText), m_icons(icons)
+    : MarkupAnnotation(document, kAnnotText), icons_(icons)
 {
 }
 
 TextAnnotation::TextAnnotation(const Math::Rectangle& rect, const std::u16string& contents, const std::u16string& name,
     const PDFDate& modificationDate, const std::u16string& title, Repository* document, PredefinedAppStreamsMan* icons)
-    : MarkupAnnotation(document, kAnnotText), m_icons(icons)
+    : MarkupAnnotation(document, kAnnotText), icons_(icons)
 {
     SetRect(rect);
     InitNew();
@@ -44,7 +44,7 @@ TextAnnotation::~TextAnnotation() = default;
 
 void TextAnnotation::InstallIcons()
 {
-    if (!m_icons)
+    if (!icons_)
         return;
     // The icons are a look in memory only; a note whose icons cannot be
     // built is still a note.
@@ -52,13 +52,13 @@ void TextAnnotation::InstallIcons()
                                        .what = "the note icons cannot be built",
                                        .outcome = "the note has no appearance of its own"},
         [&] {
-            if (std::shared_ptr<RasterImage> down = m_icons->GetNoteIconDown()) {
+            if (std::shared_ptr<RasterImage> down = icons_->GetNoteIconDown()) {
                 SetCurrentAppearance(down);
-                m_appearance.SetDown(down);
+                appearance_.SetDown(down);
             }
-            if (std::shared_ptr<RasterImage> normal = m_icons->GetNoteIconNormal()) {
+            if (std::shared_ptr<RasterImage> normal = icons_->GetNoteIconNormal()) {
                 SetCurrentAppearance(normal);
-                m_appearance.SetNormal(normal);
+                appearance_.SetNormal(normal);
             }
         });
 }
@@ -68,12 +68,12 @@ bool TextAnnotation::LoadDictionary(PDFObjectDictionary* dictionary, const PDFOb
     if (!MarkupAnnotation::LoadDictionary(dictionary, reference))
         return false;
     // The icon keeps its lower-left corner.
-    if (m_rect.x2 - m_rect.x1 > kNoteIconSize)
-        m_rect.x2 = m_rect.x1 + kNoteIconSize;
-    if (m_rect.y2 - m_rect.y1 > kNoteIconSize)
-        m_rect.y2 = m_rect.y1 + kNoteIconSize;
+    if (rect_.x2 - rect_.x1 > kNoteIconSize)
+        rect_.x2 = rect_.x1 + kNoteIconSize;
+    if (rect_.y2 - rect_.y1 > kNoteIconSize)
+        rect_.y2 = rect_.y1 + kNoteIconSize;
     if (PDFObjectBool* open = GetBooleanObject(dictionary->Get("Open"), File()))
-        m_open = open->GetValue();
+        open_ = open->GetValue();
     if (!GetAppearance())
         InstallIcons();
     return true;
@@ -87,15 +87,15 @@ std::unique_ptr<PDFObject> TextAnnotation::Save(PDFObjectArray* collector, const
     SaveWithPopup(collector, parent, [this](PDFObjectDictionary& dictionary) {
         dictionary.Put("Subtype", std::make_unique<PDFObjectName>("Text"));
         dictionary.Put("Subj", std::make_unique<PDFObjectLiteral>("Sticky Note"));
-        dictionary.Put("Open", std::make_unique<PDFObjectBool>(m_open));
+        dictionary.Put("Open", std::make_unique<PDFObjectBool>(open_));
     });
     return nullptr;
 }
 
 void TextAnnotation::SetOpen(bool open)
 {
-    m_open = open;
-    m_modified = true;
+    open_ = open;
+    modified_ = true;
 }
 
 CaretAnnotation::CaretAnnotation(Repository* document) : MarkupAnnotation(document, kAnnotCaret) {}

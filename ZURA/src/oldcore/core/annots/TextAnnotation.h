@@ -29,7 +29,7 @@ public:
     // annotation Popup") without a popup, before writing anything.
     std::unique_ptr<PDFObject> Save(PDFObjectArray* collector, const PDFObjectReference* parent) override;
 
-    bool IsOpen() const { return m_open; }
+    bool IsOpen() const { return open_; }
     void SetOpen(bool open);
 
 private:
@@ -37,8 +37,8 @@ private:
     // the normal and current one, both without a state name.
     void InstallIcons();
 
-    bool m_open = false;
-    PredefinedAppStreamsMan* m_icons;
+    bool open_ = false;
+    PredefinedAppStreamsMan* icons_;
 };
 
 class CaretAnnotation : public MarkupAnnotation {

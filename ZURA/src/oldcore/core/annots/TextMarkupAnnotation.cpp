@@ -120,18 +120,18 @@ std::shared_ptr<XObjectForm> MakeMarkupForm(Repository& document, float width, f
 } // namespace
 
 TextMarkupAnnotation::TextMarkupAnnotation(Repository* document)
-    : MarkupAnnotation(document, kAnnotTextMarkup), m_quadPoints(1)
+    : MarkupAnnotation(document, kAnnotTextMarkup), quadPoints_(1)
 {
 }
 
 TextMarkupAnnotation::TextMarkupAnnotation(int32_t markupKind, const Math::Rectangle& rect,
     const std::u16string& contents, const std::u16string& name, const std::u16string& title, uint32_t rgb,
     std::vector<Math::Tetragon> quadPoints, Repository* document)
-    : MarkupAnnotation(document, kAnnotTextMarkup), m_quadPoints(std::move(quadPoints)), m_markupKind(markupKind)
+    : MarkupAnnotation(document, kAnnotTextMarkup), quadPoints_(std::move(quadPoints)), markupKind_(markupKind)
 {
     Math::Rectangle box = rect;
-    if (!m_quadPoints.empty()) {
-        const float margin = kMarkupMarginShare * MarkupDistance(m_quadPoints.front().p0, m_quadPoints.front().p1);
+    if (!quadPoints_.empty()) {
+        const float margin = kMarkupMarginShare * MarkupDistance(quadPoints_.front().p0, quadPoints_.front().p1);
         if (std::isfinite(margin)) {
             box.x1 -= margin;
             box.y1 -= margin;
@@ -148,7 +148,7 @@ TextMarkupAnnotation::TextMarkupAnnotation(int32_t markupKind, const Math::Recta
     SetModificationDate(now);
     // A new annotation is named after its kind; a subject read from a file
     // is the user's and is kept.
-    const std::string_view word = MarkupKindWord(m_markupKind);
+    const std::string_view word = MarkupKindWord(markupKind_);
     SetSubject(std::u16string(word.begin(), word.end()));
     SetTitle(title);
     SetColor(rgb);
@@ -165,22 +165,22 @@ bool TextMarkupAnnotation::LoadDictionary(PDFObjectDictionary* dictionary, const
 
     // An appearance read from the file is multiplied onto the page too.
     for (const std::shared_ptr<RasterImage>& appearance :
-        {m_appearance.GetNormal(), m_appearance.GetRollover(), m_appearance.GetDown()}) {
+        {appearance_.GetNormal(), appearance_.GetRollover(), appearance_.GetDown()}) {
         if (appearance)
             appearance->ChangeGraphicsState().blendMode = kMarkupBlendMultiply;
     }
 
     if (PDFObjectName* subtype = GetNameObject(dictionary->Get("Subtype"), file)) {
         if (const int32_t kind = MarkupKindOfWord(subtype->GetValue()); kind != None)
-            m_markupKind = kind;
+            markupKind_ = kind;
     }
 
     // Groups of eight numbers as given in the dictionary, integers or reals;
     // a group holding anything else is skipped, a short tail dropped.
     if (auto* points = PDFObjectCast<PDFObjectArray>(dictionary->Get("QuadPoints"))) {
-        m_quadPoints.clear();
+        quadPoints_.clear();
         const size_t groups = points->GetCount() / 8;
-        m_quadPoints.reserve(groups);
+        quadPoints_.reserve(groups);
         for (size_t group = 0; group < groups; ++group) {
             std::array<float, 8> values{};
             bool numbers = true;
@@ -197,24 +197,24 @@ bool TextMarkupAnnotation::LoadDictionary(PDFObjectDictionary* dictionary, const
             quad.p2 = {values[2], values[3]};
             quad.p0 = {values[4], values[5]};
             quad.p3 = {values[6], values[7]};
-            m_quadPoints.push_back(quad);
+            quadPoints_.push_back(quad);
         }
     }
     // What was read is what the file holds: nothing to write back yet.
-    m_modified = false;
+    modified_ = false;
     return true;
 }
 
 std::unique_ptr<PDFObject> TextMarkupAnnotation::Save(PDFObjectArray* collector, const PDFObjectReference* parent)
 {
-    const std::string_view word = MarkupKindWord(m_markupKind);
+    const std::string_view word = MarkupKindWord(markupKind_);
     if (word.empty())
         return nullptr;
     SaveWithPopup(collector, parent, [this, word](PDFObjectDictionary& dictionary) {
         dictionary.Put("Subtype", std::make_unique<PDFObjectName>(word));
         std::vector<float> values;
-        values.reserve(m_quadPoints.size() * 8);
-        for (const Math::Tetragon& quad : m_quadPoints) {
+        values.reserve(quadPoints_.size() * 8);
+        for (const Math::Tetragon& quad : quadPoints_) {
             for (const Math::Point* point : {&quad.p1, &quad.p2, &quad.p0, &quad.p3}) {
                 values.push_back(point->x);
                 values.push_back(point->y);
@@ -227,22 +227,22 @@ std::unique_ptr<PDFObject> TextMarkupAnnotation::Save(PDFObjectArray* collector,
 
 void TextMarkupAnnotation::SetQuadPoints(std::vector<Math::Tetragon> quadPoints)
 {
-    m_quadPoints = std::move(quadPoints);
-    m_modified = true;
+    quadPoints_ = std::move(quadPoints);
+    modified_ = true;
 }
 
 void TextMarkupAnnotation::GenerateAppearance()
 {
-    if (MarkupKindWord(m_markupKind).empty() || !m_document || m_quadPoints.empty())
+    if (MarkupKindWord(markupKind_).empty() || !document_ || quadPoints_.empty())
         return;
     // Without a colour the mark is transparent: a default black highlight
     // multiplied onto the page would hide the text it marks.
     if (!GetColor())
         return;
-    const float x0 = m_rect.x1;
-    const float y0 = m_rect.y1;
-    const float width = m_rect.x2 - m_rect.x1;
-    const float height = m_rect.y2 - m_rect.y1;
+    const float x0 = rect_.x1;
+    const float y0 = rect_.y1;
+    const float width = rect_.x2 - rect_.x1;
+    const float height = rect_.y2 - rect_.y1;
     // A rectangle without area shows nothing; no form is built for it.
     if (!(width > 0) || !(height > 0) || !std::isfinite(width) || !std::isfinite(height))
         return;
@@ -250,7 +250,7 @@ void TextMarkupAnnotation::GenerateAppearance()
     CElement_Graphics_State state;
     state.strokeAlpha = GetOpacity();
     state.fillAlpha = GetOpacity();
-    const bool highlight = m_markupKind == Highlight;
+    const bool highlight = markupKind_ == Highlight;
     if (highlight) {
         state.fillColor = GetColor();
         state.blendMode = kMarkupBlendMultiply;
@@ -261,25 +261,25 @@ void TextMarkupAnnotation::GenerateAppearance()
 
     auto path = std::make_shared<VectorImage>(state);
     path->paintOperator = highlight ? VectorImage::Fill : VectorImage::Stroke;
-    for (const Math::Tetragon& held : m_quadPoints) {
+    for (const Math::Tetragon& held : quadPoints_) {
         Math::Tetragon quad = held;
         for (Math::Point* point : {&quad.p0, &quad.p1, &quad.p2, &quad.p3}) {
             point->x -= x0;
             point->y -= y0;
         }
         if (MarkupTetragonIsFinite(quad))
-            AddMarkupSubpath(*path, m_markupKind, quad);
+            AddMarkupSubpath(*path, markupKind_, quad);
     }
 
     // The mark is an isolated knockout group placed with the kind's state,
     // so that a highlight multiplies its colour onto the page as one layer.
-    std::shared_ptr<XObjectForm> inner = MakeMarkupForm(*m_document, width, height, path);
+    std::shared_ptr<XObjectForm> inner = MakeMarkupForm(*document_, width, height, path);
     inner->SetTransparencyGroup(true, true, nullptr);
     std::shared_ptr<XObjectForm> outer =
-        MakeMarkupForm(*m_document, width, height, std::make_shared<RasterImage>(std::string(), state, inner));
+        MakeMarkupForm(*document_, width, height, std::make_shared<RasterImage>(std::string(), state, inner));
     auto image = std::make_shared<RasterImage>(std::string(), CElement_Graphics_State(), std::move(outer));
     SetCurrentAppearance(image);
-    m_appearance.SetNormal(image);
+    appearance_.SetNormal(image);
 }
 
 } // namespace Core

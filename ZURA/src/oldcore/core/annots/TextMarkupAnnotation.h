@@ -43,14 +43,14 @@ public:
     void UpdateAppearance() override { GenerateAppearance(); }
     void GenerateAppearance();
 
-    int32_t GetMarkupKind() const { return m_markupKind; }
-    const std::vector<Math::Tetragon>& GetQuadPoints() const { return m_quadPoints; }
+    int32_t GetMarkupKind() const { return markupKind_; }
+    const std::vector<Math::Tetragon>& GetQuadPoints() const { return quadPoints_; }
     // Replaces the list; the rectangle and the appearance stay.
     void SetQuadPoints(std::vector<Math::Tetragon> quadPoints);
 
 private:
-    std::vector<Math::Tetragon> m_quadPoints;
-    int32_t m_markupKind = None;
+    std::vector<Math::Tetragon> quadPoints_;
+    int32_t markupKind_ = None;
 };
 
 } // namespace Core

@@ -16,44 +16,44 @@ namespace Core {
 template <class T>
 class CopyOnWrite {
 public:
-    CopyOnWrite() : m_node(new Node{}) {}
-    explicit CopyOnWrite(const T& value) : m_node(new Node{value}) {}
-    explicit CopyOnWrite(T&& value) : m_node(new Node{std::move(value)}) {}
+    CopyOnWrite() : node_(new Node{}) {}
+    explicit CopyOnWrite(const T& value) : node_(new Node{value}) {}
+    explicit CopyOnWrite(T&& value) : node_(new Node{std::move(value)}) {}
     // Copies share the value. There is no move: a moved-from holder would
     // hold nothing.
-    CopyOnWrite(const CopyOnWrite& other) noexcept : m_node(other.m_node) { m_node->Hold(); }
+    CopyOnWrite(const CopyOnWrite& other) noexcept : node_(other.node_) { node_->Hold(); }
     CopyOnWrite& operator=(const CopyOnWrite& other) noexcept
     {
-        other.m_node->Hold();
-        m_node->Drop();
-        m_node = other.m_node;
+        other.node_->Hold();
+        node_->Drop();
+        node_ = other.node_;
         return *this;
     }
-    ~CopyOnWrite() { m_node->Drop(); }
+    ~CopyOnWrite() { node_->Drop(); }
 
-    const T& Get() const { return m_node->value; }
-    const T& operator*() const { return m_node->value; }
-    const T* operator->() const { return &m_node->value; }
+    const T& Get() const { return node_->value; }
+    const T& operator*() const { return node_->value; }
+    const T* operator->() const { return &node_->value; }
 
     // The value, this holder's own: copied first when another holder
     // shares it.
     T& Change()
     {
-        if (!m_node->Alone())
-            Replace(new Node{std::as_const(m_node->value)});
-        return m_node->value;
+        if (!node_->Alone())
+            Replace(new Node{std::as_const(node_->value)});
+        return node_->value;
     }
     // Replaces the value (no copy of the old one is made).
     void Set(const T& value)
     {
-        if (m_node->Alone())
-            m_node->value = value;
+        if (node_->Alone())
+            node_->value = value;
         else
             Replace(new Node{value});
     }
 
     // Whether both holders share one value.
-    bool SharesWith(const CopyOnWrite& other) const { return m_node == other.m_node; }
+    bool SharesWith(const CopyOnWrite& other) const { return node_ == other.node_; }
 
 private:
     // The value with the count of its holders in one allocation: a pointer
@@ -74,12 +74,12 @@ private:
 
     void Replace(Node* node) noexcept
     {
-        m_node->Drop();
-        m_node = node;
+        node_->Drop();
+        node_ = node;
     }
 
     // Never null.
-    Node* m_node;
+    Node* node_;
 };
 
 } // namespace Core

@@ -3,9 +3,9 @@
 namespace Core {
 
 CCore_Exception::CCore_Exception(int32_t code, const std::string& message)
-    : std::runtime_error(message)
-    , m_code(code)
-    , m_text("Exception thrown: \n" + message + "Error code: " + std::to_string(code))
+    : std::runtime_error(message),
+      code_(code),
+      text_("Exception thrown: \n" + message + "Error code: " + std::to_string(code))
 {
 }
 

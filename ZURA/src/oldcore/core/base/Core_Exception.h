@@ -139,13 +139,13 @@ class CCore_Exception : public std::runtime_error {
 public:
     CCore_Exception(int32_t code, const std::string& message);
 
-    int32_t GetCode() const noexcept { return m_code; }
+    int32_t GetCode() const noexcept { return code_; }
     // "Exception thrown: \n", the message, "Error code: " and the code.
-    const std::string& GetText() const noexcept { return m_text; }
+    const std::string& GetText() const noexcept { return text_; }
 
 private:
-    int32_t m_code;
-    std::string m_text;
+    int32_t code_;
+    std::string text_;
 };
 
 // Each subclass only adds its type, so that handlers can select an area.

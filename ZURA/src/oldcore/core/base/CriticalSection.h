@@ -10,25 +10,25 @@ namespace Core {
 
 class CriticalSection {
 public:
-    CriticalSection() : m_mutex(std::make_unique<std::recursive_mutex>()) {}
+    CriticalSection() : mutex_(std::make_unique<std::recursive_mutex>()) {}
     CriticalSection(const CriticalSection&) = delete;
     CriticalSection& operator=(const CriticalSection&) = delete;
 
-    void Enter() { m_mutex->lock(); }
-    void Leave() { m_mutex->unlock(); }
+    void Enter() { mutex_->lock(); }
+    void Leave() { mutex_->unlock(); }
 
 private:
-    std::unique_ptr<std::recursive_mutex> m_mutex;
+    std::unique_ptr<std::recursive_mutex> mutex_;
 };
 
 // Enters the section on construction and leaves it on destruction or on an
 // earlier Release (after which the destructor does nothing).
 class CriticalSectionLock {
 public:
-    explicit CriticalSectionLock(CriticalSection* section) : m_section(section)
+    explicit CriticalSectionLock(CriticalSection* section) : section_(section)
     {
-        if (m_section)
-            m_section->Enter();
+        if (section_)
+            section_->Enter();
     }
     ~CriticalSectionLock() { Release(); }
     CriticalSectionLock(const CriticalSectionLock&) = delete;
@@ -36,13 +36,13 @@ public:
 
     void Release()
     {
-        if (m_section)
-            m_section->Leave();
-        m_section = nullptr;
+        if (section_)
+            section_->Leave();
+        section_ = nullptr;
     }
 
 private:
-    CriticalSection* m_section;
+    CriticalSection* section_;
 };
 
 } // namespace Core

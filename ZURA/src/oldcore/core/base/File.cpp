@@ -186,11 +186,11 @@ File::~File()
 
 bool File::OpenHandle(const std::string& osPath, int flags, bool shared, bool truncate)
 {
-    m_osPath = osPath;
-    m_path.clear();
-    FromOsPath(osPath, m_path);
+    osPath_ = osPath;
+    path_.clear();
+    FromOsPath(osPath, path_);
     Close();
-    m_open = false;
+    open_ = false;
     if (osPath.empty() || osPath.find('\0') != std::string::npos)
         return false;
     struct stat info {};
@@ -205,10 +205,10 @@ bool File::OpenHandle(const std::string& osPath, int flags, bool shared, bool tr
         CloseDescriptor(fd);
         return false;
     }
-    m_handle = fd;
-    m_writable = writable;
-    m_position = 0;
-    m_open = true;
+    handle_ = fd;
+    writable_ = writable;
+    position_ = 0;
+    open_ = true;
     return true;
 }
 
@@ -218,7 +218,7 @@ bool File::Open(const std::u16string& path, bool readOnly)
 {
     std::string osPath;
     const bool opened = OpenOsPath(ToOsPath(path, osPath) ? osPath : std::string(), readOnly);
-    m_path = path;
+    path_ = path;
     return opened;
 }
 
@@ -226,7 +226,7 @@ bool File::Create(const std::u16string& path)
 {
     std::string osPath;
     const bool created = CreateOsPath(ToOsPath(path, osPath) ? osPath : std::string());
-    m_path = path;
+    path_ = path;
     return created;
 }
 
@@ -244,55 +244,55 @@ bool File::CreateOsPath(const std::string& osPath)
 
 void File::Close()
 {
-    if (m_handle < 0)
+    if (handle_ < 0)
         return;
-    if (m_writable)
-        fsync(m_handle);
-    CloseDescriptor(m_handle);
-    m_handle = -1;
-    m_writable = false;
+    if (writable_)
+        fsync(handle_);
+    CloseDescriptor(handle_);
+    handle_ = -1;
+    writable_ = false;
 }
 
 bool File::Read(void* buffer, int32_t count, int32_t& countRead)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     countRead = 0;
     if (buffer == nullptr || count <= 0 || !IsOpen())
         return false;
     size_t got = 0;
-    const bool ok = ReadFully(m_handle, buffer, static_cast<size_t>(count), m_position, got);
+    const bool ok = ReadFully(handle_, buffer, static_cast<size_t>(count), position_, got);
     countRead = static_cast<int32_t>(got);
-    m_position += static_cast<int64_t>(got);
+    position_ += static_cast<int64_t>(got);
     return ok;
 }
 
 uint32_t File::Seek(int64_t offset)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     if (!IsOpen() || offset < 0)
         return UINT32_MAX;
-    m_position = offset;
+    position_ = offset;
     return static_cast<uint32_t>(offset & 0xFFFFFFFF);
 }
 
 bool File::SeekTo(int64_t offset)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     if (!IsOpen() || offset < 0)
         return false;
-    m_position = offset;
+    position_ = offset;
     return true;
 }
 
 int64_t File::Tell()
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    return m_position;
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return position_;
 }
 
 bool File::ReadAt(void* buffer, int32_t count, int64_t offset, int32_t& countRead)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     countRead = 0;
     if (!SeekTo(offset))
         return false;
@@ -301,14 +301,14 @@ bool File::ReadAt(void* buffer, int32_t count, int64_t offset, int32_t& countRea
 
 bool File::Write(const void* buffer, int32_t count, int32_t& countWritten)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     countWritten = 0;
-    if (buffer == nullptr || count < 0 || !IsOpen() || !m_writable)
+    if (buffer == nullptr || count < 0 || !IsOpen() || !writable_)
         return false;
     size_t done = 0;
-    const bool ok = WriteFully(m_handle, buffer, static_cast<size_t>(count), m_position, done);
+    const bool ok = WriteFully(handle_, buffer, static_cast<size_t>(count), position_, done);
     countWritten = static_cast<int32_t>(done);
-    m_position += static_cast<int64_t>(done);
+    position_ += static_cast<int64_t>(done);
     return ok;
 }
 
@@ -322,7 +322,7 @@ bool File::GetSize(int64_t& size)
 {
     size = 0;
     struct stat info {};
-    if (!IsOpen() || fstat(m_handle, &info) != 0)
+    if (!IsOpen() || fstat(handle_, &info) != 0)
         return false;
     size = static_cast<int64_t>(info.st_size);
     return true;
@@ -330,22 +330,22 @@ bool File::GetSize(int64_t& size)
 
 bool File::SetEndOfFile()
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    return IsOpen() && m_writable && ftruncate(m_handle, m_position) == 0;
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return IsOpen() && writable_ && ftruncate(handle_, position_) == 0;
 }
 
 bool File::CopyTo(const std::u16string& targetPath)
 {
     std::string target;
-    if (m_osPath.empty() || !ToOsPath(targetPath, target))
+    if (osPath_.empty() || !ToOsPath(targetPath, target))
         return false;
     struct stat info {};
     if (stat(target.c_str(), &info) == 0 && IsReadOnlyMode(info.st_mode))
         chmod(target.c_str(), (info.st_mode & 07777) | S_IWUSR);
     std::error_code error;
-    if (std::filesystem::equivalent(m_osPath, target, error))
+    if (std::filesystem::equivalent(osPath_, target, error))
         return true;
-    return CopyFileContents(m_osPath, target);
+    return CopyFileContents(osPath_, target);
 }
 
 bool File::CopyContentFrom(File& source)
@@ -360,7 +360,7 @@ bool File::CopyContentFrom(File& source)
     std::vector<char> chunk(65536);
     int64_t start = 0;
     int64_t end = 0;
-    for (int64_t offset = 0; offset < size && NextDataRange(source.m_handle, offset, size, start, end); offset = end) {
+    for (int64_t offset = 0; offset < size && NextDataRange(source.handle_, offset, size, start, end); offset = end) {
         for (int64_t at = start; at < end;) {
             const auto wanted = static_cast<int32_t>(std::min<int64_t>(end - at, static_cast<int64_t>(chunk.size())));
             int32_t got = 0;
@@ -377,7 +377,7 @@ bool File::CopyContentFrom(File& source)
 
 bool File::CopyRangeFrom(int64_t targetOffset, File& source, int64_t first, int64_t end)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     if (!SeekTo(targetOffset))
         return false;
     if (first == end)

@@ -42,10 +42,10 @@ public:
     // Flushes written data to the device and closes the file.
     void Close();
 
-    bool IsOpen() const { return m_handle >= 0; }
+    bool IsOpen() const { return handle_ >= 0; }
     // True once an open or create succeeded; Close does not clear it.
-    bool WasOpened() const { return m_open; }
-    const std::u16string& GetPath() const { return m_path; }
+    bool WasOpened() const { return open_; }
+    const std::u16string& GetPath() const { return path_; }
 
     // One read at the current position; false for a null buffer, a count of
     // 0 or a closed file. At the end of the file it succeeds with 0 bytes.
@@ -77,18 +77,18 @@ public:
     // Copies the source bytes [first, end) to this file at targetOffset.
     bool CopyRangeFrom(int64_t targetOffset, File& source, int64_t first, int64_t end);
 
-    std::recursive_mutex& GetMutex() { return m_mutex; }
+    std::recursive_mutex& GetMutex() { return mutex_; }
 
 private:
     bool OpenHandle(const std::string& osPath, int flags, bool shared, bool truncate);
 
-    bool m_open = false;
-    int m_handle = -1;
-    bool m_writable = false;
-    int64_t m_position = 0;
-    std::recursive_mutex m_mutex;
-    std::u16string m_path;
-    std::string m_osPath;
+    bool open_ = false;
+    int handle_ = -1;
+    bool writable_ = false;
+    int64_t position_ = 0;
+    std::recursive_mutex mutex_;
+    std::u16string path_;
+    std::string osPath_;
 };
 
 // The OS form of a wide path: UTF-8, with the escapes U+DC80..U+DCFF turned

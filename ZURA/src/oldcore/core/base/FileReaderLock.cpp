@@ -37,113 +37,113 @@ void LeaveReadingUnder(const FileWriterLock* lock)
 
 void FileWriterLock::Lock()
 {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    m_freed.wait(lock, [this] { return !m_held; });
-    m_held = true;
+    std::unique_lock<std::mutex> lock(mutex_);
+    freed_.wait(lock, [this] { return !held_; });
+    held_ = true;
 }
 
 bool FileWriterLock::TryLock()
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_held)
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (held_)
         return false;
-    m_held = true;
+    held_ = true;
     return true;
 }
 
 void FileWriterLock::Unlock()
 {
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_held = false;
+        std::lock_guard<std::mutex> lock(mutex_);
+        held_ = false;
     }
-    m_freed.notify_one();
+    freed_.notify_one();
 }
 
 void FileWriterLock::LockExclusive()
 {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    if (m_held && m_owner == std::this_thread::get_id()) {
-        ++m_ownerDepth;
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (held_ && owner_ == std::this_thread::get_id()) {
+        ++ownerDepth_;
         return;
     }
     if (IsReadingUnder(this))
         RefuseWriterWhileReading();
-    m_freed.wait(lock, [this] { return !m_held; });
-    m_held = true;
-    m_owner = std::this_thread::get_id();
-    m_ownerDepth = 1;
+    freed_.wait(lock, [this] { return !held_; });
+    held_ = true;
+    owner_ = std::this_thread::get_id();
+    ownerDepth_ = 1;
 }
 
 void FileWriterLock::UnlockExclusive()
 {
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (!m_held || m_owner != std::this_thread::get_id() || --m_ownerDepth > 0)
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!held_ || owner_ != std::this_thread::get_id() || --ownerDepth_ > 0)
             return;
-        m_owner = std::thread::id();
-        m_held = false;
+        owner_ = std::thread::id();
+        held_ = false;
     }
-    m_freed.notify_one();
+    freed_.notify_one();
 }
 
 bool FileWriterLock::HeldByThisThread() const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_held && m_owner == std::this_thread::get_id();
+    std::lock_guard<std::mutex> lock(mutex_);
+    return held_ && owner_ == std::this_thread::get_id();
 }
 
 bool FileWriterLock::IsHeld() const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_held;
+    std::lock_guard<std::mutex> lock(mutex_);
+    return held_;
 }
 
 void FileReaderLock::LockRead()
 {
     // The writer reads what it changes; nobody else reads meanwhile.
-    if (m_writer && m_writer->HeldByThisThread())
+    if (writer_ && writer_->HeldByThisThread())
         return;
-    if (m_writer)
-        t_readingUnder.push_back(m_writer);
-    std::unique_lock<std::mutex> lock(m_countMutex);
-    ++m_readers;
-    if (m_groupHolds)
+    if (writer_)
+        t_readingUnder.push_back(writer_);
+    std::unique_lock<std::mutex> lock(countMutex_);
+    ++readers_;
+    if (groupHolds_)
         return;
-    if (m_readers > 1) {
+    if (readers_ > 1) {
         // Another reader is taking the writer lock for the group.
-        m_groupReady.wait(lock, [this] { return m_groupHolds; });
+        groupReady_.wait(lock, [this] { return groupHolds_; });
         return;
     }
     // First reader: wait for the writer lock without blocking the count.
     lock.unlock();
-    if (m_writer)
-        m_writer->Lock();
+    if (writer_)
+        writer_->Lock();
     lock.lock();
-    m_groupHolds = true;
+    groupHolds_ = true;
     lock.unlock();
-    m_groupReady.notify_all();
+    groupReady_.notify_all();
 }
 
 void FileReaderLock::UnlockRead()
 {
-    if (m_writer && m_writer->HeldByThisThread())
+    if (writer_ && writer_->HeldByThisThread())
         return;
-    LeaveReadingUnder(m_writer);
-    std::lock_guard<std::mutex> lock(m_countMutex);
-    if (m_readers <= 0)
+    LeaveReadingUnder(writer_);
+    std::lock_guard<std::mutex> lock(countMutex_);
+    if (readers_ <= 0)
         return;
-    if (--m_readers > 0)
+    if (--readers_ > 0)
         return;
-    m_groupHolds = false;
-    if (m_writer)
-        m_writer->Unlock();
+    groupHolds_ = false;
+    if (writer_)
+        writer_->Unlock();
 }
 
 int FileReaderLock::ReaderCount() const
 {
-    std::lock_guard<std::mutex> lock(m_countMutex);
-    return m_readers;
+    std::lock_guard<std::mutex> lock(countMutex_);
+    return readers_;
 }
 
 } // namespace Core

@@ -44,11 +44,11 @@ public:
     bool IsHeld() const;
 
 private:
-    mutable std::mutex m_mutex;
-    std::condition_variable m_freed;
-    bool m_held = false;
-    std::thread::id m_owner;
-    int m_ownerDepth = 0;
+    mutable std::mutex mutex_;
+    std::condition_variable freed_;
+    bool held_ = false;
+    std::thread::id owner_;
+    int ownerDepth_ = 0;
 };
 
 // Counts readers; the group holds the writer lock while at least one reader
@@ -57,34 +57,34 @@ private:
 // Re-entrant: a thread already counted as a reader may enter again.
 class FileReaderLock {
 public:
-    explicit FileReaderLock(FileWriterLock* writer) : m_writer(writer) {}
+    explicit FileReaderLock(FileWriterLock* writer) : writer_(writer) {}
     FileReaderLock(const FileReaderLock&) = delete;
     FileReaderLock& operator=(const FileReaderLock&) = delete;
 
     void LockRead();
     void UnlockRead();
     int ReaderCount() const;
-    FileWriterLock* GetWriterLock() const { return m_writer; }
+    FileWriterLock* GetWriterLock() const { return writer_; }
 
 private:
-    FileWriterLock* m_writer;
-    mutable std::mutex m_countMutex;
-    std::condition_variable m_groupReady;
-    int m_readers = 0;
-    bool m_groupHolds = false;
+    FileWriterLock* writer_;
+    mutable std::mutex countMutex_;
+    std::condition_variable groupReady_;
+    int readers_ = 0;
+    bool groupHolds_ = false;
 };
 
 // Holds a lock for a scope: Enter in the constructor, Leave in the destructor.
 template <class Lockable, void (Lockable::*Enter)(), void (Lockable::*Leave)()>
 class ScopedLock {
 public:
-    explicit ScopedLock(Lockable& lock) : m_lock(lock) { (m_lock.*Enter)(); }
-    ~ScopedLock() { (m_lock.*Leave)(); }
+    explicit ScopedLock(Lockable& lock) : lock_(lock) { (lock_.*Enter)(); }
+    ~ScopedLock() { (lock_.*Leave)(); }
     ScopedLock(const ScopedLock&) = delete;
     ScopedLock& operator=(const ScopedLock&) = delete;
 
 private:
-    Lockable& m_lock;
+    Lockable& lock_;
 };
 
 // Scoped reader: enters in the constructor, leaves in the destructor.
@@ -101,21 +101,21 @@ using WriteLockGuard = ScopedLock<FileWriterLock, &FileWriterLock::LockExclusive
 // with a null lock it does nothing.
 class OptionalWriteLockGuard {
 public:
-    explicit OptionalWriteLockGuard(FileWriterLock* lock) : m_lock(lock)
+    explicit OptionalWriteLockGuard(FileWriterLock* lock) : lock_(lock)
     {
-        if (m_lock)
-            m_lock->LockExclusive();
+        if (lock_)
+            lock_->LockExclusive();
     }
     ~OptionalWriteLockGuard()
     {
-        if (m_lock)
-            m_lock->UnlockExclusive();
+        if (lock_)
+            lock_->UnlockExclusive();
     }
     OptionalWriteLockGuard(const OptionalWriteLockGuard&) = delete;
     OptionalWriteLockGuard& operator=(const OptionalWriteLockGuard&) = delete;
 
 private:
-    FileWriterLock* m_lock;
+    FileWriterLock* lock_;
 };
 
 } // namespace Core

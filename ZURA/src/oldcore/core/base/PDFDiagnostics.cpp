@@ -6,34 +6,34 @@ namespace Core {
 
 void PDFDiagnostics::Add(DiagnosticKind kind, int64_t object, int64_t offset, std::string text)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<std::mutex> lock(mutex_);
     auto key = std::make_tuple(static_cast<int>(kind), object, offset, text);
-    if (m_seen.count(key))
+    if (seen_.count(key))
         return;
-    if (m_entries.size() >= Limits::kMaxDiagnostics) {
-        ++m_dropped;
+    if (entries_.size() >= Limits::kMaxDiagnostics) {
+        ++dropped_;
         return;
     }
-    m_seen.insert(std::move(key));
-    m_entries.push_back(PDFDiagnostic{kind, object, offset, std::move(text)});
+    seen_.insert(std::move(key));
+    entries_.push_back(PDFDiagnostic{kind, object, offset, std::move(text)});
 }
 
 std::vector<PDFDiagnostic> PDFDiagnostics::Get() const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_entries;
+    std::lock_guard<std::mutex> lock(mutex_);
+    return entries_;
 }
 
 size_t PDFDiagnostics::GetDroppedCount() const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_dropped;
+    std::lock_guard<std::mutex> lock(mutex_);
+    return dropped_;
 }
 
 bool PDFDiagnostics::Empty() const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_entries.empty() && m_dropped == 0;
+    std::lock_guard<std::mutex> lock(mutex_);
+    return entries_.empty() && dropped_ == 0;
 }
 
 std::string FormatDiagnostic(const PDFDiagnostic& diagnostic)

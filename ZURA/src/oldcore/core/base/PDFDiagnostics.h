@@ -41,10 +41,10 @@ public:
     bool Empty() const;
 
 private:
-    mutable std::mutex m_mutex;
-    std::vector<PDFDiagnostic> m_entries;
-    std::set<std::tuple<int, int64_t, int64_t, std::string>> m_seen;
-    size_t m_dropped = 0;
+    mutable std::mutex mutex_;
+    std::vector<PDFDiagnostic> entries_;
+    std::set<std::tuple<int, int64_t, int64_t, std::string>> seen_;
+    size_t dropped_ = 0;
 };
 
 // One line: "damaged, object 12, offset 3456: Unknown state; read as null".

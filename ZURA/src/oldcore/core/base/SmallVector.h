@@ -71,16 +71,16 @@ public:
         return *this;
     }
 
-    size_type size() const noexcept { return m_size; }
-    bool empty() const noexcept { return m_size == 0; }
-    size_type capacity() const noexcept { return m_capacity; }
+    size_type size() const noexcept { return size_; }
+    bool empty() const noexcept { return size_ == 0; }
+    size_type capacity() const noexcept { return capacity_; }
 
-    T* data() noexcept { return OnHeap() ? m_heap : InlineValues(); }
-    const T* data() const noexcept { return OnHeap() ? m_heap : InlineValues(); }
+    T* data() noexcept { return OnHeap() ? heap_ : InlineValues(); }
+    const T* data() const noexcept { return OnHeap() ? heap_ : InlineValues(); }
     iterator begin() noexcept { return data(); }
-    iterator end() noexcept { return data() + m_size; }
+    iterator end() noexcept { return data() + size_; }
     const_iterator begin() const noexcept { return data(); }
-    const_iterator end() const noexcept { return data() + m_size; }
+    const_iterator end() const noexcept { return data() + size_; }
     const_iterator cbegin() const noexcept { return begin(); }
     const_iterator cend() const noexcept { return end(); }
     reverse_iterator rbegin() noexcept { return reverse_iterator(end()); }
@@ -102,38 +102,38 @@ public:
     }
     T& front() { return data()[0]; }
     const T& front() const { return data()[0]; }
-    T& back() { return data()[m_size - 1]; }
-    const T& back() const { return data()[m_size - 1]; }
+    T& back() { return data()[size_ - 1]; }
+    const T& back() const { return data()[size_ - 1]; }
 
     void reserve(size_type wanted)
     {
-        if (wanted > m_capacity)
+        if (wanted > capacity_)
             MoveTo(wanted);
     }
 
     template <class... Args>
     T& emplace_back(Args&&... args)
     {
-        if (m_size == m_capacity) {
+        if (size_ == capacity_) {
             // The value is made before the values move, so that arguments
             // that refer to one of them still see it.
             T value(std::forward<Args>(args)...);
             MoveTo(GrownCapacity());
-            return *::new (static_cast<void*>(data() + m_size++)) T(std::move(value));
+            return *::new (static_cast<void*>(data() + size_++)) T(std::move(value));
         }
-        return *::new (static_cast<void*>(data() + m_size++)) T(std::forward<Args>(args)...);
+        return *::new (static_cast<void*>(data() + size_++)) T(std::forward<Args>(args)...);
     }
     void push_back(const T& value) { emplace_back(value); }
     void push_back(T&& value) { emplace_back(std::move(value)); }
     void pop_back()
     {
         back().~T();
-        --m_size;
+        --size_;
     }
     void clear() noexcept
     {
         std::destroy(begin(), end());
-        m_size = 0;
+        size_ = 0;
     }
 
     iterator insert(const_iterator position, T value)
@@ -147,7 +147,7 @@ public:
     iterator insert(const_iterator position, Iterator first, Iterator last)
     {
         const auto at = position - begin();
-        const size_type before = m_size;
+        const size_type before = size_;
         for (; first != last; ++first)
             emplace_back(*first);
         std::rotate(begin() + at, begin() + static_cast<difference_type>(before), end());
@@ -160,27 +160,27 @@ public:
         const auto count = last - first;
         T* kept = std::move(begin() + from + count, end(), begin() + from);
         std::destroy(kept, end());
-        m_size -= static_cast<std::uint32_t>(count);
+        size_ -= static_cast<std::uint32_t>(count);
         return begin() + from;
     }
 
 private:
-    bool OnHeap() const noexcept { return m_capacity > N; }
-    T* InlineValues() noexcept { return std::launder(reinterpret_cast<T*>(m_inline)); }
-    const T* InlineValues() const noexcept { return std::launder(reinterpret_cast<const T*>(m_inline)); }
+    bool OnHeap() const noexcept { return capacity_ > N; }
+    T* InlineValues() noexcept { return std::launder(reinterpret_cast<T*>(inline_)); }
+    const T* InlineValues() const noexcept { return std::launder(reinterpret_cast<const T*>(inline_)); }
 
     void CheckIndex(size_type index) const
     {
-        if (index >= m_size)
+        if (index >= size_)
             throw std::out_of_range("SmallVector index out of range");
     }
 
     size_type GrownCapacity() const
     {
         constexpr size_type limit = std::numeric_limits<std::uint32_t>::max();
-        if (m_capacity == limit)
+        if (capacity_ == limit)
             throw std::length_error("SmallVector too long");
-        return std::min<size_type>(limit, std::max<size_type>(2 * m_capacity, m_capacity + 1));
+        return std::min<size_type>(limit, std::max<size_type>(2 * capacity_, capacity_ + 1));
     }
 
     // Moves the values to a heap array of the capacity (more than N).
@@ -190,11 +190,11 @@ private:
             throw std::length_error("SmallVector too long");
         T* values = std::allocator<T>().allocate(capacity);
         std::uninitialized_move(begin(), end(), values);
-        const std::uint32_t count = m_size;
+        const std::uint32_t count = size_;
         Release();
-        m_heap = values;
-        m_size = count;
-        m_capacity = static_cast<std::uint32_t>(capacity);
+        heap_ = values;
+        size_ = count;
+        capacity_ = static_cast<std::uint32_t>(capacity);
     }
 
     // Destroys the values and frees the heap array; the vector is then
@@ -203,9 +203,9 @@ private:
     {
         std::destroy(begin(), end());
         if (OnHeap())
-            std::allocator<T>().deallocate(m_heap, m_capacity);
-        m_size = 0;
-        m_capacity = N;
+            std::allocator<T>().deallocate(heap_, capacity_);
+        size_ = 0;
+        capacity_ = N;
     }
 
     // Takes the other's values (its heap array, or its inside values one by
@@ -213,25 +213,25 @@ private:
     void TakeFrom(SmallVector& other) noexcept
     {
         if (other.OnHeap()) {
-            m_heap = other.m_heap;
-            m_size = other.m_size;
-            m_capacity = other.m_capacity;
-            other.m_size = 0;
-            other.m_capacity = N;
+            heap_ = other.heap_;
+            size_ = other.size_;
+            capacity_ = other.capacity_;
+            other.size_ = 0;
+            other.capacity_ = N;
             return;
         }
         std::uninitialized_move(other.begin(), other.end(), InlineValues());
-        m_size = other.m_size;
+        size_ = other.size_;
         other.clear();
     }
 
     // The inside values, or (past N values) the heap array in their place.
     union {
-        alignas(T) unsigned char m_inline[N * sizeof(T)];
-        T* m_heap;
+        alignas(T) unsigned char inline_[N * sizeof(T)];
+        T* heap_;
     };
-    std::uint32_t m_size = 0;
-    std::uint32_t m_capacity = N;
+    std::uint32_t size_ = 0;
+    std::uint32_t capacity_ = N;
 };
 
 } // namespace Core

@@ -61,13 +61,13 @@ public:
         T value;
     };
 
-    explicit Tree(T rootValue = T()) : m_root(std::move(rootValue)) {}
+    explicit Tree(T rootValue = T()) : root_(std::move(rootValue)) {}
 
-    Node& GetRoot() { return m_root; }
-    const Node& GetRoot() const { return m_root; }
+    Node& GetRoot() { return root_; }
+    const Node& GetRoot() const { return root_; }
 
 private:
-    Node m_root;
+    Node root_;
 };
 
 } // namespace Core

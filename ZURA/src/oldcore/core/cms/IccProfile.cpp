@@ -39,8 +39,8 @@ cmsToneCurve* PowerCurve(float gamma)
 
 IccProfile::~IccProfile()
 {
-    if (m_handle)
-        cmsCloseProfile(static_cast<cmsHPROFILE>(m_handle));
+    if (handle_)
+        cmsCloseProfile(static_cast<cmsHPROFILE>(handle_));
 }
 
 std::shared_ptr<IccProfile> IccProfile::FromFile(const std::string& path)
@@ -104,7 +104,7 @@ void ConvertRuns(void* handle, const IccFormat& input, const IccFormat& output, 
 
 IccTransform::IccTransform(const IccFormat& input, const IccFormat& output, int32_t intent,
     std::shared_ptr<IccProfile> inputProfile, std::shared_ptr<IccProfile> outputProfile)
-    : m_input(input), m_output(output)
+    : input_(input), output_(output)
 {
     void* in = inputProfile ? inputProfile->GetHandle() : nullptr;
     void* out = outputProfile ? outputProfile->GetHandle() : nullptr;
@@ -114,49 +114,48 @@ IccTransform::IccTransform(const IccFormat& input, const IccFormat& output, int3
         return;
     if (intent < 0 || intent > 3)
         intent = INTENT_RELATIVE_COLORIMETRIC;
-    m_intent = intent;
+    intent_ = intent;
     std::lock_guard<std::mutex> guard(TransformLock());
     if (!ExactSingles(input)) {
-        m_handle = CreateHandle(in, input, out, output, intent, true);
-        m_runHandle.store(m_handle);
+        handle_ = CreateHandle(in, input, out, output, intent, true);
+        runHandle_.store(handle_);
         return;
     }
-    m_handle = CreateHandle(in, input, out, output, intent, false);
-    m_inputProfile = std::move(inputProfile);
-    m_outputProfile = std::move(outputProfile);
+    handle_ = CreateHandle(in, input, out, output, intent, false);
+    inputProfile_ = std::move(inputProfile);
+    outputProfile_ = std::move(outputProfile);
 }
 
 IccTransform::~IccTransform()
 {
-    void* runs = m_runHandle.load();
-    if (runs && runs != m_handle)
+    void* runs = runHandle_.load();
+    if (runs && runs != handle_)
         cmsDeleteTransform(static_cast<cmsHTRANSFORM>(runs));
-    if (m_handle)
-        cmsDeleteTransform(static_cast<cmsHTRANSFORM>(m_handle));
+    if (handle_)
+        cmsDeleteTransform(static_cast<cmsHTRANSFORM>(handle_));
 }
 
 void* IccTransform::RunHandle() const
 {
-    if (void* runs = m_runHandle.load(std::memory_order_acquire))
+    if (void* runs = runHandle_.load(std::memory_order_acquire))
         return runs;
     std::lock_guard<std::mutex> guard(TransformLock());
-    if (void* runs = m_runHandle.load(std::memory_order_acquire))
+    if (void* runs = runHandle_.load(std::memory_order_acquire))
         return runs;
-    void* runs =
-        CreateHandle(m_inputProfile->GetHandle(), m_input, m_outputProfile->GetHandle(), m_output, m_intent, true);
+    void* runs = CreateHandle(inputProfile_->GetHandle(), input_, outputProfile_->GetHandle(), output_, intent_, true);
     // Should the grid be refused where the exact pipeline was not, runs
     // convert exactly too.
     if (!runs)
-        runs = m_handle;
-    m_runHandle.store(runs, std::memory_order_release);
+        runs = handle_;
+    runHandle_.store(runs, std::memory_order_release);
     return runs;
 }
 
 void IccTransform::Apply(const uint8_t* in, uint8_t* out, size_t count) const
 {
-    if (!m_handle || !in || !out || count == 0)
+    if (!handle_ || !in || !out || count == 0)
         return;
-    ConvertRuns(count == 1 ? m_handle : RunHandle(), m_input, m_output, in, out, count);
+    ConvertRuns(count == 1 ? handle_ : RunHandle(), input_, output_, in, out, count);
 }
 
 std::shared_ptr<IccProfile> CreateCalGrayProfile(const float whitePoint[3], float gamma)

@@ -19,15 +19,15 @@ public:
     // Opens a profile from its bytes; a null handle when they are no profile.
     static std::shared_ptr<IccProfile> FromMemory(const void* bytes, size_t length);
     // Takes a handle (may be null) that the profile closes.
-    explicit IccProfile(void* handle) : m_handle(handle) {}
+    explicit IccProfile(void* handle) : handle_(handle) {}
     ~IccProfile();
     IccProfile(const IccProfile&) = delete;
     IccProfile& operator=(const IccProfile&) = delete;
 
-    void* GetHandle() const { return m_handle; }
+    void* GetHandle() const { return handle_; }
 
 private:
-    void* m_handle;
+    void* handle_;
 };
 
 // One side of a transform: 8 bits per channel always.
@@ -61,9 +61,9 @@ public:
     IccTransform(const IccTransform&) = delete;
     IccTransform& operator=(const IccTransform&) = delete;
 
-    void* GetHandle() const { return m_handle; }
-    const IccFormat& GetInputFormat() const { return m_input; }
-    const IccFormat& GetOutputFormat() const { return m_output; }
+    void* GetHandle() const { return handle_; }
+    const IccFormat& GetInputFormat() const { return input_; }
+    const IccFormat& GetOutputFormat() const { return output_; }
     // Converts count pixels; does nothing without a handle.
     void Apply(const uint8_t* in, uint8_t* out, size_t count) const;
 
@@ -72,14 +72,14 @@ private:
     // when single colours have a transform of their own.
     void* RunHandle() const;
 
-    IccFormat m_input;
-    IccFormat m_output;
-    int32_t m_intent = 0;
-    void* m_handle = nullptr;
+    IccFormat input_;
+    IccFormat output_;
+    int32_t intent_ = 0;
+    void* handle_ = nullptr;
     // Kept for the grid of runs when single colours convert exactly.
-    std::shared_ptr<IccProfile> m_inputProfile;
-    std::shared_ptr<IccProfile> m_outputProfile;
-    mutable std::atomic<void*> m_runHandle{nullptr};
+    std::shared_ptr<IccProfile> inputProfile_;
+    std::shared_ptr<IccProfile> outputProfile_;
+    mutable std::atomic<void*> runHandle_{nullptr};
 };
 
 std::shared_ptr<IccProfile> CreateCalGrayProfile(const float whitePoint[3], float gamma);

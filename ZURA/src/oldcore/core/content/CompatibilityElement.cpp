@@ -6,7 +6,7 @@ namespace Core {
 
 void CompatibilityElement::Save(OutputBuffer& out, const std::shared_ptr<PageRepository>&, WrittenStateStack&, PDFFile*)
 {
-    out.WriteString(m_asRead);
+    out.WriteString(asRead_);
     out.WriteString("\n");
 }
 

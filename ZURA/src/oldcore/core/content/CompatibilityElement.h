@@ -12,15 +12,15 @@ namespace Core {
 
 class CompatibilityElement : public PageElement {
 public:
-    explicit CompatibilityElement(std::string asRead) : m_asRead(std::move(asRead)) {}
+    explicit CompatibilityElement(std::string asRead) : asRead_(std::move(asRead)) {}
     void Save(OutputBuffer& out, const std::shared_ptr<PageRepository>& repository, WrittenStateStack& stack,
         PDFFile* file) override;
     Math::Rectangle GetBBox() const override { return {}; }
     PageElementType GetType() const override { return PageElementType::Compatibility; }
-    const std::string& GetContent() const { return m_asRead; }
+    const std::string& GetContent() const { return asRead_; }
 
 private:
-    std::string m_asRead;
+    std::string asRead_;
 };
 
 } // namespace Core

@@ -7,37 +7,37 @@ namespace Core {
 
 void ContentResourceLoader::SetExtGState(const std::string& name)
 {
-    m_resources->GetResource(name, ResourceKind::ExtGState);
+    resources_->GetResource(name, ResourceKind::ExtGState);
 }
 
 void ContentResourceLoader::SetFont(const std::string& name, float)
 {
-    m_resources->GetResource(name, ResourceKind::Font);
+    resources_->GetResource(name, ResourceKind::Font);
 }
 
 void ContentResourceLoader::SetStrokeColorSpace(const std::string& name)
 {
-    m_resources->GetResource(name, ResourceKind::ColorSpace);
+    resources_->GetResource(name, ResourceKind::ColorSpace);
 }
 
 void ContentResourceLoader::SetFillColorSpace(const std::string& name)
 {
-    m_resources->GetResource(name, ResourceKind::ColorSpace);
+    resources_->GetResource(name, ResourceKind::ColorSpace);
 }
 
 void ContentResourceLoader::SetStrokePatternColor(const std::vector<float>&, const std::string& name)
 {
-    m_resources->GetResource(name, ResourceKind::Pattern);
+    resources_->GetResource(name, ResourceKind::Pattern);
 }
 
 void ContentResourceLoader::SetFillPatternColor(const std::vector<float>&, const std::string& name)
 {
-    m_resources->GetResource(name, ResourceKind::Pattern);
+    resources_->GetResource(name, ResourceKind::Pattern);
 }
 
 void ContentResourceLoader::PaintShading(const std::string& name)
 {
-    m_resources->GetResource(name, ResourceKind::Shading);
+    resources_->GetResource(name, ResourceKind::Shading);
 }
 
 void ContentResourceLoader::InlineImage(const PDFObjectDictionary& dictionary, const std::string&)
@@ -48,18 +48,18 @@ void ContentResourceLoader::InlineImage(const PDFObjectDictionary& dictionary, c
     if (!colorSpace)
         colorSpace = dictionary.Get("ColorSpace");
     if (auto* name = PDFObjectCast<PDFObjectName>(colorSpace))
-        m_resources->GetResource(name->GetValue(), ResourceKind::ColorSpace);
+        resources_->GetResource(name->GetValue(), ResourceKind::ColorSpace);
 }
 
 void ContentResourceLoader::PaintXObject(const std::string& name)
 {
-    m_resources->GetResource(name, ResourceKind::XObject);
+    resources_->GetResource(name, ResourceKind::XObject);
 }
 
 void ContentResourceLoader::BeginMarkedContentWithPropertyName(const std::string& tag, const std::string& name)
 {
     if (tag == "OC")
-        m_resources->GetResource(name, ResourceKind::Properties);
+        resources_->GetResource(name, ResourceKind::Properties);
 }
 
 } // namespace Core

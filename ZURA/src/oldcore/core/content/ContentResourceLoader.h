@@ -17,7 +17,7 @@ class PageRepository;
 
 class ContentResourceLoader : public ContentStreamAdaptor {
 public:
-    explicit ContentResourceLoader(std::shared_ptr<PageRepository> resources) : m_resources(std::move(resources)) {}
+    explicit ContentResourceLoader(std::shared_ptr<PageRepository> resources) : resources_(std::move(resources)) {}
 
     void SetExtGState(const std::string& name) override;
     void SetFont(const std::string& name, float size) override;
@@ -31,7 +31,7 @@ public:
     void BeginMarkedContentWithPropertyName(const std::string& tag, const std::string& name) override;
 
 private:
-    std::shared_ptr<PageRepository> m_resources;
+    std::shared_ptr<PageRepository> resources_;
 };
 
 } // namespace Core

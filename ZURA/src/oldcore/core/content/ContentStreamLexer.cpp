@@ -49,9 +49,9 @@ uint32_t ContentCharClasses(int byte)
 }
 
 ContentStreamLexer::ContentStreamLexer(std::shared_ptr<std::istream> input)
-    : m_input(std::move(input)),
-      m_buffer(m_input->rdbuf()),
-      m_inMemory(dynamic_cast<MemoryContentStream*>(m_input.get()) != nullptr)
+    : input_(std::move(input)),
+      buffer_(input_->rdbuf()),
+      inMemory_(dynamic_cast<MemoryContentStream*>(input_.get()) != nullptr)
 {
 }
 
@@ -60,8 +60,8 @@ void ContentStreamLexer::SkipWhiteSpaceAndComments()
     for (;;) {
         if (Is(kCharWhiteSpace)) {
             Advance();
-        } else if (m_current == '%') {
-            while (m_current != -1 && m_current != '\r' && m_current != '\n')
+        } else if (current_ == '%') {
+            while (current_ != -1 && current_ != '\r' && current_ != '\n')
                 Advance();
         } else {
             return;
@@ -73,13 +73,13 @@ void ContentStreamLexer::NextToken(ContentStreamToken& token)
 {
     token.text.clear();
     SkipWhiteSpaceAndComments();
-    switch (m_current) {
+    switch (current_) {
     case -1: token.kind = ContentStreamToken::EndOfInput; return;
     case '(': ReadLiteralString(token); return;
     case '/': ReadName(token); return;
     case '<':
         Advance();
-        if (m_current == '<') {
+        if (current_ == '<') {
             Advance();
             token.kind = ContentStreamToken::DictionaryStart;
             return;
@@ -88,7 +88,7 @@ void ContentStreamLexer::NextToken(ContentStreamToken& token)
         return;
     case '>':
         Advance();
-        if (m_current == '>') {
+        if (current_ == '>') {
             Advance();
             token.kind = ContentStreamToken::DictionaryEnd;
             return;
@@ -106,7 +106,7 @@ void ContentStreamLexer::NextToken(ContentStreamToken& token)
         return;
     default: break;
     }
-    if (m_current == '+' || m_current == '-' || m_current == '.' || Is(kCharDigit)) {
+    if (current_ == '+' || current_ == '-' || current_ == '.' || Is(kCharDigit)) {
         ReadNumber(token);
         return;
     }
@@ -114,7 +114,7 @@ void ContentStreamLexer::NextToken(ContentStreamToken& token)
         // ")", "{" or "}", which start no token: a keyword of that byte, so
         // that whoever skips it gets past it.
         token.kind = ContentStreamToken::Keyword;
-        token.text.push_back(static_cast<char>(m_current));
+        token.text.push_back(static_cast<char>(current_));
         Advance();
         return;
     }
@@ -124,8 +124,8 @@ void ContentStreamLexer::NextToken(ContentStreamToken& token)
 void ContentStreamLexer::ReadKeyword(ContentStreamToken& token)
 {
     token.kind = ContentStreamToken::Keyword;
-    while (m_current != -1 && !Is(kCharWhiteSpace | kCharDelimiter)) {
-        token.text.push_back(static_cast<char>(m_current));
+    while (current_ != -1 && !Is(kCharWhiteSpace | kCharDelimiter)) {
+        token.text.push_back(static_cast<char>(current_));
         Advance();
     }
 }
@@ -133,11 +133,11 @@ void ContentStreamLexer::ReadKeyword(ContentStreamToken& token)
 void ContentStreamLexer::ReadNumber(ContentStreamToken& token)
 {
     bool negative = false;
-    if (m_current == '+' || m_current == '-') {
-        negative = m_current == '-';
-        token.text.push_back(static_cast<char>(m_current));
+    if (current_ == '+' || current_ == '-') {
+        negative = current_ == '-';
+        token.text.push_back(static_cast<char>(current_));
         Advance();
-        if (m_current != '.' && !Is(kCharDigit)) {
+        if (current_ != '.' && !Is(kCharDigit)) {
             ReadKeyword(token);
             return;
         }
@@ -146,12 +146,12 @@ void ContentStreamLexer::ReadNumber(ContentStreamToken& token)
     uint64_t integer = 0;
     double integerPart = 0;
     while (Is(kCharDigit)) {
-        token.text.push_back(static_cast<char>(m_current));
-        integer = integer * 10 + static_cast<uint64_t>(m_current - '0');
-        integerPart = integerPart * 10 + (m_current - '0');
+        token.text.push_back(static_cast<char>(current_));
+        integer = integer * 10 + static_cast<uint64_t>(current_ - '0');
+        integerPart = integerPart * 10 + (current_ - '0');
         Advance();
     }
-    if (m_current == '.') {
+    if (current_ == '.') {
         ReadFraction(token, integerPart, negative);
         return;
     }
@@ -167,9 +167,9 @@ void ContentStreamLexer::ReadFraction(ContentStreamToken& token, double integerP
     double scale = 1;
     int digits = 0;
     while (Is(kCharDigit)) {
-        token.text.push_back(static_cast<char>(m_current));
+        token.text.push_back(static_cast<char>(current_));
         if (digits++ < kMaxFractionDigits) {
-            fraction = fraction * 10 + (m_current - '0');
+            fraction = fraction * 10 + (current_ - '0');
             scale *= 10;
         }
         Advance();
@@ -184,8 +184,8 @@ void ContentStreamLexer::ReadName(ContentStreamToken& token)
     token.kind = ContentStreamToken::Name;
     Advance();
     while (Is(kCharRegular)) {
-        if (m_current != '#') {
-            token.text.push_back(static_cast<char>(m_current));
+        if (current_ != '#') {
+            token.text.push_back(static_cast<char>(current_));
             Advance();
             continue;
         }
@@ -194,14 +194,14 @@ void ContentStreamLexer::ReadName(ContentStreamToken& token)
             token.text.push_back('#');
             continue;
         }
-        const int high = m_current;
+        const int high = current_;
         Advance();
         if (!Is(kCharHex)) {
             token.text.push_back('#');
             token.text.push_back(static_cast<char>(high));
             continue;
         }
-        token.text.push_back(static_cast<char>(HexValue(high) * 16 + HexValue(m_current)));
+        token.text.push_back(static_cast<char>(HexValue(high) * 16 + HexValue(current_)));
         Advance();
     }
 }
@@ -212,7 +212,7 @@ void ContentStreamLexer::ReadLiteralString(ContentStreamToken& token)
     Advance();
     int depth = 1;
     for (;;) {
-        switch (m_current) {
+        switch (current_) {
         case -1: throw ContentStream::Exception("Lexer: unexpected EOF");
         case '(': ++depth; break;
         case ')':
@@ -223,7 +223,7 @@ void ContentStreamLexer::ReadLiteralString(ContentStreamToken& token)
             break;
         case '\\':
             Advance();
-            switch (m_current) {
+            switch (current_) {
             case -1: throw ContentStream::Exception("Lexer: unexpected EOF");
             case 'b': token.text.push_back('\b'); break;
             case 'f': token.text.push_back('\f'); break;
@@ -233,27 +233,27 @@ void ContentStreamLexer::ReadLiteralString(ContentStreamToken& token)
             case '\n': break;
             case '\r':
                 Advance();
-                if (m_current == '\n')
+                if (current_ == '\n')
                     Advance();
                 continue;
             default:
                 if (Is(kCharOctal)) {
                     int value = 0;
                     for (int i = 0; i < 3 && Is(kCharOctal); ++i) {
-                        value = value * 8 + (m_current - '0');
+                        value = value * 8 + (current_ - '0');
                         Advance();
                     }
                     token.text.push_back(static_cast<char>(value & 0xFF));
                     continue;
                 }
-                token.text.push_back(static_cast<char>(m_current));
+                token.text.push_back(static_cast<char>(current_));
                 break;
             }
             Advance();
             continue;
         default: break;
         }
-        token.text.push_back(static_cast<char>(m_current));
+        token.text.push_back(static_cast<char>(current_));
         Advance();
     }
 }
@@ -263,15 +263,15 @@ void ContentStreamLexer::ReadHexString(ContentStreamToken& token)
     token.kind = ContentStreamToken::HexString;
     auto nextDigit = [this]() -> int {
         SkipWhiteSpaceAndComments();
-        if (m_current == '>') {
+        if (current_ == '>') {
             Advance();
             return -1;
         }
-        if (m_current == -1)
+        if (current_ == -1)
             throw ContentStream::Exception("Lexer: unexpected EOF");
         if (!Is(kCharHex))
             throw ContentStream::Exception("Lexer: invalid char in hex string");
-        const int value = HexValue(m_current);
+        const int value = HexValue(current_);
         Advance();
         return value;
     };
@@ -289,9 +289,9 @@ void ContentStreamLexer::ReadHexString(ContentStreamToken& token)
 int ContentStreamLexer::WindowByte(std::string& window, uint64_t index)
 {
     while (window.size() <= index) {
-        if (m_current == -1)
+        if (current_ == -1)
             return -1;
-        window.push_back(static_cast<char>(m_current));
+        window.push_back(static_cast<char>(current_));
         Advance();
     }
     return static_cast<unsigned char>(window[static_cast<size_t>(index)]);
@@ -333,39 +333,39 @@ bool ContentStreamLexer::ContentFollows(std::string& window, uint64_t end)
 
 bool ContentStreamLexer::MayReach(const std::string& window, uint64_t index) const
 {
-    if (!m_inMemory || index < window.size())
+    if (!inMemory_ || index < window.size())
         return true;
-    const std::streamsize buffered = m_buffer->in_avail();
-    const uint64_t left = (m_replay.size() - m_replayAt) + (m_current != -1 ? 1 : 0)
+    const std::streamsize buffered = buffer_->in_avail();
+    const uint64_t left = (replay_.size() - replayAt_) + (current_ != -1 ? 1 : 0)
         + static_cast<uint64_t>(std::max<std::streamsize>(buffered, 0));
     return index - window.size() < left;
 }
 
 void ContentStreamLexer::Rewind(std::string& window, uint64_t index)
 {
-    const size_t back = window.size() - static_cast<size_t>(index) + (m_current != -1 ? 1 : 0);
-    if (m_replayAt >= back) {
+    const size_t back = window.size() - static_cast<size_t>(index) + (current_ != -1 ? 1 : 0);
+    if (replayAt_ >= back) {
         // Every byte to give back came from the replay and is still there.
-        m_replayAt -= back;
-        m_bytesRead -= static_cast<int64_t>(back);
+        replayAt_ -= back;
+        bytesRead_ -= static_cast<int64_t>(back);
         Advance();
         return;
     }
     std::string pending = window.substr(static_cast<size_t>(index));
-    if (m_current != -1)
-        pending.push_back(static_cast<char>(m_current));
-    pending.append(m_replay, m_replayAt, std::string::npos);
-    m_bytesRead -= static_cast<int64_t>(window.size() - index) + (m_current != -1 ? 1 : 0);
-    m_replay = std::move(pending);
-    m_replayAt = 0;
+    if (current_ != -1)
+        pending.push_back(static_cast<char>(current_));
+    pending.append(replay_, replayAt_, std::string::npos);
+    bytesRead_ -= static_cast<int64_t>(window.size() - index) + (current_ != -1 ? 1 : 0);
+    replay_ = std::move(pending);
+    replayAt_ = 0;
     Advance();
 }
 
 std::string ContentStreamLexer::ReadInlineImageData(const InlineImageDataShape& shape, InlineImageDataEnd* found)
 {
-    if (m_current == '\r') {
+    if (current_ == '\r') {
         Advance();
-        if (m_current == '\n')
+        if (current_ == '\n')
             Advance();
     } else if (Is(kCharWhiteSpace)) {
         Advance();
@@ -428,9 +428,9 @@ MemoryContentStream::Buffer::Buffer(const char* data, size_t size)
 }
 
 MemoryContentStream::MemoryContentStream(const char* data, size_t size)
-    : std::istream(nullptr), m_streamBuffer(data, size)
+    : std::istream(nullptr), streamBuffer_(data, size)
 {
-    rdbuf(&m_streamBuffer);
+    rdbuf(&streamBuffer_);
 }
 
 } // namespace Core

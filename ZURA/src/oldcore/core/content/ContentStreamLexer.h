@@ -90,7 +90,7 @@ public:
     // before that "EI". No "EI" at all raises ContentStream::Exception.
     std::string ReadInlineImageData(const InlineImageDataShape& shape, InlineImageDataEnd* found = nullptr);
 
-    int64_t GetBytesRead() const { return m_bytesRead; }
+    int64_t GetBytesRead() const { return bytesRead_; }
 
     // While capturing, every byte the lexer moves past is kept, so that the
     // caller can hand on a stretch of content exactly as it was written.
@@ -98,34 +98,34 @@ public:
     // last byte of the last token read) and goes on capturing.
     void SetCapturing(bool capturing)
     {
-        m_capturing = capturing;
-        m_capture.clear();
+        capturing_ = capturing;
+        capture_.clear();
     }
-    std::string TakeCapture() { return std::exchange(m_capture, std::string()); }
+    std::string TakeCapture() { return std::exchange(capture_, std::string()); }
 
 private:
     void Advance()
     {
-        if (m_capturing && m_current != -1)
-            m_capture.push_back(static_cast<char>(m_current));
-        if (m_replayAt < m_replay.size()) {
-            m_current = static_cast<unsigned char>(m_replay[m_replayAt++]);
-            ++m_bytesRead;
+        if (capturing_ && current_ != -1)
+            capture_.push_back(static_cast<char>(current_));
+        if (replayAt_ < replay_.size()) {
+            current_ = static_cast<unsigned char>(replay_[replayAt_++]);
+            ++bytesRead_;
             return;
         }
         // Nothing is read from the input while bytes given back are
         // pending: the replay holds only bytes read since it was given.
-        if (!m_replay.empty()) {
-            m_replay.clear();
-            m_replayAt = 0;
+        if (!replay_.empty()) {
+            replay_.clear();
+            replayAt_ = 0;
         }
-        m_current = m_buffer->sbumpc();
-        if (m_current != std::char_traits<char>::eof())
-            ++m_bytesRead;
+        current_ = buffer_->sbumpc();
+        if (current_ != std::char_traits<char>::eof())
+            ++bytesRead_;
         else
-            m_current = -1;
+            current_ = -1;
     }
-    bool Is(uint32_t classes) const { return (ContentCharClasses(m_current) & classes) != 0; }
+    bool Is(uint32_t classes) const { return (ContentCharClasses(current_) & classes) != 0; }
     void SkipWhiteSpaceAndComments();
     void ReadLiteralString(ContentStreamToken& token);
     void ReadHexString(ContentStreamToken& token);
@@ -149,20 +149,20 @@ private:
     // False when the input is known to end before the window reaches index.
     bool MayReach(const std::string& window, uint64_t index) const;
 
-    std::shared_ptr<std::istream> m_input;
-    std::streambuf* m_buffer;
+    std::shared_ptr<std::istream> input_;
+    std::streambuf* buffer_;
     // The input is in memory: what its buffer holds is all that is left.
-    bool m_inMemory = false;
+    bool inMemory_ = false;
     // The byte under examination; 0 (white space) before the first read,
     // -1 at the end of input.
-    int m_current = 0;
-    int64_t m_bytesRead = 0;
+    int current_ = 0;
+    int64_t bytesRead_ = 0;
     // Bytes read ahead and given back (after an inline image), read again
     // before the input.
-    std::string m_replay;
-    size_t m_replayAt = 0;
-    bool m_capturing = false;
-    std::string m_capture;
+    std::string replay_;
+    size_t replayAt_ = 0;
+    bool capturing_ = false;
+    std::string capture_;
 };
 
 // A read-only stream over bytes the caller keeps alive.
@@ -176,7 +176,7 @@ private:
     public:
         Buffer(const char* data, size_t size);
     };
-    Buffer m_streamBuffer;
+    Buffer streamBuffer_;
 };
 
 } // namespace Core

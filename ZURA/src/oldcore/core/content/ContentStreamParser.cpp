@@ -165,25 +165,25 @@ namespace {
 // Counts one level of array or dictionary nesting for as long as it lives.
 class NestingGuard {
 public:
-    explicit NestingGuard(int32_t& depth) : m_depth(depth)
+    explicit NestingGuard(int32_t& depth) : depth_(depth)
     {
-        if (++m_depth > Limits::kMaxContentObjectNesting) {
-            --m_depth;
+        if (++depth_ > Limits::kMaxContentObjectNesting) {
+            --depth_;
             throw ContentStream::NestingException();
         }
     }
-    ~NestingGuard() { --m_depth; }
+    ~NestingGuard() { --depth_; }
     NestingGuard(const NestingGuard&) = delete;
     NestingGuard& operator=(const NestingGuard&) = delete;
 
 private:
-    int32_t& m_depth;
+    int32_t& depth_;
 };
 
 } // namespace
 
 ContentStreamParser::ContentStreamParser(std::shared_ptr<std::istream> input, ContentStreamAdaptor& adaptor)
-    : m_adaptor(adaptor), m_lexer(std::move(input)), m_pools(std::make_unique<Pools>())
+    : adaptor_(adaptor), lexer_(std::move(input)), pools_(std::make_unique<Pools>())
 {
 }
 
@@ -191,39 +191,39 @@ ContentStreamParser::~ContentStreamParser() = default;
 
 bool ContentStreamParser::NextToken(ContentStreamToken& token)
 {
-    if (!m_pushedBack.empty()) {
-        token = std::move(m_pushedBack.back());
-        m_pushedBack.pop_back();
+    if (!pushedBack_.empty()) {
+        token = std::move(pushedBack_.back());
+        pushedBack_.pop_back();
     } else {
-        m_lexer.NextToken(token);
+        lexer_.NextToken(token);
     }
     return token.kind != ContentStreamToken::EndOfInput;
 }
 
 void ContentStreamParser::PushBack(const ContentStreamToken& token)
 {
-    m_pushedBack.push_back(token);
+    pushedBack_.push_back(token);
 }
 
 void ContentStreamParser::Report(std::string text)
 {
-    if (m_problems.size() >= Limits::kMaxContentProblems) {
-        ++m_unlistedProblems;
+    if (problems_.size() >= Limits::kMaxContentProblems) {
+        ++unlistedProblems_;
         return;
     }
-    m_problems.push_back({m_lexer.GetBytesRead(), std::move(text)});
+    problems_.push_back({lexer_.GetBytesRead(), std::move(text)});
 }
 
 void ContentStreamParser::Run()
 {
     for (;;) {
-        if (m_adaptor.Stopped())
+        if (adaptor_.Stopped())
             break;
         try {
-            if (!NextToken(m_token))
+            if (!NextToken(token_))
                 break;
-            if (m_token.kind != ContentStreamToken::Keyword || IsOperandKeyword(m_token)) {
-                m_operands.push_back(MakeOperand(m_token));
+            if (token_.kind != ContentStreamToken::Keyword || IsOperandKeyword(token_)) {
+                operands_.push_back(MakeOperand(token_));
                 continue;
             }
         } catch (const ContentStream::NestingException&) {
@@ -241,91 +241,91 @@ void ContentStreamParser::Run()
         try {
             known = Execute();
         } catch (const std::exception& error) {
-            Report("Operator '" + m_token.text + "' dropped: " + DiagnosticMessage(error));
+            Report("Operator '" + token_.text + "' dropped: " + DiagnosticMessage(error));
         }
-        m_operands.clear();
+        operands_.clear();
         // The adaptor copies what it keeps of an operand, and the stack is
         // empty here: nothing points into the pools any more.
-        if (++m_operatorsSinceRenewal >= kOperatorsPerPoolRenewal) {
-            m_operatorsSinceRenewal = 0;
-            m_pools.reset();
-            m_pools = std::make_unique<Pools>();
+        if (++operatorsSinceRenewal_ >= kOperatorsPerPoolRenewal) {
+            operatorsSinceRenewal_ = 0;
+            pools_.reset();
+            pools_ = std::make_unique<Pools>();
         }
         if (!known) {
-            if (m_compatibilityDepth == 0)
-                Report("Unknown operator '" + m_token.text + "' skipped");
-        } else if (m_token.text == "BX") {
-            if (m_compatibilityDepth++ == 0) {
-                m_keptContent = m_token.text;
-                m_lexer.SetCapturing(true);
+            if (compatibilityDepth_ == 0)
+                Report("Unknown operator '" + token_.text + "' skipped");
+        } else if (token_.text == "BX") {
+            if (compatibilityDepth_++ == 0) {
+                keptContent_ = token_.text;
+                lexer_.SetCapturing(true);
             }
-        } else if (m_token.text == "EX" && m_compatibilityDepth > 0) {
-            if (--m_compatibilityDepth == 0)
+        } else if (token_.text == "EX" && compatibilityDepth_ > 0) {
+            if (--compatibilityDepth_ == 0)
                 HandOnKeptContent();
         }
         // What a known operator read after its keyword (an inline image's
         // data) is not kept.
-        if (m_compatibilityDepth > 0)
-            m_lexer.TakeCapture();
+        if (compatibilityDepth_ > 0)
+            lexer_.TakeCapture();
     }
     HandOnKeptContent();
 }
 
 void ContentStreamParser::KeepCompatibilityContent()
 {
-    if (m_compatibilityDepth == 0)
+    if (compatibilityDepth_ == 0)
         return;
-    std::string asRead = m_lexer.TakeCapture();
-    const std::string& op = m_token.text;
+    std::string asRead = lexer_.TakeCapture();
+    const std::string& op = token_.text;
     if (IsContentOperator(op) && op != "BX" && op != "EX") {
         // A known operator ends the run; its elements follow what was kept.
         HandOnKeptContent();
         return;
     }
-    if (m_keptContent.empty()) {
+    if (keptContent_.empty()) {
         const size_t start = asRead.find_first_not_of(std::string_view("\0\t\n\f\r ", 6));
         asRead.erase(0, std::min(start, asRead.size()));
     }
-    m_keptContent += asRead;
+    keptContent_ += asRead;
 }
 
 void ContentStreamParser::HandOnKeptContent()
 {
-    if (m_compatibilityDepth == 0)
-        m_lexer.SetCapturing(false);
-    if (m_keptContent.empty())
+    if (compatibilityDepth_ == 0)
+        lexer_.SetCapturing(false);
+    if (keptContent_.empty())
         return;
-    m_adaptor.CompatibilityContent(m_keptContent);
-    m_keptContent.clear();
+    adaptor_.CompatibilityContent(keptContent_);
+    keptContent_.clear();
 }
 
 void ContentStreamParser::SaveGraphicsState()
 {
-    if (m_saveDepth >= Limits::kMaxGraphicsStateDepth) {
-        ++m_ignoredSaves;
+    if (saveDepth_ >= Limits::kMaxGraphicsStateDepth) {
+        ++ignoredSaves_;
         // A stream of a million "q" reports as many: the text is made only
         // for those listed.
-        if (m_problems.size() >= Limits::kMaxContentProblems) {
-            ++m_unlistedProblems;
+        if (problems_.size() >= Limits::kMaxContentProblems) {
+            ++unlistedProblems_;
             return;
         }
         Report("the graphics-state nesting limit of " + std::to_string(Limits::kMaxGraphicsStateDepth)
             + " levels is reached: 'q' ignored, and the 'Q' that would restore it");
         return;
     }
-    ++m_saveDepth;
-    m_adaptor.SaveGraphicsState();
+    ++saveDepth_;
+    adaptor_.SaveGraphicsState();
 }
 
 void ContentStreamParser::RestoreGraphicsState()
 {
-    if (m_ignoredSaves > 0) {
-        --m_ignoredSaves;
+    if (ignoredSaves_ > 0) {
+        --ignoredSaves_;
         return;
     }
-    if (m_saveDepth > 0)
-        --m_saveDepth;
-    m_adaptor.RestoreGraphicsState();
+    if (saveDepth_ > 0)
+        --saveDepth_;
+    adaptor_.RestoreGraphicsState();
 }
 
 void ContentStreamParser::InlineImage()
@@ -333,17 +333,17 @@ void ContentStreamParser::InlineImage()
     const PDFObjectDictionary* dictionary = ReadEntries(true);
     InlineImageDataEnd found = InlineImageDataEnd::Expected;
     const InlineImageDataShape shape = ShapeOf(*dictionary);
-    const std::string data = m_lexer.ReadInlineImageData(shape, &found);
+    const std::string data = lexer_.ReadInlineImageData(shape, &found);
     const bool told = !shape.endMark.empty() || !shape.lengths.empty();
     if (found == InlineImageDataEnd::ScannedUnchecked || (told && found != InlineImageDataEnd::Expected))
         Report("Inline image data not ended where its dictionary says; ended at the first \"EI\"");
-    m_adaptor.InlineImage(*dictionary, data);
+    adaptor_.InlineImage(*dictionary, data);
 }
 
 bool ContentStreamParser::Execute()
 {
-    m_operandCount = m_operands.size();
-    return ExecuteOperator(m_token.text);
+    operandCount_ = operands_.size();
+    return ExecuteOperator(token_.text);
 }
 
 PDFObject* ContentStreamParser::MakeOperand(ContentStreamToken& token)
@@ -351,15 +351,15 @@ PDFObject* ContentStreamParser::MakeOperand(ContentStreamToken& token)
     switch (token.kind) {
     case ContentStreamToken::Keyword:
         if (token.text == "true" || token.text == "false")
-            return m_pools->booleans.Make(token.text == "true");
+            return pools_->booleans.Make(token.text == "true");
         if (token.text == "null")
-            return m_pools->nulls.Make();
+            return pools_->nulls.Make();
         throw ContentStream::Exception("Unexpected keyword '" + token.text + "'");
-    case ContentStreamToken::Integer: return m_pools->integers.Make(token.integer);
-    case ContentStreamToken::Real: return m_pools->reals.Make(static_cast<float>(token.real));
-    case ContentStreamToken::Name: return m_pools->names.Make(std::string_view(token.text));
-    case ContentStreamToken::LiteralString: return m_pools->literals.Make(token.text);
-    case ContentStreamToken::HexString: return m_pools->hexStrings.Make(token.text);
+    case ContentStreamToken::Integer: return pools_->integers.Make(token.integer);
+    case ContentStreamToken::Real: return pools_->reals.Make(static_cast<float>(token.real));
+    case ContentStreamToken::Name: return pools_->names.Make(std::string_view(token.text));
+    case ContentStreamToken::LiteralString: return pools_->literals.Make(token.text);
+    case ContentStreamToken::HexString: return pools_->hexStrings.Make(token.text);
     case ContentStreamToken::DictionaryStart: return ReadDictionary();
     case ContentStreamToken::ArrayStart: return ReadArray();
     default: throw ContentStream::Exception("Unexpected token");
@@ -376,23 +376,23 @@ PDFObject* ContentStreamParser::IntegerOrReference(int64_t value)
     ContentStreamToken generation;
     if (!NextToken(generation) || generation.kind != ContentStreamToken::Integer) {
         PushBack(generation);
-        return m_pools->integers.Make(value);
+        return pools_->integers.Make(value);
     }
     ContentStreamToken keyword;
     NextToken(keyword);
     const bool numbersFit = value >= 0 && value <= std::numeric_limits<uint32_t>::max() && generation.integer >= 0
         && generation.integer <= 65535;
     if (IsKeyword(keyword, "R") && numbersFit)
-        return m_pools->references.Make(static_cast<uint32_t>(value), static_cast<uint16_t>(generation.integer));
+        return pools_->references.Make(static_cast<uint32_t>(value), static_cast<uint16_t>(generation.integer));
     PushBack(keyword);
     PushBack(generation);
-    return m_pools->integers.Make(value);
+    return pools_->integers.Make(value);
 }
 
 PDFObject* ContentStreamParser::ReadArray()
 {
-    NestingGuard guard(m_depth);
-    auto* array = m_pools->arrays.Make();
+    NestingGuard guard(depth_);
+    auto* array = pools_->arrays.Make();
     ContentStreamToken token;
     for (;;) {
         try {
@@ -423,13 +423,13 @@ PDFObject* ContentStreamParser::ReadArray()
 
 PDFObject* ContentStreamParser::ReadDictionary()
 {
-    NestingGuard guard(m_depth);
+    NestingGuard guard(depth_);
     return ReadEntries(false);
 }
 
 PDFObjectDictionary* ContentStreamParser::ReadEntries(bool inlineImage)
 {
-    auto* dictionary = m_pools->dictionaries.Make();
+    auto* dictionary = pools_->dictionaries.Make();
     ContentStreamToken key;
     ContentStreamToken value;
     for (;;) {
@@ -445,10 +445,10 @@ PDFObjectDictionary* ContentStreamParser::ReadEntries(bool inlineImage)
 
 PDFObject* ContentStreamParser::Pop()
 {
-    if (m_operands.empty())
+    if (operands_.empty())
         throw ContentStream::Exception("Stack underflow");
-    PDFObject* top = m_operands.back();
-    m_operands.pop_back();
+    PDFObject* top = operands_.back();
+    operands_.pop_back();
     return top;
 }
 
@@ -503,13 +503,13 @@ void ContentStreamParser::PopNumbers(float* values, int count)
 std::vector<float> ContentStreamParser::PopComponents()
 {
     std::vector<float> components;
-    components.reserve(m_operands.size());
-    for (PDFObject* object : m_operands) {
+    components.reserve(operands_.size());
+    for (PDFObject* object : operands_) {
         if (!object->IsNumber())
             throw ContentStream::Exception("Invalid argument. Real was expected");
         components.push_back(GetNumberValue(object));
     }
-    m_operands.clear();
+    operands_.clear();
     return components;
 }
 
@@ -523,33 +523,33 @@ PDFObject* ContentStreamParser::PopNameOrDictionary()
 
 void ContentStreamParser::SetColor(bool stroke, bool named)
 {
-    if (m_operands.empty())
+    if (operands_.empty())
         throw ContentStream::Exception("Stack underflow");
-    auto* name = named ? PDFObjectCast<PDFObjectName>(m_operands.back()) : nullptr;
+    auto* name = named ? PDFObjectCast<PDFObjectName>(operands_.back()) : nullptr;
     if (name)
-        m_operands.pop_back();
+        operands_.pop_back();
     const std::vector<float> components = PopComponents();
     if (name) {
         if (stroke)
-            m_adaptor.SetStrokePatternColor(components, name->GetValue());
+            adaptor_.SetStrokePatternColor(components, name->GetValue());
         else
-            m_adaptor.SetFillPatternColor(components, name->GetValue());
+            adaptor_.SetFillPatternColor(components, name->GetValue());
     } else if (named) {
         if (stroke)
-            m_adaptor.SetStrokeColorN(components);
+            adaptor_.SetStrokeColorN(components);
         else
-            m_adaptor.SetFillColorN(components);
+            adaptor_.SetFillColorN(components);
     } else {
         if (stroke)
-            m_adaptor.SetStrokeColor(components);
+            adaptor_.SetStrokeColor(components);
         else
-            m_adaptor.SetFillColor(components);
+            adaptor_.SetFillColor(components);
     }
 }
 
 bool ContentStreamParser::ExecuteOperator(const std::string& op)
 {
-    ContentStreamAdaptor& a = m_adaptor;
+    ContentStreamAdaptor& a = adaptor_;
     float v[6];
     // An operator is its whole keyword: "Cfoo" is no "CS". Past this check
     // the first byte tells the operator, or the few that share it.

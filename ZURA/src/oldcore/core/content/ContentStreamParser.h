@@ -49,13 +49,13 @@ public:
 
     // What the parse dropped or guessed so far, the first ones of them; the
     // rest are only counted.
-    const std::vector<ContentStreamProblem>& GetProblems() const { return m_problems; }
-    size_t GetUnlistedProblemCount() const { return m_unlistedProblems; }
+    const std::vector<ContentStreamProblem>& GetProblems() const { return problems_; }
+    size_t GetUnlistedProblemCount() const { return unlistedProblems_; }
 
     // While the adaptor is being called: the operator's keyword as written
     // and the number of operands that stood before it.
-    const std::string& GetOperator() const { return m_token.text; }
-    size_t GetOperandCount() const { return m_operandCount; }
+    const std::string& GetOperator() const { return token_.text; }
+    size_t GetOperandCount() const { return operandCount_; }
 
 private:
     struct Pools;
@@ -75,9 +75,9 @@ private:
     // keyword that ends them (normally "ID").
     PDFObjectDictionary* ReadEntries(bool inlineImage);
 
-    // Executes the keyword in m_token; false for an unknown operator.
+    // Executes the keyword in token_; false for an unknown operator.
     bool Execute();
-    // Inside "BX" ... "EX", before the keyword in m_token runs: keeps the
+    // Inside "BX" ... "EX", before the keyword in token_ runs: keeps the
     // markers and unknown operators, with their operands, as read; a known
     // operator hands on what was kept before it.
     void KeepCompatibilityContent();
@@ -105,26 +105,26 @@ private:
     void SetColor(bool stroke, bool named);
     void PopNumbers(float* values, int count);
 
-    ContentStreamAdaptor& m_adaptor;
-    ContentStreamLexer m_lexer;
-    std::unique_ptr<Pools> m_pools;
-    std::deque<PDFObject*> m_operands;
-    ContentStreamToken m_token;
-    std::vector<ContentStreamToken> m_pushedBack;
-    size_t m_operandCount = 0;
-    size_t m_operatorsSinceRenewal = 0;
-    int32_t m_depth = 0;
+    ContentStreamAdaptor& adaptor_;
+    ContentStreamLexer lexer_;
+    std::unique_ptr<Pools> pools_;
+    std::deque<PDFObject*> operands_;
+    ContentStreamToken token_;
+    std::vector<ContentStreamToken> pushedBack_;
+    size_t operandCount_ = 0;
+    size_t operatorsSinceRenewal_ = 0;
+    int32_t depth_ = 0;
     // Open "BX" sections; unknown operators inside them are no problem.
-    int32_t m_compatibilityDepth = 0;
+    int32_t compatibilityDepth_ = 0;
     // The run of markers and unknown operators of the open section not yet
     // handed on, as read.
-    std::string m_keptContent;
+    std::string keptContent_;
     // Open "q", and those past the bound that were ignored (and whose "Q"
     // are ignored too).
-    int32_t m_saveDepth = 0;
-    int32_t m_ignoredSaves = 0;
-    std::vector<ContentStreamProblem> m_problems;
-    size_t m_unlistedProblems = 0;
+    int32_t saveDepth_ = 0;
+    int32_t ignoredSaves_ = 0;
+    std::vector<ContentStreamProblem> problems_;
+    size_t unlistedProblems_ = 0;
 };
 
 // Whether the keyword is an operator of the content syntax (the whole

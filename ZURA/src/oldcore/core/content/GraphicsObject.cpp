@@ -10,20 +10,20 @@ namespace Core {
 void GraphicsObject::Save(OutputBuffer& out, const std::shared_ptr<PageRepository>& repository,
     WrittenStateStack& stack, PDFFile* file)
 {
-    m_state->WriteOperators(out, stack, file, repository);
+    state_->WriteOperators(out, stack, file, repository);
 }
 
 Math::Rectangle GraphicsObject::GetBBox() const
 {
     Math::Tetragon corners(GetLocalBBox());
-    m_matrix.TransformTetragon(corners);
+    matrix_.TransformTetragon(corners);
     return corners.GetBoundingRect();
 }
 
 Math::Tetragon GraphicsObject::GetUnitSquare() const
 {
     Math::Tetragon square(Math::Rectangle(0, 0, 1, 1));
-    m_matrix.TransformTetragon(square);
+    matrix_.TransformTetragon(square);
     return square;
 }
 
@@ -38,7 +38,7 @@ bool WriteMatrixPrefix(OutputBuffer& out, const Math::Matrix& matrix)
 }
 
 ShadingImage::ShadingImage(std::string name, const CElement_Graphics_State& state, std::shared_ptr<Shading> shading)
-    : GraphicsObject(state), m_name(std::move(name)), m_shading(std::move(shading))
+    : GraphicsObject(state), name_(std::move(name)), shading_(std::move(shading))
 {
 }
 
@@ -46,7 +46,7 @@ ShadingImage::~ShadingImage() = default;
 
 Math::Rectangle ShadingImage::GetLocalBBox() const
 {
-    return m_shading ? m_shading->GetBBox() : Math::Rectangle();
+    return shading_ ? shading_->GetBBox() : Math::Rectangle();
 }
 
 void ShadingImage::Save(OutputBuffer& out, const std::shared_ptr<PageRepository>& repository, WrittenStateStack& stack,
@@ -54,9 +54,9 @@ void ShadingImage::Save(OutputBuffer& out, const std::shared_ptr<PageRepository>
 {
     GraphicsObject::Save(out, repository, stack, file);
     const bool wrapped = WriteMatrixPrefix(out, GetMatrix());
-    if (m_shading)
-        m_name = repository->GetResourceName(m_shading);
-    PDFObjectName name(m_name);
+    if (shading_)
+        name_ = repository->GetResourceName(shading_);
+    PDFObjectName name(name_);
     name.Save(out, true);
     out.WriteString(" sh\n");
     if (wrapped)

@@ -25,10 +25,10 @@ public:
     using SharedParameters = CopyOnWrite<GraphicsParameters>;
 
     explicit GraphicsObject(const CElement_Graphics_State& state)
-        : m_matrix(state.matrix), m_state(static_cast<const GraphicsParameters&>(state))
+        : matrix_(state.matrix), state_(static_cast<const GraphicsParameters&>(state))
     {
     }
-    GraphicsObject(const Math::Matrix& matrix, const SharedParameters& state) : m_matrix(matrix), m_state(state) {}
+    GraphicsObject(const Math::Matrix& matrix, const SharedParameters& state) : matrix_(matrix), state_(state) {}
 
     // The graphics-state operators; every drawable element calls it first.
     void Save(OutputBuffer& out, const std::shared_ptr<PageRepository>& repository, WrittenStateStack& stack,
@@ -40,23 +40,23 @@ public:
     // The unit square mapped through the element matrix.
     virtual Math::Tetragon GetUnitSquare() const;
 
-    const GraphicsParameters& GetGraphicsState() const { return m_state.Get(); }
+    const GraphicsParameters& GetGraphicsState() const { return state_.Get(); }
     // The parameters to change: this element's own from then on (the
     // elements that shared them keep theirs).
-    GraphicsParameters& ChangeGraphicsState() { return m_state.Change(); }
-    void SetGraphicsState(const GraphicsParameters& state) { m_state.Set(state); }
-    const SharedParameters& GetSharedGraphicsState() const { return m_state; }
-    void SetSharedGraphicsState(const SharedParameters& state) { m_state = state; }
+    GraphicsParameters& ChangeGraphicsState() { return state_.Change(); }
+    void SetGraphicsState(const GraphicsParameters& state) { state_.Set(state); }
+    const SharedParameters& GetSharedGraphicsState() const { return state_; }
+    void SetSharedGraphicsState(const SharedParameters& state) { state_ = state; }
     // The matrix and the parameters in one record.
-    CElement_Graphics_State GetFullGraphicsState() const { return CElement_Graphics_State(m_state.Get(), m_matrix); }
+    CElement_Graphics_State GetFullGraphicsState() const { return CElement_Graphics_State(state_.Get(), matrix_); }
 
     // The element matrix: from the element's own space into page space.
-    const Math::Matrix& GetMatrix() const { return m_matrix; }
-    Math::Matrix& GetMatrix() { return m_matrix; }
+    const Math::Matrix& GetMatrix() const { return matrix_; }
+    Math::Matrix& GetMatrix() { return matrix_; }
 
 private:
-    Math::Matrix m_matrix;
-    SharedParameters m_state;
+    Math::Matrix matrix_;
+    SharedParameters state_;
 };
 
 class ShadingImage : public GraphicsObject {
@@ -72,13 +72,13 @@ public:
     // bounds no drawing.
     Math::Rectangle GetLocalBBox() const override;
 
-    const std::string& GetName() const { return m_name; }
-    const std::shared_ptr<Shading>& GetShading() const { return m_shading; }
-    void SetShading(std::shared_ptr<Shading> shading) { m_shading = std::move(shading); }
+    const std::string& GetName() const { return name_; }
+    const std::shared_ptr<Shading>& GetShading() const { return shading_; }
+    void SetShading(std::shared_ptr<Shading> shading) { shading_ = std::move(shading); }
 
 private:
-    std::string m_name;
-    std::shared_ptr<Shading> m_shading;
+    std::string name_;
+    std::shared_ptr<Shading> shading_;
 };
 
 // Writes "q", the matrix and " cm" when the matrix is not the identity;

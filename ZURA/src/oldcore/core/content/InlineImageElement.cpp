@@ -23,16 +23,16 @@ std::unique_ptr<PDFObject> CopyEntry(const PDFObjectDictionary& dictionary, cons
 InlineImage::InlineImage(const PDFObjectDictionary& dictionary, const std::string& data, PDFFile& file,
     const std::shared_ptr<PageRepository>& page, const CElement_Graphics_State& state)
     : GraphicsObject(state),
-      m_filter(CopyEntry(dictionary, "F", "Filter")),
-      m_decodeParms(CopyEntry(dictionary, "DP", "DecodeParms"))
+      filter_(CopyEntry(dictionary, "F", "Filter")),
+      decodeParms_(CopyEntry(dictionary, "DP", "DecodeParms"))
 {
     if (page)
-        m_image = LoadInlineImage(dictionary, data, file, *page);
+        image_ = LoadInlineImage(dictionary, data, file, *page);
     UpdateResolution();
 }
 
 InlineImage::InlineImage(const CElement_Graphics_State& state, std::shared_ptr<Image> image)
-    : GraphicsObject(state), m_image(std::move(image))
+    : GraphicsObject(state), image_(std::move(image))
 {
     UpdateResolution();
 }
@@ -41,26 +41,26 @@ InlineImage::~InlineImage() = default;
 
 void InlineImage::UpdateResolution()
 {
-    if (!m_image)
+    if (!image_)
         return;
     const Math::MatrixDecomposition parts = GetMatrix().Decompose();
     if (parts.scaleX == 0 || parts.scaleY == 0)
         return;
-    m_image->SetResolution(static_cast<float>(m_image->GetWidth()) * 96.0f / parts.scaleX,
-        static_cast<float>(m_image->GetHeight()) * 96.0f / parts.scaleY);
+    image_->SetResolution(static_cast<float>(image_->GetWidth()) * 96.0f / parts.scaleX,
+        static_cast<float>(image_->GetHeight()) * 96.0f / parts.scaleY);
 }
 
 void InlineImage::Save(OutputBuffer& out, const std::shared_ptr<PageRepository>& repository, WrittenStateStack& stack,
     PDFFile* file)
 {
     GraphicsObject::Save(out, repository, stack, file);
-    if (!m_image || !repository)
+    if (!image_ || !repository)
         return;
     UpdateResolution();
     // Written aside first: an image that cannot be written leaves no "q"
     // or half an image behind.
     CMemory_Output_Buffer image(1024);
-    if (!WriteInlineImage(image, *m_image, *repository))
+    if (!WriteInlineImage(image, *image_, *repository))
         return;
     const bool wrapped = WriteMatrixPrefix(out, GetMatrix());
     out.WriteString(image.GetString());

@@ -37,15 +37,15 @@ public:
     // The image's resolution in dots per inch from its size on the page.
     void UpdateResolution();
 
-    const std::shared_ptr<Image>& GetImage() const { return m_image; }
+    const std::shared_ptr<Image>& GetImage() const { return image_; }
     // The filter and decode-parameter entries as read (null when absent).
-    const PDFObject* GetFilter() const { return m_filter.get(); }
-    const PDFObject* GetDecodeParms() const { return m_decodeParms.get(); }
+    const PDFObject* GetFilter() const { return filter_.get(); }
+    const PDFObject* GetDecodeParms() const { return decodeParms_.get(); }
 
 private:
-    std::shared_ptr<Image> m_image;
-    std::unique_ptr<PDFObject> m_filter;
-    std::unique_ptr<PDFObject> m_decodeParms;
+    std::shared_ptr<Image> image_;
+    std::unique_ptr<PDFObject> filter_;
+    std::unique_ptr<PDFObject> decodeParms_;
 };
 
 } // namespace Core

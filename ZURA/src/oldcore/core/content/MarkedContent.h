@@ -15,15 +15,15 @@ class PDFObject;
 
 class MPElement : public PageElement {
 public:
-    explicit MPElement(std::string tag) : m_tag(std::move(tag)) {}
+    explicit MPElement(std::string tag) : tag_(std::move(tag)) {}
     void Save(OutputBuffer& out, const std::shared_ptr<PageRepository>& repository, WrittenStateStack& stack,
         PDFFile* file) override;
     Math::Rectangle GetBBox() const override { return {}; }
     PageElementType GetType() const override { return PageElementType::MP; }
-    const std::string& GetTag() const { return m_tag; }
+    const std::string& GetTag() const { return tag_; }
 
 private:
-    std::string m_tag;
+    std::string tag_;
 };
 
 // The properties of "DP" and "BDC": an inline dictionary (a clone) or the
@@ -44,24 +44,24 @@ public:
         PDFFile* file) override;
     Math::Rectangle GetBBox() const override { return {}; }
     PageElementType GetType() const override { return PageElementType::DP; }
-    const std::string& GetTag() const { return m_tag; }
-    const MarkedContentProperties& GetProperties() const { return m_properties; }
+    const std::string& GetTag() const { return tag_; }
+    const MarkedContentProperties& GetProperties() const { return properties_; }
 
 private:
-    std::string m_tag;
-    MarkedContentProperties m_properties;
+    std::string tag_;
+    MarkedContentProperties properties_;
 };
 
 class BMCElement : public PageElementSequence {
 public:
-    explicit BMCElement(std::string tag) : m_tag(std::move(tag)) {}
+    explicit BMCElement(std::string tag) : tag_(std::move(tag)) {}
     void Save(OutputBuffer& out, const std::shared_ptr<PageRepository>& repository, WrittenStateStack& stack,
         PDFFile* file) override;
     PageElementType GetType() const override { return PageElementType::BMC; }
-    const std::string& GetTag() const { return m_tag; }
+    const std::string& GetTag() const { return tag_; }
 
 private:
-    std::string m_tag;
+    std::string tag_;
 };
 
 class BDCElement : public PageElementSequence {
@@ -74,19 +74,19 @@ public:
     void Save(OutputBuffer& out, const std::shared_ptr<PageRepository>& repository, WrittenStateStack& stack,
         PDFFile* file) override;
     PageElementType GetType() const override { return PageElementType::BDC; }
-    const std::string& GetTag() const { return m_tag; }
-    const MarkedContentProperties& GetProperties() const { return m_properties; }
-    const std::shared_ptr<OCMembership>& GetMembership() const { return m_membership; }
+    const std::string& GetTag() const { return tag_; }
+    const MarkedContentProperties& GetProperties() const { return properties_; }
+    const std::shared_ptr<OCMembership>& GetMembership() const { return membership_; }
     // A new tag; the properties stay.
-    void SetTag(std::string tag) { m_tag = std::move(tag); }
+    void SetTag(std::string tag) { tag_ = std::move(tag); }
     // The properties become a copy of the object, written inline; null
     // leaves the group without properties.
     void SetInlineProperties(const PDFObject* properties);
 
 private:
-    std::string m_tag;
-    MarkedContentProperties m_properties;
-    std::shared_ptr<OCMembership> m_membership;
+    std::string tag_;
+    MarkedContentProperties properties_;
+    std::shared_ptr<OCMembership> membership_;
 };
 
 } // namespace Core

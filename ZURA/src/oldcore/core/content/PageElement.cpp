@@ -96,7 +96,7 @@ void PageElementSequence::Save(OutputBuffer& out, const std::shared_ptr<PageRepo
 void PageElementSequence::SaveChildren(OutputBuffer& out, const std::shared_ptr<PageRepository>& repository,
     WrittenStateStack& stack, PDFFile* file)
 {
-    for (const auto& child : m_children)
+    for (const auto& child : children_)
         child->Save(out, repository, stack, file);
 }
 
@@ -113,70 +113,70 @@ void MarkedContentProperties::Save(OutputBuffer& out) const
 
 void MPElement::Save(OutputBuffer& out, const std::shared_ptr<PageRepository>&, WrittenStateStack&, PDFFile*)
 {
-    WriteName(out, m_tag);
+    WriteName(out, tag_);
     out.WriteString(" MP\n");
 }
 
-DPElement::DPElement(std::string tag, const PDFObject* properties) : m_tag(std::move(tag))
+DPElement::DPElement(std::string tag, const PDFObject* properties) : tag_(std::move(tag))
 {
     if (properties)
-        m_properties.inlineProperties.reset(properties->Clone());
+        properties_.inlineProperties.reset(properties->Clone());
 }
 
-DPElement::DPElement(std::string tag, std::string propertyName) : m_tag(std::move(tag))
+DPElement::DPElement(std::string tag, std::string propertyName) : tag_(std::move(tag))
 {
-    m_properties.propertyName = std::move(propertyName);
+    properties_.propertyName = std::move(propertyName);
 }
 
 DPElement::~DPElement() = default;
 
 void DPElement::Save(OutputBuffer& out, const std::shared_ptr<PageRepository>&, WrittenStateStack&, PDFFile*)
 {
-    WriteName(out, m_tag);
-    m_properties.Save(out);
+    WriteName(out, tag_);
+    properties_.Save(out);
     out.WriteString(" DP\n");
 }
 
 void BMCElement::Save(OutputBuffer& out, const std::shared_ptr<PageRepository>& repository, WrittenStateStack& stack,
     PDFFile* file)
 {
-    WriteName(out, m_tag);
+    WriteName(out, tag_);
     out.WriteString(" BMC\n");
     SaveChildren(out, repository, stack, file);
     out.WriteString("EMC\n");
 }
 
-BDCElement::BDCElement(std::string tag, const PDFObject* properties) : m_tag(std::move(tag))
+BDCElement::BDCElement(std::string tag, const PDFObject* properties) : tag_(std::move(tag))
 {
     if (properties)
-        m_properties.inlineProperties.reset(properties->Clone());
+        properties_.inlineProperties.reset(properties->Clone());
 }
 
-BDCElement::BDCElement(std::string tag, std::string propertyName) : m_tag(std::move(tag))
+BDCElement::BDCElement(std::string tag, std::string propertyName) : tag_(std::move(tag))
 {
-    m_properties.propertyName = std::move(propertyName);
+    properties_.propertyName = std::move(propertyName);
 }
 
-BDCElement::BDCElement(std::shared_ptr<OCMembership> membership) : m_membership(std::move(membership)) {}
+BDCElement::BDCElement(std::shared_ptr<OCMembership> membership) : membership_(std::move(membership)) {}
 
 BDCElement::~BDCElement() = default;
 
 void BDCElement::SetInlineProperties(const PDFObject* properties)
 {
-    m_properties.inlineProperties.reset(properties ? properties->Clone() : nullptr);
-    m_properties.propertyName.clear();
+    properties_.inlineProperties.reset(properties ? properties->Clone() : nullptr);
+    properties_.propertyName.clear();
 }
 
 void BDCElement::Save(OutputBuffer& out, const std::shared_ptr<PageRepository>& repository, WrittenStateStack& stack,
     PDFFile* file)
 {
-    if (m_membership) {
+    if (membership_) {
         out.WriteString("/OC");
         out.WriteChar(' ');
-        WriteName(out, repository->GetResourceName(m_membership));
+        WriteName(out, repository->GetResourceName(membership_));
     } else {
-        WriteName(out, m_tag);
-        m_properties.Save(out);
+        WriteName(out, tag_);
+        properties_.Save(out);
     }
     out.WriteString(" BDC\n");
     SaveChildren(out, repository, stack, file);

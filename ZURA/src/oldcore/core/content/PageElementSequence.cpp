@@ -65,10 +65,10 @@ void PageElementSequence::StreamFromContents(PDFObject* contents, const std::sha
 
 void PageElementSequence::Insert(std::size_t index, std::shared_ptr<PageElement> element)
 {
-    if (index >= m_children.size())
-        m_children.push_back(std::move(element));
+    if (index >= children_.size())
+        children_.push_back(std::move(element));
     else
-        m_children.insert(m_children.begin() + static_cast<std::ptrdiff_t>(index), std::move(element));
+        children_.insert(children_.begin() + static_cast<std::ptrdiff_t>(index), std::move(element));
 }
 
 } // namespace Core

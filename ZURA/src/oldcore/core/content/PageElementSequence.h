@@ -41,26 +41,26 @@ public:
 
     // Set when the content ran "d0" or "d1" while this sequence was being
     // built (a Type 3 glyph description).
-    bool IsGlyphDescription() const { return m_glyphDescription; }
-    void SetGlyphDescription(bool value) { m_glyphDescription = value; }
+    bool IsGlyphDescription() const { return glyphDescription_; }
+    void SetGlyphDescription(bool value) { glyphDescription_ = value; }
 
     // Each child in order.
     void Save(OutputBuffer& out, const std::shared_ptr<PageRepository>& repository, WrittenStateStack& stack,
         PDFFile* file) override;
-    Math::Rectangle GetBBox() const override { return UniteChildBoxes(m_children); }
+    Math::Rectangle GetBBox() const override { return UniteChildBoxes(children_); }
     PageElementType GetType() const override { return PageElementType::Sequence; }
 
-    void Add(std::shared_ptr<PageElement> element) { m_children.push_back(std::move(element)); }
-    const PageElementList& GetChildren() const { return m_children; }
-    PageElementList& GetChildren() { return m_children; }
+    void Add(std::shared_ptr<PageElement> element) { children_.push_back(std::move(element)); }
+    const PageElementList& GetChildren() const { return children_; }
+    PageElementList& GetChildren() { return children_; }
 
 protected:
     void SaveChildren(OutputBuffer& out, const std::shared_ptr<PageRepository>& repository, WrittenStateStack& stack,
         PDFFile* file);
 
 private:
-    PageElementList m_children;
-    bool m_glyphDescription = false;
+    PageElementList children_;
+    bool glyphDescription_ = false;
 };
 
 } // namespace Core

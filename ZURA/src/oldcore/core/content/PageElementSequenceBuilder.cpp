@@ -41,7 +41,7 @@ std::shared_ptr<T> Lookup(PageRepository& resources, const std::string& name, Re
 
 PageElementSequenceBuilder::PageElementSequenceBuilder(std::shared_ptr<PageElementSequence> target,
     std::shared_ptr<PageRepository> resources)
-    : m_container(std::move(target)), m_resources(std::move(resources))
+    : container_(std::move(target)), resources_(std::move(resources))
 {
 }
 
@@ -54,7 +54,7 @@ void PageElementSequenceBuilder::NoteMissingCMap(Operation&& operation)
         operation();
     } catch (const CCore_Exception& error) {
         if (error.GetCode() == ECE_CMapMissing)
-            m_cmapMissing = true;
+            cmapMissing_ = true;
         throw;
     }
 }
@@ -63,48 +63,48 @@ void PageElementSequenceBuilder::NoteMissingCMap(Operation&& operation)
 
 void PageElementSequenceBuilder::SaveGraphicsState()
 {
-    m_stateStack.emplace_back(std::make_unique<CElement_Graphics_State>(GetGraphicsState()),
-        std::make_unique<CText_State>(m_textState.Get()));
+    stateStack_.emplace_back(std::make_unique<CElement_Graphics_State>(GetGraphicsState()),
+        std::make_unique<CText_State>(textState_.Get()));
 }
 
 void PageElementSequenceBuilder::RestoreGraphicsState()
 {
-    if (m_stateStack.empty())
+    if (stateStack_.empty())
         return;
-    StateEntry& top = m_stateStack.back();
+    StateEntry& top = stateStack_.back();
     if (top.graphics) {
-        m_ctm = top.graphics->matrix;
-        m_graphicsState.Set(*top.graphics);
+        ctm_ = top.graphics->matrix;
+        graphicsState_.Set(*top.graphics);
     }
     if (top.text)
-        m_textState.Set(*top.text);
-    m_stateStack.pop_back();
+        textState_.Set(*top.text);
+    stateStack_.pop_back();
 }
 
 void PageElementSequenceBuilder::ConcatMatrix(const Math::Matrix& matrix)
 {
-    m_lastCm = matrix;
-    m_ctm = matrix * m_ctm;
+    lastCm_ = matrix;
+    ctm_ = matrix * ctm_;
 }
 
 void PageElementSequenceBuilder::SetLineWidth(float width)
 {
-    m_graphicsState.Change().lineWidth = width;
+    graphicsState_.Change().lineWidth = width;
 }
 
 void PageElementSequenceBuilder::SetLineCap(int32_t cap)
 {
-    m_graphicsState.Change().lineCap = cap;
+    graphicsState_.Change().lineCap = cap;
 }
 
 void PageElementSequenceBuilder::SetLineJoin(int32_t join)
 {
-    m_graphicsState.Change().lineJoin = join;
+    graphicsState_.Change().lineJoin = join;
 }
 
 void PageElementSequenceBuilder::SetMiterLimit(float limit)
 {
-    m_graphicsState.Change().miterLimit = limit;
+    graphicsState_.Change().miterLimit = limit;
 }
 
 void PageElementSequenceBuilder::SetDash(const PDFObjectArray& array, float phase)
@@ -117,40 +117,40 @@ void PageElementSequenceBuilder::SetDash(const PDFObjectArray& array, float phas
         if (element && element->IsNumber())
             dashes.push_back(static_cast<float>(GetNumberValue(element)));
     }
-    m_graphicsState.Change().dashArray = std::move(dashes);
-    m_graphicsState.Change().dashPhase = phase;
+    graphicsState_.Change().dashArray = std::move(dashes);
+    graphicsState_.Change().dashPhase = phase;
 }
 
 void PageElementSequenceBuilder::SetRenderingIntent(const std::string& intent)
 {
     if (intent == "AbsoluteColorimetric")
-        m_graphicsState.Change().renderingIntent = 3;
+        graphicsState_.Change().renderingIntent = 3;
     else if (intent == "RelativeColorimetric")
-        m_graphicsState.Change().renderingIntent = 1;
+        graphicsState_.Change().renderingIntent = 1;
     else if (intent == "Saturation")
-        m_graphicsState.Change().renderingIntent = 2;
+        graphicsState_.Change().renderingIntent = 2;
     else if (intent == "Perceptual")
-        m_graphicsState.Change().renderingIntent = 0;
+        graphicsState_.Change().renderingIntent = 0;
 }
 
 void PageElementSequenceBuilder::SetFlatness(float flatness)
 {
-    m_graphicsState.Change().flatness = flatness;
+    graphicsState_.Change().flatness = flatness;
 }
 
 void PageElementSequenceBuilder::SetExtGState(const std::string& name)
 {
     NoteMissingCMap([&] {
-        const auto parameters = Lookup<CGraphics_State>(*m_resources, name, ResourceKind::ExtGState);
+        const auto parameters = Lookup<CGraphics_State>(*resources_, name, ResourceKind::ExtGState);
         if (!parameters)
             return;
         CElement_Graphics_State applied = GetGraphicsState();
         parameters->ApplyTo(applied);
-        m_graphicsState.Set(applied);
+        graphicsState_.Set(applied);
         if (parameters->Has(CGraphics_State::Font) && parameters->font)
-            m_textState.Change().font = *parameters->font;
+            textState_.Change().font = *parameters->font;
         if (parameters->Has(CGraphics_State::TK))
-            m_textState.Change().knockout = parameters->textKnockout;
+            textState_.Change().knockout = parameters->textKnockout;
     });
 }
 
@@ -158,9 +158,9 @@ void PageElementSequenceBuilder::SetExtGState(const std::string& name)
 
 VectorImage& PageElementSequenceBuilder::CurrentPath()
 {
-    if (!m_path)
-        m_path = std::make_shared<VectorImage>(m_ctm, m_graphicsState);
-    return *m_path;
+    if (!path_)
+        path_ = std::make_shared<VectorImage>(ctm_, graphicsState_);
+    return *path_;
 }
 
 void PageElementSequenceBuilder::MoveTo(float x, float y)
@@ -200,8 +200,8 @@ void PageElementSequenceBuilder::ClosePath()
 
 void PageElementSequenceBuilder::PaintPath(int32_t paintOperator)
 {
-    if (m_path)
-        m_path->paintOperator = paintOperator;
+    if (path_)
+        path_->paintOperator = paintOperator;
     FinishPath();
 }
 
@@ -255,27 +255,27 @@ void PageElementSequenceBuilder::EndPath()
 void PageElementSequenceBuilder::Clip()
 {
     CurrentPath().clips = true;
-    m_path->evenOdd = false;
+    path_->evenOdd = false;
 }
 
 void PageElementSequenceBuilder::ClipEvenOdd()
 {
     CurrentPath().clips = true;
-    m_path->evenOdd = true;
+    path_->evenOdd = true;
 }
 
 void PageElementSequenceBuilder::FinishPath()
 {
-    if (!m_path)
+    if (!path_)
         return;
-    const std::shared_ptr<VectorImage> path = std::move(m_path);
-    m_path.reset();
+    const std::shared_ptr<VectorImage> path = std::move(path_);
+    path_.reset();
     // A W or W* with no segments after it leaves nothing to paint or clip.
     if (path->GetPath() == nullptr)
         return;
     // Drawn with the state in force at the painting operator.
-    path->GetMatrix() = m_ctm;
-    path->SetSharedGraphicsState(m_graphicsState);
+    path->GetMatrix() = ctm_;
+    path->SetSharedGraphicsState(graphicsState_);
     if (path->paintOperator != VectorImage::None)
         Append(path);
     if (path->clips) {
@@ -286,7 +286,7 @@ void PageElementSequenceBuilder::FinishPath()
         // The clip paints nothing: its member reads as the clipping rule,
         // while the painted path keeps its own operator.
         clipPath->paintOperator = VectorImage::None;
-        m_graphicsState.Change().clip = AddClip(m_graphicsState->clip, std::make_shared<CVector_Clip_Object>(clipPath));
+        graphicsState_.Change().clip = AddClip(graphicsState_->clip, std::make_shared<CVector_Clip_Object>(clipPath));
     }
 }
 
@@ -294,8 +294,8 @@ void PageElementSequenceBuilder::FinishPath()
 
 void PageElementSequenceBuilder::OpenTextObject()
 {
-    m_textObject = std::make_shared<TextObject>(m_graphicsState->clip);
-    m_textObject->SetTextClip((m_textState->renderMode & 4) != 0);
+    textObject_ = std::make_shared<TextObject>(graphicsState_->clip);
+    textObject_->SetTextClip((textState_->renderMode & 4) != 0);
 }
 
 void PageElementSequenceBuilder::ReopenTextObject()
@@ -305,10 +305,10 @@ void PageElementSequenceBuilder::ReopenTextObject()
 
 void PageElementSequenceBuilder::CloseTextObject()
 {
-    if (!m_textObject)
+    if (!textObject_)
         return;
-    const std::shared_ptr<TextObject> text = std::move(m_textObject);
-    m_textObject.reset();
+    const std::shared_ptr<TextObject> text = std::move(textObject_);
+    textObject_.reset();
     if (text->GetChildren().empty())
         return;
     Append(text);
@@ -316,18 +316,18 @@ void PageElementSequenceBuilder::CloseTextObject()
         // The text object makes the list after its own clip once, so that
         // its writer can tell the elements it clips; a clip changed since
         // "BT" gets a list of its own.
-        if (m_graphicsState->clip == text->GetClip())
-            m_graphicsState.Change().clip = text->MakeClipAfterText();
+        if (graphicsState_->clip == text->GetClip())
+            graphicsState_.Change().clip = text->MakeClipAfterText();
         else
-            m_graphicsState.Change().clip = AddClip(m_graphicsState->clip, std::make_shared<CPhrase_Clip_Object>(text));
+            graphicsState_.Change().clip = AddClip(graphicsState_->clip, std::make_shared<CPhrase_Clip_Object>(text));
     }
 }
 
 void PageElementSequenceBuilder::BeginText()
 {
     CloseTextObject();
-    m_textMatrix = Math::Matrix();
-    m_textLineMatrix = Math::Matrix();
+    textMatrix_ = Math::Matrix();
+    textLineMatrix_ = Math::Matrix();
     OpenTextObject();
 }
 
@@ -338,64 +338,64 @@ void PageElementSequenceBuilder::EndText()
 
 void PageElementSequenceBuilder::SetCharSpacing(float spacing)
 {
-    m_textState.Change().charSpacing = spacing;
+    textState_.Change().charSpacing = spacing;
 }
 
 void PageElementSequenceBuilder::SetWordSpacing(float spacing)
 {
-    m_textState.Change().wordSpacing = spacing;
+    textState_.Change().wordSpacing = spacing;
 }
 
 void PageElementSequenceBuilder::SetHorizontalScaling(float percent)
 {
-    m_textState.Change().horizontalScale = percent;
+    textState_.Change().horizontalScale = percent;
 }
 
 void PageElementSequenceBuilder::SetLeading(float leading)
 {
-    m_textState.Change().leading = leading;
+    textState_.Change().leading = leading;
 }
 
 void PageElementSequenceBuilder::SetTextRise(float rise)
 {
-    m_textState.Change().rise = rise;
+    textState_.Change().rise = rise;
 }
 
 void PageElementSequenceBuilder::SetTextRenderMode(int32_t mode)
 {
-    m_textState.Change().renderMode = mode;
-    if (!m_textObject)
+    textState_.Change().renderMode = mode;
+    if (!textObject_)
         return;
     const bool clips = (mode & 4) != 0;
-    if (!m_textObject->IsTextClip() && clips) {
+    if (!textObject_->IsTextClip() && clips) {
         // The text shown so far does not clip; what follows does, in a text
         // object of its own.
-        if (!m_textObject->GetChildren().empty())
-            Append(m_textObject);
-        m_textObject = std::make_shared<TextObject>(m_graphicsState->clip);
-        m_textObject->SetTextClip(true);
+        if (!textObject_->GetChildren().empty())
+            Append(textObject_);
+        textObject_ = std::make_shared<TextObject>(graphicsState_->clip);
+        textObject_->SetTextClip(true);
     }
-    if (m_textObject->GetChildren().empty())
-        m_textObject->SetTextClip(clips);
+    if (textObject_->GetChildren().empty())
+        textObject_->SetTextClip(clips);
 }
 
 void PageElementSequenceBuilder::SetFont(const std::string& name, float size)
 {
-    CCore_Font& selected = m_textState.Change().font;
+    CCore_Font& selected = textState_.Change().font;
     selected.size = size;
     std::shared_ptr<FontResource> font;
     try {
-        font = Lookup<FontResource>(*m_resources, name, ResourceKind::Font);
+        font = Lookup<FontResource>(*resources_, name, ResourceKind::Font);
         if (font && font->IsType3()) {
             // Type 3 glyph procedures are parsed with the resources of the
             // content that selects the font. A font class that cannot do it
             // is still selected: its text decodes without procedures.
             try {
-                font->UpdateGlyphDescription(m_resources);
+                font->UpdateGlyphDescription(resources_);
             } catch (const CCore_Exception& error) {
                 if (error.GetCode() != ECE_OperationNotPossible)
                     throw;
-                RecordSkippedError({.sink = &m_resources->GetRepository().GetFile(),
+                RecordSkippedError({.sink = &resources_->GetRepository().GetFile(),
                                        .what = "the glyph procedures of Type 3 font /" + name + " cannot be read",
                                        .outcome = "its text decodes without them"},
                     error);
@@ -403,16 +403,16 @@ void PageElementSequenceBuilder::SetFont(const std::string& name, float size)
         }
     } catch (const CCore_Exception& error) {
         if (error.GetCode() == ECE_CMapMissing) {
-            m_cmapMissing = true;
+            cmapMissing_ = true;
             throw;
         }
-        RecordSkippedError({.sink = &m_resources->GetRepository().GetFile(),
+        RecordSkippedError({.sink = &resources_->GetRepository().GetFile(),
                                .what = "font /" + name + " cannot be loaded",
                                .outcome = "a substitute shows its text"},
             error);
         font.reset();
     } catch (const std::runtime_error& error) {
-        RecordSkippedError({.sink = &m_resources->GetRepository().GetFile(),
+        RecordSkippedError({.sink = &resources_->GetRepository().GetFile(),
                                .what = "font /" + name + " cannot be loaded",
                                .outcome = "a substitute shows its text"},
             error);
@@ -429,118 +429,118 @@ void PageElementSequenceBuilder::SetFont(const std::string& name, float size)
     // shows the text in its place (the previous font when there is none),
     // at the size given, and the content keeps naming the font it named.
     selected.resourceName = name;
-    if (auto fallback = m_resources->GetRepository().GetDefaultFont())
+    if (auto fallback = resources_->GetRepository().GetDefaultFont())
         selected.font = std::move(fallback);
 }
 
 void PageElementSequenceBuilder::MoveTextPosition(float tx, float ty)
 {
-    m_textLineMatrix = Math::Matrix(1, 0, 0, 1, tx, ty) * m_textLineMatrix;
-    m_textMatrix = m_textLineMatrix;
+    textLineMatrix_ = Math::Matrix(1, 0, 0, 1, tx, ty) * textLineMatrix_;
+    textMatrix_ = textLineMatrix_;
 }
 
 void PageElementSequenceBuilder::MoveTextPositionSetLeading(float tx, float ty)
 {
-    m_textState.Change().leading = -ty;
+    textState_.Change().leading = -ty;
     MoveTextPosition(tx, ty);
 }
 
 void PageElementSequenceBuilder::SetTextMatrix(const Math::Matrix& matrix)
 {
-    m_textMatrix = matrix;
-    m_textLineMatrix = matrix;
+    textMatrix_ = matrix;
+    textLineMatrix_ = matrix;
 }
 
 void PageElementSequenceBuilder::NextLine()
 {
-    MoveTextPosition(0, -m_textState->leading);
+    MoveTextPosition(0, -textState_->leading);
 }
 
 void PageElementSequenceBuilder::EnsureFont()
 {
-    if (m_textState->font.font)
+    if (textState_->font.font)
         return;
-    auto font = m_resources->GetRepository().GetDefaultFont();
+    auto font = resources_->GetRepository().GetDefaultFont();
     if (!font)
         return;
     // The size stays whatever it is: text shown without any "Tf".
-    m_textState.Change().font.resourceName = m_resources->GetResourceName(font);
-    m_textState.Change().font.font = std::move(font);
-    m_textState.Change().font.substitute = false;
+    textState_.Change().font.resourceName = resources_->GetResourceName(font);
+    textState_.Change().font.font = std::move(font);
+    textState_.Change().font.substitute = false;
 }
 
 void PageElementSequenceBuilder::ShowText(const PDFObjectString& text)
 {
-    if (!m_textObject)
+    if (!textObject_)
         return;
     NoteMissingCMap([&] {
         EnsureFont();
-        m_textObject->Add(std::make_shared<CPhrase>(m_textObject.get(), text, m_textMatrix, m_textState, m_ctm,
-            m_graphicsState));
+        textObject_->Add(std::make_shared<CPhrase>(textObject_.get(), text, textMatrix_, textState_, ctm_,
+            graphicsState_));
     });
 }
 
 void PageElementSequenceBuilder::ShowTextArray(const PDFObjectArray& array)
 {
-    if (!m_textObject)
+    if (!textObject_)
         return;
     NoteMissingCMap([&] {
         EnsureFont();
         for (auto& phrase :
-            CPhrase::GetPhrases(m_textObject.get(), array, m_textMatrix, m_textState, m_ctm, m_graphicsState))
-            m_textObject->Add(std::move(phrase));
+            CPhrase::GetPhrases(textObject_.get(), array, textMatrix_, textState_, ctm_, graphicsState_))
+            textObject_->Add(std::move(phrase));
     });
 }
 
 void PageElementSequenceBuilder::SetGlyphWidth(float, float)
 {
-    m_container->SetGlyphDescription(true);
+    container_->SetGlyphDescription(true);
 }
 
 void PageElementSequenceBuilder::SetGlyphWidthAndBBox(float, float, float, float, float, float)
 {
-    m_container->SetGlyphDescription(true);
-    m_uncoloured = true;
-    m_graphicsState.Change().fillColor = nullptr;
-    m_graphicsState.Change().strokeColor = nullptr;
+    container_->SetGlyphDescription(true);
+    uncoloured_ = true;
+    graphicsState_.Change().fillColor = nullptr;
+    graphicsState_.Change().strokeColor = nullptr;
 }
 
 // ---- Colour ----
 
 std::shared_ptr<Color> PageElementSequenceBuilder::ColorFromSpace(const std::string& name)
 {
-    const auto space = Lookup<ColorSpace>(*m_resources, name, ResourceKind::ColorSpace);
+    const auto space = Lookup<ColorSpace>(*resources_, name, ResourceKind::ColorSpace);
     return space ? Color::FromColorSpace(space) : nullptr;
 }
 
 void PageElementSequenceBuilder::SetStrokeColorSpace(const std::string& name)
 {
-    if (m_uncoloured)
+    if (uncoloured_)
         return;
     if (auto color = ColorFromSpace(name))
-        m_graphicsState.Change().strokeColor = std::move(color);
+        graphicsState_.Change().strokeColor = std::move(color);
 }
 
 void PageElementSequenceBuilder::SetFillColorSpace(const std::string& name)
 {
-    if (m_uncoloured)
+    if (uncoloured_)
         return;
     if (auto color = ColorFromSpace(name))
-        m_graphicsState.Change().fillColor = std::move(color);
+        graphicsState_.Change().fillColor = std::move(color);
 }
 
 void PageElementSequenceBuilder::SetColor(bool stroke, const std::vector<float>& components,
     const std::string* patternName)
 {
-    if (m_uncoloured)
+    if (uncoloured_)
         return;
-    GraphicsParameters& state = m_graphicsState.Change();
+    GraphicsParameters& state = graphicsState_.Change();
     std::shared_ptr<Color>& color = stroke ? state.strokeColor : state.fillColor;
     std::shared_ptr<ColorSpace> space = color ? color->GetColorSpace() : nullptr;
     if (!space)
         space = ColorSpaceDeviceGray::Get();
     if (patternName && space->GetFamily() == ColorSpace::Pattern) {
-        auto pattern = Lookup<Pattern>(*m_resources, *patternName, ResourceKind::Pattern);
+        auto pattern = Lookup<Pattern>(*resources_, *patternName, ResourceKind::Pattern);
         color = Color::FromComponentOperands(components, std::move(space), std::move(pattern));
         return;
     }
@@ -569,65 +569,65 @@ void PageElementSequenceBuilder::SetFillPatternColor(const std::vector<float>& c
 
 void PageElementSequenceBuilder::SetStrokeGray(float gray)
 {
-    if (m_uncoloured)
+    if (uncoloured_)
         return;
-    m_graphicsState.Change().strokeColor = Color::MakeGray(gray);
+    graphicsState_.Change().strokeColor = Color::MakeGray(gray);
 }
 
 void PageElementSequenceBuilder::SetFillGray(float gray)
 {
-    if (m_uncoloured)
+    if (uncoloured_)
         return;
-    m_graphicsState.Change().fillColor = Color::MakeGray(gray);
+    graphicsState_.Change().fillColor = Color::MakeGray(gray);
 }
 
 void PageElementSequenceBuilder::SetStrokeRgb(float r, float g, float b)
 {
-    if (m_uncoloured)
+    if (uncoloured_)
         return;
-    m_graphicsState.Change().strokeColor = Color::MakeRgb(r, g, b);
+    graphicsState_.Change().strokeColor = Color::MakeRgb(r, g, b);
 }
 
 void PageElementSequenceBuilder::SetFillRgb(float r, float g, float b)
 {
-    if (m_uncoloured)
+    if (uncoloured_)
         return;
-    m_graphicsState.Change().fillColor = Color::MakeRgb(r, g, b);
+    graphicsState_.Change().fillColor = Color::MakeRgb(r, g, b);
 }
 
 void PageElementSequenceBuilder::SetStrokeCmyk(float c, float m, float y, float k)
 {
-    if (m_uncoloured)
+    if (uncoloured_)
         return;
-    m_graphicsState.Change().strokeColor = Color::MakeCmyk(c, m, y, k);
+    graphicsState_.Change().strokeColor = Color::MakeCmyk(c, m, y, k);
 }
 
 void PageElementSequenceBuilder::SetFillCmyk(float c, float m, float y, float k)
 {
-    if (m_uncoloured)
+    if (uncoloured_)
         return;
-    m_graphicsState.Change().fillColor = Color::MakeCmyk(c, m, y, k);
+    graphicsState_.Change().fillColor = Color::MakeCmyk(c, m, y, k);
 }
 
 // ---- Images, XObjects and shadings ----
 
 void PageElementSequenceBuilder::PaintShading(const std::string& name)
 {
-    if (auto shading = Lookup<Shading>(*m_resources, name, ResourceKind::Shading))
+    if (auto shading = Lookup<Shading>(*resources_, name, ResourceKind::Shading))
         Append(std::make_shared<ShadingImage>(name, GetGraphicsState(), std::move(shading)));
 }
 
 void PageElementSequenceBuilder::PaintXObject(const std::string& name)
 {
-    if (auto xobject = Lookup<XObject>(*m_resources, name, ResourceKind::XObject))
+    if (auto xobject = Lookup<XObject>(*resources_, name, ResourceKind::XObject))
         Append(std::make_shared<RasterImage>(name, GetGraphicsState(), std::move(xobject)));
 }
 
 void PageElementSequenceBuilder::InlineImage(const PDFObjectDictionary& dictionary, const std::string& data)
 {
     // An image whose size or colour space cannot be read is dropped.
-    auto image = std::make_shared<Core::InlineImage>(dictionary, data, m_resources->GetRepository().GetFile(),
-        m_resources, GetGraphicsState());
+    auto image = std::make_shared<Core::InlineImage>(dictionary, data, resources_->GetRepository().GetFile(),
+        resources_, GetGraphicsState());
     if (image->GetImage())
         Append(std::move(image));
 }
@@ -656,21 +656,21 @@ void PageElementSequenceBuilder::MarkPointWithProperties(const std::string& tag,
 
 void PageElementSequenceBuilder::OpenMarkedContent(std::shared_ptr<PageElementSequence> sequence)
 {
-    const bool textWasOpen = m_textObject != nullptr;
+    const bool textWasOpen = textObject_ != nullptr;
     CloseTextObject();
-    m_markedContentStack.push_back(std::move(m_container));
-    m_container = std::move(sequence);
+    markedContentStack_.push_back(std::move(container_));
+    container_ = std::move(sequence);
     if (textWasOpen)
         ReopenTextObject();
 }
 
 void PageElementSequenceBuilder::CloseMarkedContent()
 {
-    if (m_markedContentStack.empty())
+    if (markedContentStack_.empty())
         return;
-    std::shared_ptr<PageElementSequence> closed = std::move(m_container);
-    m_container = std::move(m_markedContentStack.back());
-    m_markedContentStack.pop_back();
+    std::shared_ptr<PageElementSequence> closed = std::move(container_);
+    container_ = std::move(markedContentStack_.back());
+    markedContentStack_.pop_back();
     Append(std::move(closed));
 }
 
@@ -684,11 +684,11 @@ void PageElementSequenceBuilder::BeginMarkedContentWithPropertyName(const std::s
     std::shared_ptr<OCMembership> membership;
     if (tag == "OC") {
         try {
-            membership = Lookup<OCMembership>(*m_resources, name, ResourceKind::Properties);
+            membership = Lookup<OCMembership>(*resources_, name, ResourceKind::Properties);
         } catch (const std::exception& error) {
             // A property list that cannot be read leaves the plain sequence,
             // so that its "EMC" still closes it.
-            RecordSkippedError({.sink = &m_resources->GetRepository().GetFile(),
+            RecordSkippedError({.sink = &resources_->GetRepository().GetFile(),
                                    .what = "property list /" + name + " cannot be read",
                                    .outcome = "its marked content is shown whatever its optional content"},
                 error);
@@ -707,10 +707,10 @@ void PageElementSequenceBuilder::BeginMarkedContentWithProperties(const std::str
     if (tag == "OC") {
         try {
             std::unique_ptr<PDFObject> copy(properties.Clone());
-            membership = m_resources->GetRepository().GetProperty(copy.get(), m_resources);
+            membership = resources_->GetRepository().GetProperty(copy.get(), resources_);
         } catch (const std::exception& error) {
             // As for a named property list.
-            RecordSkippedError({.sink = &m_resources->GetRepository().GetFile(),
+            RecordSkippedError({.sink = &resources_->GetRepository().GetFile(),
                                    .what = "an inline property list cannot be read",
                                    .outcome = "its marked content is shown whatever its optional content"},
                 error);
@@ -724,7 +724,7 @@ void PageElementSequenceBuilder::BeginMarkedContentWithProperties(const std::str
 
 void PageElementSequenceBuilder::EndMarkedContent()
 {
-    const bool textWasOpen = m_textObject != nullptr;
+    const bool textWasOpen = textObject_ != nullptr;
     CloseTextObject();
     CloseMarkedContent();
     if (textWasOpen)
@@ -734,30 +734,30 @@ void PageElementSequenceBuilder::EndMarkedContent()
 void PageElementSequenceBuilder::EndOfContent()
 {
     CloseTextObject();
-    while (!m_markedContentStack.empty())
+    while (!markedContentStack_.empty())
         CloseMarkedContent();
-    m_path.reset();
+    path_.reset();
     HandOnPending();
 }
 
 void PageElementSequenceBuilder::Append(std::shared_ptr<PageElement> element)
 {
-    if (!m_sink || !m_markedContentStack.empty()) {
-        m_container->Add(std::move(element));
+    if (!sink_ || !markedContentStack_.empty()) {
+        container_->Add(std::move(element));
         return;
     }
     // Held back until the next one: the operator that made it may still
     // change it (a text clip takes its list after the text).
     HandOnPending();
-    m_pending = std::move(element);
+    pending_ = std::move(element);
 }
 
 void PageElementSequenceBuilder::HandOnPending()
 {
-    const std::shared_ptr<PageElement> element = std::move(m_pending);
-    m_pending.reset();
-    if (element && !m_stopped && !m_sink(element))
-        m_stopped = true;
+    const std::shared_ptr<PageElement> element = std::move(pending_);
+    pending_.reset();
+    if (element && !stopped_ && !sink_(element))
+        stopped_ = true;
 }
 
 } // namespace Core

@@ -41,15 +41,15 @@ public:
 
     // The state in force after the parse (the form default-appearance
     // reader copies it).
-    CElement_Graphics_State GetGraphicsState() const { return CElement_Graphics_State(m_graphicsState.Get(), m_ctm); }
+    CElement_Graphics_State GetGraphicsState() const { return CElement_Graphics_State(graphicsState_.Get(), ctm_); }
     // The CTM in force after the parse.
-    const Math::Matrix& GetMatrix() const { return m_ctm; }
-    const CText_State& GetTextState() const { return m_textState.Get(); }
+    const Math::Matrix& GetMatrix() const { return ctm_; }
+    const CText_State& GetTextState() const { return textState_.Get(); }
 
     // True once an operator failed because a CMap the content needs is not
     // available (core exception ECE_CMapMissing). The operator is dropped as any
     // failing operator is, and the parse goes on; the loader reports it.
-    bool IsCMapMissing() const { return m_cmapMissing; }
+    bool IsCMapMissing() const { return cmapMissing_; }
 
     // Where the elements of the top level go when set: each is handed to the
     // sink once it is complete (when the next one is made, or at the end of
@@ -57,8 +57,8 @@ public:
     // that uses each element once holds one at a time. A marked-content
     // sequence goes whole, at its "EMC". False from the sink stops the parse.
     using ElementSink = std::function<bool(const std::shared_ptr<PageElement>&)>;
-    void SetElementSink(ElementSink sink) { m_sink = std::move(sink); }
-    bool Stopped() const override { return m_stopped; }
+    void SetElementSink(ElementSink sink) { sink_ = std::move(sink); }
+    bool Stopped() const override { return stopped_; }
 
     void EndOfContent() override;
     void SaveGraphicsState() override;
@@ -160,29 +160,29 @@ private:
     template <class Operation>
     void NoteMissingCMap(Operation&& operation);
 
-    std::shared_ptr<PageElementSequence> m_container;
-    std::shared_ptr<PageRepository> m_resources;
-    Math::Matrix m_textLineMatrix;
-    Math::Matrix m_textMatrix;
-    Math::Matrix m_lastCm;
-    Math::Matrix m_ctm;
+    std::shared_ptr<PageElementSequence> container_;
+    std::shared_ptr<PageRepository> resources_;
+    Math::Matrix textLineMatrix_;
+    Math::Matrix textMatrix_;
+    Math::Matrix lastCm_;
+    Math::Matrix ctm_;
     // Shared with the elements drawn under it, as the text state is.
-    CopyOnWrite<GraphicsParameters> m_graphicsState;
+    CopyOnWrite<GraphicsParameters> graphicsState_;
     // Shared with the phrases shown under it; changed through Change(),
     // which leaves theirs as it was.
-    CopyOnWrite<CText_State> m_textState;
-    std::shared_ptr<TextObject> m_textObject;
-    std::shared_ptr<VectorImage> m_path;
-    WrittenStateStack m_stateStack;
-    std::list<std::shared_ptr<PageElementSequence>> m_markedContentStack;
-    ElementSink m_sink;
-    std::shared_ptr<PageElement> m_pending;
-    bool m_stopped = false;
-    bool m_cmapMissing = false;
+    CopyOnWrite<CText_State> textState_;
+    std::shared_ptr<TextObject> textObject_;
+    std::shared_ptr<VectorImage> path_;
+    WrittenStateStack stateStack_;
+    std::list<std::shared_ptr<PageElementSequence>> markedContentStack_;
+    ElementSink sink_;
+    std::shared_ptr<PageElement> pending_;
+    bool stopped_ = false;
+    bool cmapMissing_ = false;
     // Set by "d1": the glyph is a shape painted in the colour of the text
     // that shows it, so its own colour operators are ignored and the
     // elements it makes carry no colour.
-    bool m_uncoloured = false;
+    bool uncoloured_ = false;
 };
 
 } // namespace Core

@@ -11,37 +11,37 @@ namespace Core {
 
 bool CPath_Element::IsEqual(const CPath_Element& other) const
 {
-    return m_kind == other.m_kind && m_coordinates == other.m_coordinates;
+    return kind_ == other.kind_ && coordinates_ == other.coordinates_;
 }
 
 void CPath_Element::CollectPoints(std::vector<Math::Point>& points) const
 {
-    for (size_t i = 0; i + 1 < m_coordinates.size(); i += 2)
-        points.emplace_back(m_coordinates[i], m_coordinates[i + 1]);
+    for (size_t i = 0; i + 1 < coordinates_.size(); i += 2)
+        points.emplace_back(coordinates_[i], coordinates_[i + 1]);
 }
 
 void CPath_Element::SaveOperator(OutputBuffer& out, const char* operatorText) const
 {
-    for (size_t i = 0; i < m_coordinates.size(); ++i) {
+    for (size_t i = 0; i < coordinates_.size(); ++i) {
         if (i > 0)
             out.WriteChar(' ');
-        out.WriteReal(m_coordinates[i]);
+        out.WriteReal(coordinates_[i]);
     }
     out.WriteString(operatorText);
 }
 
 CPE_Subpath::CPE_Subpath(const CPE_Subpath& other) : CPath_Element(Subpath, {})
 {
-    for (const auto& element : other.m_elements)
-        m_elements.emplace_back(element->Clone());
+    for (const auto& element : other.elements_)
+        elements_.emplace_back(element->Clone());
 }
 
 std::unique_ptr<CPath_Element> CPE_Subpath::Remove(const CPath_Element* element)
 {
-    for (auto it = m_elements.begin(); it != m_elements.end(); ++it) {
+    for (auto it = elements_.begin(); it != elements_.end(); ++it) {
         if (it->get() == element) {
             std::unique_ptr<CPath_Element> taken = std::move(*it);
-            m_elements.erase(it);
+            elements_.erase(it);
             return taken;
         }
     }
@@ -50,7 +50,7 @@ std::unique_ptr<CPath_Element> CPE_Subpath::Remove(const CPath_Element* element)
 
 void CPE_Subpath::Save(OutputBuffer& out) const
 {
-    for (const auto& element : m_elements)
+    for (const auto& element : elements_)
         element->Save(out);
 }
 
@@ -58,15 +58,15 @@ bool CPE_Subpath::IsEqual(const CPath_Element& other) const
 {
     if (other.GetKind() != Subpath)
         return false;
-    const auto& elements = static_cast<const CPE_Subpath&>(other).m_elements;
-    return elements.size() == m_elements.size()
-        && std::equal(m_elements.begin(), m_elements.end(), elements.begin(),
+    const auto& elements = static_cast<const CPE_Subpath&>(other).elements_;
+    return elements.size() == elements_.size()
+        && std::equal(elements_.begin(), elements_.end(), elements.begin(),
             [](const auto& a, const auto& b) { return a->IsEqual(*b); });
 }
 
 void CPE_Subpath::CollectPoints(std::vector<Math::Point>& points) const
 {
-    for (const auto& element : m_elements)
+    for (const auto& element : elements_)
         element->CollectPoints(points);
 }
 
@@ -134,7 +134,7 @@ PathCoordinates TransformVectorVisitor::Map(const PathCoordinates& coordinates) 
 {
     PathCoordinates mapped;
     for (size_t i = 0; i + 1 < coordinates.size(); i += 2) {
-        const Math::Point point = m_matrix.Transform(Math::Point(coordinates[i], coordinates[i + 1]));
+        const Math::Point point = matrix_.Transform(Math::Point(coordinates[i], coordinates[i + 1]));
         mapped.push_back(point.x);
         mapped.push_back(point.y);
     }
@@ -143,57 +143,57 @@ PathCoordinates TransformVectorVisitor::Map(const PathCoordinates& coordinates) 
 
 void TransformVectorVisitor::VisitCloser(const CPE_Closer&)
 {
-    m_result.Add(std::make_unique<CPE_Closer>());
+    result_.Add(std::make_unique<CPE_Closer>());
 }
 
 void TransformVectorVisitor::VisitYCurve(const CPE_Y_Curve& element)
 {
-    m_result.Add(std::make_unique<CPE_Y_Curve>(Map(element.GetCoordinates())));
+    result_.Add(std::make_unique<CPE_Y_Curve>(Map(element.GetCoordinates())));
 }
 
 void TransformVectorVisitor::VisitVCurve(const CPE_V_Curve& element)
 {
-    m_result.Add(std::make_unique<CPE_V_Curve>(Map(element.GetCoordinates())));
+    result_.Add(std::make_unique<CPE_V_Curve>(Map(element.GetCoordinates())));
 }
 
 void TransformVectorVisitor::VisitCCurve(const CPE_C_Curve& element)
 {
-    m_result.Add(std::make_unique<CPE_C_Curve>(Map(element.GetCoordinates())));
+    result_.Add(std::make_unique<CPE_C_Curve>(Map(element.GetCoordinates())));
 }
 
 void TransformVectorVisitor::VisitRect(const CPE_Rect& element)
 {
     const PathCoordinates& r = element.GetCoordinates();
     const float x = r[0], y = r[1], w = r[2], h = r[3];
-    m_result.Add(std::make_unique<CPE_Move>(Map({x, y})));
-    m_result.Add(std::make_unique<CPE_Line>(Map({x + w, y})));
-    m_result.Add(std::make_unique<CPE_Line>(Map({x + w, y + h})));
-    m_result.Add(std::make_unique<CPE_Line>(Map({x, y + h})));
-    m_result.Add(std::make_unique<CPE_Closer>());
+    result_.Add(std::make_unique<CPE_Move>(Map({x, y})));
+    result_.Add(std::make_unique<CPE_Line>(Map({x + w, y})));
+    result_.Add(std::make_unique<CPE_Line>(Map({x + w, y + h})));
+    result_.Add(std::make_unique<CPE_Line>(Map({x, y + h})));
+    result_.Add(std::make_unique<CPE_Closer>());
 }
 
 void TransformVectorVisitor::VisitLine(const CPE_Line& element)
 {
-    m_result.Add(std::make_unique<CPE_Line>(Map(element.GetCoordinates())));
+    result_.Add(std::make_unique<CPE_Line>(Map(element.GetCoordinates())));
 }
 
 void TransformVectorVisitor::VisitMove(const CPE_Move& element)
 {
-    m_result.Add(std::make_unique<CPE_Move>(Map(element.GetCoordinates())));
+    result_.Add(std::make_unique<CPE_Move>(Map(element.GetCoordinates())));
 }
 
 // ---- vector images ----
 
 void VectorImage::AddPathElement(std::unique_ptr<CPath_Element> element)
 {
-    if (!m_path)
-        m_path = std::make_unique<CPE_Subpath>();
-    m_path->Add(std::move(element));
+    if (!path_)
+        path_ = std::make_unique<CPE_Subpath>();
+    path_->Add(std::move(element));
 }
 
 bool VectorImage::RemovePathElement(const CPath_Element* element)
 {
-    return m_path && m_path->Remove(element) != nullptr;
+    return path_ && path_->Remove(element) != nullptr;
 }
 
 void VectorImage::MoveTo(float x, float y)
@@ -254,8 +254,8 @@ void VectorImage::AppendEllipse(const Math::Rectangle& r)
 std::shared_ptr<VectorImage> VectorImage::Clone() const
 {
     auto copy = std::make_shared<VectorImage>(GetMatrix(), GetSharedGraphicsState());
-    if (m_path)
-        copy->m_path.reset(m_path->Clone());
+    if (path_)
+        copy->path_.reset(path_->Clone());
     copy->clips = clips;
     copy->evenOdd = evenOdd;
     copy->paintOperator = paintOperator;
@@ -264,17 +264,17 @@ std::shared_ptr<VectorImage> VectorImage::Clone() const
 
 void VectorImage::Transform(const Math::Matrix& matrix)
 {
-    if (!m_path)
+    if (!path_)
         return;
     TransformVectorVisitor visitor(matrix);
-    m_path->Accept(visitor);
-    m_path.reset(visitor.GetResult().Clone());
+    path_->Accept(visitor);
+    path_.reset(visitor.GetResult().Clone());
 }
 
 void VectorImage::SavePath(OutputBuffer& out) const
 {
-    if (m_path)
-        m_path->Save(out);
+    if (path_)
+        path_->Save(out);
 }
 
 void VectorImage::Save(OutputBuffer& out, const std::shared_ptr<PageRepository>& repository, WrittenStateStack& stack,
@@ -292,8 +292,8 @@ void VectorImage::Save(OutputBuffer& out, const std::shared_ptr<PageRepository>&
 Math::Rectangle VectorImage::GetLocalBBox() const
 {
     std::vector<Math::Point> points;
-    if (m_path)
-        m_path->CollectPoints(points);
+    if (path_)
+        path_->CollectPoints(points);
     if (points.empty())
         return {};
     Math::Rectangle box;

@@ -34,16 +34,16 @@ public:
     // Past the sixth, values are not kept.
     PathCoordinates(const std::vector<float>& values) { Assign(values.data(), values.size()); }
 
-    std::size_t size() const { return m_count; }
-    bool empty() const { return m_count == 0; }
-    const float* data() const { return m_values.data(); }
-    const float* begin() const { return m_values.data(); }
-    const float* end() const { return m_values.data() + m_count; }
-    float operator[](std::size_t i) const { return m_values[i]; }
+    std::size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    const float* data() const { return values_.data(); }
+    const float* begin() const { return values_.data(); }
+    const float* end() const { return values_.data() + count_; }
+    float operator[](std::size_t i) const { return values_[i]; }
     void push_back(float value)
     {
-        if (m_count < kCapacity)
-            m_values[m_count++] = value;
+        if (count_ < kCapacity)
+            values_[count_++] = value;
     }
 
     friend bool operator==(const PathCoordinates& a, const PathCoordinates& b)
@@ -58,12 +58,12 @@ public:
 private:
     void Assign(const float* values, std::size_t count)
     {
-        m_count = static_cast<uint8_t>(std::min(count, kCapacity));
-        std::copy(values, values + m_count, m_values.begin());
+        count_ = static_cast<uint8_t>(std::min(count, kCapacity));
+        std::copy(values, values + count_, values_.begin());
     }
 
-    std::array<float, kCapacity> m_values{};
-    uint8_t m_count = 0;
+    std::array<float, kCapacity> values_{};
+    uint8_t count_ = 0;
 };
 
 class CPath_Element {
@@ -78,17 +78,17 @@ public:
     virtual bool IsEqual(const CPath_Element& other) const;
     virtual void CollectPoints(std::vector<Math::Point>& points) const;
 
-    Kind GetKind() const { return m_kind; }
-    const PathCoordinates& GetCoordinates() const { return m_coordinates; }
+    Kind GetKind() const { return kind_; }
+    const PathCoordinates& GetCoordinates() const { return coordinates_; }
 
 protected:
-    CPath_Element(Kind kind, const PathCoordinates& coordinates) : m_kind(kind), m_coordinates(coordinates) {}
+    CPath_Element(Kind kind, const PathCoordinates& coordinates) : kind_(kind), coordinates_(coordinates) {}
     // The coordinates, then the operator and a line feed.
     void SaveOperator(OutputBuffer& out, const char* operatorText) const;
 
 private:
-    Kind m_kind;
-    PathCoordinates m_coordinates;
+    Kind kind_;
+    PathCoordinates coordinates_;
 };
 
 class CPE_Subpath : public CPath_Element {
@@ -105,17 +105,17 @@ public:
     {
         // Room for a small path's segments at once (a triangle, a rectangle
         // drawn with lines) rather than growing by doublings.
-        if (m_elements.empty())
-            m_elements.reserve(4);
-        m_elements.push_back(std::move(element));
+        if (elements_.empty())
+            elements_.reserve(4);
+        elements_.push_back(std::move(element));
     }
     // Takes the element itself (not an equal one) out of the list; null
     // when it is not there.
     std::unique_ptr<CPath_Element> Remove(const CPath_Element* element);
-    const std::vector<std::unique_ptr<CPath_Element>>& GetElements() const { return m_elements; }
+    const std::vector<std::unique_ptr<CPath_Element>>& GetElements() const { return elements_; }
 
 private:
-    std::vector<std::unique_ptr<CPath_Element>> m_elements;
+    std::vector<std::unique_ptr<CPath_Element>> elements_;
 };
 
 #define ZURA_PATH_ELEMENT(Name, KindValue, Operator)                                                                   \
@@ -170,7 +170,7 @@ public:
 // rectangle under rotation or shear.
 class TransformVectorVisitor : public BaseVectorVisitor {
 public:
-    explicit TransformVectorVisitor(const Math::Matrix& matrix) : m_matrix(matrix) {}
+    explicit TransformVectorVisitor(const Math::Matrix& matrix) : matrix_(matrix) {}
 
     void VisitCloser(const CPE_Closer& element) override;
     void VisitYCurve(const CPE_Y_Curve& element) override;
@@ -180,13 +180,13 @@ public:
     void VisitLine(const CPE_Line& element) override;
     void VisitMove(const CPE_Move& element) override;
 
-    const CPE_Subpath& GetResult() const { return m_result; }
+    const CPE_Subpath& GetResult() const { return result_; }
 
 private:
     PathCoordinates Map(const PathCoordinates& coordinates) const;
 
-    Math::Matrix m_matrix;
-    CPE_Subpath m_result;
+    Math::Matrix matrix_;
+    CPE_Subpath result_;
 };
 
 class VectorImage : public GraphicsObject {
@@ -234,9 +234,9 @@ public:
     // The path without the graphics state: nothing when there is none.
     void SavePath(OutputBuffer& out) const;
 
-    const CPE_Subpath* GetPath() const { return m_path.get(); }
+    const CPE_Subpath* GetPath() const { return path_.get(); }
     // Replaces the whole path (null: no path).
-    void SetPath(std::unique_ptr<CPE_Subpath> path) { m_path = std::move(path); }
+    void SetPath(std::unique_ptr<CPE_Subpath> path) { path_ = std::move(path); }
     // Destroys the element of the path's list that is this very object;
     // false when the path does not hold it.
     bool RemovePathElement(const CPath_Element* element);
@@ -245,7 +245,7 @@ public:
     int32_t paintOperator = None;
 
 private:
-    std::unique_ptr<CPE_Subpath> m_path;
+    std::unique_ptr<CPE_Subpath> path_;
 };
 
 } // namespace Core

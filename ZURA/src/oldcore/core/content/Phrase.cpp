@@ -104,7 +104,7 @@ CPhrase::CPhrase(TextObject* parent, const PDFObject& text, Math::Matrix& tm, co
     : CPhrase(parent, tm, textState, ctm, graphicsState)
 {
     try {
-        Load_String(text, m_textState.Get(), tm);
+        Load_String(text, textState_.Get(), tm);
     } catch (const COperand_Exception&) {
         platform::IgnoreError("a string operand that cannot be read leaves the phrase without symbols");
     }
@@ -112,7 +112,7 @@ CPhrase::CPhrase(TextObject* parent, const PDFObject& text, Math::Matrix& tm, co
 
 CPhrase::CPhrase(TextObject* parent, const Math::Matrix& tm, const SharedTextState& textState, const Math::Matrix& ctm,
     const SharedParameters& graphicsState)
-    : GraphicsObject(tm * ctm, graphicsState), m_textState(textState), m_textMatrix(tm), m_parent(parent)
+    : GraphicsObject(tm * ctm, graphicsState), textState_(textState), textMatrix_(tm), parent_(parent)
 {
 }
 
@@ -123,7 +123,7 @@ CPhrase::CPhrase(TextObject* parent, const Math::Matrix& tm, const CText_State& 
 }
 
 CPhrase::CPhrase(TextObject* parent, const SharedTextState& textState, const CElement_Graphics_State& graphicsState)
-    : GraphicsObject(graphicsState), m_textState(textState), m_parent(parent)
+    : GraphicsObject(graphicsState), textState_(textState), parent_(parent)
 {
 }
 
@@ -134,10 +134,10 @@ CPhrase::CPhrase(TextObject* parent, const CText_State& textState, const CElemen
 
 CPhrase::CPhrase(const CPhrase& other)
     : GraphicsObject(other),
-      m_symbols(other.m_symbols),
-      m_textState(other.m_textState),
-      m_textMatrix(other.m_textMatrix),
-      m_parent(other.m_parent)
+      symbols_(other.symbols_),
+      textState_(other.textState_),
+      textMatrix_(other.textMatrix_),
+      parent_(other.parent_)
 {
 }
 
@@ -149,7 +149,7 @@ void CPhrase::Load_String(const PDFObject& text, const CText_State& textState, M
     if (!string)
         CORE_THROW(CObjects_Exception, ECE_WrongObjectType, "Text string");
     if (const auto& font = textState.font.font)
-        m_symbols = font->DecodeString(string->GetBytes(), textState, tm);
+        symbols_ = font->DecodeString(string->GetBytes(), textState, tm);
 }
 
 std::vector<std::shared_ptr<CPhrase>> CPhrase::GetPhrases(TextObject* parent, const PDFObjectArray& array,
@@ -193,14 +193,14 @@ std::vector<std::shared_ptr<CPhrase>> CPhrase::GetPhrases(TextObject* parent, co
 
 float CPhrase::ScaledAscent() const
 {
-    const auto& font = m_textState->font.font;
-    return font ? font->GetAscent() * m_textState->font.size : 0;
+    const auto& font = textState_->font.font;
+    return font ? font->GetAscent() * textState_->font.size : 0;
 }
 
 float CPhrase::ScaledDescent() const
 {
-    const auto& font = m_textState->font.font;
-    return font ? font->GetDescent() * m_textState->font.size : 0;
+    const auto& font = textState_->font.font;
+    return font ? font->GetDescent() * textState_->font.size : 0;
 }
 
 Math::Rectangle CPhrase::GetBBox() const
@@ -233,7 +233,7 @@ std::pair<float, float> CPhrase::GetTextSize() const
 float CPhrase::GetTextWidth() const
 {
     float width = 0;
-    for (const auto& symbol : m_symbols)
+    for (const auto& symbol : symbols_)
         width += symbol.xAdvance;
     return width;
 }
@@ -241,9 +241,9 @@ float CPhrase::GetTextWidth() const
 float CPhrase::GetMaxSymbolWidth() const
 {
     float widest = 0;
-    for (const auto& symbol : m_symbols)
+    for (const auto& symbol : symbols_)
         widest = std::max(widest, symbol.xAdvance);
-    return m_symbols.empty() ? 0 : std::fabs(GetRenderingMatrix().a * widest);
+    return symbols_.empty() ? 0 : std::fabs(GetRenderingMatrix().a * widest);
 }
 
 float CPhrase::GetScaledDescent() const
@@ -254,12 +254,12 @@ float CPhrase::GetScaledDescent() const
 
 std::pair<float, float> CPhrase::GetSpaceVector() const
 {
-    const auto& font = m_textState->font.font;
+    const auto& font = textState_->font.font;
     const float space = font ? font->GetSpaceWidth() : 0;
     const float h = ScaledAscent() - ScaledDescent();
     if (space == 0)
         return {0.0f, h};
-    const CText_State& state = m_textState.Get();
+    const CText_State& state = textState_.Get();
     const float w = (state.font.size * space + state.charSpacing + state.wordSpacing) * state.horizontalScale / 100;
     const Math::Matrix r = GetRenderingMatrix();
     return {std::fabs(r.a * w + r.c * h), std::fabs(r.b * w + r.d * h)};
@@ -267,12 +267,12 @@ std::pair<float, float> CPhrase::GetSpaceVector() const
 
 Math::Rectangle CPhrase::GetSymbolBBox(int index) const
 {
-    if (index < 0 || static_cast<std::size_t>(index) >= m_symbols.size())
+    if (index < 0 || static_cast<std::size_t>(index) >= symbols_.size())
         throw CContent_Stream_Exception(ECE_IndexOutOfRange, "invalid vector<T> subscript");
     float x0 = 0;
     for (int i = 0; i < index; ++i)
-        x0 += m_symbols[static_cast<std::size_t>(i)].xAdvance;
-    const float x1 = x0 + m_symbols[static_cast<std::size_t>(index)].xAdvance;
+        x0 += symbols_[static_cast<std::size_t>(i)].xAdvance;
+    const float x1 = x0 + symbols_[static_cast<std::size_t>(index)].xAdvance;
     const float ascent = ScaledAscent(), descent = ScaledDescent();
     const Math::Matrix r = GetRenderingMatrix();
     const Math::Point top = r.Transform({x0, ascent});
@@ -301,8 +301,8 @@ Math::Rectangle CPhrase::GetLocalBBox() const
 std::u16string CPhrase::GetUnicodeText() const
 {
     std::u16string text;
-    text.reserve(m_symbols.size());
-    for (const auto& symbol : m_symbols)
+    text.reserve(symbols_.size());
+    for (const auto& symbol : symbols_)
         text.push_back(symbol.unicode == 0 ? u' ' : symbol.unicode);
     return text;
 }
@@ -310,14 +310,14 @@ std::u16string CPhrase::GetUnicodeText() const
 FontInfo CPhrase::GetFontInfo() const
 {
     FontInfo info;
-    if (const auto& font = m_textState->font.font) {
+    if (const auto& font = textState_->font.font) {
         const FontKey key = font->GetFamilyName();
         info.family = key.name;
         info.fontFormat = key.number;
         info.style = font->GetStyle();
     }
     const Math::Matrix& element = GetMatrix();
-    info.size = std::sqrt(element.c * element.c + element.d * element.d) * std::fabs(m_textState->font.size);
+    info.size = std::sqrt(element.c * element.c + element.d * element.d) * std::fabs(textState_->font.size);
     const auto& fill = GetGraphicsState().fillColor;
     if (fill && fill->GetColorSpace()) {
         const std::uint32_t rgb = fill->GetColorSpace()->ToRgb(fill->GetComponents(), IntentPerceptual);
@@ -329,26 +329,25 @@ FontInfo CPhrase::GetFontInfo() const
 
 std::shared_ptr<CPhrase> CPhrase::CreateEmptyCopy() const
 {
-    auto copy =
-        std::make_shared<CPhrase>(m_parent, m_textMatrix, m_textState, Math::Matrix(), GetSharedGraphicsState());
+    auto copy = std::make_shared<CPhrase>(parent_, textMatrix_, textState_, Math::Matrix(), GetSharedGraphicsState());
     copy->GetMatrix() = GetMatrix();
     return copy;
 }
 
 void CPhrase::InsertCharacter(int index, char16_t unicode)
 {
-    if (index < 0 || static_cast<std::size_t>(index) > m_symbols.size())
+    if (index < 0 || static_cast<std::size_t>(index) > symbols_.size())
         throw CContent_Stream_Exception(ECE_IndexOutOfRange, "invalid vector<T> subscript");
-    const auto& font = m_textState->font.font;
+    const auto& font = textState_->font.font;
     if (!font)
         return;
-    m_symbols.insert(m_symbols.begin() + index, CSymbol(m_textState.Get(), font->GetCodeForUnicode(unicode)));
+    symbols_.insert(symbols_.begin() + index, CSymbol(textState_.Get(), font->GetCodeForUnicode(unicode)));
 }
 
 void CPhrase::UpdateAdvances()
 {
-    for (auto& symbol : m_symbols)
-        symbol.ComputeAdvance(m_textState.Get(), m_textState->font.font);
+    for (auto& symbol : symbols_)
+        symbol.ComputeAdvance(textState_.Get(), textState_->font.font);
 }
 
 void CPhrase::SetFillColor(std::shared_ptr<Color> color)
@@ -360,7 +359,7 @@ void CPhrase::SetElementMatrix(const Math::Matrix& matrix)
 {
     // The CTM is not kept apart: it is what Tm leaves of the element matrix.
     Math::Matrix& element = GetMatrix();
-    Math::Matrix& tm = m_textMatrix;
+    Math::Matrix& tm = textMatrix_;
     if (Invertible(tm)) {
         const Math::Matrix ctm = tm.GetInverse() * element;
         if (Invertible(ctm)) {
@@ -403,13 +402,13 @@ void CPhrase::SetRotation(float degrees)
 void CPhrase::ScaleToFontSize(float size)
 {
     const Math::Matrix& element = GetMatrix();
-    const float current = std::sqrt(element.c * element.c + element.d * element.d) * std::fabs(m_textState->font.size);
+    const float current = std::sqrt(element.c * element.c + element.d * element.d) * std::fabs(textState_->font.size);
     if (!(current > 0))
         return;
     const float k = size / current;
     const Math::Matrix scale(k, 0, 0, k, 0, 0);
     GetMatrix() = scale * element;
-    m_textMatrix = scale * m_textMatrix;
+    textMatrix_ = scale * textMatrix_;
 }
 
 void CPhrase::Save(OutputBuffer& out, const std::shared_ptr<PageRepository>& repository, WrittenStateStack& stack,
@@ -417,22 +416,22 @@ void CPhrase::Save(OutputBuffer& out, const std::shared_ptr<PageRepository>& rep
 {
     // Without a font no "Tf" can be written, and a "Tj" without one is not
     // valid content: such a phrase (made by editing code) writes nothing.
-    const std::shared_ptr<FontResource> font = m_textState->font.font;
+    const std::shared_ptr<FontResource> font = textState_->font.font;
     if (!font)
         return;
     GraphicsObject::Save(out, repository, stack, file);
     // Writing "Tf" renames the font as the repository lists it; the state
     // shared with other phrases is changed only when the name is new.
-    CText_State written = m_textState.Get();
+    CText_State written = textState_.Get();
     WriteTextState(out, stack, written, repository);
-    if (written.font.resourceName != m_textState->font.resourceName)
-        m_textState.Change().font.resourceName = written.font.resourceName;
+    if (written.font.resourceName != textState_->font.resourceName)
+        textState_.Change().font.resourceName = written.font.resourceName;
     out.WriteString(GetMatrix().ToString());
     out.WriteString(" Tm\n");
-    PDFObjectLiteral string(font->EncodeSymbols(m_symbols));
+    PDFObjectLiteral string(font->EncodeSymbols(symbols_));
     string.Save(out, true);
     out.WriteString("Tj\n");
-    for (const auto& symbol : m_symbols) {
+    for (const auto& symbol : symbols_) {
         const std::string code = symbol.code.str();
         font->AddUsedCode(&code, 1);
     }

@@ -137,22 +137,22 @@ public:
     // text state's size stays. Text of no size on the page stays as it is.
     void ScaleToFontSize(float size);
 
-    const SymbolList& GetSymbols() const { return m_symbols; }
-    SymbolList& GetSymbols() { return m_symbols; }
-    void SetSymbols(SymbolList symbols) { m_symbols = std::move(symbols); }
-    const CText_State& GetTextState() const { return m_textState.Get(); }
+    const SymbolList& GetSymbols() const { return symbols_; }
+    SymbolList& GetSymbols() { return symbols_; }
+    void SetSymbols(SymbolList symbols) { symbols_ = std::move(symbols); }
+    const CText_State& GetTextState() const { return textState_.Get(); }
     // The text state to change: this phrase's own from then on (the phrases
     // that shared it keep theirs).
-    CText_State& ChangeTextState() { return m_textState.Change(); }
-    void SetTextState(const CText_State& state) { m_textState.Set(state); }
-    const SharedTextState& GetSharedTextState() const { return m_textState; }
+    CText_State& ChangeTextState() { return textState_.Change(); }
+    void SetTextState(const CText_State& state) { textState_.Set(state); }
+    const SharedTextState& GetSharedTextState() const { return textState_; }
     // Tm: where the phrase starts in text space. The element matrix is Tm x
     // CTM; setting one does not change the other.
-    const Math::Matrix& GetTextMatrix() const { return m_textMatrix; }
-    Math::Matrix& GetTextMatrix() { return m_textMatrix; }
-    void SetTextMatrix(const Math::Matrix& tm) { m_textMatrix = tm; }
-    TextObject* GetParent() const { return m_parent; }
-    void SetParent(TextObject* parent) { m_parent = parent; }
+    const Math::Matrix& GetTextMatrix() const { return textMatrix_; }
+    Math::Matrix& GetTextMatrix() { return textMatrix_; }
+    void SetTextMatrix(const Math::Matrix& tm) { textMatrix_ = tm; }
+    TextObject* GetParent() const { return parent_; }
+    void SetParent(TextObject* parent) { parent_ = parent; }
 
 private:
     // Ascent and descent times the font size (0 without a font).
@@ -162,10 +162,10 @@ private:
     // unchanged CTM.
     void SetElementMatrix(const Math::Matrix& matrix);
 
-    SymbolList m_symbols;
-    SharedTextState m_textState;
-    Math::Matrix m_textMatrix;
-    TextObject* m_parent = nullptr;
+    SymbolList symbols_;
+    SharedTextState textState_;
+    Math::Matrix textMatrix_;
+    TextObject* parent_ = nullptr;
 };
 
 // A symbol of a phrase by position. It does not follow edits, and moving it

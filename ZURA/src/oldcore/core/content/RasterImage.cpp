@@ -24,7 +24,7 @@ bool IsFiniteMatrix(const Math::Matrix& m)
 } // namespace
 
 RasterImage::RasterImage(std::string name, const CElement_Graphics_State& state, std::shared_ptr<XObject> xobject)
-    : GraphicsObject(state), m_resourceName(std::move(name)), m_xobject(std::move(xobject))
+    : GraphicsObject(state), resourceName_(std::move(name)), xobject_(std::move(xobject))
 {
 }
 
@@ -32,14 +32,14 @@ RasterImage::~RasterImage() = default;
 
 Math::Rectangle RasterImage::GetLocalBBox() const
 {
-    return m_xobject ? m_xobject->GetBBox() : Math::Rectangle();
+    return xobject_ ? xobject_->GetBBox() : Math::Rectangle();
 }
 
 void RasterImage::UpdateImageResolution()
 {
-    if (!m_xobject || m_xobject->GetXObjectKind() != XObject::Image)
+    if (!xobject_ || xobject_->GetXObjectKind() != XObject::Image)
         return;
-    const auto image = static_cast<XObjectImage&>(*m_xobject).GetImage();
+    const auto image = static_cast<XObjectImage&>(*xobject_).GetImage();
     if (!image)
         return;
     const Math::MatrixDecomposition parts = GetMatrix().Decompose();
@@ -55,13 +55,13 @@ void RasterImage::Save(OutputBuffer& out, const std::shared_ptr<PageRepository>&
 {
     // A placement whose matrix holds no number cannot be written as one:
     // the element is left out rather than writing "nan" or "inf".
-    if (!m_xobject || !IsFiniteMatrix(GetMatrix()))
+    if (!xobject_ || !IsFiniteMatrix(GetMatrix()))
         return;
     GraphicsObject::Save(out, repository, stack, file);
     const bool wrapped = WriteMatrixPrefix(out, GetMatrix());
     UpdateImageResolution();
-    m_resourceName = repository->GetResourceName(m_xobject);
-    PDFObjectName name(m_resourceName);
+    resourceName_ = repository->GetResourceName(xobject_);
+    PDFObjectName name(resourceName_);
     name.Save(out, true);
     out.WriteString(" Do\n");
     if (wrapped)

@@ -29,17 +29,17 @@ public:
     // Matrix for a form, empty for a PostScript XObject or no XObject.
     Math::Rectangle GetLocalBBox() const override;
 
-    const std::shared_ptr<XObject>& GetXObject() const { return m_xobject; }
+    const std::shared_ptr<XObject>& GetXObject() const { return xobject_; }
     // Draws another XObject under the same name and state.
-    void SetXObject(std::shared_ptr<XObject> xobject) { m_xobject = std::move(xobject); }
-    const std::string& GetResourceName() const { return m_resourceName; }
+    void SetXObject(std::shared_ptr<XObject> xobject) { xobject_ = std::move(xobject); }
+    const std::string& GetResourceName() const { return resourceName_; }
 
     // An image's resolution in dots per inch from its size on the page.
     void UpdateImageResolution();
 
 private:
-    std::string m_resourceName;
-    std::shared_ptr<XObject> m_xobject;
+    std::string resourceName_;
+    std::shared_ptr<XObject> xobject_;
 };
 
 } // namespace Core

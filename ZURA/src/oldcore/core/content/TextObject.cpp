@@ -16,21 +16,21 @@ namespace Core {
 
 void TextObject::Add(std::shared_ptr<GraphicsObject> child)
 {
-    m_children.push_back(std::move(child));
+    children_.push_back(std::move(child));
 }
 
 void TextObject::InsertElement(int index, std::shared_ptr<GraphicsObject> child)
 {
-    if (index < 0 || static_cast<std::size_t>(index) >= m_children.size())
-        m_children.push_back(std::move(child));
+    if (index < 0 || static_cast<std::size_t>(index) >= children_.size())
+        children_.push_back(std::move(child));
     else
-        m_children.insert(m_children.begin() + index, std::move(child));
+        children_.insert(children_.begin() + index, std::move(child));
 }
 
 int TextObject::IndexOf(const PageElement* child) const
 {
-    for (std::size_t i = 0; i < m_children.size(); ++i)
-        if (m_children[i].get() == child)
+    for (std::size_t i = 0; i < children_.size(); ++i)
+        if (children_[i].get() == child)
             return static_cast<int>(i);
     return -1;
 }
@@ -44,7 +44,7 @@ int TextObject::RemoveElement(const PageElement* child)
 {
     const int index = IndexOf(child);
     if (index >= 0)
-        m_children.erase(m_children.begin() + index);
+        children_.erase(children_.begin() + index);
     return index;
 }
 
@@ -117,57 +117,57 @@ std::vector<std::shared_ptr<CPhrase>> TextObject::SplitPhraseAt(const std::share
         tails.push_back(std::move(tail));
     }
     // Right after the phrase, in order; first when it is not a child.
-    const std::size_t at = std::min(static_cast<std::size_t>(IndexOf(phrase.get()) + 1), m_children.size());
-    m_children.insert(m_children.begin() + static_cast<std::ptrdiff_t>(at), tails.begin(), tails.end());
+    const std::size_t at = std::min(static_cast<std::size_t>(IndexOf(phrase.get()) + 1), children_.size());
+    children_.insert(children_.begin() + static_cast<std::ptrdiff_t>(at), tails.begin(), tails.end());
     return tails;
 }
 
 void TextObject::ClearClipping()
 {
-    for (const auto& child : m_children) {
+    for (const auto& child : children_) {
         auto& element = static_cast<GraphicsObject&>(*child);
         if (element.GetGraphicsState().clip)
             element.ChangeGraphicsState().clip.reset();
     }
-    m_clip.reset();
+    clip_.reset();
 }
 
 std::shared_ptr<CClipping> TextObject::MakeClipAfterText()
 {
-    if (auto existing = m_clipAfter.lock())
+    if (auto existing = clipAfter_.lock())
         return existing;
-    auto list = AddClip(m_clip, std::make_shared<CPhrase_Clip_Object>(shared_from_this()));
-    m_clipAfter = list;
+    auto list = AddClip(clip_, std::make_shared<CPhrase_Clip_Object>(shared_from_this()));
+    clipAfter_ = list;
     return list;
 }
 
 void TextObject::Save(OutputBuffer& out, const std::shared_ptr<PageRepository>& repository, WrittenStateStack& stack,
     PDFFile* file)
 {
-    if (m_children.empty())
+    if (children_.empty())
         return;
     // Every child is written under the text object's clip, so that no clip
     // change (a "q" or "Q") falls between "BT" and "ET"; the children's own
     // states come back afterwards. Children that share a state share the
     // one written under the text object's clip too.
     std::vector<GraphicsObject::SharedParameters> ownStates;
-    ownStates.reserve(m_children.size());
+    ownStates.reserve(children_.size());
     std::optional<std::size_t> lastMoved;
     GraphicsObject::SharedParameters underTextClip;
-    for (const auto& child : m_children) {
+    for (const auto& child : children_) {
         auto& element = static_cast<GraphicsObject&>(*child);
         ownStates.push_back(element.GetSharedGraphicsState());
-        if (element.GetGraphicsState().clip == m_clip)
+        if (element.GetGraphicsState().clip == clip_)
             continue;
         if (!lastMoved || !ownStates[*lastMoved].SharesWith(ownStates.back())) {
             underTextClip.Set(element.GetGraphicsState());
-            underTextClip.Change().clip = m_clip;
+            underTextClip.Change().clip = clip_;
         }
         lastMoved = ownStates.size() - 1;
         element.SetSharedGraphicsState(underTextClip);
     }
-    static_cast<GraphicsObject&>(*m_children.front()).GetGraphicsState().WriteOperators(out, stack, file, repository);
-    if (m_textClip) {
+    static_cast<GraphicsObject&>(*children_.front()).GetGraphicsState().WriteOperators(out, stack, file, repository);
+    if (textClip_) {
         // The clip this text sets at "ET" must be undone by a "Q" later, so
         // the state before it is saved here, as a clipping path's "q" does.
         out.WriteString("q\n");
@@ -175,21 +175,21 @@ void TextObject::Save(OutputBuffer& out, const std::shared_ptr<PageRepository>& 
     }
     out.WriteString("BT\n");
     stack.back().inTextObject = true;
-    for (const auto& child : m_children)
+    for (const auto& child : children_)
         child->Save(out, repository, stack, file);
     stack.back().inTextObject = false;
     out.WriteString("ET\n");
-    if (m_textClip && stack.back().graphics) {
+    if (textClip_ && stack.back().graphics) {
         // From here on the clip in force is the text's: the list the
         // elements after it share, or, when none is left, a list of its own
         // that no later element has, so that the next one drops it.
-        std::shared_ptr<CClipping> after = m_clipAfter.lock();
+        std::shared_ptr<CClipping> after = clipAfter_.lock();
         if (!after)
-            after = AddClip(m_clip, std::make_shared<CPhrase_Clip_Object>(shared_from_this()));
+            after = AddClip(clip_, std::make_shared<CPhrase_Clip_Object>(shared_from_this()));
         stack.back().graphics->clip = after;
     }
-    for (size_t i = 0; i < m_children.size(); ++i)
-        static_cast<GraphicsObject&>(*m_children[i]).SetSharedGraphicsState(ownStates[i]);
+    for (size_t i = 0; i < children_.size(); ++i)
+        static_cast<GraphicsObject&>(*children_[i]).SetSharedGraphicsState(ownStates[i]);
 }
 
 } // namespace Core

@@ -25,18 +25,18 @@ class GraphicsObject;
 
 class TextObject : public PageElement, public std::enable_shared_from_this<TextObject> {
 public:
-    explicit TextObject(std::shared_ptr<CClipping> clip) : m_clip(std::move(clip)) {}
+    explicit TextObject(std::shared_ptr<CClipping> clip) : clip_(std::move(clip)) {}
 
     // Nothing for an empty text object; else the first child's graphics
     // state, "BT", every child, "ET".
     void Save(OutputBuffer& out, const std::shared_ptr<PageRepository>& repository, WrittenStateStack& stack,
         PDFFile* file) override;
-    Math::Rectangle GetBBox() const override { return UniteChildBoxes(m_children); }
+    Math::Rectangle GetBBox() const override { return UniteChildBoxes(children_); }
     PageElementType GetType() const override { return PageElementType::TextObject; }
 
     // Children are drawable elements (phrases).
     void Add(std::shared_ptr<GraphicsObject> child);
-    const PageElementList& GetChildren() const { return m_children; }
+    const PageElementList& GetChildren() const { return children_; }
 
     // Appends.
     void AddElement(std::shared_ptr<GraphicsObject> child) { Add(std::move(child)); }
@@ -53,8 +53,8 @@ public:
     // Keeps the first count children and drops the others.
     void Truncate(std::size_t count)
     {
-        if (count < m_children.size())
-            m_children.erase(m_children.begin() + static_cast<std::ptrdiff_t>(count), m_children.end());
+        if (count < children_.size())
+            children_.erase(children_.begin() + static_cast<std::ptrdiff_t>(count), children_.end());
     }
     // Moves the symbols of the phrase (a child) from the index on into a new
     // phrase placed after it, which starts where the phrase now ends, and
@@ -71,12 +71,12 @@ public:
     // Drops the clip of every child and of the text object.
     void ClearClipping();
 
-    const std::shared_ptr<CClipping>& GetClip() const { return m_clip; }
+    const std::shared_ptr<CClipping>& GetClip() const { return clip_; }
     // Replaces the clipping in force at "BT" (its children are written
     // under it).
-    void SetClip(std::shared_ptr<CClipping> clip) { m_clip = std::move(clip); }
-    bool IsTextClip() const { return m_textClip; }
-    void SetTextClip(bool textClip) { m_textClip = textClip; }
+    void SetClip(std::shared_ptr<CClipping> clip) { clip_ = std::move(clip); }
+    bool IsTextClip() const { return textClip_; }
+    void SetTextClip(bool textClip) { textClip_ = textClip; }
 
     // The clipping in force after "ET" of a clipping text object: the clip
     // at "BT" and this text. Made once; the builder makes it the current
@@ -84,11 +84,11 @@ public:
     std::shared_ptr<CClipping> MakeClipAfterText();
 
 private:
-    PageElementList m_children;
-    std::shared_ptr<CClipping> m_clip;
-    bool m_textClip = false;
+    PageElementList children_;
+    std::shared_ptr<CClipping> clip_;
+    bool textClip_ = false;
     // Held weakly: the list holds this text object.
-    std::weak_ptr<CClipping> m_clipAfter;
+    std::weak_ptr<CClipping> clipAfter_;
 };
 
 } // namespace Core

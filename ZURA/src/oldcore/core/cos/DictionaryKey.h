@@ -17,21 +17,21 @@ namespace Core {
 
 class DictionaryKey {
 public:
-    DictionaryKey() : m_bits(EmptyBits()) {}
+    DictionaryKey() : bits_(EmptyBits()) {}
     explicit DictionaryKey(std::string_view text)
     {
         if (const std::string* shared = NameTable::Find(text))
-            m_bits = reinterpret_cast<uintptr_t>(shared);
+            bits_ = reinterpret_cast<uintptr_t>(shared);
         else
-            m_bits = reinterpret_cast<uintptr_t>(new std::string(text)) | kOwnedBit;
+            bits_ = reinterpret_cast<uintptr_t>(new std::string(text)) | kOwnedBit;
     }
     explicit DictionaryKey(const char* text) : DictionaryKey(std::string_view(text ? text : "")) {}
     explicit DictionaryKey(const std::string& text) : DictionaryKey(std::string_view(text)) {}
     DictionaryKey(const DictionaryKey& other)
-        : m_bits(other.IsOwned() ? reinterpret_cast<uintptr_t>(new std::string(other.str())) | kOwnedBit : other.m_bits)
+        : bits_(other.IsOwned() ? reinterpret_cast<uintptr_t>(new std::string(other.str())) | kOwnedBit : other.bits_)
     {
     }
-    DictionaryKey(DictionaryKey&& other) noexcept : m_bits(std::exchange(other.m_bits, EmptyBits())) {}
+    DictionaryKey(DictionaryKey&& other) noexcept : bits_(std::exchange(other.bits_, EmptyBits())) {}
     DictionaryKey& operator=(const DictionaryKey& other)
     {
         if (this != &other)
@@ -40,7 +40,7 @@ public:
     }
     DictionaryKey& operator=(DictionaryKey&& other) noexcept
     {
-        std::swap(m_bits, other.m_bits);
+        std::swap(bits_, other.bits_);
         return *this;
     }
     ~DictionaryKey()
@@ -49,7 +49,7 @@ public:
             delete &str();
     }
 
-    const std::string& str() const { return *reinterpret_cast<const std::string*>(m_bits & ~kOwnedBit); }
+    const std::string& str() const { return *reinterpret_cast<const std::string*>(bits_ & ~kOwnedBit); }
     operator const std::string&() const { return str(); }
     operator std::string_view() const { return str(); }
     const char* c_str() const { return str().c_str(); }
@@ -59,14 +59,14 @@ public:
 
     friend bool operator==(const DictionaryKey& a, const DictionaryKey& b)
     {
-        return a.m_bits == b.m_bits || a.str() == b.str();
+        return a.bits_ == b.bits_ || a.str() == b.str();
     }
     friend bool operator==(const DictionaryKey& a, std::string_view b) { return std::string_view(a.str()) == b; }
     friend bool operator==(const DictionaryKey& a, const char* b) { return a.str() == b; }
     friend bool operator==(const DictionaryKey& a, const std::string& b) { return a.str() == b; }
     friend std::strong_ordering operator<=>(const DictionaryKey& a, const DictionaryKey& b)
     {
-        return a.m_bits == b.m_bits ? std::strong_ordering::equal : a.str().compare(b.str()) <=> 0;
+        return a.bits_ == b.bits_ ? std::strong_ordering::equal : a.str().compare(b.str()) <=> 0;
     }
     friend std::strong_ordering operator<=>(const DictionaryKey& a, std::string_view b)
     {
@@ -87,9 +87,9 @@ private:
         static const std::string empty;
         return reinterpret_cast<uintptr_t>(&empty);
     }
-    bool IsOwned() const { return (m_bits & kOwnedBit) != 0; }
+    bool IsOwned() const { return (bits_ & kOwnedBit) != 0; }
 
-    uintptr_t m_bits;
+    uintptr_t bits_;
 };
 
 } // namespace Core

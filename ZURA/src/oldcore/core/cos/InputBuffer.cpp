@@ -8,15 +8,15 @@
 
 namespace Core {
 
-InputBuffer::InputBuffer(int32_t blockSize) : m_blockSize(blockSize > 0 ? blockSize : 4096) {}
+InputBuffer::InputBuffer(int32_t blockSize) : blockSize_(blockSize > 0 ? blockSize : 4096) {}
 
 InputBuffer::~InputBuffer() = default;
 
 void InputBuffer::Mark()
 {
-    if (m_savedCount == Limits::kMaxInputBufferMarks)
+    if (savedCount_ == Limits::kMaxInputBufferMarks)
         return;
-    m_saved[++m_savedCount] = GetPosition();
+    saved_[++savedCount_] = GetPosition();
 }
 
 int32_t InputBuffer::Read(void* destination, int32_t count)
@@ -27,20 +27,20 @@ int32_t InputBuffer::Read(void* destination, int32_t count)
     int64_t remaining = count;
     if (!CursorInBlock())
         FillBlock();
-    while (m_length - m_offset < remaining) {
-        const int64_t available = std::max<int64_t>(0, m_length - m_offset);
+    while (length_ - offset_ < remaining) {
+        const int64_t available = std::max<int64_t>(0, length_ - offset_);
         if (available > 0) {
-            std::memcpy(out, m_block.get() + m_offset, static_cast<size_t>(available));
+            std::memcpy(out, block_.get() + offset_, static_cast<size_t>(available));
             out += available;
             remaining -= available;
         }
-        m_offset = m_length;
+        offset_ = length_;
         if (!FillBlock())
             break;
     }
-    if (remaining > 0 && m_offset >= 0 && m_length - m_offset >= remaining) {
-        std::memcpy(out, m_block.get() + m_offset, static_cast<size_t>(remaining));
-        m_offset += remaining;
+    if (remaining > 0 && offset_ >= 0 && length_ - offset_ >= remaining) {
+        std::memcpy(out, block_.get() + offset_, static_cast<size_t>(remaining));
+        offset_ += remaining;
         remaining = 0;
     }
     return static_cast<int32_t>(count - remaining);
@@ -48,43 +48,43 @@ int32_t InputBuffer::Read(void* destination, int32_t count)
 
 bool InputBuffer::SkipLineEnd()
 {
-    if (m_length <= 0)
+    if (length_ <= 0)
         return false;
     for (uint8_t expected : {uint8_t(' '), uint8_t('\r'), uint8_t('\n')}) {
         if (Peek() == expected)
-            ++m_offset;
+            ++offset_;
     }
     return true;
 }
 
 MemoryInputBuffer::MemoryInputBuffer(const void* source, int32_t length)
-    : InputBuffer(length > 0 ? length : 4096), m_sourceLength(length > 0 && source != nullptr ? length : 0)
+    : InputBuffer(length > 0 ? length : 4096), sourceLength_(length > 0 && source != nullptr ? length : 0)
 {
-    m_length = m_sourceLength;
-    m_block.reset(new uint8_t[static_cast<size_t>(m_blockSize)]);
-    if (m_sourceLength > 0)
-        std::memcpy(m_block.get(), source, static_cast<size_t>(m_sourceLength));
+    length_ = sourceLength_;
+    block_.reset(new uint8_t[static_cast<size_t>(blockSize_)]);
+    if (sourceLength_ > 0)
+        std::memcpy(block_.get(), source, static_cast<size_t>(sourceLength_));
 }
 
 MemoryInputBuffer::MemoryInputBuffer(const void* source, int32_t length, Borrowed)
-    : InputBuffer(length > 0 ? length : 4096), m_sourceLength(length > 0 && source != nullptr ? length : 0)
+    : InputBuffer(length > 0 ? length : 4096), sourceLength_(length > 0 && source != nullptr ? length : 0)
 {
-    m_length = m_sourceLength;
-    if (m_sourceLength > 0) {
-        m_block = std::unique_ptr<uint8_t[], InputBlockDeleter>(static_cast<uint8_t*>(const_cast<void*>(source)),
+    length_ = sourceLength_;
+    if (sourceLength_ > 0) {
+        block_ = std::unique_ptr<uint8_t[], InputBlockDeleter>(static_cast<uint8_t*>(const_cast<void*>(source)),
             InputBlockDeleter{false});
     }
 }
 
 void MemoryInputBuffer::Restore()
 {
-    if (m_savedCount == 0)
+    if (savedCount_ == 0)
         return;
-    m_offset = m_saved[m_savedCount--];
+    offset_ = saved_[savedCount_--];
     // Past the end the length was dropped to 0; the whole copy is readable
     // again. (Only the copied bytes: an empty source has nothing to show.)
-    if (m_length == 0)
-        m_length = m_sourceLength;
+    if (length_ == 0)
+        length_ = sourceLength_;
 }
 
 bool MemoryInputBuffer::FillBlock()
@@ -93,31 +93,31 @@ bool MemoryInputBuffer::FillBlock()
     // end of the data shows as a block length of 0, and the position keeps
     // counting from the end of the source, so that a mark taken there
     // restores to the end rather than to the first byte.
-    m_endBase = m_offset < 0 ? 0 : m_sourceLength;
-    m_offset = 0;
-    m_length = 0;
+    endBase_ = offset_ < 0 ? 0 : sourceLength_;
+    offset_ = 0;
+    length_ = 0;
     return false;
 }
 
 bool MemoryInputBuffer::FillPreviousBlock()
 {
-    m_endBase = 0;
-    m_offset = 0;
-    m_length = 0;
+    endBase_ = 0;
+    offset_ = 0;
+    length_ = 0;
     return false;
 }
 
 FileInputBuffer::FileInputBuffer(Common::File* file, int64_t startOffset, int32_t blockSize)
-    : InputBuffer(blockSize), m_file(file), m_blockStart(startOffset)
+    : InputBuffer(blockSize), file_(file), blockStart_(startOffset)
 {
-    m_saved[0] = startOffset;
+    saved_[0] = startOffset;
     FillBlock();
 }
 
 int64_t FileInputBuffer::FileSize() const
 {
     int64_t size = 0;
-    if (m_file == nullptr || !m_file->GetSize(size))
+    if (file_ == nullptr || !file_->GetSize(size))
         return 0;
     return size;
 }
@@ -125,65 +125,65 @@ int64_t FileInputBuffer::FileSize() const
 // Reads count bytes at start into the block; the length is what was read.
 bool FileInputBuffer::LoadBlock(int64_t start, int64_t count)
 {
-    m_length = 0;
-    if (m_file == nullptr || start < 0 || count <= 0)
+    length_ = 0;
+    if (file_ == nullptr || start < 0 || count <= 0)
         return false;
-    if (!m_block)
-        m_block.reset(new uint8_t[static_cast<size_t>(m_blockSize)]);
+    if (!block_)
+        block_.reset(new uint8_t[static_cast<size_t>(blockSize_)]);
     int32_t got = 0;
-    const auto wanted = static_cast<int32_t>(std::min<int64_t>(count, m_blockSize));
-    if (!m_file->ReadAt(m_block.get(), wanted, start, got) || got <= 0)
+    const auto wanted = static_cast<int32_t>(std::min<int64_t>(count, blockSize_));
+    if (!file_->ReadAt(block_.get(), wanted, start, got) || got <= 0)
         return false;
-    m_length = got;
+    length_ = got;
     return true;
 }
 
 bool FileInputBuffer::FillBlock()
 {
-    m_blockStart += m_offset;
-    m_offset = 0;
+    blockStart_ += offset_;
+    offset_ = 0;
     // A read at or past the end of the file loads nothing: asking for the
     // file's size first would only add a system call to every block.
-    return LoadBlock(m_blockStart, m_blockSize);
+    return LoadBlock(blockStart_, blockSize_);
 }
 
 bool FileInputBuffer::FillPreviousBlock()
 {
-    if (m_blockStart <= 0) {
-        m_length = 0;
+    if (blockStart_ <= 0) {
+        length_ = 0;
         return false;
     }
-    const int64_t current = m_blockStart + m_offset;
-    const int64_t newStart = std::max<int64_t>(0, m_blockStart - m_blockSize);
-    m_blockStart = newStart;
+    const int64_t current = blockStart_ + offset_;
+    const int64_t newStart = std::max<int64_t>(0, blockStart_ - blockSize_);
+    blockStart_ = newStart;
     if (!LoadBlock(newStart, current - newStart + 1)) {
-        m_offset = 0;
+        offset_ = 0;
         return false;
     }
-    m_offset = m_length - 1;
+    offset_ = length_ - 1;
     return true;
 }
 
 void FileInputBuffer::Restore()
 {
-    const int64_t target = m_saved[m_savedCount];
-    if (static_cast<uint64_t>(target - m_blockStart) < static_cast<uint64_t>(m_length)) {
-        m_offset = target - m_blockStart;
+    const int64_t target = saved_[savedCount_];
+    if (static_cast<uint64_t>(target - blockStart_) < static_cast<uint64_t>(length_)) {
+        offset_ = target - blockStart_;
     } else {
-        m_offset = 0;
-        m_length = 0;
-        m_blockStart = target;
+        offset_ = 0;
+        length_ = 0;
+        blockStart_ = target;
         FillBlock();
     }
-    if (m_savedCount > 0)
-        --m_savedCount;
+    if (savedCount_ > 0)
+        --savedCount_;
 }
 
 bool FileInputBuffer::AtEnd()
 {
-    if (m_file == nullptr || !m_file->IsOpen())
+    if (file_ == nullptr || !file_->IsOpen())
         return true;
-    if (m_offset < m_length)
+    if (offset_ < length_)
         return false;
     return GetPosition() >= FileSize();
 }

@@ -46,8 +46,8 @@ public:
     // Drops the last saved position without moving.
     void Unmark()
     {
-        if (m_savedCount > 0)
-            --m_savedCount;
+        if (savedCount_ > 0)
+            --savedCount_;
     }
     virtual int64_t GetPosition() const = 0;
     bool AtEnd() override = 0;
@@ -62,7 +62,7 @@ public:
     {
         if (!CursorInBlock())
             FillBlock();
-        return CursorInBlock() ? m_block[m_offset] : 0xFF;
+        return CursorInBlock() ? block_[offset_] : 0xFF;
     }
     // The next byte; at the end of the data 0, and the cursor still moves.
     uint8_t GetChar()
@@ -70,10 +70,10 @@ public:
         if (!CursorInBlock())
             FillBlock();
         if (!CursorInBlock()) {
-            ++m_offset;
+            ++offset_;
             return 0;
         }
-        return m_block[m_offset++];
+        return block_[offset_++];
     }
     // Copies up to count bytes, refilling as needed; answers the count copied.
     int32_t Read(void* destination, int32_t count);
@@ -84,25 +84,25 @@ public:
     bool SkipLineEnd();
 
     // The current block, for readers that scan it directly.
-    const uint8_t* GetBlock() const { return m_block.get(); }
-    int32_t GetLength() const { return m_length; }
-    int64_t GetOffset() const { return m_offset; }
-    void SetOffset(int64_t offset) { m_offset = offset; }
+    const uint8_t* GetBlock() const { return block_.get(); }
+    int32_t GetLength() const { return length_; }
+    int64_t GetOffset() const { return offset_; }
+    void SetOffset(int64_t offset) { offset_ = offset; }
 
 protected:
     bool CursorInBlock() const
     {
         // One unsigned comparison also rejects a cursor stepped below 0.
-        return static_cast<uint64_t>(m_offset) < static_cast<uint64_t>(m_length);
+        return static_cast<uint64_t>(offset_) < static_cast<uint64_t>(length_);
     }
 
-    int32_t m_blockSize;
-    int32_t m_length = 0;
-    int64_t m_offset = 0;
-    std::unique_ptr<uint8_t[], InputBlockDeleter> m_block;
+    int32_t blockSize_;
+    int32_t length_ = 0;
+    int64_t offset_ = 0;
+    std::unique_ptr<uint8_t[], InputBlockDeleter> block_;
     // Entry 0 is the origin of the source; 1..31 are pushed by Mark.
-    int64_t m_saved[Limits::kMaxInputBufferMarks + 1] = {};
-    uint8_t m_savedCount = 0;
+    int64_t saved_[Limits::kMaxInputBufferMarks + 1] = {};
+    uint8_t savedCount_ = 0;
 };
 
 // One saved position of a buffer, for a look-ahead: Restore goes back to it,
@@ -110,27 +110,27 @@ protected:
 // it, so that an exception thrown while looking ahead leaves no stale mark.
 class InputMark {
 public:
-    explicit InputMark(InputBuffer& buffer) : m_buffer(buffer) { m_buffer.Mark(); }
+    explicit InputMark(InputBuffer& buffer) : buffer_(buffer) { buffer_.Mark(); }
     ~InputMark() { Drop(); }
     InputMark(const InputMark&) = delete;
     InputMark& operator=(const InputMark&) = delete;
 
     void Restore()
     {
-        if (m_held)
-            m_buffer.Restore();
-        m_held = false;
+        if (held_)
+            buffer_.Restore();
+        held_ = false;
     }
     void Drop()
     {
-        if (m_held)
-            m_buffer.Unmark();
-        m_held = false;
+        if (held_)
+            buffer_.Unmark();
+        held_ = false;
     }
 
 private:
-    InputBuffer& m_buffer;
-    bool m_held = true;
+    InputBuffer& buffer_;
+    bool held_ = true;
 };
 
 class MemoryInputBuffer : public InputBuffer {
@@ -143,15 +143,15 @@ public:
     MemoryInputBuffer(const void* source, int32_t length, Borrowed);
 
     void Restore() override;
-    int64_t GetPosition() const override { return m_length == 0 ? m_endBase + m_offset : m_offset; }
-    bool AtEnd() override { return m_offset >= m_length; }
+    int64_t GetPosition() const override { return length_ == 0 ? endBase_ + offset_ : offset_; }
+    bool AtEnd() override { return offset_ >= length_; }
     bool FillBlock() override;
     bool FillPreviousBlock() override;
 
 private:
-    int32_t m_sourceLength;
+    int32_t sourceLength_;
     // Where the cursor counts from once the block was dropped at the end.
-    int64_t m_endBase = 0;
+    int64_t endBase_ = 0;
 };
 
 // Reads on to the end of the file; the file must outlive the buffer and
@@ -161,7 +161,7 @@ public:
     FileInputBuffer(Common::File* file, int64_t startOffset, int32_t blockSize);
 
     void Restore() override;
-    int64_t GetPosition() const override { return m_blockStart + m_offset; }
+    int64_t GetPosition() const override { return blockStart_ + offset_; }
     bool AtEnd() override;
     bool FillBlock() override;
     bool FillPreviousBlock() override;
@@ -170,8 +170,8 @@ private:
     bool LoadBlock(int64_t start, int64_t count);
     int64_t FileSize() const;
 
-    Common::File* m_file;
-    int64_t m_blockStart;
+    Common::File* file_;
+    int64_t blockStart_;
 };
 
 } // namespace Core

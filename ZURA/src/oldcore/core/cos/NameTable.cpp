@@ -39,11 +39,11 @@ public:
         uint32_t hash = 2166136261u;
         for (char c : name)
             hash = (hash ^ static_cast<uint8_t>(c)) * 16777619u;
-        return m_slots[hash & (kSlots - 1)];
+        return slots_[hash & (kSlots - 1)];
     }
 
 private:
-    std::array<const std::string*, kSlots> m_slots{};
+    std::array<const std::string*, kSlots> slots_{};
 };
 
 } // namespace

@@ -43,7 +43,7 @@ std::string RealToString(double value)
 }
 
 OutputBuffer::OutputBuffer(int32_t blockSize)
-    : m_blockSize(blockSize > 0 ? blockSize : 1024), m_block(new uint8_t[static_cast<size_t>(m_blockSize)])
+    : blockSize_(blockSize > 0 ? blockSize : 1024), block_(new uint8_t[static_cast<size_t>(blockSize_)])
 {
 }
 
@@ -56,33 +56,33 @@ int64_t OutputBuffer::Write(const void* data, int64_t length)
     const auto* bytes = static_cast<const uint8_t*>(data);
     // Counted in 64 bits: position plus length passes 2^31 for large writes.
     int64_t remaining = length;
-    const int64_t room = m_blockSize - m_position;
+    const int64_t room = blockSize_ - position_;
     if (remaining <= room) {
-        std::memcpy(m_block.get() + m_position, bytes, static_cast<size_t>(remaining));
-        m_position += static_cast<int32_t>(remaining);
-        m_bytesWritten += length;
-        if (m_position == m_blockSize)
+        std::memcpy(block_.get() + position_, bytes, static_cast<size_t>(remaining));
+        position_ += static_cast<int32_t>(remaining);
+        bytesWritten_ += length;
+        if (position_ == blockSize_)
             FlushBlock();
         return length;
     }
     // Fill the block, hand it on, then pass whole blocks, keeping the rest.
-    std::memcpy(m_block.get() + m_position, bytes, static_cast<size_t>(room));
+    std::memcpy(block_.get() + position_, bytes, static_cast<size_t>(room));
     bytes += room;
     remaining -= room;
-    m_position = m_blockSize;
-    m_bytesWritten += room;
+    position_ = blockSize_;
+    bytesWritten_ += room;
     FlushBlock();
-    while (remaining >= m_blockSize) {
-        std::memcpy(m_block.get(), bytes, static_cast<size_t>(m_blockSize));
-        bytes += m_blockSize;
-        remaining -= m_blockSize;
-        m_position = m_blockSize;
-        m_bytesWritten += m_blockSize;
+    while (remaining >= blockSize_) {
+        std::memcpy(block_.get(), bytes, static_cast<size_t>(blockSize_));
+        bytes += blockSize_;
+        remaining -= blockSize_;
+        position_ = blockSize_;
+        bytesWritten_ += blockSize_;
         FlushBlock();
     }
-    std::memcpy(m_block.get(), bytes, static_cast<size_t>(remaining));
-    m_position = static_cast<int32_t>(remaining);
-    m_bytesWritten += remaining;
+    std::memcpy(block_.get(), bytes, static_cast<size_t>(remaining));
+    position_ = static_cast<int32_t>(remaining);
+    bytesWritten_ += remaining;
     return length;
 }
 
@@ -109,14 +109,14 @@ void OutputBuffer::WriteReal(double value)
 
 bool OutputBuffer::CopyData(uint8_t** data, int32_t* size)
 {
-    if (m_position == 0)
+    if (position_ == 0)
         return true;
     if (*data == nullptr) {
-        *data = new uint8_t[static_cast<size_t>(m_position)];
+        *data = new uint8_t[static_cast<size_t>(position_)];
         *size = 0;
     }
-    std::memcpy(*data + *size, m_block.get(), static_cast<size_t>(m_position));
-    *size += m_position;
+    std::memcpy(*data + *size, block_.get(), static_cast<size_t>(position_));
+    *size += position_;
     return true;
 }
 
@@ -144,7 +144,7 @@ std::string OutputBuffer::GetString()
 std::string OutputBuffer::TakeString()
 {
     std::string text = GetString();
-    m_position = 0;
+    position_ = 0;
     return text;
 }
 
@@ -153,11 +153,11 @@ void OutputBuffer::Flush(const std::u16string& path)
     Common::File file;
     if (!file.Open(path, false) && !file.Create(path))
         CORE_THROW(CBuffer_Exception, ECE_WriteFailed, "Flush buffer. Cannot open file.");
-    if (file.Seek(0) != 0 || !file.WriteAll(m_block.get(), m_position))
+    if (file.Seek(0) != 0 || !file.WriteAll(block_.get(), position_))
         CORE_THROW(CBuffer_Exception, ECE_WriteFailed, "Flush buffer. Cannot write to the file");
     if (!file.SetEndOfFile())
         CORE_THROW(CBuffer_Exception, ECE_WriteFailed, "Flush buffer. Cannot write to the file");
-    m_position = 0;
+    position_ = 0;
     file.Close();
 }
 
@@ -167,33 +167,33 @@ CMemory_Output_Buffer::~CMemory_Output_Buffer() = default;
 
 void CMemory_Output_Buffer::FlushBlock()
 {
-    m_fullBlocks.push_back(std::move(m_block));
-    m_block.reset(new uint8_t[static_cast<size_t>(m_blockSize)]);
-    m_position = 0;
+    fullBlocks_.push_back(std::move(block_));
+    block_.reset(new uint8_t[static_cast<size_t>(blockSize_)]);
+    position_ = 0;
 }
 
 bool CMemory_Output_Buffer::CopyData(uint8_t** data, int32_t* size)
 {
     // The sizes of this interface are 32-bit; a larger buffer has no answer.
-    if (m_bytesWritten > INT32_MAX)
+    if (bytesWritten_ > INT32_MAX)
         return false;
-    *size = static_cast<int32_t>(m_fullBlocks.size()) * m_blockSize;
+    *size = static_cast<int32_t>(fullBlocks_.size()) * blockSize_;
     if (*size != 0) {
         if (*data == nullptr)
-            *data = new uint8_t[static_cast<size_t>(m_bytesWritten)];
+            *data = new uint8_t[static_cast<size_t>(bytesWritten_)];
         uint8_t* out = *data;
-        for (const auto& block : m_fullBlocks) {
-            std::memcpy(out, block.get(), static_cast<size_t>(m_blockSize));
-            out += m_blockSize;
+        for (const auto& block : fullBlocks_) {
+            std::memcpy(out, block.get(), static_cast<size_t>(blockSize_));
+            out += blockSize_;
         }
     }
-    if (m_position > 0) {
+    if (position_ > 0) {
         if (*data == nullptr) {
-            *data = new uint8_t[static_cast<size_t>(m_position)];
+            *data = new uint8_t[static_cast<size_t>(position_)];
             *size = 0;
         }
-        std::memcpy(*data + *size, m_block.get(), static_cast<size_t>(m_position));
-        *size += m_position;
+        std::memcpy(*data + *size, block_.get(), static_cast<size_t>(position_));
+        *size += position_;
     }
     return true;
 }
@@ -210,14 +210,14 @@ int64_t CurrentFileSize(Common::File* file)
 
 } // namespace
 
-CFile_Output_Buffer::CFile_Output_Buffer(Common::File* file, int32_t blockSize) : OutputBuffer(blockSize), m_file(file)
+CFile_Output_Buffer::CFile_Output_Buffer(Common::File* file, int32_t blockSize) : OutputBuffer(blockSize), file_(file)
 {
-    m_bytesWritten = CurrentFileSize(file);
+    bytesWritten_ = CurrentFileSize(file);
 }
 
 CFile_Output_Buffer::~CFile_Output_Buffer()
 {
-    if (m_file == nullptr)
+    if (file_ == nullptr)
         return;
     try {
         FlushBlock();
@@ -233,13 +233,13 @@ void CFile_Output_Buffer::FlushPending()
 
 void CFile_Output_Buffer::FlushBlock()
 {
-    const int32_t pending = m_position;
-    m_position = 0;
-    if (m_file == nullptr || !m_file->IsOpen() || pending == 0)
+    const int32_t pending = position_;
+    position_ = 0;
+    if (file_ == nullptr || !file_->IsOpen() || pending == 0)
         return;
-    std::lock_guard<std::recursive_mutex> lock(m_file->GetMutex());
+    std::lock_guard<std::recursive_mutex> lock(file_->GetMutex());
     int64_t size = 0;
-    const bool written = m_file->GetSize(size) && m_file->SeekTo(size) && m_file->WriteAll(m_block.get(), pending);
+    const bool written = file_->GetSize(size) && file_->SeekTo(size) && file_->WriteAll(block_.get(), pending);
     if (!written)
         CORE_THROW(CBuffer_Exception, ECE_WriteFailed, "Flush buffer. Cannot write to the file");
 }

@@ -50,17 +50,17 @@ public:
     // A block filled by WriteChar is handed on by the next write.
     void WriteChar(char c)
     {
-        if (m_position == m_blockSize)
+        if (position_ == blockSize_)
             FlushBlock();
-        m_block[m_position++] = static_cast<uint8_t>(c);
-        ++m_bytesWritten;
+        block_[position_++] = static_cast<uint8_t>(c);
+        ++bytesWritten_;
     }
     void WriteInteger(int64_t value);
     void WriteReal(double value);
 
     // Every byte written so far (for the file kind, from the start of the
     // file): the offset of the next byte.
-    int64_t GetSize() const { return m_bytesWritten; }
+    int64_t GetSize() const { return bytesWritten_; }
 
     // A new array (free with delete[]) holding the buffer's bytes, or null
     // with size 0 when there is nothing.
@@ -87,10 +87,10 @@ protected:
     // Hands on the full (or last) block and sets the position to 0.
     virtual void FlushBlock() = 0;
 
-    int32_t m_blockSize;
-    int64_t m_bytesWritten = 0;
-    std::unique_ptr<uint8_t[]> m_block;
-    int32_t m_position = 0;
+    int32_t blockSize_;
+    int64_t bytesWritten_ = 0;
+    std::unique_ptr<uint8_t[]> block_;
+    int32_t position_ = 0;
 };
 
 class CMemory_Output_Buffer : public OutputBuffer {
@@ -104,7 +104,7 @@ protected:
     void FlushBlock() override;
 
 private:
-    std::vector<std::unique_ptr<uint8_t[]>> m_fullBlocks;
+    std::vector<std::unique_ptr<uint8_t[]>> fullBlocks_;
 };
 
 // Appends each full block at the end of the file; the file must outlive the
@@ -126,7 +126,7 @@ protected:
     void FlushBlock() override;
 
 private:
-    Common::File* m_file;
+    Common::File* file_;
 };
 
 // A new stream over the Flate-compressed bytes (/Filter FlateDecode, load

@@ -86,7 +86,7 @@ int64_t GetIntegerValue(const PDFObject* object)
 bool PDFObjectBool::Save(OutputBuffer& out, bool previousEndsWithDelimiter)
 {
     WriteLeadingSpace(out, previousEndsWithDelimiter);
-    out.WriteString(m_value ? "true" : "false");
+    out.WriteString(value_ ? "true" : "false");
     return false;
 }
 
@@ -96,13 +96,13 @@ bool PDFObjectBool::IsEqual(const PDFObject* other) const
         return true;
     if (!CheckSameType(other, "Bool", "Core::PDFObjectBool::IsEqual"))
         return false;
-    return static_cast<const PDFObjectBool*>(other)->m_value == m_value;
+    return static_cast<const PDFObjectBool*>(other)->value_ == value_;
 }
 
 bool PDFObjectInt::Save(OutputBuffer& out, bool previousEndsWithDelimiter)
 {
     WriteLeadingSpace(out, previousEndsWithDelimiter);
-    out.WriteString(IntegerToString(m_value));
+    out.WriteString(IntegerToString(value_));
     return false;
 }
 
@@ -112,13 +112,13 @@ bool PDFObjectInt::IsEqual(const PDFObject* other) const
         return true;
     if (!CheckSameType(other, "Int", "Core::PDFObjectInt::IsEqual"))
         return false;
-    return static_cast<const PDFObjectInt*>(other)->m_value == m_value;
+    return static_cast<const PDFObjectInt*>(other)->value_ == value_;
 }
 
 bool PDFObjectReal::Save(OutputBuffer& out, bool previousEndsWithDelimiter)
 {
     WriteLeadingSpace(out, previousEndsWithDelimiter);
-    out.WriteString(RealToString(static_cast<double>(m_value)));
+    out.WriteString(RealToString(static_cast<double>(value_)));
     return false;
 }
 
@@ -128,21 +128,21 @@ bool PDFObjectReal::IsEqual(const PDFObject* other) const
         return true;
     if (!CheckSameType(other, "Real", "Core::PDFObjectReal::IsEqual"))
         return false;
-    return static_cast<const PDFObjectReal*>(other)->m_value == m_value;
+    return static_cast<const PDFObjectReal*>(other)->value_ == value_;
 }
 
 int64_t PDFObjectReal::GetIntValue() const
 {
     // A float beyond the 64-bit range cannot be converted: clamp it rather
     // than leave the result undefined.
-    if (std::isnan(m_value))
+    if (std::isnan(value_))
         return 0;
     constexpr float kLimit = 9.2233720368547758e18f; // 2^63
-    if (m_value >= kLimit)
+    if (value_ >= kLimit)
         return std::numeric_limits<int64_t>::max();
-    if (m_value < -kLimit)
+    if (value_ < -kLimit)
         return std::numeric_limits<int64_t>::min();
-    return static_cast<int64_t>(m_value);
+    return static_cast<int64_t>(value_);
 }
 
 bool PDFObjectNull::Save(OutputBuffer& out, bool previousEndsWithDelimiter)
@@ -168,7 +168,7 @@ bool PDFObjectKeyword::IsEqual(const PDFObject* other) const
         return true;
     if (!CheckSameType(other, "Keyword", "Core::PDFObjectKeyword::IsEqual"))
         return false;
-    return static_cast<const PDFObjectKeyword*>(other)->m_number == m_number;
+    return static_cast<const PDFObjectKeyword*>(other)->number_ == number_;
 }
 
 // --- Strings ---------------------------------------------------------------
@@ -179,7 +179,7 @@ bool PDFObjectString::IsEqual(const PDFObject* other) const
         return true;
     if (!CheckSameType(other, "Literal", "Core::PDFObjectString::IsEqual"))
         return false;
-    return static_cast<const PDFObjectString*>(other)->m_bytes == m_bytes;
+    return static_cast<const PDFObjectString*>(other)->bytes_ == bytes_;
 }
 
 PDFObjectLiteral::PDFObjectLiteral(const char* text) : PDFObjectString(kType, text ? std::string(text) : std::string())
@@ -233,40 +233,40 @@ std::unique_ptr<PDFObjectString> MakeStringObject(std::string bytes, PDFObjectTy
 }
 
 PDFObjectHexSignature::PDFObjectHexSignature(std::string bytes)
-    : PDFObjectHexString(std::move(bytes)), m_position(std::make_shared<SignaturePosition>())
+    : PDFObjectHexString(std::move(bytes)), position_(std::make_shared<SignaturePosition>())
 {
 }
 
 bool PDFObjectHexSignature::Save(OutputBuffer& out, bool previousEndsWithDelimiter)
 {
-    m_position->offset = out.GetSize();
+    position_->offset = out.GetSize();
     return PDFObjectHexString::Save(out, previousEndsWithDelimiter);
 }
 
 // --- Names -----------------------------------------------------------------
 
-PDFObjectName::PDFObjectName(std::string_view name) : PDFObject(kType), m_value(NameTable::Find(name))
+PDFObjectName::PDFObjectName(std::string_view name) : PDFObject(kType), value_(NameTable::Find(name))
 {
-    if (!m_value) {
-        m_value = new std::string(name);
-        m_owned = true;
+    if (!value_) {
+        value_ = new std::string(name);
+        owned_ = true;
     }
 }
 
 PDFObjectName::PDFObjectName(const PDFObjectName& other)
-    : PDFObject(other), m_owned(other.m_owned), m_value(other.m_owned ? new std::string(*other.m_value) : other.m_value)
+    : PDFObject(other), owned_(other.owned_), value_(other.owned_ ? new std::string(*other.value_) : other.value_)
 {
 }
 
 PDFObjectName::~PDFObjectName()
 {
-    if (m_owned)
-        delete m_value;
+    if (owned_)
+        delete value_;
 }
 
 bool PDFObjectName::Save(OutputBuffer& out, bool)
 {
-    Write(out, *m_value);
+    Write(out, *value_);
     return false;
 }
 
@@ -298,7 +298,7 @@ bool PDFObjectName::IsEqual(const PDFObject* other) const
         return true;
     if (!CheckSameType(other, "Name", "Core::PDFObjectName::IsEqual"))
         return false;
-    return *static_cast<const PDFObjectName*>(other)->m_value == *m_value;
+    return *static_cast<const PDFObjectName*>(other)->value_ == *value_;
 }
 
 // --- References ------------------------------------------------------------
@@ -306,9 +306,9 @@ bool PDFObjectName::IsEqual(const PDFObject* other) const
 bool PDFObjectReference::Save(OutputBuffer& out, bool previousEndsWithDelimiter)
 {
     WriteLeadingSpace(out, previousEndsWithDelimiter);
-    out.WriteString(IntegerToString(m_number));
+    out.WriteString(IntegerToString(number_));
     out.WriteChar(' ');
-    out.WriteString(IntegerToString(m_generation));
+    out.WriteString(IntegerToString(generation_));
     out.WriteString(" R");
     return false;
 }
@@ -320,7 +320,7 @@ bool PDFObjectReference::IsEqual(const PDFObject* other) const
     if (!CheckSameType(other, "Reference", "Core::PDFObjectReference::IsEqual"))
         return false;
     const auto* reference = static_cast<const PDFObjectReference*>(other);
-    return reference->m_generation == m_generation && reference->m_number == m_number;
+    return reference->generation_ == generation_ && reference->number_ == number_;
 }
 
 bool PDFObjectReferenceLess::operator()(const PDFObjectReference& a, const PDFObjectReference& b) const
@@ -335,28 +335,28 @@ bool PDFObjectReferenceLess::operator()(const PDFObjectReference& a, const PDFOb
 PDFObjectArray::PDFObjectArray(const Math::Rectangle& rectangle) : PDFObject(kType)
 {
     for (float value : {rectangle.x1, rectangle.y1, rectangle.x2, rectangle.y2})
-        m_elements.push_back(std::make_unique<PDFObjectReal>(value));
+        elements_.push_back(std::make_unique<PDFObjectReal>(value));
 }
 
 PDFObjectArray::PDFObjectArray(const PDFObjectArray& other) : PDFObject(other)
 {
-    m_elements.reserve(other.m_elements.size());
-    for (const auto& element : other.m_elements)
-        m_elements.emplace_back(element->Clone());
+    elements_.reserve(other.elements_.size());
+    for (const auto& element : other.elements_)
+        elements_.emplace_back(element->Clone());
 }
 
 void PDFObjectArray::ReleaseElements()
 {
-    for (auto& element : m_elements)
+    for (auto& element : elements_)
         (void)element.release();
-    m_elements.clear();
+    elements_.clear();
 }
 
 bool PDFObjectArray::Save(OutputBuffer& out, bool)
 {
     out.WriteChar('[');
     bool endsWithDelimiter = true;
-    for (auto& element : m_elements)
+    for (auto& element : elements_)
         endsWithDelimiter = element->Save(out, endsWithDelimiter);
     out.WriteChar(']');
     return true;
@@ -368,11 +368,11 @@ bool PDFObjectArray::IsEqual(const PDFObject* other) const
         return true;
     if (!CheckSameType(other, "Array", "Core::PDFObjectArray::IsEqual"))
         return false;
-    const auto& elements = static_cast<const PDFObjectArray*>(other)->m_elements;
-    if (elements.size() != m_elements.size())
+    const auto& elements = static_cast<const PDFObjectArray*>(other)->elements_;
+    if (elements.size() != elements_.size())
         return false;
-    for (size_t i = 0; i < m_elements.size(); ++i) {
-        if (!m_elements[i]->IsEqual(elements[i].get()))
+    for (size_t i = 0; i < elements_.size(); ++i) {
+        if (!elements_[i]->IsEqual(elements[i].get()))
             return false;
     }
     return true;
@@ -380,38 +380,38 @@ bool PDFObjectArray::IsEqual(const PDFObject* other) const
 
 void PDFObjectArray::Add(const PDFObject& object)
 {
-    m_elements.emplace_back(object.Clone());
+    elements_.emplace_back(object.Clone());
 }
 
 void PDFObjectArray::Adopt(PDFObject* object)
 {
     if (object)
-        m_elements.emplace_back(object);
+        elements_.emplace_back(object);
 }
 
 void PDFObjectArray::AdoptAll(std::vector<std::unique_ptr<PDFObject>>& elements)
 {
-    m_elements.reserve(m_elements.size() + elements.size());
+    elements_.reserve(elements_.size() + elements.size());
     for (auto& element : elements) {
         if (element)
-            m_elements.push_back(std::move(element));
+            elements_.push_back(std::move(element));
     }
     elements.clear();
 }
 
 bool PDFObjectArray::Remove(size_t index)
 {
-    if (index >= m_elements.size())
+    if (index >= elements_.size())
         return false;
-    m_elements.erase(m_elements.begin() + static_cast<ptrdiff_t>(index));
+    elements_.erase(elements_.begin() + static_cast<ptrdiff_t>(index));
     return true;
 }
 
-PDFObjectArraySignature::PDFObjectArraySignature() : m_position(std::make_shared<SignaturePosition>()) {}
+PDFObjectArraySignature::PDFObjectArraySignature() : position_(std::make_shared<SignaturePosition>()) {}
 
 bool PDFObjectArraySignature::Save(OutputBuffer& out, bool previousEndsWithDelimiter)
 {
-    m_position->offset = out.GetSize();
+    position_->offset = out.GetSize();
     return PDFObjectArray::Save(out, previousEndsWithDelimiter);
 }
 
@@ -493,28 +493,28 @@ void SortReadEntries(PDFDictionaryEntries& entries)
 
 PDFObjectDictionary::PDFObjectDictionary(const PDFObjectDictionary& other) : PDFObject(other)
 {
-    m_entries.reserve(other.m_entries.size());
-    for (const auto& [key, value] : other.m_entries)
-        m_entries.emplace_back(key, value->Clone());
+    entries_.reserve(other.entries_.size());
+    for (const auto& [key, value] : other.entries_)
+        entries_.emplace_back(key, value->Clone());
 }
 
 void PDFObjectDictionary::AdoptReadEntries(Entries entries)
 {
     DictionaryEntries::SortReadEntries(entries);
-    m_entries = std::move(entries);
+    entries_ = std::move(entries);
 }
 
 void PDFObjectDictionary::ReleaseEntries()
 {
-    for (auto& entry : m_entries)
+    for (auto& entry : entries_)
         (void)entry.second.release();
-    m_entries.clear();
+    entries_.clear();
 }
 
 bool PDFObjectDictionary::Save(OutputBuffer& out, bool)
 {
     out.WriteString("<<");
-    for (auto& [key, value] : m_entries) {
+    for (auto& [key, value] : entries_) {
         PDFObjectName::Write(out, key);
         value->Save(out, false);
     }
@@ -528,10 +528,10 @@ bool PDFObjectDictionary::IsEqual(const PDFObject* other) const
         return true;
     if (!CheckSameType(other, "Dictionary", "Core::PDFObjectDictionary::IsEqual"))
         return false;
-    const auto& entries = static_cast<const PDFObjectDictionary*>(other)->m_entries;
-    if (entries.size() != m_entries.size())
+    const auto& entries = static_cast<const PDFObjectDictionary*>(other)->entries_;
+    if (entries.size() != entries_.size())
         return false;
-    for (auto a = m_entries.begin(), b = entries.begin(); a != m_entries.end(); ++a, ++b) {
+    for (auto a = entries_.begin(), b = entries.begin(); a != entries_.end(); ++a, ++b) {
         if (a->first != b->first || !a->second->IsEqual(b->second.get()))
             return false;
     }
@@ -540,13 +540,13 @@ bool PDFObjectDictionary::IsEqual(const PDFObject* other) const
 
 PDFObject* PDFObjectDictionary::Get(std::string_view key) const
 {
-    auto it = DictionaryEntries::Find(m_entries, key);
-    return it == m_entries.end() ? nullptr : it->second.get();
+    auto it = DictionaryEntries::Find(entries_, key);
+    return it == entries_.end() ? nullptr : it->second.get();
 }
 
 void PDFObjectDictionary::Store(std::string_view key, PDFObject* value, bool deleteReplaced)
 {
-    std::unique_ptr<PDFObject>& slot = DictionaryEntries::Slot(m_entries, key);
+    std::unique_ptr<PDFObject>& slot = DictionaryEntries::Slot(entries_, key);
     if (!deleteReplaced)
         (void)slot.release();
     slot.reset(value);
@@ -577,11 +577,11 @@ void PDFObjectDictionary::Put(std::string_view key, std::unique_ptr<PDFObject> v
 
 PDFObject* PDFObjectDictionary::Remove(std::string_view key)
 {
-    auto it = DictionaryEntries::Find(m_entries, key);
-    if (it == m_entries.end())
+    auto it = DictionaryEntries::Find(entries_, key);
+    if (it == entries_.end())
         return nullptr;
     PDFObject* value = it->second.release();
-    m_entries.erase(it);
+    entries_.erase(it);
     return value;
 }
 
@@ -593,8 +593,8 @@ bool PDFObjectIndirect::Save(OutputBuffer& out, bool)
     out.WriteChar(' ');
     out.WriteString(IntegerToString(GetGeneration()));
     out.WriteString(" obj\r\n");
-    if (m_value)
-        m_value->Save(out, true);
+    if (value_)
+        value_->Save(out, true);
     else
         PDFObjectNull().Save(out, true);
     out.WriteString("\r\nendobj\r\n");
@@ -615,9 +615,9 @@ bool PDFObjectIndirect::IsEqual(const PDFObject* other) const
     const auto* indirect = static_cast<const PDFObjectIndirect*>(other);
     if (indirect->GetGeneration() != GetGeneration() || indirect->GetNumber() != GetNumber())
         return false;
-    if (!m_value || !indirect->m_value)
-        return m_value == indirect->m_value;
-    return m_value->IsEqual(indirect->m_value.get());
+    if (!value_ || !indirect->value_)
+        return value_ == indirect->value_;
+    return value_->IsEqual(indirect->value_.get());
 }
 
 bool IsSignatureDictionary(const PDFObjectDictionary& dictionary)

@@ -74,13 +74,13 @@ public:
     // Same kind required: another kind raises CObjects_Exception ECE_WrongObjectType.
     virtual bool IsEqual(const PDFObject* other) const = 0;
 
-    PDFObjectType GetType() const { return m_type; }
-    bool Is(PDFObjectType type) const { return m_type == type; }
+    PDFObjectType GetType() const { return type_; }
+    bool Is(PDFObjectType type) const { return type_ == type; }
     // An integer or a real.
-    bool IsNumber() const { return m_type == EPOT_Int || m_type == EPOT_Real; }
+    bool IsNumber() const { return type_ == EPOT_Int || type_ == EPOT_Real; }
 
 protected:
-    explicit PDFObject(PDFObjectType type) : m_type(type) {}
+    explicit PDFObject(PDFObjectType type) : type_(type) {}
     PDFObject(const PDFObject&) = default;
     PDFObject& operator=(const PDFObject&) = default;
 
@@ -89,7 +89,7 @@ protected:
     bool CheckSameType(const PDFObject* other, const char* kindName, const char* function) const;
 
 private:
-    PDFObjectType m_type;
+    PDFObjectType type_;
 };
 
 // Casts to a kind after its tag was checked; null for another kind.
@@ -107,41 +107,41 @@ const T* PDFObjectCast(const PDFObject* object)
 class PDFObjectBool : public PDFObject {
 public:
     static constexpr PDFObjectType kType = EPOT_Bool;
-    explicit PDFObjectBool(bool value) : PDFObject(kType), m_value(value) {}
+    explicit PDFObjectBool(bool value) : PDFObject(kType), value_(value) {}
 
     bool Save(OutputBuffer& out, bool previousEndsWithDelimiter) override;
     [[nodiscard]] PDFObjectBool* Clone() const override { return new PDFObjectBool(*this); }
     bool IsEqual(const PDFObject* other) const override;
 
-    bool GetValue() const { return m_value; }
-    void SetValue(bool value) { m_value = value; }
+    bool GetValue() const { return value_; }
+    void SetValue(bool value) { value_ = value; }
 
 private:
-    bool m_value;
+    bool value_;
 };
 
 class PDFObjectInt : public PDFObject {
 public:
     static constexpr PDFObjectType kType = EPOT_Int;
-    explicit PDFObjectInt(int64_t value) : PDFObject(kType), m_value(value) {}
+    explicit PDFObjectInt(int64_t value) : PDFObject(kType), value_(value) {}
 
     bool Save(OutputBuffer& out, bool previousEndsWithDelimiter) override;
     [[nodiscard]] PDFObjectInt* Clone() const override { return new PDFObjectInt(*this); }
     bool IsEqual(const PDFObject* other) const override;
 
-    int64_t GetIntValue() const { return m_value; }
+    int64_t GetIntValue() const { return value_; }
     // The nearest float.
-    float GetRealValue() const { return static_cast<float>(m_value); }
-    void SetValue(int64_t value) { m_value = value; }
+    float GetRealValue() const { return static_cast<float>(value_); }
+    void SetValue(int64_t value) { value_ = value; }
 
 private:
-    int64_t m_value;
+    int64_t value_;
 };
 
 class PDFObjectReal : public PDFObject {
 public:
     static constexpr PDFObjectType kType = EPOT_Real;
-    explicit PDFObjectReal(float value) : PDFObject(kType), m_value(value) {}
+    explicit PDFObjectReal(float value) : PDFObject(kType), value_(value) {}
 
     bool Save(OutputBuffer& out, bool previousEndsWithDelimiter) override;
     [[nodiscard]] PDFObjectReal* Clone() const override { return new PDFObjectReal(*this); }
@@ -150,11 +150,11 @@ public:
     // Truncated toward zero; values beyond the 64-bit range give its nearest
     // end, NaN gives 0.
     int64_t GetIntValue() const;
-    float GetRealValue() const { return m_value; }
-    void SetValue(float value) { m_value = value; }
+    float GetRealValue() const { return value_; }
+    void SetValue(float value) { value_ = value; }
 
 private:
-    float m_value;
+    float value_;
 };
 
 // The value of an integer or a real as a float / as an integer; 0 for any
@@ -170,9 +170,9 @@ public:
     [[nodiscard]] PDFObjectString* Clone() const override = 0;
     bool IsEqual(const PDFObject* other) const override;
 
-    const std::string& GetBytes() const { return m_bytes; }
-    std::vector<uint8_t> GetData() const { return {m_bytes.begin(), m_bytes.end()}; }
-    void SetBytes(std::string bytes) { m_bytes = std::move(bytes); }
+    const std::string& GetBytes() const { return bytes_; }
+    std::vector<uint8_t> GetData() const { return {bytes_.begin(), bytes_.end()}; }
+    void SetBytes(std::string bytes) { bytes_ = std::move(bytes); }
 
     // The string read as a text string: UTF-16 with a byte-order mark, else
     // PDFDocEncoding.
@@ -184,10 +184,10 @@ public:
     static bool IsStringType(PDFObjectType type) { return type == EPOT_Literal || type == EPOT_Hex_String; }
 
 protected:
-    PDFObjectString(PDFObjectType type, std::string bytes) : PDFObject(type), m_bytes(std::move(bytes)) {}
+    PDFObjectString(PDFObjectType type, std::string bytes) : PDFObject(type), bytes_(std::move(bytes)) {}
 
 private:
-    std::string m_bytes;
+    std::string bytes_;
 };
 
 // Shares an object: the shared_ptr's record comes from the small-object
@@ -277,10 +277,10 @@ public:
     bool Save(OutputBuffer& out, bool previousEndsWithDelimiter) override;
     [[nodiscard]] PDFObjectHexSignature* Clone() const override { return new PDFObjectHexSignature(*this); }
     bool IsSignaturePlaceholder() const override { return true; }
-    const std::shared_ptr<SignaturePosition>& GetPosition() const { return m_position; }
+    const std::shared_ptr<SignaturePosition>& GetPosition() const { return position_; }
 
 private:
-    std::shared_ptr<SignaturePosition> m_position;
+    std::shared_ptr<SignaturePosition> position_;
 };
 
 // Names repeat across a file (/Type, /Page, /Font ...): the texts are shared
@@ -301,14 +301,14 @@ public:
     [[nodiscard]] PDFObjectName* Clone() const override { return new PDFObjectName(*this); }
     bool IsEqual(const PDFObject* other) const override;
 
-    const std::string& GetValue() const { return *m_value; }
+    const std::string& GetValue() const { return *value_; }
 
     // Writes "/" and the name, bytes outside the regular characters as #xx.
     static void Write(OutputBuffer& out, std::string_view name);
 
 private:
-    bool m_owned = false; // m_value is this name's own, not the table's
-    const std::string* m_value;
+    bool owned_ = false; // value_ is this name's own, not the table's
+    const std::string* value_;
 };
 
 // A keyword the tokenizer returned as a value (its keyword number). Not
@@ -316,16 +316,16 @@ private:
 class PDFObjectKeyword : public PDFObject {
 public:
     static constexpr PDFObjectType kType = EPOT_Keyword;
-    explicit PDFObjectKeyword(int32_t number) : PDFObject(kType), m_number(number) {}
+    explicit PDFObjectKeyword(int32_t number) : PDFObject(kType), number_(number) {}
 
     bool Save(OutputBuffer& out, bool previousEndsWithDelimiter) override;
     [[nodiscard]] PDFObjectKeyword* Clone() const override { return new PDFObjectKeyword(*this); }
     bool IsEqual(const PDFObject* other) const override;
 
-    int32_t GetValue() const { return m_number; }
+    int32_t GetValue() const { return number_; }
 
 private:
-    int32_t m_number;
+    int32_t number_;
 };
 
 class PDFObjectNull : public PDFObject {
@@ -342,7 +342,7 @@ class PDFObjectReference : public PDFObject {
 public:
     static constexpr PDFObjectType kType = EPOT_Reference;
     PDFObjectReference(uint32_t number, uint16_t generation)
-        : PDFObject(kType), m_number(number), m_generation(generation)
+        : PDFObject(kType), number_(number), generation_(generation)
     {
     }
 
@@ -351,12 +351,12 @@ public:
     // Another kind raises CObjects_Exception ECE_WrongObjectType like every other kind.
     bool IsEqual(const PDFObject* other) const override;
 
-    uint32_t GetNumber() const { return m_number; }
-    uint16_t GetGeneration() const { return m_generation; }
+    uint32_t GetNumber() const { return number_; }
+    uint16_t GetGeneration() const { return generation_; }
 
 private:
-    uint32_t m_number;
-    uint16_t m_generation;
+    uint32_t number_;
+    uint16_t generation_;
 };
 
 // Orders references by generation, then by object number (both unsigned).
@@ -384,9 +384,9 @@ public:
     bool IsEqual(const PDFObject* other) const override;
     virtual bool IsSignaturePlaceholder() const { return false; }
 
-    size_t GetCount() const { return m_elements.size(); }
+    size_t GetCount() const { return elements_.size(); }
     // Null for an index out of range.
-    PDFObject* Get(size_t index) const { return index < m_elements.size() ? m_elements[index].get() : nullptr; }
+    PDFObject* Get(size_t index) const { return index < elements_.size() ? elements_[index].get() : nullptr; }
     // Appends a Clone; the caller keeps its object.
     void Add(const PDFObject& object);
     // Appends the object itself; the array takes ownership. Null is ignored.
@@ -415,7 +415,7 @@ protected:
 
 private:
     // Small ones (most) take their memory from the small-object pool.
-    std::vector<std::unique_ptr<PDFObject>, SmallObjectAllocator<std::unique_ptr<PDFObject>>> m_elements;
+    std::vector<std::unique_ptr<PDFObject>, SmallObjectAllocator<std::unique_ptr<PDFObject>>> elements_;
 };
 
 // /ByteRange of a signature dictionary before signing: records the output
@@ -427,10 +427,10 @@ public:
     bool Save(OutputBuffer& out, bool previousEndsWithDelimiter) override;
     [[nodiscard]] PDFObjectArraySignature* Clone() const override { return new PDFObjectArraySignature(*this); }
     bool IsSignaturePlaceholder() const override { return true; }
-    const std::shared_ptr<SignaturePosition>& GetPosition() const { return m_position; }
+    const std::shared_ptr<SignaturePosition>& GetPosition() const { return position_; }
 
 private:
-    std::shared_ptr<SignaturePosition> m_position;
+    std::shared_ptr<SignaturePosition> position_;
 };
 
 // The entries of a dictionary or a stream: keys without "/", each once,
@@ -482,8 +482,8 @@ public:
     // DictionaryEntries::SortReadEntries), as the parser gathers them.
     void AdoptReadEntries(Entries entries);
 
-    size_t GetCount() const { return m_entries.size(); }
-    const Entries& GetEntries() const { return m_entries; }
+    size_t GetCount() const { return entries_.size(); }
+    const Entries& GetEntries() const { return entries_; }
 
     // The name under /Subtype, a reference resolved. Missing:
     // CObjects_Exception ECE_MissingEntry "Dictionary have not entry:
@@ -501,7 +501,7 @@ protected:
     void Store(std::string_view key, PDFObject* value, bool deleteReplaced);
 
 private:
-    Entries m_entries;
+    Entries entries_;
 };
 
 // An indirect object: its number and generation and a shared value.
@@ -509,7 +509,7 @@ class PDFObjectIndirect : public PDFObject {
 public:
     static constexpr PDFObjectType kType = EPOT_Indirect;
     PDFObjectIndirect(uint32_t number, uint16_t generation, std::shared_ptr<PDFObject> value)
-        : PDFObject(kType), m_reference(number, generation), m_value(std::move(value))
+        : PDFObject(kType), reference_(number, generation), value_(std::move(value))
     {
     }
 
@@ -518,15 +518,15 @@ public:
     [[nodiscard]] PDFObjectIndirect* Clone() const override;
     bool IsEqual(const PDFObject* other) const override;
 
-    const PDFObjectReference& GetReference() const { return m_reference; }
-    uint32_t GetNumber() const { return m_reference.GetNumber(); }
-    uint16_t GetGeneration() const { return m_reference.GetGeneration(); }
-    const std::shared_ptr<PDFObject>& GetValue() const { return m_value; }
-    void SetValue(std::shared_ptr<PDFObject> value) { m_value = std::move(value); }
+    const PDFObjectReference& GetReference() const { return reference_; }
+    uint32_t GetNumber() const { return reference_.GetNumber(); }
+    uint16_t GetGeneration() const { return reference_.GetGeneration(); }
+    const std::shared_ptr<PDFObject>& GetValue() const { return value_; }
+    void SetValue(std::shared_ptr<PDFObject> value) { value_ = std::move(value); }
 
 private:
-    PDFObjectReference m_reference;
-    std::shared_ptr<PDFObject> m_value;
+    PDFObjectReference reference_;
+    std::shared_ptr<PDFObject> value_;
 };
 
 // Filter kinds shared by streams and the filter chain.
@@ -593,7 +593,7 @@ public:
     // Drops an entry outside the governing ones; false when there is none.
     bool RemoveEntry(std::string_view key);
     bool RemoveMetadata();
-    const PDFObjectDictionary::Entries& GetEntries() const { return m_entries; }
+    const PDFObjectDictionary::Entries& GetEntries() const { return entries_; }
 
     // The kind of a single /Filter name; 0 for an array, a reference, none
     // or an unknown name.
@@ -608,53 +608,53 @@ public:
 
     // --- Fields the loader, the security handler, the filter chain and the
     // saver read and set.
-    int64_t GetDataOffset() const { return m_dataOffset; }
-    void SetDataOffset(int64_t offset) { m_dataOffset = offset; }
-    uint32_t GetObjectNumber() const { return m_objectNumber; }
-    uint16_t GetGeneration() const { return m_generation; }
+    int64_t GetDataOffset() const { return dataOffset_; }
+    void SetDataOffset(int64_t offset) { dataOffset_ = offset; }
+    uint32_t GetObjectNumber() const { return objectNumber_; }
+    uint16_t GetGeneration() const { return generation_; }
     void SetObjectId(uint32_t number, uint16_t generation)
     {
-        m_objectNumber = number;
-        m_generation = generation;
+        objectNumber_ = number;
+        generation_ = generation;
     }
 
     // /Length: resolved unless it was a reference not yet resolved.
-    bool IsLengthResolved() const { return m_lengthResolved; }
-    const PDFObjectReference* GetLengthReference() const { return m_lengthReference.get(); }
-    int32_t GetDeclaredLength() const { return m_declaredLength; }
+    bool IsLengthResolved() const { return lengthResolved_; }
+    const PDFObjectReference* GetLengthReference() const { return lengthReference_.get(); }
+    int32_t GetDeclaredLength() const { return declaredLength_; }
     // Records the resolved /Length.
     void SetResolvedLength(int32_t length);
     // Records the object a /Length reference names: an integer, held to
     // 0 .. 2^31 - 1; anything else gives 0.
     void SetResolvedLengthFrom(const PDFObject* value);
 
-    const PDFObjectName* GetFilterName() const { return m_filterName.get(); }
-    const PDFObjectArray* GetFilterArray() const { return m_filterArray.get(); }
-    const PDFObjectReference* GetFilterReference() const { return m_filterReference.get(); }
+    const PDFObjectName* GetFilterName() const { return filterName_.get(); }
+    const PDFObjectArray* GetFilterArray() const { return filterArray_.get(); }
+    const PDFObjectReference* GetFilterReference() const { return filterReference_.get(); }
     // Replaces /Filter by a name, an array or a reference (others: no filter).
     void SetFilter(const PDFObject* filter);
-    const PDFObjectDictionary* GetDecodeParmsDictionary() const { return m_parmsDictionary.get(); }
-    const PDFObjectArray* GetDecodeParmsArray() const { return m_parmsArray.get(); }
-    const PDFObjectReference* GetDecodeParmsReference() const { return m_parmsReference.get(); }
-    const PDFObjectReference* GetFileSpecification() const { return m_fileSpecification.get(); }
-    const PDFObjectName* GetFileFilterName() const { return m_fileFilterName.get(); }
-    const PDFObjectArray* GetFileFilterArray() const { return m_fileFilterArray.get(); }
-    const PDFObjectDictionary* GetFileDecodeParmsDictionary() const { return m_fileParmsDictionary.get(); }
-    const PDFObjectArray* GetFileDecodeParmsArray() const { return m_fileParmsArray.get(); }
-    int32_t GetDecodedLength() const { return m_decodedLength; }
-    const std::u16string& GetSourcePath() const { return m_sourcePath; }
+    const PDFObjectDictionary* GetDecodeParmsDictionary() const { return parmsDictionary_.get(); }
+    const PDFObjectArray* GetDecodeParmsArray() const { return parmsArray_.get(); }
+    const PDFObjectReference* GetDecodeParmsReference() const { return parmsReference_.get(); }
+    const PDFObjectReference* GetFileSpecification() const { return fileSpecification_.get(); }
+    const PDFObjectName* GetFileFilterName() const { return fileFilterName_.get(); }
+    const PDFObjectArray* GetFileFilterArray() const { return fileFilterArray_.get(); }
+    const PDFObjectDictionary* GetFileDecodeParmsDictionary() const { return fileParmsDictionary_.get(); }
+    const PDFObjectArray* GetFileDecodeParmsArray() const { return fileParmsArray_.get(); }
+    int32_t GetDecodedLength() const { return decodedLength_; }
+    const std::u16string& GetSourcePath() const { return sourcePath_; }
 
     // The bytes in their current load state (null when none).
-    const uint8_t* GetData() const { return m_data.get(); }
-    uint8_t* GetMutableData() { return m_data.get(); }
-    int32_t GetDataLength() const { return m_dataLength; }
+    const uint8_t* GetData() const { return data_.get(); }
+    uint8_t* GetMutableData() { return data_.get(); }
+    int32_t GetDataLength() const { return dataLength_; }
     // Replaces the bytes (the old ones are freed); a negative length counts as 0.
     void SetData(std::unique_ptr<uint8_t[]> data, int32_t length);
     void SetData(const uint8_t* data, int32_t length);
     // Hands the bytes to the caller; the stream is left without data.
     std::unique_ptr<uint8_t[]> TakeData();
-    int32_t GetLoadState() const { return m_loadState; }
-    void SetLoadState(int32_t state) { m_loadState = state; }
+    int32_t GetLoadState() const { return loadState_; }
+    void SetLoadState(int32_t state) { loadState_ = state; }
     // After the stream was written through a copy (written) into the file
     // it is read from next: takes the copy's data offset, /Length and
     // filter entries, as a read of that file would give them, and frees the
@@ -662,8 +662,8 @@ public:
     void TakeWrittenForm(const PDFObjectStream& written);
     // Memory-resident data has no file to be read again from: it is never
     // freed by FreeData or GetDecodedData.
-    bool IsMemoryResident() const { return m_memoryResident; }
-    void SetMemoryResident(bool resident) { m_memoryResident = resident; }
+    bool IsMemoryResident() const { return memoryResident_; }
+    void SetMemoryResident(bool resident) { memoryResident_ = resident; }
 
 private:
     void AddDictionaryEntry(const std::string& key, const PDFObject& value, bool& decodeParmsSeen);
@@ -671,30 +671,30 @@ private:
     void FreeDataAlways();
     void WriteDictionaryTail(OutputBuffer& out);
 
-    bool m_lengthResolved = true;
-    int64_t m_dataOffset = 0;
-    uint32_t m_objectNumber = 0;
-    uint16_t m_generation = 0;
-    std::unique_ptr<PDFObjectReference> m_lengthReference;
-    std::unique_ptr<PDFObjectName> m_filterName;
-    std::unique_ptr<PDFObjectArray> m_filterArray;
-    std::unique_ptr<PDFObjectReference> m_filterReference;
-    std::unique_ptr<PDFObjectDictionary> m_parmsDictionary;
-    std::unique_ptr<PDFObjectArray> m_parmsArray;
-    std::unique_ptr<PDFObjectReference> m_parmsReference;
-    std::unique_ptr<PDFObjectReference> m_fileSpecification;
-    std::unique_ptr<PDFObjectName> m_fileFilterName;
-    std::unique_ptr<PDFObjectArray> m_fileFilterArray;
-    std::unique_ptr<PDFObjectDictionary> m_fileParmsDictionary;
-    std::unique_ptr<PDFObjectArray> m_fileParmsArray;
-    int32_t m_decodedLength = 0;
-    PDFObjectDictionary::Entries m_entries;
-    std::u16string m_sourcePath;
-    std::unique_ptr<uint8_t[]> m_data;
-    int32_t m_dataLength = 0;
-    int32_t m_loadState = ESLS_NotRead;
-    bool m_memoryResident = false;
-    int32_t m_declaredLength = 0;
+    bool lengthResolved_ = true;
+    int64_t dataOffset_ = 0;
+    uint32_t objectNumber_ = 0;
+    uint16_t generation_ = 0;
+    std::unique_ptr<PDFObjectReference> lengthReference_;
+    std::unique_ptr<PDFObjectName> filterName_;
+    std::unique_ptr<PDFObjectArray> filterArray_;
+    std::unique_ptr<PDFObjectReference> filterReference_;
+    std::unique_ptr<PDFObjectDictionary> parmsDictionary_;
+    std::unique_ptr<PDFObjectArray> parmsArray_;
+    std::unique_ptr<PDFObjectReference> parmsReference_;
+    std::unique_ptr<PDFObjectReference> fileSpecification_;
+    std::unique_ptr<PDFObjectName> fileFilterName_;
+    std::unique_ptr<PDFObjectArray> fileFilterArray_;
+    std::unique_ptr<PDFObjectDictionary> fileParmsDictionary_;
+    std::unique_ptr<PDFObjectArray> fileParmsArray_;
+    int32_t decodedLength_ = 0;
+    PDFObjectDictionary::Entries entries_;
+    std::u16string sourcePath_;
+    std::unique_ptr<uint8_t[]> data_;
+    int32_t dataLength_ = 0;
+    int32_t loadState_ = ESLS_NotRead;
+    bool memoryResident_ = false;
+    int32_t declaredLength_ = 0;
 };
 
 // Lookups that resolve a reference through the file first. Each raises

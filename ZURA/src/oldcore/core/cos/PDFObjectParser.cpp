@@ -56,18 +56,18 @@ uint16_t Low16(int64_t value)
 // Counts one level of array or dictionary nesting while it is read.
 class PDFObjectParser::NestingGuard {
 public:
-    NestingGuard(int& depth, const char* function) : m_depth(depth)
+    NestingGuard(int& depth, const char* function) : depth_(depth)
     {
-        if (m_depth >= Limits::kMaxObjectNesting)
+        if (depth_ >= Limits::kMaxObjectNesting)
             Fail(ECE_UnexpectedToken, function, "Objects nested too deep");
-        ++m_depth;
+        ++depth_;
     }
-    ~NestingGuard() { --m_depth; }
+    ~NestingGuard() { --depth_; }
     NestingGuard(const NestingGuard&) = delete;
     NestingGuard& operator=(const NestingGuard&) = delete;
 
 private:
-    int& m_depth;
+    int& depth_;
 };
 
 std::unique_ptr<PDFObject> PDFObjectParser::Get_Obj_From_Token(
@@ -95,15 +95,15 @@ std::unique_ptr<PDFObject> PDFObjectParser::ObjectFromToken(TokenValue& token, u
             MakeStringObject(std::move(token.bytes), token.kind == ETK_Hex_String ? EPOT_Hex_String : EPOT_Literal);
         // A /Contents waits for the end of its dictionary, which tells
         // whether it is a signature's (never encrypted).
-        if (m_file && key != "Contents")
-            m_file->DecryptString(*string, number, generation);
+        if (file_ && key != "Contents")
+            file_->DecryptString(*string, number, generation);
         return string;
     }
     case ETK_Array_Begin: return Load_Array(number, generation);
     case ETK_Dictionary_Begin: {
         std::unique_ptr<PDFObjectDictionary> dictionary = Load_Dictionary(number, generation);
-        if (CToken::Peek_Token_Kind(m_buffer, ETK_Keyword, EKW_stream)) {
-            m_object = number;
+        if (CToken::Peek_Token_Kind(buffer_, ETK_Keyword, EKW_stream)) {
+            object_ = number;
             return Load_Stream_Description(*dictionary);
         }
         return dictionary;
@@ -114,18 +114,18 @@ std::unique_ptr<PDFObject> PDFObjectParser::ObjectFromToken(TokenValue& token, u
 
 std::unique_ptr<PDFObjectDictionary> PDFObjectParser::Load_Dictionary(uint32_t number, uint16_t generation)
 {
-    if (m_lenient)
+    if (lenient_)
         return LoadDictionaryLeniently(number, generation);
     constexpr const char* kFunction = "Core::PDFFile::Load_Dictionary";
-    NestingGuard guard(m_depth, kFunction);
+    NestingGuard guard(depth_, kFunction);
     PDFDictionaryEntries& entries = EntriesAtDepth();
     TokenValue keyToken;
     TokenValue valueToken;
     for (;;) {
-        m_buffer.Peek();
-        if (m_buffer.AtEnd())
+        buffer_.Peek();
+        if (buffer_.AtEnd())
             Fail(ECE_EndOfData, kFunction, "Unexpected end of token dictionary");
-        if (!CToken::Read_Token(m_buffer, keyToken))
+        if (!CToken::Read_Token(buffer_, keyToken))
             Fail(ECE_EndOfData, kFunction, "Dictionary end not found");
         if (keyToken.kind == ETK_Dictionary_End) {
             auto dictionary = std::make_unique<PDFObjectDictionary>();
@@ -139,13 +139,13 @@ std::unique_ptr<PDFObjectDictionary> PDFObjectParser::Load_Dictionary(uint32_t n
             Fail(ECE_EndOfData, kFunction, "Dictionary Name no found");
         const std::string& key = keyToken.bytes;
 
-        if (!CToken::Read_Token(m_buffer, valueToken))
+        if (!CToken::Read_Token(buffer_, valueToken))
             Fail(ECE_EndOfData, kFunction, "Cannot load token");
         TokenValue generationToken;
         if (valueToken.kind == ETK_Int && ReadIntegerIfNext(generationToken)) {
             // Two integers in a dictionary value can only be a reference.
             TokenValue r;
-            CToken::Read_Token(m_buffer, r, ETK_R);
+            CToken::Read_Token(buffer_, r, ETK_R);
             entries.emplace_back(key,
                 std::make_unique<PDFObjectReference>(Low32(valueToken.integer), Low16(generationToken.integer)));
             continue;
@@ -161,16 +161,16 @@ void PDFObjectParser::DecryptContents(PDFObjectDictionary& dictionary, uint32_t 
     // A string standing directly under /Contents was parsed without
     // decryption (see Get_Obj_From_Token).
     PDFObjectString* contents = AsString(dictionary.Get("Contents"));
-    if (m_file && contents && !IsSignatureDictionary(dictionary))
-        m_file->DecryptString(*contents, number, generation);
+    if (file_ && contents && !IsSignatureDictionary(dictionary))
+        file_->DecryptString(*contents, number, generation);
 }
 
 std::unique_ptr<PDFObjectArray> PDFObjectParser::Load_Array(uint32_t number, uint16_t generation)
 {
-    if (m_lenient)
+    if (lenient_)
         return LoadArrayLeniently(number, generation);
     constexpr const char* kFunction = "Core::PDFFile::Load_Array";
-    NestingGuard guard(m_depth, kFunction);
+    NestingGuard guard(depth_, kFunction);
     std::vector<std::unique_ptr<PDFObject>>& elements = ElementsAtDepth();
     auto finish = [&] {
         auto array = std::make_unique<PDFObjectArray>();
@@ -179,14 +179,14 @@ std::unique_ptr<PDFObjectArray> PDFObjectParser::Load_Array(uint32_t number, uin
     };
     TokenValue token;
     for (;;) {
-        if (elements.size() >= m_arrayElementLimit) {
+        if (elements.size() >= arrayElementLimit_) {
             DropArrayTail(number);
             return finish();
         }
-        m_buffer.Peek();
-        if (m_buffer.AtEnd())
+        buffer_.Peek();
+        if (buffer_.AtEnd())
             Fail(ECE_EndOfData, kFunction, "Unfinished array token");
-        if (!CToken::Read_Token(m_buffer, token))
+        if (!CToken::Read_Token(buffer_, token))
             Fail(ECE_EndOfData, kFunction, "Load Token");
         if (token.kind == ETK_Array_End)
             return finish();
@@ -248,30 +248,30 @@ ParserScratchShelf& ThreadScratchShelf()
 
 } // namespace
 
-PDFObjectParser::PDFObjectParser(InputBuffer& buffer, IPDFFile* file) : m_buffer(buffer), m_file(file)
+PDFObjectParser::PDFObjectParser(InputBuffer& buffer, IPDFFile* file) : buffer_(buffer), file_(file)
 {
     auto& shelved = ThreadScratchShelf().shelved;
     if (shelved.empty()) {
-        m_scratch = std::make_unique<Scratch>();
+        scratch_ = std::make_unique<Scratch>();
     } else {
-        m_scratch = std::move(shelved.back());
+        scratch_ = std::move(shelved.back());
         shelved.pop_back();
     }
 }
 
 PDFObjectParser::~PDFObjectParser()
 {
-    m_scratch->Clear();
+    scratch_->Clear();
     auto& shelved = ThreadScratchShelf().shelved;
     if (shelved.size() < ParserScratchShelf::kMaxShelved)
-        shelved.push_back(std::move(m_scratch));
+        shelved.push_back(std::move(scratch_));
 }
 
 PDFDictionaryEntries& PDFObjectParser::EntriesAtDepth()
 {
     // Called right after the nesting guard counted this level.
-    const auto level = static_cast<size_t>(m_depth - 1);
-    auto& entries = m_scratch->entries;
+    const auto level = static_cast<size_t>(depth_ - 1);
+    auto& entries = scratch_->entries;
     while (entries.size() <= level)
         entries.emplace_back();
     // Left over when an error ended an earlier object at this depth.
@@ -281,8 +281,8 @@ PDFDictionaryEntries& PDFObjectParser::EntriesAtDepth()
 
 std::vector<std::unique_ptr<PDFObject>>& PDFObjectParser::ElementsAtDepth()
 {
-    const auto level = static_cast<size_t>(m_depth - 1);
-    auto& elements = m_scratch->elements;
+    const auto level = static_cast<size_t>(depth_ - 1);
+    auto& elements = scratch_->elements;
     while (elements.size() <= level)
         elements.emplace_back();
     elements[level].clear();
@@ -291,11 +291,11 @@ std::vector<std::unique_ptr<PDFObject>>& PDFObjectParser::ElementsAtDepth()
 
 void PDFObjectParser::DropArrayTail(uint32_t number)
 {
-    const int64_t start = m_buffer.GetPosition();
-    if (SkipArrayTail() && m_file) {
-        m_file->ReportDiagnostic(EDK_Damaged, number > 0 ? static_cast<int64_t>(number) : -1, start,
-            "array of more than " + std::to_string(m_arrayElementLimit) + " elements; the "
-                + std::to_string(m_buffer.GetPosition() - start) + " bytes of elements after them are left out");
+    const int64_t start = buffer_.GetPosition();
+    if (SkipArrayTail() && file_) {
+        file_->ReportDiagnostic(EDK_Damaged, number > 0 ? static_cast<int64_t>(number) : -1, start,
+            "array of more than " + std::to_string(arrayElementLimit_) + " elements; the "
+                + std::to_string(buffer_.GetPosition() - start) + " bytes of elements after them are left out");
     }
 }
 
@@ -312,43 +312,43 @@ bool PDFObjectParser::SkipArrayTail()
 {
     // Peek answers 0xFF at the end of the data; only then is the end asked
     // for, which keeps the scan of a long tail fast.
-    const auto atEnd = [this](uint8_t c) { return c == 0xFF && m_buffer.AtEnd(); };
+    const auto atEnd = [this](uint8_t c) { return c == 0xFF && buffer_.AtEnd(); };
     const auto endOfData = [this](bool skipped) {
-        if (!m_lenient)
+        if (!lenient_)
             Fail(ECE_EndOfData, "Core::PDFFile::Load_Array", "Unfinished array token");
         return skipped;
     };
     const auto skipRegular = [&]() {
-        for (uint8_t c = m_buffer.Peek(); IsRegular(c) && !atEnd(c); c = m_buffer.Peek())
-            m_buffer.GetChar();
+        for (uint8_t c = buffer_.Peek(); IsRegular(c) && !atEnd(c); c = buffer_.Peek())
+            buffer_.GetChar();
     };
     bool skipped = false;
     int depth = 0; // arrays and dictionaries open inside the tail
     for (;;) {
-        const uint8_t c = m_buffer.Peek();
+        const uint8_t c = buffer_.Peek();
         if (atEnd(c))
             return endOfData(skipped);
         if (CToken::Is_White(c)) {
-            m_buffer.GetChar();
+            buffer_.GetChar();
             continue;
         }
         if (c == ']' && depth == 0) {
-            m_buffer.GetChar();
+            buffer_.GetChar();
             return skipped;
         }
         const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-        if (IsRegular(c) && !(m_lenient && letter)) {
+        if (IsRegular(c) && !(lenient_ && letter)) {
             skipRegular(); // a number, or a keyword read strictly
             skipped = true;
             continue;
         }
-        InputMark mark(m_buffer);
+        InputMark mark(buffer_);
         if (IsRegular(c)) {
             // Leniently, a keyword other than true, false, null and R closes
             // every open array and dictionary.
             std::string word;
-            for (uint8_t b = m_buffer.Peek(); IsRegular(b) && !atEnd(b) && word.size() < 8; b = m_buffer.Peek())
-                word += char(m_buffer.GetChar());
+            for (uint8_t b = buffer_.Peek(); IsRegular(b) && !atEnd(b) && word.size() < 8; b = buffer_.Peek())
+                word += char(buffer_.GetChar());
             skipRegular();
             if (word != "true" && word != "false" && word != "null" && word != "R") {
                 mark.Restore();
@@ -357,14 +357,14 @@ bool PDFObjectParser::SkipArrayTail()
             skipped = true;
             continue;
         }
-        m_buffer.GetChar();
-        if (c == '>' && m_buffer.Peek() == '>') {
+        buffer_.GetChar();
+        if (c == '>' && buffer_.Peek() == '>') {
             // Leniently, ">>" at the array's own level closes it.
-            if (m_lenient && depth == 0) {
+            if (lenient_ && depth == 0) {
                 mark.Restore();
                 return skipped;
             }
-            m_buffer.GetChar();
+            buffer_.GetChar();
             depth = std::max(depth - 1, 0);
             continue;
         }
@@ -374,16 +374,16 @@ bool PDFObjectParser::SkipArrayTail()
         case '[': ++depth; break;
         case ']': --depth; break;
         case '%':
-            for (uint8_t b = m_buffer.Peek(); b != '\r' && b != '\n' && !atEnd(b); b = m_buffer.Peek())
-                m_buffer.GetChar();
+            for (uint8_t b = buffer_.Peek(); b != '\r' && b != '\n' && !atEnd(b); b = buffer_.Peek())
+                buffer_.GetChar();
             break;
         case '(':
             for (int open = 1; open > 0;) {
-                if (atEnd(m_buffer.Peek()))
+                if (atEnd(buffer_.Peek()))
                     return endOfData(skipped);
-                const uint8_t b = m_buffer.GetChar();
+                const uint8_t b = buffer_.GetChar();
                 if (b == '\\')
-                    m_buffer.GetChar();
+                    buffer_.GetChar();
                 else if (b == '(')
                     ++open;
                 else if (b == ')')
@@ -391,17 +391,17 @@ bool PDFObjectParser::SkipArrayTail()
             }
             break;
         case '<':
-            if (m_buffer.Peek() == '<') {
-                m_buffer.GetChar();
+            if (buffer_.Peek() == '<') {
+                buffer_.GetChar();
                 ++depth;
                 break;
             }
-            for (uint8_t b = m_buffer.Peek(); b != '>'; b = m_buffer.Peek()) {
+            for (uint8_t b = buffer_.Peek(); b != '>'; b = buffer_.Peek()) {
                 if (atEnd(b))
                     return endOfData(skipped);
-                m_buffer.GetChar();
+                buffer_.GetChar();
             }
-            m_buffer.GetChar();
+            buffer_.GetChar();
             break;
         default: break; // "{", "}" and stray ")" or ">"
         }
@@ -412,11 +412,11 @@ bool PDFObjectParser::ReadIntegerIfNext(TokenValue& token)
 {
     // At the end of the data nothing is marked: a memory buffer at its end
     // reports position 0, and restoring a mark taken there would rewind it.
-    if (m_buffer.GetLength() == 0)
+    if (buffer_.GetLength() == 0)
         return false;
-    InputMark mark(m_buffer);
+    InputMark mark(buffer_);
     try {
-        if (CToken::Read_Token(m_buffer, token) && token.kind == ETK_Int) {
+        if (CToken::Read_Token(buffer_, token) && token.kind == ETK_Int) {
             mark.Drop();
             return true;
         }
@@ -431,13 +431,13 @@ std::unique_ptr<PDFObject> PDFObjectParser::IntegerOrReference(int64_t value)
 {
     // "n g R" is a reference; otherwise the integers are numbers.
     TokenValue next;
-    if (m_buffer.GetLength() != 0) {
-        InputMark mark(m_buffer);
-        if (ReadIntegerIfNext(next) && m_buffer.GetLength() != 0) {
+    if (buffer_.GetLength() != 0) {
+        InputMark mark(buffer_);
+        if (ReadIntegerIfNext(next) && buffer_.GetLength() != 0) {
             const int64_t generation = next.integer;
             bool reference = false;
             try {
-                reference = CToken::Read_Token(m_buffer, next) && next.kind == ETK_R;
+                reference = CToken::Read_Token(buffer_, next) && next.kind == ETK_R;
             } catch (const CCore_Exception&) {
                 platform::IgnoreError("no reference: the integers are read again as numbers");
             }
@@ -453,34 +453,34 @@ bool PDFObjectParser::NextTokenLeniently(TokenValue& token, bool dictionaryEndCl
 {
     closed = false;
     for (;;) {
-        const uint8_t c = m_buffer.Peek();
-        if (m_buffer.AtEnd()) {
+        const uint8_t c = buffer_.Peek();
+        if (buffer_.AtEnd()) {
             closed = true;
             return false;
         }
         if (!CToken::Is_White(c))
             break;
-        m_buffer.GetChar();
+        buffer_.GetChar();
     }
-    const uint8_t first = m_buffer.Peek();
-    const int64_t start = m_buffer.GetPosition();
-    InputMark mark(m_buffer);
+    const uint8_t first = buffer_.Peek();
+    const int64_t start = buffer_.GetPosition();
+    InputMark mark(buffer_);
     bool read = false;
     try {
-        read = CToken::Read_Token(m_buffer, token);
+        read = CToken::Read_Token(buffer_, token);
     } catch (const CCore_Exception&) {
         platform::IgnoreError("a damaged token is skipped, or a hexadecimal string keeps its digits");
         if (first == '<') {
             // A hexadecimal string with bytes that are no digits: the
             // digits up to ">" are its value.
             mark.Restore();
-            m_buffer.GetChar();
+            buffer_.GetChar();
             std::string digits;
             for (;;) {
-                const uint8_t b = m_buffer.Peek();
-                if (m_buffer.AtEnd())
+                const uint8_t b = buffer_.Peek();
+                if (buffer_.AtEnd())
                     break;
-                m_buffer.GetChar();
+                buffer_.GetChar();
                 if (b == '>')
                     break;
                 if ((b >= '0' && b <= '9') || (b >= 'A' && b <= 'F') || (b >= 'a' && b <= 'f'))
@@ -492,8 +492,8 @@ bool PDFObjectParser::NextTokenLeniently(TokenValue& token, bool dictionaryEndCl
         }
         // Skip what the token covered, at least one byte.
         mark.Drop();
-        if (m_buffer.GetPosition() == start)
-            m_buffer.GetChar();
+        if (buffer_.GetPosition() == start)
+            buffer_.GetChar();
         return false;
     }
     const int kind = read ? token.kind : ETK_EOF;
@@ -507,7 +507,7 @@ bool PDFObjectParser::NextTokenLeniently(TokenValue& token, bool dictionaryEndCl
 
 std::unique_ptr<PDFObjectDictionary> PDFObjectParser::LoadDictionaryLeniently(uint32_t number, uint16_t generation)
 {
-    NestingGuard guard(m_depth, "Core::PDFFile::Load_Dictionary");
+    NestingGuard guard(depth_, "Core::PDFFile::Load_Dictionary");
     PDFDictionaryEntries& entries = EntriesAtDepth();
     auto finish = [&] {
         auto dictionary = std::make_unique<PDFObjectDictionary>();
@@ -547,7 +547,7 @@ std::unique_ptr<PDFObjectDictionary> PDFObjectParser::LoadDictionaryLeniently(ui
 
 std::unique_ptr<PDFObjectArray> PDFObjectParser::LoadArrayLeniently(uint32_t number, uint16_t generation)
 {
-    NestingGuard guard(m_depth, "Core::PDFFile::Load_Array");
+    NestingGuard guard(depth_, "Core::PDFFile::Load_Array");
     std::vector<std::unique_ptr<PDFObject>>& elements = ElementsAtDepth();
     auto finish = [&] {
         auto array = std::make_unique<PDFObjectArray>();
@@ -557,7 +557,7 @@ std::unique_ptr<PDFObjectArray> PDFObjectParser::LoadArrayLeniently(uint32_t num
     TokenValue token;
     bool closed = false;
     while (!closed) {
-        if (elements.size() >= m_arrayElementLimit) {
+        if (elements.size() >= arrayElementLimit_) {
             DropArrayTail(number);
             return finish();
         }
@@ -579,39 +579,39 @@ std::unique_ptr<PDFObjectArray> PDFObjectParser::LoadArrayLeniently(uint32_t num
 
 std::unique_ptr<PDFObjectStream> PDFObjectParser::Load_Stream_Description(const PDFObjectDictionary& dictionary)
 {
-    if (!CToken::Check_Keyword(m_buffer, EKW_stream))
+    if (!CToken::Check_Keyword(buffer_, EKW_stream))
         Fail(ECE_ObjKeywordExpected, "Core::PDFFile::Load_Stream_Description", "Wrong token instead of obj");
     auto stream = std::make_unique<PDFObjectStream>(dictionary);
-    if (!stream->IsLengthResolved() && m_file) {
-        stream->SetResolvedLengthFrom(m_file->LoadObjByRef(*stream->GetLengthReference()));
+    if (!stream->IsLengthResolved() && file_) {
+        stream->SetResolvedLengthFrom(file_->LoadObjByRef(*stream->GetLengthReference()));
     }
-    m_buffer.SkipLineEnd();
-    stream->SetDataOffset(m_buffer.GetPosition());
+    buffer_.SkipLineEnd();
+    stream->SetDataOffset(buffer_.GetPosition());
     // Skipping moves the cursor only: the next read loads the block at the
     // new position (or finds the end of the data), so a /Length beyond the
     // data costs nothing.
     const int32_t length = stream->GetDeclaredLength();
-    InputMark mark(m_buffer);
+    InputMark mark(buffer_);
     if (length > 0)
-        m_buffer.SetOffset(m_buffer.GetOffset() + length);
+        buffer_.SetOffset(buffer_.GetOffset() + length);
     if (stream->IsLengthResolved() && !EndstreamFollows()) {
         mark.Restore();
         RecoverStreamLength(*stream);
     }
     mark.Drop();
-    m_buffer.SkipLineEnd();
+    buffer_.SkipLineEnd();
     return stream;
 }
 
 bool PDFObjectParser::EndstreamFollows()
 {
-    InputMark mark(m_buffer);
+    InputMark mark(buffer_);
     // Writers put any line end, or none, between the data and the keyword.
-    for (int white = 0; white < 64 && CToken::Is_White(m_buffer.Peek()) && !m_buffer.AtEnd(); ++white)
-        m_buffer.GetChar();
+    for (int white = 0; white < 64 && CToken::Is_White(buffer_.Peek()) && !buffer_.AtEnd(); ++white)
+        buffer_.GetChar();
     bool found = true;
     for (const char* k = kEndstream; *k && found; ++k)
-        found = m_buffer.GetChar() == static_cast<uint8_t>(*k);
+        found = buffer_.GetChar() == static_cast<uint8_t>(*k);
     mark.Restore();
     return found;
 }
@@ -637,15 +637,15 @@ void PDFObjectParser::RecoverStreamLength(PDFObjectStream& stream)
         }
         return true;
     };
-    const int64_t start = m_buffer.GetPosition();
+    const int64_t start = buffer_.GetPosition();
     const int32_t declared = stream.GetDeclaredLength();
     int64_t recovered = -1;
-    InputMark mark(m_buffer);
+    InputMark mark(buffer_);
     for (;;) {
-        const uint8_t c = m_buffer.Peek();
-        if (m_buffer.AtEnd())
+        const uint8_t c = buffer_.Peek();
+        if (buffer_.AtEnd())
             break;
-        m_buffer.GetChar();
+        buffer_.GetChar();
         recent[seen++ % kRing] = static_cast<char>(c);
         if (endsWith(kEndstream, kWord)) {
             recovered = static_cast<int64_t>(seen - kWord);
@@ -664,13 +664,13 @@ void PDFObjectParser::RecoverStreamLength(PDFObjectStream& stream)
     mark.Restore();
     if (recovered < 0 || recovered > std::numeric_limits<int32_t>::max()) {
         if (declared > 0)
-            m_buffer.SetOffset(m_buffer.GetOffset() + declared);
+            buffer_.SetOffset(buffer_.GetOffset() + declared);
         return;
     }
     stream.SetResolvedLength(static_cast<int32_t>(recovered));
-    m_buffer.SetOffset(m_buffer.GetOffset() + recovered);
-    if (m_file) {
-        m_file->ReportDiagnostic(EDK_Repaired, m_object > 0 ? static_cast<int64_t>(m_object) : -1, start,
+    buffer_.SetOffset(buffer_.GetOffset() + recovered);
+    if (file_) {
+        file_->ReportDiagnostic(EDK_Repaired, object_ > 0 ? static_cast<int64_t>(object_) : -1, start,
             "stream /Length " + std::to_string(declared) + " does not end at \"endstream\"; the data is "
                 + std::to_string(recovered) + " bytes long");
     }
@@ -679,7 +679,7 @@ void PDFObjectParser::RecoverStreamLength(PDFObjectStream& stream)
 std::unique_ptr<PDFObject> PDFObjectParser::Load_Object(uint32_t number, uint16_t generation)
 {
     TokenValue token;
-    if (!CToken::Read_Token(m_buffer, token))
+    if (!CToken::Read_Token(buffer_, token))
         return nullptr;
     return ObjectFromToken(token, number, generation);
 }
@@ -688,21 +688,21 @@ std::shared_ptr<PDFObjectIndirect> PDFObjectParser::Load_Indirect_Object(uint32_
 {
     constexpr const char* kFunction = "Core::PDFFile::Load_Indirect_Object";
     int64_t generationValue = 0;
-    if (!CToken::Load_Token_Int(m_buffer, generationValue))
+    if (!CToken::Load_Token_Int(buffer_, generationValue))
         Fail(ECE_UnexpectedToken, kFunction, "Load_Indirect_Object");
-    if (!CToken::Check_Keyword(m_buffer, EKW_obj))
+    if (!CToken::Check_Keyword(buffer_, EKW_obj))
         Fail(ECE_ObjKeywordExpected, kFunction, "Wrong token instead of obj");
-    const int64_t valueOffset = m_buffer.GetPosition();
+    const int64_t valueOffset = buffer_.GetPosition();
     TokenValue token;
-    if (!CToken::Read_Token(m_buffer, token))
+    if (!CToken::Read_Token(buffer_, token))
         Fail(ECE_EndOfData, kFunction, "Load_Indirect_Object");
     const uint16_t generation = Low16(generationValue);
     if (token.kind == ETK_Keyword) {
         // "obj" followed by "endobj" (or another keyword) holds no value: the
         // object is null, as other readers take it. A keyword kept as the
         // value could not be written back.
-        if (m_file) {
-            m_file->ReportDiagnostic(EDK_Damaged, number, valueOffset, "the object holds no value; read as null");
+        if (file_) {
+            file_->ReportDiagnostic(EDK_Damaged, number, valueOffset, "the object holds no value; read as null");
         }
         return std::make_shared<PDFObjectIndirect>(number, generation, std::make_shared<PDFObjectNull>());
     }

@@ -40,7 +40,7 @@ public:
     // every open array and dictionary, and ">>" closes an open array. What
     // remains of a damaged object is kept. The token rules themselves do not
     // change.
-    void SetLenient(bool lenient) { m_lenient = lenient; }
+    void SetLenient(bool lenient) { lenient_ = lenient; }
 
     // The object a token starts (reading on for arrays, dictionaries and
     // streams); null for a null token. (number, generation) name the
@@ -67,7 +67,7 @@ public:
     // Arrays keep at most this many elements (Limits::kMaxArrayElements
     // unless set): the rest is stepped over byte by byte, not parsed, and
     // the file is told how much went.
-    void SetArrayElementLimit(size_t limit) { m_arrayElementLimit = limit; }
+    void SetArrayElementLimit(size_t limit) { arrayElementLimit_ = limit; }
 
     // The containers a parser gathers into (see EntriesAtDepth).
     struct Scratch;
@@ -114,14 +114,14 @@ private:
     PDFDictionaryEntries& EntriesAtDepth();
     std::vector<std::unique_ptr<PDFObject>>& ElementsAtDepth();
 
-    InputBuffer& m_buffer;
-    IPDFFile* m_file;
-    std::unique_ptr<Scratch> m_scratch;
-    int m_depth = 0;
-    bool m_lenient = false;
-    size_t m_arrayElementLimit = Limits::kMaxArrayElements;
+    InputBuffer& buffer_;
+    IPDFFile* file_;
+    std::unique_ptr<Scratch> scratch_;
+    int depth_ = 0;
+    bool lenient_ = false;
+    size_t arrayElementLimit_ = Limits::kMaxArrayElements;
     // The object whose stream is being read, for diagnostics.
-    uint32_t m_object = 0;
+    uint32_t object_ = 0;
 };
 
 } // namespace Core

@@ -24,15 +24,15 @@ T* ResolveHeld(const PDFObjectReference& reference, IPDFFile* file, const char* 
 } // namespace
 
 PDFObjectWrapper::PDFObjectWrapper(const PDFObjectWrapper& other)
-    : m_reference(CloneOf(other.m_reference)), m_kind(other.m_kind)
+    : reference_(CloneOf(other.reference_)), kind_(other.kind_)
 {
 }
 
 PDFObjectWrapper& PDFObjectWrapper::operator=(const PDFObjectWrapper& other)
 {
     if (this != &other) {
-        m_reference = CloneOf(other.m_reference);
-        m_kind = other.m_kind;
+        reference_ = CloneOf(other.reference_);
+        kind_ = other.kind_;
     }
     return *this;
 }
@@ -48,42 +48,42 @@ CPDF_Array::CPDF_Array(const PDFObject* object, int32_t errorCode, const std::st
 void CPDF_Array::Init(const PDFObject* object, int32_t errorCode, const std::string& errorMessage)
 {
     if (auto* array = PDFObjectCast<PDFObjectArray>(object)) {
-        m_array.reset(array->Clone());
+        array_.reset(array->Clone());
         return;
     }
     if (auto* reference = PDFObjectCast<PDFObjectReference>(object)) {
-        m_reference.reset(reference->Clone());
+        reference_.reset(reference->Clone());
         return;
     }
     CORE_THROW(CDocument_Exception, errorCode, errorMessage);
 }
 
-CPDF_Array::CPDF_Array(const CPDF_Array& other) : PDFObjectWrapper(other), m_array(CloneOf(other.m_array)) {}
+CPDF_Array::CPDF_Array(const CPDF_Array& other) : PDFObjectWrapper(other), array_(CloneOf(other.array_)) {}
 
 CPDF_Array& CPDF_Array::operator=(const CPDF_Array& other)
 {
     if (this != &other) {
         PDFObjectWrapper::operator=(other);
-        m_array = CloneOf(other.m_array);
+        array_ = CloneOf(other.array_);
     }
     return *this;
 }
 
 PDFObjectArray* CPDF_Array::Get_Array(IPDFFile* file) const
 {
-    if (m_array)
-        return m_array.get();
-    if (!m_reference)
+    if (array_)
+        return array_.get();
+    if (!reference_)
         return nullptr;
-    return ResolveHeld<PDFObjectArray>(*m_reference, file, "Core::CPDF_Array::Get_Array", "Reference is not Array");
+    return ResolveHeld<PDFObjectArray>(*reference_, file, "Core::CPDF_Array::Get_Array", "Reference is not Array");
 }
 
 void CPDF_Array::MakeIndirect(IPDFFile& file)
 {
-    if (!m_array)
+    if (!array_)
         return;
-    std::shared_ptr<PDFObjectReference> reference = file.AddObject(std::shared_ptr<PDFObject>(m_array.release()));
-    m_reference.reset(reference->Clone());
+    std::shared_ptr<PDFObjectReference> reference = file.AddObject(std::shared_ptr<PDFObject>(array_.release()));
+    reference_.reset(reference->Clone());
 }
 
 // --- CPDF_Dictionary -------------------------------------------------------
@@ -92,11 +92,11 @@ CPDF_Dictionary::CPDF_Dictionary(const PDFObject* object, int32_t errorCode, con
     : PDFObjectWrapper(1)
 {
     if (auto* dictionary = PDFObjectCast<PDFObjectDictionary>(object)) {
-        m_dictionary.reset(dictionary->Clone());
+        dictionary_.reset(dictionary->Clone());
         return;
     }
     if (auto* reference = PDFObjectCast<PDFObjectReference>(object)) {
-        m_reference.reset(reference->Clone());
+        reference_.reset(reference->Clone());
         return;
     }
     CORE_THROW(CDocument_Exception, errorCode, errorMessage);
@@ -104,11 +104,11 @@ CPDF_Dictionary::CPDF_Dictionary(const PDFObject* object, int32_t errorCode, con
 
 CPDF_Dictionary::CPDF_Dictionary(uint32_t number, uint16_t generation) : PDFObjectWrapper(1)
 {
-    m_reference = std::make_unique<PDFObjectReference>(number, generation);
+    reference_ = std::make_unique<PDFObjectReference>(number, generation);
 }
 
 CPDF_Dictionary::CPDF_Dictionary(const CPDF_Dictionary& other)
-    : PDFObjectWrapper(other), m_dictionary(CloneOf(other.m_dictionary))
+    : PDFObjectWrapper(other), dictionary_(CloneOf(other.dictionary_))
 {
 }
 
@@ -116,35 +116,35 @@ CPDF_Dictionary& CPDF_Dictionary::operator=(const CPDF_Dictionary& other)
 {
     if (this != &other) {
         PDFObjectWrapper::operator=(other);
-        m_dictionary = CloneOf(other.m_dictionary);
+        dictionary_ = CloneOf(other.dictionary_);
     }
     return *this;
 }
 
 PDFObjectDictionary* CPDF_Dictionary::Get_Dictionary(IPDFFile* file) const
 {
-    if (m_dictionary)
-        return m_dictionary.get();
-    if (!m_reference)
+    if (dictionary_)
+        return dictionary_.get();
+    if (!reference_)
         return nullptr;
-    return ResolveHeld<PDFObjectDictionary>(*m_reference, file, "Core::CPDF_Dictionary::Get_Dictionary",
+    return ResolveHeld<PDFObjectDictionary>(*reference_, file, "Core::CPDF_Dictionary::Get_Dictionary",
         "Reference is not Dictionary");
 }
 
 void CPDF_Dictionary::MakeIndirect(IPDFFile& file)
 {
-    if (!m_dictionary)
+    if (!dictionary_)
         return;
-    std::shared_ptr<PDFObjectReference> reference = file.AddObject(std::shared_ptr<PDFObject>(m_dictionary.release()));
-    m_reference.reset(reference->Clone());
+    std::shared_ptr<PDFObjectReference> reference = file.AddObject(std::shared_ptr<PDFObject>(dictionary_.release()));
+    reference_.reset(reference->Clone());
 }
 
 std::shared_ptr<PDFObject> CPDF_Dictionary::Save() const
 {
-    if (m_dictionary)
-        return std::shared_ptr<PDFObject>(m_dictionary->Clone());
-    if (m_reference)
-        return std::shared_ptr<PDFObject>(m_reference->Clone());
+    if (dictionary_)
+        return std::shared_ptr<PDFObject>(dictionary_->Clone());
+    if (reference_)
+        return std::shared_ptr<PDFObject>(reference_->Clone());
     CORE_THROW(CObjects_Exception, ECE_EmptyHolderSaved, "Can't save dictionary. Wrong format");
 }
 

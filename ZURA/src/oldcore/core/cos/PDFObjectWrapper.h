@@ -17,17 +17,17 @@ public:
     virtual ~PDFObjectWrapper() = default;
 
     // The reference the holder works through, or null for a direct value.
-    const PDFObjectReference* GetReference() const { return m_reference.get(); }
+    const PDFObjectReference* GetReference() const { return reference_.get(); }
     // 0 for the array holder, 1 for the dictionary holder.
-    uint8_t GetKind() const { return m_kind; }
+    uint8_t GetKind() const { return kind_; }
 
 protected:
-    explicit PDFObjectWrapper(uint8_t kind) : m_kind(kind) {}
+    explicit PDFObjectWrapper(uint8_t kind) : kind_(kind) {}
     PDFObjectWrapper(const PDFObjectWrapper& other);
     PDFObjectWrapper& operator=(const PDFObjectWrapper& other);
 
-    std::unique_ptr<PDFObjectReference> m_reference;
-    uint8_t m_kind;
+    std::unique_ptr<PDFObjectReference> reference_;
+    uint8_t kind_;
 };
 
 class CPDF_Array : public PDFObjectWrapper {
@@ -50,7 +50,7 @@ public:
 private:
     void Init(const PDFObject* object, int32_t errorCode, const std::string& errorMessage);
 
-    std::unique_ptr<PDFObjectArray> m_array;
+    std::unique_ptr<PDFObjectArray> array_;
 };
 
 class CPDF_Dictionary : public PDFObjectWrapper {
@@ -75,16 +75,16 @@ public:
     template <class WriteFields>
     std::unique_ptr<PDFObject> SaveDirect(bool changed, WriteFields writeFields) const
     {
-        if (!m_dictionary)
+        if (!dictionary_)
             return nullptr;
-        std::unique_ptr<PDFObjectDictionary> out(m_dictionary->Clone());
+        std::unique_ptr<PDFObjectDictionary> out(dictionary_->Clone());
         if (changed)
             writeFields(*out);
         return out;
     }
 
 private:
-    std::unique_ptr<PDFObjectDictionary> m_dictionary;
+    std::unique_ptr<PDFObjectDictionary> dictionary_;
 };
 
 } // namespace Core

@@ -53,17 +53,17 @@ std::unique_ptr<PDFObjectArray> PDFObjectArray::OfReals(std::span<const float> v
 
 std::vector<float> PDFObjectArray::GetNumbers(IPDFFile* file, size_t maxCount) const
 {
-    const size_t count = std::min(m_elements.size(), maxCount);
+    const size_t count = std::min(elements_.size(), maxCount);
     std::vector<float> numbers;
     numbers.reserve(count);
     for (size_t i = 0; i < count; ++i)
-        numbers.push_back(GetNumberValue(&RequireNumber(m_elements[i].get(), file)));
+        numbers.push_back(GetNumberValue(&RequireNumber(elements_[i].get(), file)));
     return numbers;
 }
 
 Math::Matrix PDFObjectArray::GetMatrix(IPDFFile* file) const
 {
-    if (m_elements.size() != 6)
+    if (elements_.size() != 6)
         throw CObjects_Exception(ECE_WrongObjectValue, "Array not matrix");
     const std::vector<float> v = GetNumbers(file);
     Math::Matrix matrix;
@@ -79,8 +79,8 @@ Math::Matrix PDFObjectArray::GetMatrix(IPDFFile* file) const
 Math::Rectangle PDFObjectArray::GetRectangle(IPDFFile* file) const
 {
     std::vector<float> values;
-    for (size_t i = 0; i < m_elements.size() && i < 4; ++i) {
-        const PDFObject* value = ResolveObject(m_elements[i].get(), file);
+    for (size_t i = 0; i < elements_.size() && i < 4; ++i) {
+        const PDFObject* value = ResolveObject(elements_[i].get(), file);
         if (value && value->IsNumber())
             values.push_back(GetNumberValue(value));
     }

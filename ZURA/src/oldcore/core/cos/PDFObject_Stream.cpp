@@ -51,25 +51,25 @@ PDFObjectStream::PDFObjectStream() : PDFObject(kType) {}
 PDFObjectStream::PDFObjectStream(const std::string& bytes) : PDFObject(kType)
 {
     SetData(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int32_t>(bytes.size()));
-    m_declaredLength = m_dataLength;
-    m_loadState = ESLS_Raw;
+    declaredLength_ = dataLength_;
+    loadState_ = ESLS_Raw;
 }
 
 PDFObjectStream::PDFObjectStream(std::unique_ptr<uint8_t[]> data, int32_t length, int32_t filterKind) : PDFObject(kType)
 {
     SetData(std::move(data), length);
-    m_declaredLength = m_dataLength;
-    m_loadState = ESLS_Raw;
+    declaredLength_ = dataLength_;
+    loadState_ = ESLS_Raw;
     if (filterKind == EFK_None)
         return;
     const char* name = FilterKindName(filterKind);
-    m_filterName = std::make_unique<PDFObjectName>(name ? name : "FlateDecode");
+    filterName_ = std::make_unique<PDFObjectName>(name ? name : "FlateDecode");
 }
 
-PDFObjectStream::PDFObjectStream(std::u16string sourcePath) : PDFObject(kType), m_sourcePath(std::move(sourcePath))
+PDFObjectStream::PDFObjectStream(std::u16string sourcePath) : PDFObject(kType), sourcePath_(std::move(sourcePath))
 {
-    m_loadState = ESLS_Raw;
-    m_filterName = std::make_unique<PDFObjectName>("FlateDecode");
+    loadState_ = ESLS_Raw;
+    filterName_ = std::make_unique<PDFObjectName>("FlateDecode");
 }
 
 PDFObjectStream::PDFObjectStream(const PDFObjectDictionary& dictionary) : PDFObject(kType)
@@ -86,10 +86,10 @@ void PDFObjectStream::AddDictionaryEntry(const std::string& key, const PDFObject
     const PDFObjectType type = value.GetType();
     if (key == "Length") {
         if (type == EPOT_Int) {
-            m_declaredLength = static_cast<int32_t>(static_cast<const PDFObjectInt&>(value).GetIntValue());
+            declaredLength_ = static_cast<int32_t>(static_cast<const PDFObjectInt&>(value).GetIntValue());
         } else if (type == EPOT_Reference) {
-            m_lengthReference.reset(static_cast<const PDFObjectReference&>(value).Clone());
-            m_lengthResolved = false;
+            lengthReference_.reset(static_cast<const PDFObjectReference&>(value).Clone());
+            lengthResolved_ = false;
         } else {
             ThrowWrongFormat(" Wrong stream format. Type Length");
         }
@@ -108,62 +108,62 @@ void PDFObjectStream::AddDictionaryEntry(const std::string& key, const PDFObject
         ClearParameters();
         decodeParmsSeen = true;
         if (type == EPOT_Dictionary)
-            m_parmsDictionary.reset(static_cast<const PDFObjectDictionary&>(value).Clone());
+            parmsDictionary_.reset(static_cast<const PDFObjectDictionary&>(value).Clone());
         else if (type == EPOT_Array)
-            m_parmsArray.reset(static_cast<const PDFObjectArray&>(value).Clone());
+            parmsArray_.reset(static_cast<const PDFObjectArray&>(value).Clone());
         else
-            m_parmsReference.reset(static_cast<const PDFObjectReference&>(value).Clone());
+            parmsReference_.reset(static_cast<const PDFObjectReference&>(value).Clone());
     } else if (key == "F") {
         if (type != EPOT_Reference)
             ThrowWrongFormat("Wrong stream format. Type F");
-        m_fileSpecification.reset(static_cast<const PDFObjectReference&>(value).Clone());
+        fileSpecification_.reset(static_cast<const PDFObjectReference&>(value).Clone());
     } else if (key == "FFilter") {
         if (type == EPOT_Name)
-            m_fileFilterName.reset(static_cast<const PDFObjectName&>(value).Clone());
+            fileFilterName_.reset(static_cast<const PDFObjectName&>(value).Clone());
         else if (type == EPOT_Array)
-            m_fileFilterArray.reset(static_cast<const PDFObjectArray&>(value).Clone());
+            fileFilterArray_.reset(static_cast<const PDFObjectArray&>(value).Clone());
         else
             ThrowWrongFormat("Wrong stream format. Type FFilter");
     } else if (key == "FDecodeParms") {
         if (type == EPOT_Dictionary)
-            m_fileParmsDictionary.reset(static_cast<const PDFObjectDictionary&>(value).Clone());
+            fileParmsDictionary_.reset(static_cast<const PDFObjectDictionary&>(value).Clone());
         else if (type == EPOT_Array)
-            m_fileParmsArray.reset(static_cast<const PDFObjectArray&>(value).Clone());
+            fileParmsArray_.reset(static_cast<const PDFObjectArray&>(value).Clone());
         else
             ThrowWrongFormat("Wrong stream format. Type FDecodeParms");
     } else if (key == "DL") {
         if (type != EPOT_Int)
             ThrowWrongFormat("Wrong stream format. Type DL");
-        m_decodedLength = static_cast<int32_t>(static_cast<const PDFObjectInt&>(value).GetIntValue());
+        decodedLength_ = static_cast<int32_t>(static_cast<const PDFObjectInt&>(value).GetIntValue());
     } else {
-        DictionaryEntries::Slot(m_entries, key).reset(value.Clone());
+        DictionaryEntries::Slot(entries_, key).reset(value.Clone());
     }
 }
 
 void PDFObjectStream::SetFilter(const PDFObject* filter)
 {
-    m_filterName.reset();
-    m_filterArray.reset();
-    m_filterReference.reset();
+    filterName_.reset();
+    filterArray_.reset();
+    filterReference_.reset();
     if (auto* name = PDFObjectCast<PDFObjectName>(filter))
-        m_filterName.reset(name->Clone());
+        filterName_.reset(name->Clone());
     else if (auto* array = PDFObjectCast<PDFObjectArray>(filter))
-        m_filterArray.reset(array->Clone());
+        filterArray_.reset(array->Clone());
     else if (auto* reference = PDFObjectCast<PDFObjectReference>(filter))
-        m_filterReference.reset(reference->Clone());
+        filterReference_.reset(reference->Clone());
 }
 
 void PDFObjectStream::ClearParameters()
 {
-    m_parmsDictionary.reset();
-    m_parmsArray.reset();
-    m_parmsReference.reset();
+    parmsDictionary_.reset();
+    parmsArray_.reset();
+    parmsReference_.reset();
 }
 
 void PDFObjectStream::SetResolvedLength(int32_t length)
 {
-    m_declaredLength = length;
-    m_lengthResolved = true;
+    declaredLength_ = length;
+    lengthResolved_ = true;
 }
 
 void PDFObjectStream::SetResolvedLengthFrom(const PDFObject* value)
@@ -175,8 +175,8 @@ void PDFObjectStream::SetResolvedLengthFrom(const PDFObject* value)
 
 void PDFObjectStream::SetData(std::unique_ptr<uint8_t[]> data, int32_t length)
 {
-    m_data = std::move(data);
-    m_dataLength = m_data && length > 0 ? length : 0;
+    data_ = std::move(data);
+    dataLength_ = data_ && length > 0 ? length : 0;
 }
 
 void PDFObjectStream::SetData(const uint8_t* data, int32_t length)
@@ -192,58 +192,58 @@ void PDFObjectStream::SetData(const uint8_t* data, int32_t length)
 
 std::unique_ptr<uint8_t[]> PDFObjectStream::TakeData()
 {
-    m_dataLength = 0;
-    return std::move(m_data);
+    dataLength_ = 0;
+    return std::move(data_);
 }
 
 void PDFObjectStream::FreeDataAlways()
 {
-    m_data.reset();
-    m_dataLength = 0;
-    m_loadState = ESLS_NotRead;
+    data_.reset();
+    dataLength_ = 0;
+    loadState_ = ESLS_NotRead;
 }
 
 void PDFObjectStream::FreeData()
 {
-    if (!m_memoryResident)
+    if (!memoryResident_)
         FreeDataAlways();
 }
 
 PDFObject* PDFObjectStream::GetEntry(std::string_view key) const
 {
-    auto it = DictionaryEntries::Find(m_entries, key);
-    return it == m_entries.end() ? nullptr : it->second.get();
+    auto it = DictionaryEntries::Find(entries_, key);
+    return it == entries_.end() ? nullptr : it->second.get();
 }
 
 void PDFObjectStream::SetEntry(std::string_view key, const PDFObject& value)
 {
-    DictionaryEntries::Slot(m_entries, key).reset(value.Clone());
+    DictionaryEntries::Slot(entries_, key).reset(value.Clone());
 }
 
 bool PDFObjectStream::RemoveEntry(std::string_view key)
 {
-    auto it = DictionaryEntries::Find(m_entries, key);
-    if (it == m_entries.end())
+    auto it = DictionaryEntries::Find(entries_, key);
+    if (it == entries_.end())
         return false;
-    m_entries.erase(it);
+    entries_.erase(it);
     return true;
 }
 
 bool PDFObjectStream::RemoveMetadata()
 {
-    auto it = DictionaryEntries::Find(m_entries, "Metadata");
-    if (it == m_entries.end())
+    auto it = DictionaryEntries::Find(entries_, "Metadata");
+    if (it == entries_.end())
         return false;
-    m_entries.erase(it);
+    entries_.erase(it);
     return true;
 }
 
 int32_t PDFObjectStream::GetFilterKind() const
 {
-    if (!m_filterName)
+    if (!filterName_)
         return EFK_None;
     for (int32_t kind = 1; kind < kFilterKindCount; ++kind) {
-        if (m_filterName->GetValue() == kFilterNames[kind])
+        if (filterName_->GetValue() == kFilterNames[kind])
             return kind;
     }
     return EFK_None;
@@ -252,139 +252,139 @@ int32_t PDFObjectStream::GetFilterKind() const
 bool PDFObjectStream::Save(OutputBuffer& out, bool)
 {
     out.WriteString("<</Length ");
-    if (m_loadState == ESLS_Decoded) {
+    if (loadState_ == ESLS_Decoded) {
         // Decoded bytes are written compressed with Flate; the old filters
         // and their parameters no longer describe them and are dropped.
         uint8_t* compressed = nullptr;
         int32_t compressedLength = 0;
-        const bool compressedOk = FlateEncode(m_data.get(), m_dataLength, compressed, compressedLength);
+        const bool compressedOk = FlateEncode(data_.get(), dataLength_, compressed, compressedLength);
         ClearParameters();
         SetFilter(nullptr);
         if (compressedOk) {
             SetData(std::unique_ptr<uint8_t[]>(compressed), compressedLength);
-            m_filterName = std::make_unique<PDFObjectName>("FlateDecode");
+            filterName_ = std::make_unique<PDFObjectName>("FlateDecode");
         }
         // Without compression the decoded bytes are written unfiltered.
-        m_declaredLength = m_dataLength;
-        out.WriteString(IntegerToString(m_dataLength));
+        declaredLength_ = dataLength_;
+        out.WriteString(IntegerToString(dataLength_));
         if (compressedOk)
             out.WriteString("/Filter/FlateDecode");
     } else {
-        m_declaredLength = m_dataLength;
-        out.WriteString(IntegerToString(m_dataLength));
+        declaredLength_ = dataLength_;
+        out.WriteString(IntegerToString(dataLength_));
         WriteDictionaryTail(out);
     }
-    for (auto& [key, value] : m_entries) {
+    for (auto& [key, value] : entries_) {
         PDFObjectName::Write(out, key);
         value->Save(out, false);
     }
     out.WriteString(">>stream\r\n");
-    m_dataOffset = out.GetSize();
-    if (m_dataLength > 0)
-        out.Write(m_data.get(), m_dataLength);
+    dataOffset_ = out.GetSize();
+    if (dataLength_ > 0)
+        out.Write(data_.get(), dataLength_);
     out.WriteString("\r\nendstream");
     FreeDataAlways();
-    m_memoryResident = false;
+    memoryResident_ = false;
     return true;
 }
 
 void PDFObjectStream::TakeWrittenForm(const PDFObjectStream& written)
 {
-    m_dataOffset = written.m_dataOffset;
+    dataOffset_ = written.dataOffset_;
     // The number the data is encrypted under.
-    SetObjectId(written.m_objectNumber, written.m_generation);
-    m_lengthReference.reset();
-    SetResolvedLength(written.m_declaredLength);
-    m_filterName = CloneField(written.m_filterName);
-    m_filterArray = CloneField(written.m_filterArray);
-    m_filterReference = CloneField(written.m_filterReference);
-    m_parmsDictionary = CloneField(written.m_parmsDictionary);
-    m_parmsArray = CloneField(written.m_parmsArray);
-    m_parmsReference = CloneField(written.m_parmsReference);
-    m_fileSpecification = CloneField(written.m_fileSpecification);
-    m_fileFilterName = CloneField(written.m_fileFilterName);
-    m_fileFilterArray = CloneField(written.m_fileFilterArray);
-    m_fileParmsDictionary = CloneField(written.m_fileParmsDictionary);
-    m_fileParmsArray = CloneField(written.m_fileParmsArray);
-    m_decodedLength = written.m_decodedLength;
-    m_sourcePath.clear();
+    SetObjectId(written.objectNumber_, written.generation_);
+    lengthReference_.reset();
+    SetResolvedLength(written.declaredLength_);
+    filterName_ = CloneField(written.filterName_);
+    filterArray_ = CloneField(written.filterArray_);
+    filterReference_ = CloneField(written.filterReference_);
+    parmsDictionary_ = CloneField(written.parmsDictionary_);
+    parmsArray_ = CloneField(written.parmsArray_);
+    parmsReference_ = CloneField(written.parmsReference_);
+    fileSpecification_ = CloneField(written.fileSpecification_);
+    fileFilterName_ = CloneField(written.fileFilterName_);
+    fileFilterArray_ = CloneField(written.fileFilterArray_);
+    fileParmsDictionary_ = CloneField(written.fileParmsDictionary_);
+    fileParmsArray_ = CloneField(written.fileParmsArray_);
+    decodedLength_ = written.decodedLength_;
+    sourcePath_.clear();
     FreeDataAlways();
-    m_memoryResident = false;
+    memoryResident_ = false;
 }
 
 void PDFObjectStream::WriteDictionaryTail(OutputBuffer& out)
 {
-    if (m_filterName || m_filterArray || m_filterReference) {
+    if (filterName_ || filterArray_ || filterReference_) {
         out.WriteString("/Filter");
-        if (m_filterName)
-            m_filterName->Save(out, true);
-        else if (m_filterArray)
-            m_filterArray->Save(out, true);
+        if (filterName_)
+            filterName_->Save(out, true);
+        else if (filterArray_)
+            filterArray_->Save(out, true);
         else
-            m_filterReference->Save(out, false);
+            filterReference_->Save(out, false);
     }
-    if (m_parmsDictionary || m_parmsArray || m_parmsReference) {
+    if (parmsDictionary_ || parmsArray_ || parmsReference_) {
         out.WriteString("/DecodeParms");
-        if (m_parmsDictionary)
-            m_parmsDictionary->Save(out, true);
-        else if (m_parmsArray)
-            m_parmsArray->Save(out, true);
+        if (parmsDictionary_)
+            parmsDictionary_->Save(out, true);
+        else if (parmsArray_)
+            parmsArray_->Save(out, true);
         else
-            m_parmsReference->Save(out, false);
+            parmsReference_->Save(out, false);
     }
-    if (m_fileSpecification) {
+    if (fileSpecification_) {
         out.WriteString("/F ");
-        m_fileSpecification->Save(out, true);
+        fileSpecification_->Save(out, true);
     }
-    if (m_fileFilterName || m_fileFilterArray) {
+    if (fileFilterName_ || fileFilterArray_) {
         out.WriteString("/FFilter ");
-        if (m_fileFilterName)
-            m_fileFilterName->Save(out, true);
+        if (fileFilterName_)
+            fileFilterName_->Save(out, true);
         else
-            m_fileFilterArray->Save(out, true);
+            fileFilterArray_->Save(out, true);
     }
-    if (m_fileParmsDictionary || m_fileParmsArray) {
+    if (fileParmsDictionary_ || fileParmsArray_) {
         out.WriteString("/FDecodeParms ");
-        if (m_fileParmsDictionary)
-            m_fileParmsDictionary->Save(out, true);
+        if (fileParmsDictionary_)
+            fileParmsDictionary_->Save(out, true);
         else
-            m_fileParmsArray->Save(out, true);
+            fileParmsArray_->Save(out, true);
     }
-    if (m_decodedLength != 0) {
+    if (decodedLength_ != 0) {
         out.WriteString("/DL ");
-        out.WriteString(IntegerToString(m_decodedLength));
+        out.WriteString(IntegerToString(decodedLength_));
     }
 }
 
 PDFObjectStream* PDFObjectStream::Clone() const
 {
     auto clone = std::make_unique<PDFObjectStream>();
-    clone->m_dataOffset = m_dataOffset;
-    clone->m_objectNumber = m_objectNumber;
-    clone->m_generation = m_generation;
-    clone->m_declaredLength = m_declaredLength;
-    clone->m_lengthReference = CloneField(m_lengthReference);
-    clone->m_filterName = CloneField(m_filterName);
-    clone->m_filterArray = CloneField(m_filterArray);
-    clone->m_filterReference = CloneField(m_filterReference);
-    clone->m_parmsDictionary = CloneField(m_parmsDictionary);
-    clone->m_parmsArray = CloneField(m_parmsArray);
-    clone->m_parmsReference = CloneField(m_parmsReference);
-    clone->m_fileSpecification = CloneField(m_fileSpecification);
-    clone->m_fileFilterName = CloneField(m_fileFilterName);
-    clone->m_fileFilterArray = CloneField(m_fileFilterArray);
-    clone->m_fileParmsDictionary = CloneField(m_fileParmsDictionary);
-    clone->m_fileParmsArray = CloneField(m_fileParmsArray);
-    clone->m_entries.reserve(m_entries.size());
-    for (const auto& [key, value] : m_entries)
-        clone->m_entries.emplace_back(key, value->Clone());
-    clone->m_decodedLength = m_decodedLength;
-    clone->m_sourcePath = m_sourcePath;
-    if (m_data) {
-        clone->SetData(m_data.get(), m_dataLength);
-        clone->m_loadState = m_loadState;
+    clone->dataOffset_ = dataOffset_;
+    clone->objectNumber_ = objectNumber_;
+    clone->generation_ = generation_;
+    clone->declaredLength_ = declaredLength_;
+    clone->lengthReference_ = CloneField(lengthReference_);
+    clone->filterName_ = CloneField(filterName_);
+    clone->filterArray_ = CloneField(filterArray_);
+    clone->filterReference_ = CloneField(filterReference_);
+    clone->parmsDictionary_ = CloneField(parmsDictionary_);
+    clone->parmsArray_ = CloneField(parmsArray_);
+    clone->parmsReference_ = CloneField(parmsReference_);
+    clone->fileSpecification_ = CloneField(fileSpecification_);
+    clone->fileFilterName_ = CloneField(fileFilterName_);
+    clone->fileFilterArray_ = CloneField(fileFilterArray_);
+    clone->fileParmsDictionary_ = CloneField(fileParmsDictionary_);
+    clone->fileParmsArray_ = CloneField(fileParmsArray_);
+    clone->entries_.reserve(entries_.size());
+    for (const auto& [key, value] : entries_)
+        clone->entries_.emplace_back(key, value->Clone());
+    clone->decodedLength_ = decodedLength_;
+    clone->sourcePath_ = sourcePath_;
+    if (data_) {
+        clone->SetData(data_.get(), dataLength_);
+        clone->loadState_ = loadState_;
     }
-    clone->m_memoryResident = m_memoryResident;
+    clone->memoryResident_ = memoryResident_;
     return clone.release();
 }
 
@@ -396,18 +396,18 @@ bool PDFObjectStream::IsEqual(const PDFObject* other) const
         return true;
     if (other->GetType() != EPOT_Stream)
         CORE_THROW(CObjects_Exception, ECE_WrongObjectType, "Object type isn't Stream");
-    if (static_cast<const PDFObjectStream*>(other)->m_dataOffset != m_dataOffset)
+    if (static_cast<const PDFObjectStream*>(other)->dataOffset_ != dataOffset_)
         CORE_THROW(CObjects_Exception, ECE_WrongObjectValue, "PDFObjectStream");
     return true;
 }
 
 std::string PDFObjectStream::GetDecodedData(IPDFFile* file)
 {
-    if (m_loadState != ESLS_Decoded && (!file || !file->Decode_Stream(*this)))
+    if (loadState_ != ESLS_Decoded && (!file || !file->Decode_Stream(*this)))
         throw CObjects_Exception(ECE_StreamDataUnreadable, "Load Stream failed.");
-    if (m_dataLength <= 0)
+    if (dataLength_ <= 0)
         return {};
-    std::string bytes(reinterpret_cast<const char*>(m_data.get()), static_cast<size_t>(m_dataLength));
+    std::string bytes(reinterpret_cast<const char*>(data_.get()), static_cast<size_t>(dataLength_));
     FreeData();
     return bytes;
 }

@@ -69,7 +69,7 @@ std::u16string Utf16Units(const std::string& bytes, bool bigEndian)
 
 std::u16string PDFObjectString::GetTextString() const
 {
-    const std::string& bytes = m_bytes;
+    const std::string& bytes = bytes_;
     if (bytes.size() >= 2) {
         const auto b0 = static_cast<uint8_t>(bytes[0]);
         const auto b1 = static_cast<uint8_t>(bytes[1]);
@@ -98,7 +98,7 @@ void PDFObjectString::SetTextString(const std::u16string& text)
         bytes.push_back(static_cast<char>(byte));
     }
     if (bytes.size() == text.size()) {
-        m_bytes = std::move(bytes);
+        bytes_ = std::move(bytes);
         return;
     }
     bytes.clear();
@@ -108,7 +108,7 @@ void PDFObjectString::SetTextString(const std::u16string& text)
         bytes.push_back(static_cast<char>(unit >> 8));
         bytes.push_back(static_cast<char>(unit & 0xFF));
     }
-    m_bytes = std::move(bytes);
+    bytes_ = std::move(bytes);
 }
 
 } // namespace Core

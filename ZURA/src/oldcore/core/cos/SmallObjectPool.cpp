@@ -27,17 +27,17 @@ PoolSizeClass g_poolSizeClasses[kSizeClasses];
 
 class PoolClassLock {
 public:
-    explicit PoolClassLock(PoolSizeClass& sizeClass) : m_class(sizeClass)
+    explicit PoolClassLock(PoolSizeClass& sizeClass) : class_(sizeClass)
     {
-        while (m_class.busy.test_and_set(std::memory_order_acquire))
+        while (class_.busy.test_and_set(std::memory_order_acquire))
             std::this_thread::yield();
     }
-    ~PoolClassLock() { m_class.busy.clear(std::memory_order_release); }
+    ~PoolClassLock() { class_.busy.clear(std::memory_order_release); }
     PoolClassLock(const PoolClassLock&) = delete;
     PoolClassLock& operator=(const PoolClassLock&) = delete;
 
 private:
-    PoolSizeClass& m_class;
+    PoolSizeClass& class_;
 };
 
 size_t SizeClassIndex(size_t size)

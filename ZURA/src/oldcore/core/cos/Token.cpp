@@ -377,9 +377,9 @@ int CToken_Keyword::Find(std::string_view text)
     return it->number;
 }
 
-CToken_Keyword::CToken_Keyword(const std::string& text) : CToken(ETK_Keyword), m_number(Find(text))
+CToken_Keyword::CToken_Keyword(const std::string& text) : CToken(ETK_Keyword), number_(Find(text))
 {
-    if (m_number == 0)
+    if (number_ == 0)
         FailToken(ECE_UnknownKeyword, "Unknown Keyword", "Core::CToken_Keyword::CToken_Keyword");
 }
 

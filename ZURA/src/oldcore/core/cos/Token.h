@@ -63,7 +63,7 @@ struct TokenValue {
 class CToken {
 public:
     virtual ~CToken() = default;
-    int GetKind() const { return m_kind; }
+    int GetKind() const { return kind_; }
 
     // Reads the next token. expectedKind 0 accepts any kind; another kind
     // makes a token of a different kind an error. With create the token is
@@ -106,70 +106,70 @@ public:
     }
 
 protected:
-    explicit CToken(int kind) : m_kind(kind) {}
+    explicit CToken(int kind) : kind_(kind) {}
 
 private:
-    int m_kind;
+    int kind_;
 };
 
 class CToken_Bool : public CToken {
 public:
-    explicit CToken_Bool(bool value) : CToken(ETK_Bool), m_value(value) {}
-    bool GetValue() const { return m_value; }
+    explicit CToken_Bool(bool value) : CToken(ETK_Bool), value_(value) {}
+    bool GetValue() const { return value_; }
 
 private:
-    bool m_value;
+    bool value_;
 };
 
 class CToken_Int : public CToken {
 public:
-    explicit CToken_Int(int64_t value) : CToken(ETK_Int), m_value(value) {}
-    int64_t GetValue() const { return m_value; }
+    explicit CToken_Int(int64_t value) : CToken(ETK_Int), value_(value) {}
+    int64_t GetValue() const { return value_; }
 
 private:
-    int64_t m_value;
+    int64_t value_;
 };
 
 class CToken_Real : public CToken {
 public:
-    explicit CToken_Real(float value) : CToken(ETK_Real), m_value(value) {}
-    float GetValue() const { return m_value; }
+    explicit CToken_Real(float value) : CToken(ETK_Real), value_(value) {}
+    float GetValue() const { return value_; }
 
 private:
-    float m_value;
+    float value_;
 };
 
 // Escapes resolved.
 class CToken_Literal_String : public CToken {
 public:
-    explicit CToken_Literal_String(std::string value) : CToken(ETK_Literal_String), m_value(std::move(value)) {}
-    const std::string& GetValue() const { return m_value; }
-    std::string TakeValue() { return std::move(m_value); }
+    explicit CToken_Literal_String(std::string value) : CToken(ETK_Literal_String), value_(std::move(value)) {}
+    const std::string& GetValue() const { return value_; }
+    std::string TakeValue() { return std::move(value_); }
 
 private:
-    std::string m_value;
+    std::string value_;
 };
 
 // The decoded bytes.
 class CToken_Hex_String : public CToken {
 public:
-    explicit CToken_Hex_String(std::string value) : CToken(ETK_Hex_String), m_value(std::move(value)) {}
-    const std::string& GetValue() const { return m_value; }
-    int GetLength() const { return static_cast<int>(m_value.size()); }
-    std::string TakeValue() { return std::move(m_value); }
+    explicit CToken_Hex_String(std::string value) : CToken(ETK_Hex_String), value_(std::move(value)) {}
+    const std::string& GetValue() const { return value_; }
+    int GetLength() const { return static_cast<int>(value_.size()); }
+    std::string TakeValue() { return std::move(value_); }
 
 private:
-    std::string m_value;
+    std::string value_;
 };
 
 // Without its slash, #xx escapes resolved.
 class CToken_Name : public CToken {
 public:
-    explicit CToken_Name(std::string value) : CToken(ETK_Name), m_value(std::move(value)) {}
-    const std::string& GetValue() const { return m_value; }
+    explicit CToken_Name(std::string value) : CToken(ETK_Name), value_(std::move(value)) {}
+    const std::string& GetValue() const { return value_; }
 
 private:
-    std::string m_value;
+    std::string value_;
 };
 
 class CToken_Null : public CToken {
@@ -207,7 +207,7 @@ public:
     // Looks the text up in the keyword table; an unknown text raises
     // CToken_Exception ECE_UnknownKeyword "Unknown Keyword".
     explicit CToken_Keyword(const std::string& text);
-    int GetValue() const { return m_number; }
+    int GetValue() const { return number_; }
 
     // The number of a keyword text, 0 when it is none.
     static int Find(std::string_view text);
@@ -215,9 +215,9 @@ public:
     static CToken_Keyword FromNumber(int number) { return CToken_Keyword(number); }
 
 private:
-    explicit CToken_Keyword(int number) : CToken(ETK_Keyword), m_number(number) {}
+    explicit CToken_Keyword(int number) : CToken(ETK_Keyword), number_(number) {}
 
-    int m_number;
+    int number_;
 };
 
 class CToken_EOF : public CToken {

@@ -12,7 +12,7 @@ void WipeSecret(std::string& secret)
 
 CryptAlgorithm::~CryptAlgorithm()
 {
-    WipeSecret(m_fileKey);
+    WipeSecret(fileKey_);
 }
 
 void CryptAlgorithm::HandOut(const std::string& bytes, uint8_t** output, int* outputLength)
@@ -26,13 +26,13 @@ void CryptAlgorithm::HandOut(const std::string& bytes, uint8_t** output, int* ou
 
 void CryptAlgorithm::RememberOwnerPassword(const std::u16string& password)
 {
-    if (password != m_settings.userPassword)
-        m_settings.ownerPassword = password;
+    if (password != settings_.userPassword)
+        settings_.ownerPassword = password;
 }
 
 std::vector<std::string> CryptAlgorithm::TakeWarnings()
 {
     std::vector<std::string> out;
-    out.swap(m_warnings);
+    out.swap(warnings_);
     return out;
 }

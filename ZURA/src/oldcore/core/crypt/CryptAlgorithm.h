@@ -16,7 +16,7 @@ void WipeSecret(std::string& secret);
 // it under its own mutex.
 class CryptAlgorithm {
 public:
-    explicit CryptAlgorithm(const CryptSettings& settings) : m_settings(settings) {}
+    explicit CryptAlgorithm(const CryptSettings& settings) : settings_(settings) {}
     virtual ~CryptAlgorithm();
     CryptAlgorithm(const CryptAlgorithm&) = delete;
     CryptAlgorithm& operator=(const CryptAlgorithm&) = delete;
@@ -40,13 +40,13 @@ public:
     // On success the password is remembered as the owner password.
     virtual bool AuthenticateOwnerForKey(const std::u16string& password) = 0;
 
-    CryptSettings GetSettings() const { return m_settings; }
+    CryptSettings GetSettings() const { return settings_; }
     // Warnings raised while opening (never holding a secret), for the
     // caller's log; taking them empties the list.
     std::vector<std::string> TakeWarnings();
     // The derived file key; empty until a password was accepted or entries
     // were computed.
-    const std::string& GetFileKey() const { return m_fileKey; }
+    const std::string& GetFileKey() const { return fileKey_; }
 
 protected:
     // Hands `bytes` to the caller as a new[] buffer (nothing when empty).
@@ -54,7 +54,7 @@ protected:
     // Remembers an accepted owner password unless it is the user password.
     void RememberOwnerPassword(const std::u16string& password);
 
-    CryptSettings m_settings;
-    std::string m_fileKey;
-    std::vector<std::string> m_warnings;
+    CryptSettings settings_;
+    std::string fileKey_;
+    std::vector<std::string> warnings_;
 };

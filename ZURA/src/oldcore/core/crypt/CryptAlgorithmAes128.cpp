@@ -22,7 +22,7 @@ void CryptAlgorithmAesBitCount128::Encrypt(const uint8_t* input, int inputLength
 {
     if (inputLength <= 0)
         return;
-    HandOut(AesEncryptData(m_aes, ComputeObjectKey(objectNumber, generation), input, size_t(inputLength)), output,
+    HandOut(AesEncryptData(aes_, ComputeObjectKey(objectNumber, generation), input, size_t(inputLength)), output,
         outputLength);
 }
 
@@ -31,6 +31,6 @@ void CryptAlgorithmAesBitCount128::Decrypt(const uint8_t* input, int inputLength
 {
     if (inputLength <= 0)
         return;
-    HandOut(AesDecryptData(m_aes, ComputeObjectKey(objectNumber, generation), input, size_t(inputLength)), output,
+    HandOut(AesDecryptData(aes_, ComputeObjectKey(objectNumber, generation), input, size_t(inputLength)), output,
         outputLength);
 }

@@ -18,5 +18,5 @@ public:
     std::string ComputeObjectKey(int objectNumber, int generation) const;
 
 private:
-    AesCipher m_aes{4};
+    AesCipher aes_{4};
 };

@@ -69,8 +69,8 @@ void AesCbc(const EVP_CIPHER* kind, int encrypt, const uint8_t* key, const uint8
 
 CryptAlgorithmAes256Base::CryptAlgorithmAes256Base(const CryptSettings& settings) : CryptAlgorithm(settings)
 {
-    if (m_settings.keyLength <= 0)
-        m_settings.keyLength = 32;
+    if (settings_.keyLength <= 0)
+        settings_.keyLength = 32;
     AesCipher::InitTables();
 }
 
@@ -82,16 +82,16 @@ std::string CryptAlgorithmAes256Base::PasswordToBytes(const std::u16string& pass
 std::string CryptAlgorithmAes256Base::UnwrapKey(const std::string& key, const std::string& wrapped)
 {
     std::string out = wrapped.substr(0, 32);
-    m_aes.ExpandDecryptionKey(U8(key));
+    aes_.ExpandDecryptionKey(U8(key));
     auto* p = reinterpret_cast<uint8_t*>(out.data());
-    m_aes.DecryptCbc(p, p, 2);
+    aes_.DecryptCbc(p, p, 2);
     return out;
 }
 
 bool CryptAlgorithmAes256Base::CheckUser(const std::string& password)
 {
-    const std::string& u = m_settings.u;
-    if (u.size() < kEntryBytes || m_settings.ue.size() < 32)
+    const std::string& u = settings_.u;
+    if (u.size() < kEntryBytes || settings_.ue.size() < 32)
         return false;
     const std::string pw = Truncate127(password);
     std::string hash = Hash(pw, u.substr(32, 8), std::string());
@@ -100,17 +100,17 @@ bool CryptAlgorithmAes256Base::CheckUser(const std::string& password)
     if (!match)
         return false;
     std::string key = Hash(pw, u.substr(40, 8), std::string());
-    m_fileKey = UnwrapKey(key, m_settings.ue);
+    fileKey_ = UnwrapKey(key, settings_.ue);
     WipeSecret(key);
     return true;
 }
 
 bool CryptAlgorithmAes256Base::CheckOwner(const std::string& password)
 {
-    const std::string& o = m_settings.o;
-    if (o.size() < kEntryBytes || m_settings.u.size() < kEntryBytes)
+    const std::string& o = settings_.o;
+    if (o.size() < kEntryBytes || settings_.u.size() < kEntryBytes)
         return false;
-    std::string hash = Hash(Truncate127(password), o.substr(32, 8), m_settings.u.substr(0, 48));
+    std::string hash = Hash(Truncate127(password), o.substr(32, 8), settings_.u.substr(0, 48));
     const bool match = o.compare(0, 32, hash) == 0;
     WipeSecret(hash);
     return match;
@@ -120,7 +120,7 @@ bool CryptAlgorithmAes256Base::AuthenticateUser(const std::u16string& password)
 {
     if (!CheckUser(PasswordToBytes(password)))
         return false;
-    m_settings.userPassword = password;
+    settings_.userPassword = password;
     VerifyPerms();
     return true;
 }
@@ -135,13 +135,13 @@ bool CryptAlgorithmAes256Base::AuthenticateOwner(const std::u16string& password)
 
 bool CryptAlgorithmAes256Base::AuthenticateOwnerForKey(const std::u16string& password)
 {
-    if (m_settings.oe.size() < 32)
+    if (settings_.oe.size() < 32)
         return false;
     const std::string pw = Truncate127(PasswordToBytes(password));
     if (!CheckOwner(pw))
         return false;
-    std::string key = Hash(pw, m_settings.o.substr(40, 8), m_settings.u.substr(0, 48));
-    m_fileKey = UnwrapKey(key, m_settings.oe);
+    std::string key = Hash(pw, settings_.o.substr(40, 8), settings_.u.substr(0, 48));
+    fileKey_ = UnwrapKey(key, settings_.oe);
     WipeSecret(key);
     RememberOwnerPassword(password);
     VerifyPerms();
@@ -151,52 +151,52 @@ bool CryptAlgorithmAes256Base::AuthenticateOwnerForKey(const std::u16string& pas
 void CryptAlgorithmAes256Base::VerifyPerms()
 {
     bool confirmed = false;
-    if (m_settings.perms.size() >= 16 && m_fileKey.size() == 32) {
+    if (settings_.perms.size() >= 16 && fileKey_.size() == 32) {
         uint8_t block[16];
-        m_aes.ExpandDecryptionKey(U8(m_fileKey));
-        m_aes.DecryptBlock(U8(m_settings.perms), block);
+        aes_.ExpandDecryptionKey(U8(fileKey_));
+        aes_.DecryptBlock(U8(settings_.perms), block);
         const uint32_t p =
             uint32_t(block[0]) | uint32_t(block[1]) << 8 | uint32_t(block[2]) << 16 | uint32_t(block[3]) << 24;
-        confirmed = block[9] == 'a' && block[10] == 'd' && block[11] == 'b' && int32_t(p) == m_settings.permissions;
+        confirmed = block[9] == 'a' && block[10] == 'd' && block[11] == 'b' && int32_t(p) == settings_.permissions;
     }
     if (confirmed)
         return;
-    m_settings.permissions = kMostRestrictivePermissions;
-    m_warnings.push_back("The encryption dictionary's /Perms entry does not confirm its /P "
-                         "entry; the document gets the most restrictive permissions.");
+    settings_.permissions = kMostRestrictivePermissions;
+    warnings_.push_back("The encryption dictionary's /Perms entry does not confirm its /P "
+                        "entry; the document gets the most restrictive permissions.");
 }
 
 void CryptAlgorithmAes256Base::ComputeUserEntriesImpl()
 {
-    const std::string pw = Truncate127(PasswordToBytes(m_settings.userPassword));
+    const std::string pw = Truncate127(PasswordToBytes(settings_.userPassword));
     const std::string salts = RandomBytes(16);
-    m_settings.u = Hash(pw, salts.substr(0, 8), std::string()) + salts;
-    m_fileKey = RandomBytes(32);
+    settings_.u = Hash(pw, salts.substr(0, 8), std::string()) + salts;
+    fileKey_ = RandomBytes(32);
     std::string key = Hash(pw, salts.substr(8, 8), std::string());
-    m_settings.ue = CbcEncryptTwoBlocks(m_aes, key, m_fileKey);
+    settings_.ue = CbcEncryptTwoBlocks(aes_, key, fileKey_);
     WipeSecret(key);
 }
 
 void CryptAlgorithmAes256Base::ComputeOwnerEntriesImpl()
 {
     // An empty owner password is hashed like any other.
-    const std::string pw = Truncate127(PasswordToBytes(m_settings.ownerPassword));
+    const std::string pw = Truncate127(PasswordToBytes(settings_.ownerPassword));
     const std::string salts = RandomBytes(16);
-    const std::string udata = m_settings.u.substr(0, 48);
-    m_settings.o = Hash(pw, salts.substr(0, 8), udata) + salts;
+    const std::string udata = settings_.u.substr(0, 48);
+    settings_.o = Hash(pw, salts.substr(0, 8), udata) + salts;
     std::string key = Hash(pw, salts.substr(8, 8), udata);
-    m_settings.oe = CbcEncryptTwoBlocks(m_aes, key, m_fileKey);
+    settings_.oe = CbcEncryptTwoBlocks(aes_, key, fileKey_);
     WipeSecret(key);
 }
 
 void CryptAlgorithmAes256Base::ComputePermsImpl()
 {
-    const uint32_t p = uint32_t(m_settings.permissions);
+    const uint32_t p = uint32_t(settings_.permissions);
     uint8_t block[16] = {uint8_t(p), uint8_t(p >> 8), uint8_t(p >> 16), uint8_t(p >> 24), 0xFF, 0xFF, 0xFF, 0xFF,
-        uint8_t(m_settings.encryptMetadata ? 'T' : 'F'), 'a', 'd', 'b', 'x', 'x', 'x', 'x'};
-    m_aes.ExpandKey(U8(m_fileKey));
-    m_aes.EncryptBlock(block, block);
-    m_settings.perms.assign(reinterpret_cast<const char*>(block), 16);
+        uint8_t(settings_.encryptMetadata ? 'T' : 'F'), 'a', 'd', 'b', 'x', 'x', 'x', 'x'};
+    aes_.ExpandKey(U8(fileKey_));
+    aes_.EncryptBlock(block, block);
+    settings_.perms.assign(reinterpret_cast<const char*>(block), 16);
 }
 
 void CryptAlgorithmAes256Base::ComputeSecurityEntries()
@@ -210,7 +210,7 @@ std::string CryptAlgorithmAes256Base::DataKey() const
 {
     // Before authentication there is no key; a zero key keeps the cipher
     // inside its buffers (the output is then simply not the plain text).
-    std::string key = m_fileKey;
+    std::string key = fileKey_;
     key.resize(32, '\0');
     return key;
 }
@@ -220,7 +220,7 @@ void CryptAlgorithmAes256Base::Encrypt(const uint8_t* input, int inputLength, ui
 {
     if (inputLength <= 0)
         return;
-    HandOut(AesEncryptData(m_aes, DataKey(), input, size_t(inputLength)), output, outputLength);
+    HandOut(AesEncryptData(aes_, DataKey(), input, size_t(inputLength)), output, outputLength);
 }
 
 void CryptAlgorithmAes256Base::Decrypt(const uint8_t* input, int inputLength, uint8_t** output, int* outputLength, int,
@@ -228,7 +228,7 @@ void CryptAlgorithmAes256Base::Decrypt(const uint8_t* input, int inputLength, ui
 {
     if (inputLength <= 0)
         return;
-    HandOut(AesDecryptData(m_aes, DataKey(), input, size_t(inputLength)), output, outputLength);
+    HandOut(AesDecryptData(aes_, DataKey(), input, size_t(inputLength)), output, outputLength);
 }
 
 // ---- revision 5 ----------------------------------------------------------

@@ -43,7 +43,7 @@ protected:
     void VerifyPerms();
     std::string DataKey() const;
 
-    AesCipher m_aes{8};
+    AesCipher aes_{8};
 };
 
 class CryptAlgorithmAesBitCount256 : public CryptAlgorithmAes256Base {

@@ -68,16 +68,16 @@ CryptAlgorithmRC4BitCount40::CryptAlgorithmRC4BitCount40(const CryptSettings& se
 
 CryptAlgorithmRC4BitCount40::CryptAlgorithmRC4BitCount40(const CryptSettings& settings, const std::string& documentId,
     int32_t defaultKeyLength)
-    : CryptAlgorithm(settings), m_documentId(documentId)
+    : CryptAlgorithm(settings), documentId_(documentId)
 {
-    if (m_settings.keyLength <= 0)
-        m_settings.keyLength = defaultKeyLength;
+    if (settings_.keyLength <= 0)
+        settings_.keyLength = defaultKeyLength;
 }
 
 size_t CryptAlgorithmRC4BitCount40::KeyBytes() const
 {
     // An MD5 digest has 16 bytes; a longer /Length must not read beyond it.
-    return size_t(std::clamp<int32_t>(m_settings.keyLength, 1, 16));
+    return size_t(std::clamp<int32_t>(settings_.keyLength, 1, 16));
 }
 
 std::string CryptAlgorithmRC4BitCount40::PasswordToBytes(const std::u16string& password)
@@ -107,7 +107,7 @@ std::string CryptAlgorithmRC4BitCount40::ComputeFileKey(const std::string& passw
     // The first /ID string enters whole: writers that make longer IDs hash
     // every byte of it, as the 128-bit revisions do.
     const std::string digest =
-        Md5(Pad(password) + o.substr(0, 32) + LittleEndian(uint32_t(m_settings.permissions), 4) + m_documentId);
+        Md5(Pad(password) + o.substr(0, 32) + LittleEndian(uint32_t(settings_.permissions), 4) + documentId_);
     return digest.substr(0, KeyBytes());
 }
 
@@ -131,15 +131,15 @@ std::string CryptAlgorithmRC4BitCount40::ComputeU(const std::string&, const std:
 std::string CryptAlgorithmRC4BitCount40::RecoverUserPassword(const std::string& userPassword,
     const std::string& ownerPassword)
 {
-    return Rc4(ComputeOwnerKey(userPassword, ownerPassword), m_settings.o.substr(0, 32));
+    return Rc4(ComputeOwnerKey(userPassword, ownerPassword), settings_.o.substr(0, 32));
 }
 
 bool CryptAlgorithmRC4BitCount40::MatchesStoredU(const std::string& password, std::string& key)
 {
-    key = ComputeFileKey(password, m_settings.o);
+    key = ComputeFileKey(password, settings_.o);
     const std::string u = ComputeU(password, key);
     const size_t n = UserCheckLength();
-    return u.size() >= n && m_settings.u.size() >= n && u.compare(0, n, m_settings.u, 0, n) == 0;
+    return u.size() >= n && settings_.u.size() >= n && u.compare(0, n, settings_.u, 0, n) == 0;
 }
 
 bool CryptAlgorithmRC4BitCount40::CheckUserPassword(const std::string& password)
@@ -147,7 +147,7 @@ bool CryptAlgorithmRC4BitCount40::CheckUserPassword(const std::string& password)
     std::string key;
     if (!MatchesStoredU(password, key))
         return false;
-    m_fileKey = key;
+    fileKey_ = key;
     return true;
 }
 
@@ -161,13 +161,13 @@ bool CryptAlgorithmRC4BitCount40::AuthenticateUser(const std::u16string& passwor
 {
     if (!TryPasswordForms(password, [this](const std::string& bytes) { return CheckUserPassword(bytes); }))
         return false;
-    m_settings.userPassword = password;
+    settings_.userPassword = password;
     return true;
 }
 
 bool CryptAlgorithmRC4BitCount40::AuthenticateOwner(const std::u16string& password)
 {
-    const std::string user = PasswordToBytes(m_settings.userPassword);
+    const std::string user = PasswordToBytes(settings_.userPassword);
     if (!TryPasswordForms(password, [&](const std::string& owner) { return CheckOwnerPassword(user, owner); }))
         return false;
     RememberOwnerPassword(password);
@@ -181,7 +181,7 @@ bool CryptAlgorithmRC4BitCount40::AuthenticateOwnerForKey(const std::u16string& 
         [&](const std::string& owner) { return MatchesStoredU(RecoverUserPassword(std::string(), owner), key); });
     if (!ok)
         return false;
-    m_fileKey = key;
+    fileKey_ = key;
     RememberOwnerPassword(password);
     RememberRecoveredUserPassword(password);
     return true;
@@ -209,21 +209,21 @@ void CryptAlgorithmRC4BitCount40::RememberRecoveredUserPassword(const std::u16st
     std::u16string user;
     if (!PasswordFromUtf8(bytes, user))
         user = PasswordFromWindows1252(bytes);
-    m_settings.userPassword = user;
+    settings_.userPassword = user;
 }
 
 void CryptAlgorithmRC4BitCount40::ComputeSecurityEntries()
 {
-    const std::string user = PasswordToBytes(m_settings.userPassword);
-    const std::string owner = PasswordToBytes(m_settings.ownerPassword);
-    m_settings.o = ComputeO(user, owner);
-    m_fileKey = ComputeFileKey(user, m_settings.o);
-    m_settings.u = ComputeU(user, m_fileKey);
+    const std::string user = PasswordToBytes(settings_.userPassword);
+    const std::string owner = PasswordToBytes(settings_.ownerPassword);
+    settings_.o = ComputeO(user, owner);
+    fileKey_ = ComputeFileKey(user, settings_.o);
+    settings_.u = ComputeU(user, fileKey_);
 }
 
 std::string CryptAlgorithmRC4BitCount40::ObjectKeyBase(int objectNumber, int generation) const
 {
-    return m_fileKey + LittleEndian(uint32_t(objectNumber), 3) + LittleEndian(uint32_t(generation), 2);
+    return fileKey_ + LittleEndian(uint32_t(objectNumber), 3) + LittleEndian(uint32_t(generation), 2);
 }
 
 void CryptAlgorithmRC4BitCount40::Decrypt(const uint8_t* input, int inputLength, uint8_t** output, int* outputLength,
@@ -252,8 +252,8 @@ CryptAlgorithmRC4BitCountFrom40To128::CryptAlgorithmRC4BitCountFrom40To128(const
 
 std::string CryptAlgorithmRC4BitCountFrom40To128::ComputeFileKey(const std::string& password, const std::string& o)
 {
-    std::string input = Pad(password) + o + LittleEndian(uint32_t(m_settings.permissions), 4) + m_documentId;
-    if (m_settings.revision >= 4 && !m_settings.encryptMetadata)
+    std::string input = Pad(password) + o + LittleEndian(uint32_t(settings_.permissions), 4) + documentId_;
+    if (settings_.revision >= 4 && !settings_.encryptMetadata)
         input += std::string(4, '\xFF');
     const size_t n = KeyBytes();
     return Rehash50(Md5(input), n).substr(0, n);
@@ -279,7 +279,7 @@ std::string CryptAlgorithmRC4BitCountFrom40To128::ComputeO(const std::string& us
 
 std::string CryptAlgorithmRC4BitCountFrom40To128::ComputeU(const std::string&, const std::string& fileKey)
 {
-    std::string x = Rc4(fileKey, Md5(kPadding + m_documentId));
+    std::string x = Rc4(fileKey, Md5(kPadding + documentId_));
     for (int i = 1; i <= 19; ++i)
         x = Rc4(XorKey(fileKey, i), x);
     return x + kPadding.substr(0, 16);
@@ -289,7 +289,7 @@ std::string CryptAlgorithmRC4BitCountFrom40To128::RecoverUserPassword(const std:
     const std::string& ownerPassword)
 {
     const std::string key = ComputeOwnerKey(userPassword, ownerPassword);
-    std::string x = m_settings.o.substr(0, 32);
+    std::string x = settings_.o.substr(0, 32);
     for (int i = 19; i >= 0; --i)
         x = Rc4(XorKey(key, i), x);
     return x;

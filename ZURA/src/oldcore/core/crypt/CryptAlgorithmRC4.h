@@ -47,7 +47,7 @@ protected:
     size_t KeyBytes() const;
     std::string ObjectKeyBase(int objectNumber, int generation) const;
 
-    std::string m_documentId;
+    std::string documentId_;
 };
 
 // Revision 3 (and revision 4 with crypt filter method V2): RC4 with 40- to

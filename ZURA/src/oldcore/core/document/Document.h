@@ -177,40 +177,40 @@ public:
     bool HasSignedSignatures();
 
     // --- Accessors -----------------------------------------------------------
-    PDFFile& GetFile() { return m_file; }
-    CPDF_Root* GetRoot() const { return m_root.get(); }
+    PDFFile& GetFile() { return file_; }
+    CPDF_Root* GetRoot() const { return root_.get(); }
     // The whole page tree (built now if it was being built in steps).
-    PDFPageTree* GetPageTree() { return m_pages.GetTree(); }
-    PageList& Pages() { return m_pages; }
-    DocumentNavigation& Navigation() { return m_navigation; }
-    std::shared_ptr<FileInfo> GetFileInfo() const { return m_information; }
+    PDFPageTree* GetPageTree() { return pages_.GetTree(); }
+    PageList& Pages() { return pages_; }
+    DocumentNavigation& Navigation() { return navigation_; }
+    std::shared_ptr<FileInfo> GetFileInfo() const { return information_; }
     // The document's resources; empty until Load has read the page tree.
-    std::shared_ptr<Repository> GetRepository() const { return m_repository; }
+    std::shared_ptr<Repository> GetRepository() const { return repository_; }
     // The note icons every page's notes share.
-    PredefinedAppStreamsMan& GetPredefinedAppearances() { return m_predefinedAppearances; }
+    PredefinedAppStreamsMan& GetPredefinedAppearances() { return predefinedAppearances_; }
     // Never empty after loading; read when first asked for (they need the
     // page count).
     std::shared_ptr<PDFPageLabels> GetPageLabels();
-    PageLoader& GetPageLoader() { return m_pages.GetLoader(); }
-    CriticalSection& GetPageListLock() { return m_pages.GetLock(); }
-    FileWriterLock& GetFileLock() { return m_fileLock; }
-    std::u16string GetFilePath() const { return m_path; }
+    PageLoader& GetPageLoader() { return pages_.GetLoader(); }
+    CriticalSection& GetPageListLock() { return pages_.GetLock(); }
+    FileWriterLock& GetFileLock() { return fileLock_; }
+    std::u16string GetFilePath() const { return path_; }
     // Empty while the document is loading.
     std::shared_ptr<OCProperties> GetOCProperties() const;
     std::shared_ptr<EmbeddedFileManager> GetEmbeddedFileManager() const;
     // The interactive form; empty (no fields) for a document without one,
     // null while the document is loading.
-    std::shared_ptr<AcroForm> GetForm() const { return m_form; }
+    std::shared_ptr<AcroForm> GetForm() const { return form_; }
     // Null when the document has no outline; its items are read when it is
     // first asked for.
-    PDFOutlineHierarchy* GetOutlines() const { return m_navigation.GetOutlines(); }
-    std::map<std::u16string, std::shared_ptr<PDFActionTree>>& GetScripts() { return m_navigation.GetScripts(); }
-    bool IsLoaded() const { return m_loaded.load(); }
-    bool IsModified() const { return m_modified.load(); }
-    void SetModified(bool modified) { m_modified.store(modified); }
+    PDFOutlineHierarchy* GetOutlines() const { return navigation_.GetOutlines(); }
+    std::map<std::u16string, std::shared_ptr<PDFActionTree>>& GetScripts() { return navigation_.GetScripts(); }
+    bool IsLoaded() const { return loaded_.load(); }
+    bool IsModified() const { return modified_.load(); }
+    void SetModified(bool modified) { modified_.store(modified); }
 
     // Stops and joins the page loader; the destructor does it first too.
-    void StopPageLoader() { m_pages.StopLoader(); }
+    void StopPageLoader() { pages_.StopLoader(); }
 
 protected:
     // Moves the finished temporary file over the target; the one step of a
@@ -224,29 +224,29 @@ private:
     void BuildRoot();
 
     // Declared first so that the file, which holds its address, goes first.
-    FileWriterLock m_fileLock;
-    PDFFile m_file;
+    FileWriterLock fileLock_;
+    PDFFile file_;
     // Goes after the pages and before the file.
-    std::shared_ptr<Repository> m_repository;
+    std::shared_ptr<Repository> repository_;
     // Shared by the notes of every page: goes after the pages.
-    PredefinedAppStreamsMan m_predefinedAppearances;
-    std::atomic<bool> m_loaded{false};
-    std::shared_ptr<FileInfo> m_information;
-    std::shared_ptr<PDFPageLabels> m_pageLabels;
-    std::mutex m_pageLabelsMutex;
-    std::shared_ptr<CPDF_Root> m_root;
+    PredefinedAppStreamsMan predefinedAppearances_;
+    std::atomic<bool> loaded_{false};
+    std::shared_ptr<FileInfo> information_;
+    std::shared_ptr<PDFPageLabels> pageLabels_;
+    std::mutex pageLabelsMutex_;
+    std::shared_ptr<CPDF_Root> root_;
     // Navigation structures, built by the load steps.
-    DocumentNavigation m_navigation;
+    DocumentNavigation navigation_;
     // Goes after the pages, whose annotation lists share its widgets.
-    std::shared_ptr<AcroForm> m_form;
+    std::shared_ptr<AcroForm> form_;
     // The catalog's /AcroForm could not be read: the empty form that stands
     // in is never written over it.
-    bool m_formUnreadable = false;
+    bool formUnreadable_ = false;
     // After the catalog and the navigation structures, so that its loader
     // stops before they go.
-    PageList m_pages;
-    std::u16string m_path;
-    std::atomic<bool> m_modified{false};
+    PageList pages_;
+    std::u16string path_;
+    std::atomic<bool> modified_{false};
 };
 
 } // namespace Core

@@ -38,17 +38,17 @@ void Document::LoadPageLabels(int32_t pageCount)
     // Labels only name pages; a damaged /PageLabels leaves the document
     // without labels rather than failing the load.
     try {
-        const PDFObjectDictionary* labels = m_root ? FindPageLabels(*m_root, m_file) : nullptr;
+        const PDFObjectDictionary* labels = root_ ? FindPageLabels(*root_, file_) : nullptr;
         if (labels) {
-            m_pageLabels = std::make_shared<PDFPageLabels>(&m_file, *labels, pageCount);
+            pageLabels_ = std::make_shared<PDFPageLabels>(&file_, *labels, pageCount);
             return;
         }
     } catch (const CObjects_Exception& error) {
-        ReportUnreadableLabels(m_file, error);
+        ReportUnreadableLabels(file_, error);
     } catch (const CPage_Labels_Exception& error) {
-        ReportUnreadableLabels(m_file, error);
+        ReportUnreadableLabels(file_, error);
     }
-    m_pageLabels = std::make_shared<PDFPageLabels>(&m_file);
+    pageLabels_ = std::make_shared<PDFPageLabels>(&file_);
 }
 
 } // namespace Core

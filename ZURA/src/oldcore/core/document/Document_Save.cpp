@@ -59,35 +59,35 @@ public:
         std::string folder = osTarget.parent_path().native();
         if (folder.empty())
             folder = ".";
-        m_osPath = Common::MakeUniqueOsFileName("tmp", folder);
-        m_open = m_file.CreateOsPath(m_osPath);
+        osPath_ = Common::MakeUniqueOsFileName("tmp", folder);
+        open_ = file_.CreateOsPath(osPath_);
     }
     ~TemporarySaveFile()
     {
-        m_file.Close();
-        if (!m_kept && !m_osPath.empty())
-            std::remove(m_osPath.c_str());
+        file_.Close();
+        if (!kept_ && !osPath_.empty())
+            std::remove(osPath_.c_str());
     }
-    bool IsOpen() const { return m_open; }
-    Common::File& File() { return m_file; }
-    const std::u16string& Path() const { return m_file.GetPath(); }
+    bool IsOpen() const { return open_; }
+    Common::File& File() { return file_; }
+    const std::u16string& Path() const { return file_.GetPath(); }
     // Flushes the bytes to the device, closes the file and moves it over the
     // target with replace(temporary path, target); kept when that succeeds.
     template <class Replace>
     bool MoveOver(const std::u16string& target, Replace replace)
     {
-        m_file.Close();
+        file_.Close();
         if (!replace(Path(), target))
             return false;
-        m_kept = true;
+        kept_ = true;
         return true;
     }
 
 private:
-    Common::File m_file;
-    std::string m_osPath;
-    bool m_open = false;
-    bool m_kept = false;
+    Common::File file_;
+    std::string osPath_;
+    bool open_ = false;
+    bool kept_ = false;
 };
 
 // At the end of every save, whatever its result, the document has an
@@ -96,15 +96,15 @@ private:
 // save, and the edits and item handles given out hold its nodes.
 class RebuildOutlinesOnExit {
 public:
-    explicit RebuildOutlinesOnExit(Document& document) : m_document(document) {}
+    explicit RebuildOutlinesOnExit(Document& document) : document_(document) {}
     ~RebuildOutlinesOnExit()
     {
-        if (m_document.GetOutlines())
+        if (document_.GetOutlines())
             return;
         try {
-            m_document.GetOutlinesRoot();
+            document_.GetOutlinesRoot();
         } catch (const CCore_Exception& error) {
-            RecordSkippedError({.sink = &m_document.GetFile(),
+            RecordSkippedError({.sink = &document_.GetFile(),
                                    .what = "the outline cannot be read again after the save",
                                    .outcome = "the document shows none"},
                 error);
@@ -112,7 +112,7 @@ public:
     }
 
 private:
-    Document& m_document;
+    Document& document_;
 };
 
 bool IsSignedField(PDFObjectDictionary& field, IPDFFile& file)
@@ -188,20 +188,20 @@ SaveOptions ResourceSaveOptions(const OptimizedSaveManager& optimized)
 bool Document::HasSignedSignatures()
 {
     // The form also knows the signature fields that only a page lists.
-    if (m_form && m_form->HasSignedSignatures())
+    if (form_ && form_->HasSignedSignatures())
         return true;
-    const CPDF_Dictionary* holder = m_root ? m_root->GetDictionaryEntry(CPDF_Root::AcroForm) : nullptr;
+    const CPDF_Dictionary* holder = root_ ? root_->GetDictionaryEntry(CPDF_Root::AcroForm) : nullptr;
     PDFObjectDictionary* form = nullptr;
     // An /AcroForm that names no dictionary holds no signature; it must not
     // stop the save.
-    ReadLeniently<CCore_Exception>({.sink = &m_file,
+    ReadLeniently<CCore_Exception>({.sink = &file_,
                                        .what = "the catalog's /AcroForm is not a dictionary",
                                        .outcome = "the document is saved as one without signatures"},
-        [&] { form = holder ? holder->Get_Dictionary(&m_file) : nullptr; });
+        [&] { form = holder ? holder->Get_Dictionary(&file_) : nullptr; });
     if (!form)
         return false;
     std::set<uint32_t> seen;
-    return AnySignedField(PDFObjectCast<PDFObjectArray>(ResolveObject(form->Get("Fields"), &m_file)), m_file, seen, 0);
+    return AnySignedField(PDFObjectCast<PDFObjectArray>(ResolveObject(form->Get("Fields"), &file_)), file_, seen, 0);
 }
 
 int32_t Document::CommitObjectChanges(const FileInfoSaveOptions& options, ISaveContext* context)
@@ -212,7 +212,7 @@ int32_t Document::CommitObjectChanges(const FileInfoSaveOptions& options, ISaveC
     // A document read without pages is written as it is, with an empty page
     // tree; one whose every page was removed is not saved, so that an edit
     // gone wrong does not replace the file with an empty one.
-    if (count == 0 && m_pages.HasDetachedPages())
+    if (count == 0 && pages_.HasDetachedPages())
         return SaveNoPages;
     const OptimizedSaveManager& optimized = OptimizedSaveManager::Instance();
     // The resources written below read the save's options from the
@@ -224,15 +224,15 @@ int32_t Document::CommitObjectChanges(const FileInfoSaveOptions& options, ISaveC
             if (repository)
                 repository->SetSaveOptions(SaveOptions());
         }
-    } saveOptionsScope{m_repository.get()};
-    if (m_repository)
-        m_repository->SetSaveOptions(ResourceSaveOptions(optimized));
+    } saveOptionsScope{repository_.get()};
+    if (repository_)
+        repository_->SetSaveOptions(ResourceSaveOptions(optimized));
     // The form's default resources list again what this save names.
-    if (m_form)
-        m_form->ClearResourceCaches();
+    if (form_)
+        form_->ClearResourceCaches();
     // A changed field writes the widgets of every page: those of pages
     // never opened are read first, so that none is left out of its field.
-    if (m_form && m_form->IsModified()) {
+    if (form_ && form_->IsModified()) {
         for (int32_t i = 0; i < count; ++i) {
             if (std::shared_ptr<Page> page = GetPageWithoutLoad(i))
                 page->GetAnnotations();
@@ -264,26 +264,26 @@ int32_t Document::CommitObjectChanges(const FileInfoSaveOptions& options, ISaveC
     CommitNavigationObjects(context);
     if (IsSaveCancelled(context))
         return SaveCancelled;
-    if (m_form && !m_formUnreadable) {
-        if (std::unique_ptr<PDFObjectReference> form = m_form->Save())
-            m_root->SetDictionaryEntry(CPDF_Root::AcroForm,
+    if (form_ && !formUnreadable_) {
+        if (std::unique_ptr<PDFObjectReference> form = form_->Save())
+            root_->SetDictionaryEntry(CPDF_Root::AcroForm,
                 std::make_unique<CPDF_Dictionary>(form.get(), ECE_CannotSaveCatalog, "AcroForm"));
     }
     if (context)
         context->OnStructureSaving();
 
-    PDFPageTree* tree = m_pages.GetTree();
+    PDFPageTree* tree = pages_.GetTree();
     PDFPageNode* root = tree ? tree->GetRoot() : nullptr;
     if (!root)
         CORE_THROW(CRoot_Exception, ECE_CannotSaveCatalog, "CPDF_Document::Save");
-    root->Save(m_file);
-    if (m_information)
-        m_information->Save(options, m_file, context ? context->FixedClock() : nullptr);
-    std::shared_ptr<PDFObjectReference> catalog = m_root->Save(root->GetReference(),
+    root->Save(file_);
+    if (information_)
+        information_->Save(options, file_, context ? context->FixedClock() : nullptr);
+    std::shared_ptr<PDFObjectReference> catalog = root_->Save(root->GetReference(),
         optimized.MetadataOptionActive(MetadataOptimizeSettings::DropCatalogMetadata));
-    CPDF_Xref_Table* table = m_file.Get_Xref_Table();
+    CPDF_Xref_Table* table = file_.Get_Xref_Table();
     table->Set_Root(catalog.get());
-    m_root->SetRootReference(table->Get_Root());
+    root_->SetRootReference(table->Get_Root());
     if (context)
         context->OnStructureSaved();
     if (IsSaveCancelled(context))
@@ -300,17 +300,17 @@ int32_t Document::WriteTemporary(Common::File& temporary, bool incremental, ISav
             return committed;
         if (context)
             context->OnFileSaving();
-        const bool written = incremental ? m_file.SaveUpdate(temporary, context) : m_file.Save(temporary, context);
+        const bool written = incremental ? file_.SaveUpdate(temporary, context) : file_.Save(temporary, context);
         // The writer replaced the trailer the catalog points into.
-        m_root->SetRootReference(m_file.Get_Xref_Table()->Get_Root());
+        root_->SetRootReference(file_.Get_Xref_Table()->Get_Root());
         if (!written)
             return SaveWriteFailed;
         if (context)
             context->OnFileSaved();
         return SaveOk;
     } catch (const CCore_Exception& e) {
-        if (m_root && m_file.Get_Xref_Table())
-            m_root->SetRootReference(m_file.Get_Xref_Table()->Get_Root());
+        if (root_ && file_.Get_Xref_Table())
+            root_->SetRootReference(file_.Get_Xref_Table()->Get_Root());
         return e.GetCode() == ECE_SaveCancelled ? SaveCancelled : otherErrorResult;
     }
 }
@@ -330,14 +330,14 @@ int32_t Document::Save(const std::u16string& target, bool incremental, ISaveCont
     // table, and the file on disk and the handle change at the end. A thread
     // that reads the file is refused here, before anything is written. The
     // page tree is read whole first, as readers read (the save walks it).
-    m_pages.BuildAllPages();
-    WriteLockGuard writer(m_fileLock);
+    pages_.BuildAllPages();
+    WriteLockGuard writer(fileLock_);
     int32_t result = SaveLocked(target, incremental, context, options);
     // A save signs one pending signature: a second one would be signed into
     // bytes the first already covers. Each further one gets an update of
     // its own, appended after the one signed before it; every round signs
     // one more or fails, so the loop ends.
-    while (result == SaveOk && m_form && m_form->HasPendingSignatures())
+    while (result == SaveOk && form_ && form_->HasPendingSignatures())
         result = SaveLocked(target, true, context, options);
     return result;
 }
@@ -351,8 +351,8 @@ int32_t Document::SaveLocked(const std::u16string& target, bool incremental, ISa
         return SaveTemporaryFailed;
     // The signature this save signs writes its placeholders now, whatever
     // an earlier save (a copy) wrote of its field.
-    if (m_form) {
-        if (FormField* pending = m_form->GetSignatureToSign())
+    if (form_) {
+        if (FormField* pending = form_->GetSignatureToSign())
             pending->Touch();
     }
     const int32_t written =
@@ -361,10 +361,10 @@ int32_t Document::SaveLocked(const std::u16string& target, bool incremental, ISa
         return written;
     // The written file is signed before it replaces the target: a failed
     // signing leaves the target as it was.
-    if (m_form && m_form->HasPendingSignatures()) {
+    if (form_ && form_->HasPendingSignatures()) {
         if (context)
             context->OnSigning();
-        const bool signedFile = m_form->SignPendingSignatures(temporary.File());
+        const bool signedFile = form_->SignPendingSignatures(temporary.File());
         if (context)
             context->OnSigned();
         if (!signedFile)
@@ -374,16 +374,16 @@ int32_t Document::SaveLocked(const std::u16string& target, bool incremental, ISa
     // here leaves both the target and the document as they were.
     if (!temporary.MoveOver(target, [this](const auto& from, const auto& to) { return ReplaceFile(from, to); }))
         return SaveReplaceFailed;
-    m_path = target;
-    m_file.KeepWrittenObjects();
+    path_ = target;
+    file_.KeepWrittenObjects();
     // New security settings were written: from now on the document reads
     // its file, and saves it again, with them.
-    m_file.CommitSecurity();
-    const bool reopened = m_file.ReopenForReading(target);
+    file_.CommitSecurity();
+    const bool reopened = file_.ReopenForReading(target);
     if (!reopened)
         return static_cast<int32_t>(kSaveReopenFailed);
-    if (m_form)
-        m_form->VerifySignatures(m_file);
+    if (form_)
+        form_->VerifySignatures(file_);
     if (context)
         context->OnFileSaved();
     return SaveOk;
@@ -395,10 +395,10 @@ int32_t Document::SaveCopy(const std::u16string& target, ISaveContext* context, 
     // the file's table is swapped for the copy's and back; a thread that
     // reads the file is refused here. The page tree is read whole first, as
     // readers read (the save walks it).
-    m_pages.BuildAllPages();
-    WriteLockGuard writer(m_fileLock);
+    pages_.BuildAllPages();
+    WriteLockGuard writer(fileLock_);
     // A copy over the document's own file is a save in place.
-    if (SameFile(target, m_path))
+    if (SameFile(target, path_))
         return Save(target, false, context, options);
     RebuildOutlinesOnExit rebuild(*this);
     TemporarySaveFile temporary(target);
@@ -408,8 +408,8 @@ int32_t Document::SaveCopy(const std::u16string& target, ISaveContext* context, 
     // Writing replaces the file's table with the copy's; the document keeps
     // reading its own file, so the table it had is put back afterwards.
     CPDF_Xref_Table saved;
-    saved.Merge(*m_file.Get_Xref_Table());
-    const PDFFile::SectionState sections = m_file.GetSectionState();
+    saved.Merge(*file_.Get_Xref_Table());
+    const PDFFile::SectionState sections = file_.GetSectionState();
     // A pending signature is signed into the document's own file by its
     // next save; the copy leaves it out rather than holding an empty one.
     struct SigningSuspended {
@@ -419,18 +419,18 @@ int32_t Document::SaveCopy(const std::u16string& target, ISaveContext* context, 
             if (form)
                 form->SuspendSigning(false);
         }
-    } suspended{m_form.get()};
-    if (m_form)
-        m_form->SuspendSigning(true);
+    } suspended{form_.get()};
+    if (form_)
+        form_->SuspendSigning(true);
     const int32_t written = WriteTemporary(temporary.File(), false, context, options, SaveCancelled);
-    std::unique_ptr<PDFObject> committedRoot(m_file.Get_Xref_Table()->Get_Root()
-            ? m_file.Get_Xref_Table()->Get_Root()->Clone()
+    std::unique_ptr<PDFObject> committedRoot(file_.Get_Xref_Table()->Get_Root()
+            ? file_.Get_Xref_Table()->Get_Root()->Clone()
             : nullptr);
-    m_file.Get_Xref_Table()->Merge(saved);
+    file_.Get_Xref_Table()->Merge(saved);
     if (committedRoot && written == SaveOk)
-        m_file.Get_Xref_Table()->Set_Root(committedRoot.get());
-    m_file.SetSectionState(sections);
-    m_root->SetRootReference(m_file.Get_Xref_Table()->Get_Root());
+        file_.Get_Xref_Table()->Set_Root(committedRoot.get());
+    file_.SetSectionState(sections);
+    root_->SetRootReference(file_.Get_Xref_Table()->Get_Root());
     if (written != SaveOk)
         return written;
     if (!temporary.MoveOver(target, [this](const auto& from, const auto& to) { return ReplaceFile(from, to); }))

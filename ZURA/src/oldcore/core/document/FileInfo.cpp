@@ -33,13 +33,13 @@ PDFDate Now(const DateClock* clock = nullptr)
 
 } // namespace
 
-FileInfo::FileInfo(IPDFFile* file, const FileInfoDefaults& defaults) : m_file(file)
+FileInfo::FileInfo(IPDFFile* file, const FileInfoDefaults& defaults) : file_(file)
 {
     ApplyDefaults(defaults);
 }
 
 FileInfo::FileInfo(IPDFFile* file, const PDFObjectDictionary& information, const FileInfoDefaults& defaults)
-    : m_file(file)
+    : file_(file)
 {
     Load(information);
     ApplyDefaults(defaults);
@@ -59,7 +59,7 @@ void FileInfo::ApplyDefaults(const FileInfoDefaults& defaults)
 
 bool FileInfo::Create_String(PDFObject* value, std::u16string& out) const
 {
-    return Create_PDF_String(out, ResolveObject(value, m_file));
+    return Create_PDF_String(out, ResolveObject(value, file_));
 }
 
 bool FileInfo::Create_PDF_String(std::u16string& out, PDFObject* value) const
@@ -104,25 +104,25 @@ void FileInfo::Load(const PDFObjectDictionary& information)
         if (modelled)
             continue;
         if (key == "CreationDate")
-            m_creationDate = ReadDate(value.get());
+            creationDate_ = ReadDate(value.get());
         else if (key == "ModDate")
-            m_modDate = ReadDate(value.get());
+            modDate_ = ReadDate(value.get());
         else if (key == "Trapped") {
             trapped.clear();
             Create_Name(value.get(), trapped);
         } else
-            m_otherEntries[key] = std::shared_ptr<PDFObject>(value->Clone());
+            otherEntries_[key] = std::shared_ptr<PDFObject>(value->Clone());
     }
 }
 
 PDFDate FileInfo::GetCreationDate() const
 {
-    return m_creationDate ? *m_creationDate : Now();
+    return creationDate_ ? *creationDate_ : Now();
 }
 
 PDFDate FileInfo::GetModDate() const
 {
-    return m_modDate ? *m_modDate : Now();
+    return modDate_ ? *modDate_ : Now();
 }
 
 std::shared_ptr<PDFObjectDictionary> FileInfo::BuildDictionary(const FileInfoSaveOptions& options,
@@ -137,7 +137,7 @@ std::shared_ptr<PDFObjectDictionary> FileInfo::BuildDictionary(const FileInfoSav
 
     auto dictionary = std::make_shared<PDFObjectDictionary>();
     // Unknown entries first, so that the modelled ones always win.
-    for (const auto& [key, value] : m_otherEntries) {
+    for (const auto& [key, value] : otherEntries_) {
         if (value)
             dictionary->Set(key, *value);
     }
@@ -145,11 +145,11 @@ std::shared_ptr<PDFObjectDictionary> FileInfo::BuildDictionary(const FileInfoSav
         if (!(this->*text.member).empty())
             dictionary->Adopt(text.key, PDFObjectLiteral::FromText(this->*text.member));
     }
-    if (!m_creationDate)
+    if (!creationDate_)
         SetCreationDate(Now(clock));
-    dictionary->Adopt("CreationDate", PDFObjectLiteral::FromText(AnsiToWString(m_creationDate->ToString())));
+    dictionary->Adopt("CreationDate", PDFObjectLiteral::FromText(AnsiToWString(creationDate_->ToString())));
     SetModDate(Now(clock));
-    dictionary->Adopt("ModDate", PDFObjectLiteral::FromText(AnsiToWString(m_modDate->ToString())));
+    dictionary->Adopt("ModDate", PDFObjectLiteral::FromText(AnsiToWString(modDate_->ToString())));
     if (!trapped.empty())
         dictionary->Adopt("Trapped", new PDFObjectName(WStringToAnsi(trapped)));
     return dictionary;

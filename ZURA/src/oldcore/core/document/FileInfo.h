@@ -45,10 +45,10 @@ public:
     // Copies; an unset date gives the current local time.
     PDFDate GetCreationDate() const;
     PDFDate GetModDate() const;
-    void SetCreationDate(const PDFDate& date) { m_creationDate = std::make_unique<PDFDate>(date); }
-    void SetModDate(const PDFDate& date) { m_modDate = std::make_unique<PDFDate>(date); }
-    bool HasCreationDate() const { return m_creationDate != nullptr; }
-    bool HasModDate() const { return m_modDate != nullptr; }
+    void SetCreationDate(const PDFDate& date) { creationDate_ = std::make_unique<PDFDate>(date); }
+    void SetModDate(const PDFDate& date) { modDate_ = std::make_unique<PDFDate>(date); }
+    bool HasCreationDate() const { return creationDate_ != nullptr; }
+    bool HasModDate() const { return modDate_ != nullptr; }
 
     // Applies the options, fills a missing creation date, stamps the
     // modification date now and returns the dictionary to write. The
@@ -76,16 +76,16 @@ public:
     std::u16string trapped;
 
     // Entries of /Info other than the nine above, as read (clones).
-    const std::map<std::string, std::shared_ptr<PDFObject>>& GetOtherEntries() const { return m_otherEntries; }
-    IPDFFile* GetFile() const { return m_file; }
+    const std::map<std::string, std::shared_ptr<PDFObject>>& GetOtherEntries() const { return otherEntries_; }
+    IPDFFile* GetFile() const { return file_; }
 
 private:
     std::unique_ptr<PDFDate> ReadDate(PDFObject* value) const;
 
-    IPDFFile* m_file;
-    std::unique_ptr<PDFDate> m_creationDate;
-    std::unique_ptr<PDFDate> m_modDate;
-    std::map<std::string, std::shared_ptr<PDFObject>> m_otherEntries;
+    IPDFFile* file_;
+    std::unique_ptr<PDFDate> creationDate_;
+    std::unique_ptr<PDFDate> modDate_;
+    std::map<std::string, std::shared_ptr<PDFObject>> otherEntries_;
 };
 
 } // namespace Core

@@ -23,80 +23,80 @@ OptimizedSaveManager& OptimizedSaveManager::Instance()
 
 ImageOptimizeSettings OptimizedSaveManager::GetImageSettings() const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_image;
+    std::lock_guard<std::mutex> lock(mutex_);
+    return image_;
 }
 
 void OptimizedSaveManager::SetImageSettings(const ImageOptimizeSettings& settings)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_image = settings;
+    std::lock_guard<std::mutex> lock(mutex_);
+    image_ = settings;
 }
 
 MetadataOptimizeSettings OptimizedSaveManager::GetMetadataSettings() const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_metadata;
+    std::lock_guard<std::mutex> lock(mutex_);
+    return metadata_;
 }
 
 void OptimizedSaveManager::SetMetadataSettings(const MetadataOptimizeSettings& settings)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_metadata = settings;
+    std::lock_guard<std::mutex> lock(mutex_);
+    metadata_ = settings;
 }
 
 bool OptimizedSaveManager::IsInForce() const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_inForce;
+    std::lock_guard<std::mutex> lock(mutex_);
+    return inForce_;
 }
 
 void OptimizedSaveManager::SetInForce(bool inForce)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_inForce = inForce;
+    std::lock_guard<std::mutex> lock(mutex_);
+    inForce_ = inForce;
 }
 
 bool OptimizedSaveManager::DropsAttachments() const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_dropAttachments;
+    std::lock_guard<std::mutex> lock(mutex_);
+    return dropAttachments_;
 }
 
 void OptimizedSaveManager::SetDropAttachments(bool drop)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_dropAttachments = drop;
+    std::lock_guard<std::mutex> lock(mutex_);
+    dropAttachments_ = drop;
 }
 
 bool OptimizedSaveManager::DropsOutlines() const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_dropOutlines;
+    std::lock_guard<std::mutex> lock(mutex_);
+    return dropOutlines_;
 }
 
 void OptimizedSaveManager::SetDropOutlines(bool drop)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_dropOutlines = drop;
+    std::lock_guard<std::mutex> lock(mutex_);
+    dropOutlines_ = drop;
 }
 
 bool OptimizedSaveManager::MetadataOptionActive(int option) const
 {
     if (option < 0 || option >= MetadataOptimizeSettings::OptionCount)
         return false;
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_inForce && m_metadata.enabled && m_metadata.options[option];
+    std::lock_guard<std::mutex> lock(mutex_);
+    return inForce_ && metadata_.enabled && metadata_.options[option];
 }
 
 void OptimizedSaveManager::Reset()
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_image = {};
-    m_metadata = {};
-    m_inForce = false;
-    m_dropAttachments = false;
-    m_dropOutlines = false;
+    std::lock_guard<std::mutex> lock(mutex_);
+    image_ = {};
+    metadata_ = {};
+    inForce_ = false;
+    dropAttachments_ = false;
+    dropOutlines_ = false;
 }
 
 } // namespace Core

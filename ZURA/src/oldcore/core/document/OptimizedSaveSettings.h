@@ -80,12 +80,12 @@ public:
 private:
     OptimizedSaveManager() = default;
 
-    mutable std::mutex m_mutex;
-    ImageOptimizeSettings m_image;
-    MetadataOptimizeSettings m_metadata;
-    bool m_inForce = false;
-    bool m_dropAttachments = false;
-    bool m_dropOutlines = false;
+    mutable std::mutex mutex_;
+    ImageOptimizeSettings image_;
+    MetadataOptimizeSettings metadata_;
+    bool inForce_ = false;
+    bool dropAttachments_ = false;
+    bool dropOutlines_ = false;
 };
 
 } // namespace Core

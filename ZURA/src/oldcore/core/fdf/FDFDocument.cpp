@@ -40,12 +40,12 @@ bool IsUsableFDFName(const std::string& name)
 // The walk over /Fields and /Kids of a file being read.
 class FDFFieldReader {
 public:
-    FDFFieldReader(PDFFile& file, FDFDocument& document) : m_file(file), m_document(document) {}
+    FDFFieldReader(PDFFile& file, FDFDocument& document) : file_(file), document_(document) {}
 
     PDFObject* Resolve(PDFObject* object)
     {
         if (const auto* reference = PDFObjectCast<PDFObjectReference>(object))
-            return m_file.LoadObjByRef(*reference);
+            return file_.LoadObjByRef(*reference);
         return object;
     }
 
@@ -58,19 +58,19 @@ public:
         if (depth > Limits::kMaxFormFieldDepth)
             return kFDFBadFDF;
         for (size_t i = 0; i < fields.GetCount(); ++i) {
-            if (++m_count > Limits::kMaxFDFFields)
+            if (++count_ > Limits::kMaxFDFFields)
                 return kFDFBadFDF;
             PDFObject* element = fields.Get(i);
             int32_t number = -1;
             if (const auto* reference = PDFObjectCast<PDFObjectReference>(element)) {
                 number = static_cast<int32_t>(reference->GetNumber());
                 // A field that holds itself, at any depth, is a loop.
-                if (!m_open.insert(number).second)
+                if (!open_.insert(number).second)
                     return kFDFBadFDF;
             }
             const int32_t result = ReadField(Resolve(element), prefix, depth);
             if (number >= 0)
-                m_open.erase(number);
+                open_.erase(number);
             if (result != kFDFOk)
                 return result;
         }
@@ -104,21 +104,21 @@ private:
         if (!IsUsableFDFName(name))
             return;
         if (!value || value->GetType() == EPOT_Null) {
-            m_document.SetValueIfFirst(name, FDFDocument::ValueKind::None, {});
+            document_.SetValueIfFirst(name, FDFDocument::ValueKind::None, {});
         } else if (const PDFObjectString* text = AsString(value)) {
-            m_document.SetValueIfFirst(name, FDFDocument::ValueKind::String, text->GetBytes());
+            document_.SetValueIfFirst(name, FDFDocument::ValueKind::String, text->GetBytes());
         } else if (const auto* state = PDFObjectCast<PDFObjectName>(value)) {
-            m_document.SetValueIfFirst(name, FDFDocument::ValueKind::Name, state->GetValue());
+            document_.SetValueIfFirst(name, FDFDocument::ValueKind::Name, state->GetValue());
         } else {
-            m_document.SetValueIfFirst(name, FDFDocument::ValueKind::Unusable, {});
+            document_.SetValueIfFirst(name, FDFDocument::ValueKind::Unusable, {});
         }
     }
 
-    PDFFile& m_file;
-    FDFDocument& m_document;
+    PDFFile& file_;
+    FDFDocument& document_;
     // Object numbers of the fields being read, from the top down.
-    std::set<int32_t> m_open;
-    size_t m_count = 0;
+    std::set<int32_t> open_;
+    size_t count_ = 0;
 };
 
 // The fields as a tree of partial names, in the order of their first use.
@@ -169,8 +169,8 @@ int32_t FDFDocument::Load(const std::string& path)
     std::u16string widePath;
     if (!Common::FromOsPath(path, widePath))
         return kFDFBadParameter;
-    m_fields.clear();
-    m_index.clear();
+    fields_.clear();
+    index_.clear();
     try {
         PDFFile file;
         try {
@@ -191,15 +191,15 @@ int32_t FDFDocument::Load(const std::string& path)
         if (const auto* fields = PDFObjectCast<PDFObjectArray>(reader.Resolve(fdf->Get("Fields"))))
             result = reader.ReadFields(*fields, std::nullopt, 0);
         if (result != kFDFOk) {
-            m_fields.clear();
-            m_index.clear();
+            fields_.clear();
+            index_.clear();
         }
         return result;
     } catch (const std::exception&) {
         // A file the reader cannot go through (memory included) is no FDF
         // this reader can use.
-        m_fields.clear();
-        m_index.clear();
+        fields_.clear();
+        index_.clear();
         return kFDFBadFDF;
     }
 }
@@ -212,7 +212,7 @@ int32_t FDFDocument::Save(const std::string& path) const
     std::string bytes;
     try {
         std::vector<FDFNameNode> nodes(1);
-        for (const Field& field : m_fields) {
+        for (const Field& field : fields_) {
             size_t current = 0;
             size_t start = 0;
             for (;;) {
@@ -266,12 +266,12 @@ bool FDFDocument::SetValue(const std::string& name, std::string bytes, ValueKind
         return false;
     size_t index = 0;
     if (Find(name, index)) {
-        m_fields[index].kind = kind;
-        m_fields[index].bytes = std::move(bytes);
+        fields_[index].kind = kind;
+        fields_[index].bytes = std::move(bytes);
         return true;
     }
-    m_index.emplace(name, m_fields.size());
-    m_fields.push_back(Field{name, kind, std::move(bytes)});
+    index_.emplace(name, fields_.size());
+    fields_.push_back(Field{name, kind, std::move(bytes)});
     return true;
 }
 
@@ -279,9 +279,9 @@ void FDFDocument::SetValueIfFirst(const std::string& name, ValueKind kind, std::
 {
     size_t index = 0;
     if (Find(name, index)) {
-        if (m_fields[index].kind == ValueKind::None && kind != ValueKind::None) {
-            m_fields[index].kind = kind;
-            m_fields[index].bytes = std::move(bytes);
+        if (fields_[index].kind == ValueKind::None && kind != ValueKind::None) {
+            fields_[index].kind = kind;
+            fields_[index].bytes = std::move(bytes);
         }
         return;
     }
@@ -290,8 +290,8 @@ void FDFDocument::SetValueIfFirst(const std::string& name, ValueKind kind, std::
 
 bool FDFDocument::Find(const std::string& name, size_t& index) const
 {
-    const auto found = m_index.find(name);
-    if (found == m_index.end())
+    const auto found = index_.find(name);
+    if (found == index_.end())
         return false;
     index = found->second;
     return true;

@@ -35,15 +35,15 @@ public:
     bool SetValue(const std::string& name, std::string bytes, ValueKind kind);
     // The index of the field of that name; false when there is none.
     bool Find(const std::string& name, size_t& index) const;
-    const std::vector<Field>& GetFields() const { return m_fields; }
+    const std::vector<Field>& GetFields() const { return fields_; }
 
     // For a field read from a file: the first of a name is kept, taking
     // the value of a later one only when it had none.
     void SetValueIfFirst(const std::string& name, ValueKind kind, std::string bytes);
 
 private:
-    std::vector<Field> m_fields;
-    std::unordered_map<std::string, size_t> m_index;
+    std::vector<Field> fields_;
+    std::unordered_map<std::string, size_t> index_;
 };
 
 } // namespace Core

@@ -25,9 +25,9 @@ public:
     T* Find(int32_t number)
     {
         if (InDense(number))
-            return m_present[Index(number)] ? &m_dense[Index(number)] : nullptr;
-        auto it = m_sparse.find(number);
-        return it == m_sparse.end() ? nullptr : &it->second;
+            return present_[Index(number)] ? &dense_[Index(number)] : nullptr;
+        auto it = sparse_.find(number);
+        return it == sparse_.end() ? nullptr : &it->second;
     }
     const T* Find(int32_t number) const { return const_cast<NumberMap*>(this)->Find(number); }
 
@@ -38,8 +38,8 @@ public:
             return *value;
         throw std::out_of_range("NumberMap::at");
     }
-    size_t size() const { return m_count; }
-    bool empty() const { return m_count == 0; }
+    size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
 
     // The value under the number, default-made when there was none.
     T& operator[](int32_t number)
@@ -48,16 +48,16 @@ public:
             Grow(number);
         if (InDense(number)) {
             const size_t index = Index(number);
-            if (!m_present[index]) {
-                m_present[index] = 1;
-                m_dense[index] = T();
-                ++m_count;
+            if (!present_[index]) {
+                present_[index] = 1;
+                dense_[index] = T();
+                ++count_;
             }
-            return m_dense[index];
+            return dense_[index];
         }
-        auto [it, inserted] = m_sparse.try_emplace(number);
+        auto [it, inserted] = sparse_.try_emplace(number);
         if (inserted)
-            ++m_count;
+            ++count_;
         return it->second;
     }
 
@@ -68,7 +68,7 @@ public:
     // growing one number at a time, is not reserved.
     void Reserve(int32_t size, size_t count)
     {
-        if (size <= 0 || static_cast<size_t>(size) <= m_dense.size())
+        if (size <= 0 || static_cast<size_t>(size) <= dense_.size())
             return;
         const int64_t held = static_cast<int64_t>(std::min<size_t>(count, std::numeric_limits<int32_t>::max()));
         if (size > std::max(kAlwaysDense, 2 * held + 64))
@@ -88,51 +88,51 @@ public:
     {
         if (InDense(number)) {
             const size_t index = Index(number);
-            if (!m_present[index])
+            if (!present_[index])
                 return false;
-            m_present[index] = 0;
-            m_dense[index] = T();
-            --m_count;
+            present_[index] = 0;
+            dense_[index] = T();
+            --count_;
             return true;
         }
-        if (m_sparse.erase(number) == 0)
+        if (sparse_.erase(number) == 0)
             return false;
-        --m_count;
+        --count_;
         return true;
     }
 
     void clear()
     {
-        m_dense.clear();
-        m_present.clear();
-        m_sparse.clear();
-        m_count = 0;
+        dense_.clear();
+        present_.clear();
+        sparse_.clear();
+        count_ = 0;
     }
 
     // Removes every entry the predicate (number, value) holds for.
     template <class Predicate>
     void EraseIf(Predicate predicate)
     {
-        for (size_t index = 0; index < m_dense.size(); ++index) {
-            if (m_present[index] && predicate(static_cast<int32_t>(index), m_dense[index])) {
-                m_present[index] = 0;
-                m_dense[index] = T();
-                --m_count;
+        for (size_t index = 0; index < dense_.size(); ++index) {
+            if (present_[index] && predicate(static_cast<int32_t>(index), dense_[index])) {
+                present_[index] = 0;
+                dense_[index] = T();
+                --count_;
             }
         }
-        m_count -= std::erase_if(m_sparse, [&](auto& item) { return predicate(item.first, item.second); });
+        count_ -= std::erase_if(sparse_, [&](auto& item) { return predicate(item.first, item.second); });
     }
 
     // The largest number held; -1 when empty.
     int32_t LargestNumber() const
     {
-        if (!m_sparse.empty() && m_sparse.rbegin()->first >= 0)
-            return m_sparse.rbegin()->first;
-        for (size_t index = m_dense.size(); index-- > 0;) {
-            if (m_present[index])
+        if (!sparse_.empty() && sparse_.rbegin()->first >= 0)
+            return sparse_.rbegin()->first;
+        for (size_t index = dense_.size(); index-- > 0;) {
+            if (present_[index])
                 return static_cast<int32_t>(index);
         }
-        return m_sparse.empty() ? -1 : m_sparse.rbegin()->first;
+        return sparse_.empty() ? -1 : sparse_.rbegin()->first;
     }
 
     // Ascending order: the negative numbers of the map (only a crafted file
@@ -150,29 +150,29 @@ public:
 
         Iterator() = default;
         Iterator(Map* map, SparseIt sparse, size_t dense, bool inDense)
-            : m_map(map), m_sparse(sparse), m_dense(dense), m_inDense(inDense)
+            : map_(map), sparse_(sparse), dense_(dense), inDense_(inDense)
         {
             Settle();
         }
 
         value_type operator*() const
         {
-            if (m_inDense)
-                return {static_cast<int32_t>(m_dense), m_map->m_dense[m_dense]};
-            return {m_sparse->first, m_sparse->second};
+            if (inDense_)
+                return {static_cast<int32_t>(dense_), map_->dense_[dense_]};
+            return {sparse_->first, sparse_->second};
         }
         Iterator& operator++()
         {
-            if (m_inDense)
-                ++m_dense;
+            if (inDense_)
+                ++dense_;
             else
-                ++m_sparse;
+                ++sparse_;
             Settle();
             return *this;
         }
         bool operator==(const Iterator& other) const
         {
-            return m_inDense == other.m_inDense && (m_inDense ? m_dense == other.m_dense : m_sparse == other.m_sparse);
+            return inDense_ == other.inDense_ && (inDense_ ? dense_ == other.dense_ : sparse_ == other.sparse_);
         }
 
     private:
@@ -181,41 +181,41 @@ public:
         void Settle()
         {
             for (;;) {
-                if (m_inDense) {
-                    while (m_dense < m_map->m_dense.size() && !m_map->m_present[m_dense])
-                        ++m_dense;
-                    if (m_dense < m_map->m_dense.size())
+                if (inDense_) {
+                    while (dense_ < map_->dense_.size() && !map_->present_[dense_])
+                        ++dense_;
+                    if (dense_ < map_->dense_.size())
                         return;
-                    m_inDense = false; // m_sparse already stands at the first number past the vector
+                    inDense_ = false; // sparse_ already stands at the first number past the vector
                     return;
                 }
-                if (m_sparse != m_map->m_sparse.end() && m_sparse->first < 0)
+                if (sparse_ != map_->sparse_.end() && sparse_->first < 0)
                     return;
-                if (m_dense == 0 && !m_map->m_dense.empty()) {
-                    m_inDense = true;
+                if (dense_ == 0 && !map_->dense_.empty()) {
+                    inDense_ = true;
                     continue;
                 }
                 return;
             }
         }
 
-        Map* m_map = nullptr;
-        SparseIt m_sparse{};
+        Map* map_ = nullptr;
+        SparseIt sparse_{};
         // In the vector: the index. Out of it: 0 before the vector was
         // entered, its size after.
-        size_t m_dense = 0;
-        bool m_inDense = false;
+        size_t dense_ = 0;
+        bool inDense_ = false;
     };
     using iterator = Iterator<false>;
     using const_iterator = Iterator<true>;
 
-    iterator begin() { return iterator(this, m_sparse.begin(), 0, false); }
-    iterator end() { return iterator(this, m_sparse.end(), m_dense.size(), false); }
-    const_iterator begin() const { return const_iterator(this, m_sparse.begin(), 0, false); }
-    const_iterator end() const { return const_iterator(this, m_sparse.end(), m_dense.size(), false); }
+    iterator begin() { return iterator(this, sparse_.begin(), 0, false); }
+    iterator end() { return iterator(this, sparse_.end(), dense_.size(), false); }
+    const_iterator begin() const { return const_iterator(this, sparse_.begin(), 0, false); }
+    const_iterator end() const { return const_iterator(this, sparse_.end(), dense_.size(), false); }
 
 private:
-    bool InDense(int32_t number) const { return number >= 0 && static_cast<size_t>(number) < m_dense.size(); }
+    bool InDense(int32_t number) const { return number >= 0 && static_cast<size_t>(number) < dense_.size(); }
     static size_t Index(int32_t number) { return static_cast<size_t>(number); }
 
     // Numbers below this always go to the vector, however few are held.
@@ -225,34 +225,31 @@ private:
     // little while the numbers held are at least half as many.
     int32_t DenseLimit() const
     {
-        return static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(kAlwaysDense, 2 * int64_t(m_count) + 64),
+        return static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(kAlwaysDense, 2 * int64_t(count_) + 64),
             std::numeric_limits<int32_t>::max()));
     }
 
     // Makes room for the number, taking in the map's numbers the vector now
     // covers.
-    void Grow(int32_t number)
-    {
-        GrowTo(std::max(Index(number) + 1, std::min(m_dense.size() * 2, Index(DenseLimit()))));
-    }
+    void Grow(int32_t number) { GrowTo(std::max(Index(number) + 1, std::min(dense_.size() * 2, Index(DenseLimit())))); }
 
     void GrowTo(size_t wanted)
     {
-        const size_t old = m_dense.size();
-        m_dense.resize(wanted);
-        m_present.resize(wanted, 0);
-        for (auto it = m_sparse.lower_bound(static_cast<int32_t>(old));
-             it != m_sparse.end() && static_cast<size_t>(it->first) < wanted;) {
-            m_dense[Index(it->first)] = std::move(it->second);
-            m_present[Index(it->first)] = 1;
-            it = m_sparse.erase(it);
+        const size_t old = dense_.size();
+        dense_.resize(wanted);
+        present_.resize(wanted, 0);
+        for (auto it = sparse_.lower_bound(static_cast<int32_t>(old));
+             it != sparse_.end() && static_cast<size_t>(it->first) < wanted;) {
+            dense_[Index(it->first)] = std::move(it->second);
+            present_[Index(it->first)] = 1;
+            it = sparse_.erase(it);
         }
     }
 
-    std::vector<T> m_dense;
-    std::vector<uint8_t> m_present;
-    std::map<int32_t, T> m_sparse;
-    size_t m_count = 0;
+    std::vector<T> dense_;
+    std::vector<uint8_t> present_;
+    std::map<int32_t, T> sparse_;
+    size_t count_ = 0;
 };
 
 } // namespace Core

@@ -43,14 +43,14 @@ size_t ObjectStreamCache::Entry::Cost() const
     return static_cast<size_t>(length) + offsets.size() * kIndexEntryCost;
 }
 
-ObjectStreamCache::ObjectStreamCache(size_t byteLimit) : m_byteLimit(byteLimit) {}
+ObjectStreamCache::ObjectStreamCache(size_t byteLimit) : byteLimit_(byteLimit) {}
 
 ObjectStreamCache::~ObjectStreamCache() = default;
 
 std::shared_ptr<const ObjectStreamCache::Entry> ObjectStreamCache::Find(int32_t number, const PDFObject* source)
 {
-    const auto found = m_byNumber.find(number);
-    if (found == m_byNumber.end())
+    const auto found = byNumber_.find(number);
+    if (found == byNumber_.end())
         return nullptr;
     const Order::iterator position = found->second;
     // A live source at the same address is the same object.
@@ -58,39 +58,39 @@ std::shared_ptr<const ObjectStreamCache::Entry> ObjectStreamCache::Find(int32_t 
         Erase(position);
         return nullptr;
     }
-    m_order.splice(m_order.begin(), m_order, position);
+    order_.splice(order_.begin(), order_, position);
     return position->entry;
 }
 
 std::shared_ptr<const ObjectStreamCache::Entry> ObjectStreamCache::Insert(int32_t number, Entry entry)
 {
-    if (const auto found = m_byNumber.find(number); found != m_byNumber.end())
+    if (const auto found = byNumber_.find(number); found != byNumber_.end())
         Erase(found->second);
-    ++m_decodeCount;
+    ++decodeCount_;
     auto shared = std::make_shared<const Entry>(std::move(entry));
-    m_heldBytes += shared->Cost();
-    m_order.push_front(Slot{number, shared, shared->offsets.size()});
-    m_byNumber[number] = m_order.begin();
+    heldBytes_ += shared->Cost();
+    order_.push_front(Slot{number, shared, shared->offsets.size()});
+    byNumber_[number] = order_.begin();
     DropBeyondLimit();
     return shared;
 }
 
 void ObjectStreamCache::SetByteLimit(size_t byteLimit)
 {
-    m_byteLimit = byteLimit;
+    byteLimit_ = byteLimit;
     DropBeyondLimit();
 }
 
 void ObjectStreamCache::DropBeyondLimit()
 {
-    while (m_heldBytes > m_byteLimit && m_order.size() > 1)
-        Erase(std::prev(m_order.end()));
+    while (heldBytes_ > byteLimit_ && order_.size() > 1)
+        Erase(std::prev(order_.end()));
 }
 
 void ObjectStreamCache::ObjectRead(int32_t number)
 {
-    const auto found = m_byNumber.find(number);
-    if (found == m_byNumber.end())
+    const auto found = byNumber_.find(number);
+    if (found == byNumber_.end())
         return;
     Slot& slot = *found->second;
     if (slot.unread > 0)
@@ -101,16 +101,16 @@ void ObjectStreamCache::ObjectRead(int32_t number)
 
 void ObjectStreamCache::Erase(Order::iterator position)
 {
-    m_heldBytes -= position->entry->Cost();
-    m_byNumber.erase(position->number);
-    m_order.erase(position);
+    heldBytes_ -= position->entry->Cost();
+    byNumber_.erase(position->number);
+    order_.erase(position);
 }
 
 void ObjectStreamCache::Clear()
 {
-    m_order.clear();
-    m_byNumber.clear();
-    m_heldBytes = 0;
+    order_.clear();
+    byNumber_.clear();
+    heldBytes_ = 0;
 }
 
 } // namespace Core

@@ -76,9 +76,9 @@ public:
 
     // How many object streams were decoded into the cache over its life:
     // with the cache working, once per stream while it stays cached.
-    size_t GetDecodeCount() const { return m_decodeCount; }
-    size_t GetHeldBytes() const { return m_heldBytes; }
-    size_t GetEntryCount() const { return m_order.size(); }
+    size_t GetDecodeCount() const { return decodeCount_; }
+    size_t GetHeldBytes() const { return heldBytes_; }
+    size_t GetEntryCount() const { return order_.size(); }
 
 private:
     struct Slot {
@@ -92,12 +92,12 @@ private:
     void Erase(Order::iterator position);
     void DropBeyondLimit();
 
-    size_t m_byteLimit;
-    size_t m_heldBytes = 0;
-    size_t m_decodeCount = 0;
+    size_t byteLimit_;
+    size_t heldBytes_ = 0;
+    size_t decodeCount_ = 0;
     // Most recently used first.
-    Order m_order;
-    std::unordered_map<int32_t, Order::iterator> m_byNumber;
+    Order order_;
+    std::unordered_map<int32_t, Order::iterator> byNumber_;
 };
 
 } // namespace Core

@@ -29,31 +29,31 @@ constexpr size_t kStartxrefLength = sizeof kStartxref - 1;
 // Marks an object number as being resolved for the life of the guard.
 class ResolvingGuard {
 public:
-    ResolvingGuard(std::vector<int32_t>& resolving, int32_t number) : m_resolving(resolving)
+    ResolvingGuard(std::vector<int32_t>& resolving, int32_t number) : resolving_(resolving)
     {
-        m_resolving.push_back(number);
+        resolving_.push_back(number);
     }
-    ~ResolvingGuard() { m_resolving.pop_back(); }
+    ~ResolvingGuard() { resolving_.pop_back(); }
     ResolvingGuard(const ResolvingGuard&) = delete;
     ResolvingGuard& operator=(const ResolvingGuard&) = delete;
 
 private:
-    std::vector<int32_t>& m_resolving;
+    std::vector<int32_t>& resolving_;
 };
 
 } // namespace
 
 PDFFile::PDFFile(FileWriterLock* writerLock)
-    : m_ownWriterLock(writerLock ? nullptr : std::make_unique<FileWriterLock>()),
-      m_readerLock(writerLock ? writerLock : m_ownWriterLock.get())
+    : ownWriterLock_(writerLock ? nullptr : std::make_unique<FileWriterLock>()),
+      readerLock_(writerLock ? writerLock : ownWriterLock_.get())
 {
 }
 
 PDFFile::~PDFFile()
 {
-    m_store.reset();
-    m_xref.reset();
-    m_security.reset();
+    store_.reset();
+    xref_.reset();
+    security_.reset();
     Close();
 }
 
@@ -72,12 +72,12 @@ int64_t PDFFile::GetFileSize()
 
 void PDFFile::LockRead()
 {
-    m_readerLock.LockRead();
+    readerLock_.LockRead();
 }
 
 void PDFFile::UnlockRead()
 {
-    m_readerLock.UnlockRead();
+    readerLock_.UnlockRead();
 }
 
 // ---------------------------------------------------------------------------
@@ -109,24 +109,24 @@ void PDFFile::Load(const std::u16string& path, ILoadContext* context)
 
 void PDFFile::LoadStructure()
 {
-    m_fileSize = GetFileSize();
-    m_store.reset();
-    m_xref.reset();
-    m_unreadable.clear();
+    fileSize_ = GetFileSize();
+    store_.reset();
+    xref_.reset();
+    unreadable_.clear();
     try {
         ReadHeader();
-        m_xref = std::make_unique<CPDF_Xref_Table>();
-        const int64_t startxref = FindStartXref(m_fileSize);
-        int64_t offset = startxref + m_headerOffset;
-        m_lastXrefOffset = offset;
+        xref_ = std::make_unique<CPDF_Xref_Table>();
+        const int64_t startxref = FindStartXref(fileSize_);
+        int64_t offset = startxref + headerOffset_;
+        lastXrefOffset_ = offset;
         while (Load_One_Xref(offset)) {
         }
         CreateStore();
     } catch (const CFile_Level_Exception& error) {
-        ReportDiagnostic(EDK_Damaged, -1, m_xrefOffsets.empty() ? -1 : m_xrefOffsets.back(),
+        ReportDiagnostic(EDK_Damaged, -1, xrefOffsets_.empty() ? -1 : xrefOffsets_.back(),
             "the cross-reference sections cannot be read (" + DiagnosticMessage(error) + ")");
-        m_store.reset();
-        m_xref = std::make_unique<CPDF_Xref_Table>();
+        store_.reset();
+        xref_ = std::make_unique<CPDF_Xref_Table>();
         Load_All_Xrefs_Manually();
         CreateStore();
     }
@@ -136,24 +136,24 @@ void PDFFile::CreateStore()
 {
     // The next new object must not take a number the table already holds,
     // whatever /Size says.
-    int64_t next = std::max<int64_t>(m_xref->Get_Size(), int64_t(m_xref->Largest_Number()) + 1);
+    int64_t next = std::max<int64_t>(xref_->Get_Size(), int64_t(xref_->Largest_Number()) + 1);
     next = std::max<int64_t>(next, 1);
     const auto first = static_cast<int32_t>(std::min<int64_t>(next, std::numeric_limits<int32_t>::max()));
-    m_store = std::make_unique<PDFObjectStore>(first, &GetWriterLock());
-    m_store->ReserveLoaded(m_xref->Size_Covering_Entries(), m_xref->Get_Entries().size());
+    store_ = std::make_unique<PDFObjectStore>(first, &GetWriterLock());
+    store_->ReserveLoaded(xref_->Size_Covering_Entries(), xref_->Get_Entries().size());
 }
 
 PDFObjectStore& PDFFile::Store()
 {
-    if (!m_store)
-        m_store = std::make_unique<PDFObjectStore>(1, &GetWriterLock());
-    return *m_store;
+    if (!store_)
+        store_ = std::make_unique<PDFObjectStore>(1, &GetWriterLock());
+    return *store_;
 }
 
 void PDFFile::ReadHeader()
 {
     // Scan the whole file for "%PDF-"; junk may stand before it.
-    m_headerPosition = 0;
+    headerPosition_ = 0;
     FileInputBuffer buffer(this, 0, kBlockSize);
     static constexpr char kHeader[] = "%PDF-";
     for (;;) {
@@ -173,8 +173,8 @@ void PDFFile::ReadHeader()
         }
         if (start > std::numeric_limits<int32_t>::max())
             CORE_THROW(CFile_Exception, ECE_UnusableFile, "PDF header id missing");
-        m_headerOffset = static_cast<int32_t>(start);
-        m_headerPosition = m_headerOffset;
+        headerOffset_ = static_cast<int32_t>(start);
+        headerPosition_ = headerOffset_;
         break;
     }
     const uint8_t major = buffer.GetChar();
@@ -183,8 +183,8 @@ void PDFFile::ReadHeader()
     int32_t minor = 0;
     if (!CToken::Load_Token_Int32(buffer, minor))
         CORE_THROW(CFile_Exception, ECE_UnusableFile, "PDF header id missing");
-    m_majorVersion = static_cast<uint8_t>(major - '0');
-    m_minorVersion = static_cast<uint8_t>(minor & 0xFF);
+    majorVersion_ = static_cast<uint8_t>(major - '0');
+    minorVersion_ = static_cast<uint8_t>(minor & 0xFF);
 }
 
 int64_t PDFFile::FindStartXref(int64_t fileSize)
@@ -224,11 +224,11 @@ bool PDFFile::Load_One_Xref(int64_t& offset)
 {
     // A section already read ends the chain: /Prev and /XRefStm loops are
     // followed once.
-    if (std::find(m_xrefOffsets.begin(), m_xrefOffsets.end(), offset) != m_xrefOffsets.end())
+    if (std::find(xrefOffsets_.begin(), xrefOffsets_.end(), offset) != xrefOffsets_.end())
         return false;
-    m_xrefOffsets.push_back(offset);
+    xrefOffsets_.push_back(offset);
     // The table keeps the last /Prev read: a section without one leaves it.
-    const int64_t prevBefore = m_xref->Get_Prev();
+    const int64_t prevBefore = xref_->Get_Prev();
     FileInputBuffer buffer(this, offset, kBlockSize);
 
     if (CToken::Peek_Token_Kind(buffer, ETK_Keyword, EKW_xref)) {
@@ -240,26 +240,26 @@ bool PDFFile::Load_One_Xref(int64_t& offset)
             if (!CToken::Peek_Token_Kind(buffer, ETK_Int))
                 CORE_THROW(CToken_Exception, ECE_NoXrefOrTrailer, "No find reference or trailer");
             CToken::Load_Token_Int32(buffer, count);
-            m_xref->Read_Subsection(buffer, first, count);
+            xref_->Read_Subsection(buffer, first, count);
         }
         if (!CToken::Peek_Token_Kind(buffer, ETK_Keyword, EKW_trailer))
             CORE_THROW(CToken_Exception, ECE_NoXrefOrTrailer, "No find reference or trailer");
         Load_Trailer(buffer);
-        if (int64_t stream = m_xref->Get_XRefStm(); stream != 0) {
+        if (int64_t stream = xref_->Get_XRefStm(); stream != 0) {
             // The hybrid file's stream section is read before /Prev is
             // followed; its offset is used as stored. A /XRefStm that names
             // no readable stream costs only the entries it would add.
-            const int64_t prev = m_xref->Get_Prev();
+            const int64_t prev = xref_->Get_Prev();
             try {
                 Load_One_Xref(stream);
             } catch (const CFile_Level_Exception& error) {
                 ReportDiagnostic(EDK_Damaged, -1, stream,
                     "/XRefStm names no cross-reference stream (" + DiagnosticMessage(error) + "); ignored");
-                m_xref->Set_Prev(prev);
+                xref_->Set_Prev(prev);
             }
-            m_xref->Set_XRefStm(0);
+            xref_->Set_XRefStm(0);
         }
-        m_xref->Finish_Section();
+        xref_->Finish_Section();
     } else {
         int32_t number = 0;
         int32_t generation = 0;
@@ -278,14 +278,14 @@ bool PDFFile::Load_One_Xref(int64_t& offset)
         if (!stream->IsLengthResolved())
             MeasureStreamLength(*stream);
         stream->SetObjectId(static_cast<uint32_t>(number), static_cast<uint16_t>(generation));
-        m_xref->Read_Xref_Stream(*stream, *this);
+        xref_->Read_Xref_Stream(*stream, *this);
     }
 
-    const int64_t prev = m_xref->Get_Prev();
+    const int64_t prev = xref_->Get_Prev();
     if (prev == 0)
         return false;
-    const int64_t next = m_headerOffset + prev;
-    if (next == offset || std::find(m_xrefOffsets.begin(), m_xrefOffsets.end(), next) != m_xrefOffsets.end()) {
+    const int64_t next = headerOffset_ + prev;
+    if (next == offset || std::find(xrefOffsets_.begin(), xrefOffsets_.end(), next) != xrefOffsets_.end()) {
         if (prev != prevBefore) {
             ReportDiagnostic(EDK_Repaired, -1, offset,
                 "/Prev " + std::to_string(prev) + " leads back to a section already read; the chain ends here");
@@ -301,7 +301,7 @@ void PDFFile::Load_Trailer(InputBuffer& buffer)
     if (!CToken::Check_Keyword(buffer, EKW_trailer))
         CORE_THROW(CTrailer_Exception, ECE_NoTrailer, "There is no trailer in file");
     std::unique_ptr<PDFObjectDictionary> trailer = ReadTrailerDictionary(buffer);
-    m_xref->Read_Trailer(*trailer);
+    xref_->Read_Trailer(*trailer);
 }
 
 std::unique_ptr<PDFObjectDictionary> PDFFile::ReadTrailerDictionary(InputBuffer& buffer)
@@ -337,33 +337,33 @@ std::unique_ptr<PDFObjectDictionary> PDFFile::ReadTrailerDictionary(InputBuffer&
 PDFObject* PDFFile::LoadObjByRef(const PDFObjectReference& reference)
 {
     ReadLockGuard<PDFFile> reader(*this);
-    std::lock_guard<std::recursive_mutex> parse(m_parseLock);
-    if (!m_store || !m_xref || reference.GetNumber() > static_cast<uint32_t>(std::numeric_limits<int32_t>::max()))
+    std::lock_guard<std::recursive_mutex> parse(parseLock_);
+    if (!store_ || !xref_ || reference.GetNumber() > static_cast<uint32_t>(std::numeric_limits<int32_t>::max()))
         return GetNullObject();
     const auto number = static_cast<int32_t>(reference.GetNumber());
-    if (auto found = m_store->Find(number))
+    if (auto found = store_->Find(number))
         return found->GetValue() ? found->GetValue().get() : GetNullObject();
 
     CPDF_Xref_Entry entry;
-    bool known = m_xref->Get_Entry(number, entry);
-    if (!known && !m_scannedObjectStreams.empty()) {
+    bool known = xref_->Get_Entry(number, entry);
+    if (!known && !scannedObjectStreams_.empty()) {
         // A repaired file: the object may be held by an object stream the
         // scan found.
         IndexScannedObjectStreams();
-        known = m_xref->Get_Entry(number, entry);
+        known = xref_->Get_Entry(number, entry);
     }
     if (!known || (entry.kind != 1 && entry.kind != 2))
         return GetNullObject();
-    if (std::find(m_resolving.begin(), m_resolving.end(), number) != m_resolving.end()) {
-        ++m_resolvingRefusals;
+    if (std::find(resolving_.begin(), resolving_.end(), number) != resolving_.end()) {
+        ++resolvingRefusals_;
         return GetNullObject();
     }
     // Already tried and reported: a damaged object reached by many
     // references is parsed once, not once per reference.
-    if (m_unreadable.count(number))
+    if (unreadable_.count(number))
         return GetNullObject();
-    const uint64_t refusalsBefore = m_resolvingRefusals;
-    ResolvingGuard guard(m_resolving, number);
+    const uint64_t refusalsBefore = resolvingRefusals_;
+    ResolvingGuard guard(resolving_, number);
     std::string failure;
     PDFObject* value = GetNullObject();
     try {
@@ -381,32 +381,32 @@ PDFObject* PDFFile::LoadObjByRef(const PDFObjectReference& reference)
         if (failure.empty())
             failure = entry.kind == 2 ? "cannot be read from object stream " + std::to_string(entry.offset)
                                       : "cannot be read";
-        ReportDiagnostic(EDK_Damaged, number, entry.kind == 1 ? m_headerOffset + entry.offset : -1,
+        ReportDiagnostic(EDK_Damaged, number, entry.kind == 1 ? headerOffset_ + entry.offset : -1,
             failure + "; read as null");
         // A failure that met an object being resolved (a /Length or an
         // object stream leading back) may read another time: only the others
         // are kept.
-        if (m_resolvingRefusals == refusalsBefore)
-            m_unreadable.insert(number);
+        if (resolvingRefusals_ == refusalsBefore)
+            unreadable_.insert(number);
     }
     return value;
 }
 
 PDFObject* PDFFile::ResolveFromFile(int32_t number, const CPDF_Xref_Entry& entry, std::string& failure)
 {
-    if (PDFObject* value = TryParseAtOffset(number, m_headerOffset + entry.offset, failure))
+    if (PDFObject* value = TryParseAtOffset(number, headerOffset_ + entry.offset, failure))
         return value;
     // Rebuild the table once per file and try again.
-    if (!m_repairAttempted)
-        ReportDiagnostic(EDK_Damaged, number, m_headerOffset + entry.offset, failure + "; the table is rebuilt");
+    if (!repairAttempted_)
+        ReportDiagnostic(EDK_Damaged, number, headerOffset_ + entry.offset, failure + "; the table is rebuilt");
     ReadLeniently<CCore_Exception>({.sink = this,
                                        .what = "the scan that rebuilds the table failed",
                                        .outcome = "what it found is kept"},
         [&] { Load_All_Xrefs_Manually(); });
     CPDF_Xref_Entry retry;
-    if (!m_xref->Get_Entry(number, retry) || retry.kind != 1)
+    if (!xref_->Get_Entry(number, retry) || retry.kind != 1)
         return GetNullObject();
-    if (PDFObject* value = TryParseAtOffset(number, m_headerOffset + retry.offset, failure))
+    if (PDFObject* value = TryParseAtOffset(number, headerOffset_ + retry.offset, failure))
         return value;
     return GetNullObject();
 }
@@ -440,8 +440,8 @@ PDFObject* PDFFile::TryParseAtOffset(int32_t number, int64_t offset, std::string
 
 PDFObject* PDFFile::ParseAtOffset(int32_t number, int64_t offset, bool lenient)
 {
-    ++m_objectParses;
-    if (offset < 0 || offset >= m_fileSize)
+    ++objectParses_;
+    if (offset < 0 || offset >= fileSize_)
         CORE_THROW(CObjects_Exception, ECE_ObjectNumberMismatch, "Reference and object number mismatch");
     FileInputBuffer buffer(this, offset, kBlockSize);
     int32_t found = 0;
@@ -463,7 +463,7 @@ PDFObject* PDFFile::ResolveFromObjectStream(int32_t number, const CPDF_Xref_Entr
         return GetNullObject();
     PDFObject* value = LoadFromObjectStream(*decoded, number);
     if (value != GetNullObject())
-        m_objectStreams.ObjectRead(streamNumber);
+        objectStreams_.ObjectRead(streamNumber);
     return value;
 }
 
@@ -471,10 +471,10 @@ std::shared_ptr<const ObjectStreamCache::Entry> PDFFile::DecodedObjectStream(int
 {
     auto* stream =
         PDFObjectCast<PDFObjectStream>(LoadObjByRef(PDFObjectReference(static_cast<uint32_t>(streamNumber), 0)));
-    const std::shared_ptr<PDFObjectIndirect> indirect = stream ? m_store->Find(streamNumber) : nullptr;
+    const std::shared_ptr<PDFObjectIndirect> indirect = stream ? store_->Find(streamNumber) : nullptr;
     if (!indirect || indirect->GetValue().get() != stream)
         return nullptr;
-    if (auto cached = m_objectStreams.Find(streamNumber, stream))
+    if (auto cached = objectStreams_.Find(streamNumber, stream))
         return cached;
 
     // The decoded bytes move into the cache; the stream object keeps no
@@ -514,7 +514,7 @@ std::shared_ptr<const ObjectStreamCache::Entry> PDFFile::DecodedObjectStream(int
                 .outcome = "the objects after the damage are not found",
                 .object = streamNumber});
     }
-    return m_objectStreams.Insert(streamNumber, std::move(fresh));
+    return objectStreams_.Insert(streamNumber, std::move(fresh));
 }
 
 PDFObject* PDFFile::LoadFromObjectStream(const ObjectStreamCache::Entry& decoded, int32_t number)
@@ -535,7 +535,7 @@ PDFObject* PDFFile::LoadFromObjectStream(const ObjectStreamCache::Entry& decoded
     // point into the decoded bytes, not into the file).
     if (!value || value->GetType() == EPOT_Stream)
         return GetNullObject();
-    auto indirect = m_store->EnterLoaded(number, 0, ShareObject(std::move(value)));
+    auto indirect = store_->EnterLoaded(number, 0, ShareObject(std::move(value)));
     return indirect->GetValue().get();
 }
 
@@ -545,28 +545,28 @@ PDFObject* PDFFile::LoadFromObjectStream(const ObjectStreamCache::Entry& decoded
 std::shared_ptr<PDFObjectReference> PDFFile::AddObject(std::shared_ptr<PDFObject> object)
 {
     ReadLockGuard<PDFFile> reader(*this);
-    std::lock_guard<std::recursive_mutex> parse(m_parseLock);
+    std::lock_guard<std::recursive_mutex> parse(parseLock_);
     return Store().AddObject(std::move(object));
 }
 
 void PDFFile::UpdateObject(int32_t number, std::shared_ptr<PDFObject> object)
 {
     ReadLockGuard<PDFFile> reader(*this);
-    std::lock_guard<std::recursive_mutex> parse(m_parseLock);
+    std::lock_guard<std::recursive_mutex> parse(parseLock_);
     ForgetUnreadable(number);
     Store().UpdateObject(number, std::move(object));
 }
 
 void PDFFile::ForgetUnreadable(int32_t number)
 {
-    m_unreadable.erase(number);
+    unreadable_.erase(number);
     // The objects an object stream holds read from its new value too.
-    if (!m_xref)
+    if (!xref_)
         return;
-    for (auto it = m_unreadable.begin(); it != m_unreadable.end();) {
+    for (auto it = unreadable_.begin(); it != unreadable_.end();) {
         CPDF_Xref_Entry entry;
-        if (m_xref->Get_Entry(*it, entry) && entry.kind == 2 && entry.offset == number)
-            it = m_unreadable.erase(it);
+        if (xref_->Get_Entry(*it, entry) && entry.kind == 2 && entry.offset == number)
+            it = unreadable_.erase(it);
         else
             ++it;
     }
@@ -575,64 +575,64 @@ void PDFFile::ForgetUnreadable(int32_t number)
 void PDFFile::MarkObjectChanged(int32_t number)
 {
     ReadLockGuard<PDFFile> reader(*this);
-    std::lock_guard<std::recursive_mutex> parse(m_parseLock);
-    if (m_store)
-        m_store->MarkObjectChanged(number);
+    std::lock_guard<std::recursive_mutex> parse(parseLock_);
+    if (store_)
+        store_->MarkObjectChanged(number);
 }
 
 bool PDFFile::ObjectExists(const PDFObjectReference& reference)
 {
     ReadLockGuard<PDFFile> reader(*this);
-    std::lock_guard<std::recursive_mutex> parse(m_parseLock);
+    std::lock_guard<std::recursive_mutex> parse(parseLock_);
     if (reference.GetNumber() > static_cast<uint32_t>(std::numeric_limits<int32_t>::max()))
         return false;
     const auto number = static_cast<int32_t>(reference.GetNumber());
-    return (m_store && m_store->Contains(number)) || (m_xref && m_xref->Has_Entry(number));
+    return (store_ && store_->Contains(number)) || (xref_ && xref_->Has_Entry(number));
 }
 
 bool PDFFile::Get_Xref_Entry(const PDFObjectReference& reference, CPDF_Xref_Entry& entry)
 {
-    if (!m_xref || reference.GetNumber() > static_cast<uint32_t>(std::numeric_limits<int32_t>::max()))
+    if (!xref_ || reference.GetNumber() > static_cast<uint32_t>(std::numeric_limits<int32_t>::max()))
         return false;
-    return m_xref->Get_Entry(static_cast<int32_t>(reference.GetNumber()), entry);
+    return xref_->Get_Entry(static_cast<int32_t>(reference.GetNumber()), entry);
 }
 
 std::vector<int64_t> PDFFile::Get_Xref_Offsets() const
 {
-    return m_xrefOffsets;
+    return xrefOffsets_;
 }
 
 void PDFFile::SetObjectStreamCacheLimit(size_t bytes)
 {
-    std::lock_guard<std::recursive_mutex> parse(m_parseLock);
-    m_objectStreams.SetByteLimit(bytes);
+    std::lock_guard<std::recursive_mutex> parse(parseLock_);
+    objectStreams_.SetByteLimit(bytes);
 }
 
 void PDFFile::Clear_Store()
 {
-    std::lock_guard<std::recursive_mutex> parse(m_parseLock);
-    if (m_store)
-        m_store->Clear();
-    m_objectStreams.Clear();
-    m_unreadable.clear();
+    std::lock_guard<std::recursive_mutex> parse(parseLock_);
+    if (store_)
+        store_->Clear();
+    objectStreams_.Clear();
+    unreadable_.clear();
 }
 
 const PDFDiagnostics& PDFFile::GetDiagnostics() const
 {
-    if (m_diagnosticsReadHook && !m_inDiagnosticsReadHook) {
-        m_inDiagnosticsReadHook = true;
+    if (diagnosticsReadHook_ && !inDiagnosticsReadHook_) {
+        inDiagnosticsReadHook_ = true;
         struct Reset {
             bool& flag;
             ~Reset() { flag = false; }
-        } reset{m_inDiagnosticsReadHook};
-        m_diagnosticsReadHook();
+        } reset{inDiagnosticsReadHook_};
+        diagnosticsReadHook_();
     }
-    return m_diagnostics;
+    return diagnostics_;
 }
 
 void PDFFile::ReportDiagnostic(DiagnosticKind kind, int64_t object, int64_t offset, const std::string& text)
 {
-    m_diagnostics.Add(kind, object, offset, text);
+    diagnostics_.Add(kind, object, offset, text);
 }
 
 // ---------------------------------------------------------------------------
@@ -650,7 +650,7 @@ bool PDFFile::Read_Stream_Data(PDFObjectStream& stream)
     if (stream.GetDataOffset() == 0)
         return false;
     ReadLockGuard<PDFFile> reader(*this);
-    std::lock_guard<std::recursive_mutex> parse(m_parseLock);
+    std::lock_guard<std::recursive_mutex> parse(parseLock_);
     if (!stream.IsMemoryResident())
         stream.FreeData();
     ResolveStreamLength(stream);
@@ -663,7 +663,7 @@ bool PDFFile::Read_Stream_Data(PDFObjectStream& stream)
     }
     // /Length is checked against the bytes the file holds before anything
     // is allocated: a length beyond the end is a short read.
-    if (offset < 0 || offset >= m_fileSize || length > m_fileSize - offset)
+    if (offset < 0 || offset >= fileSize_ || length > fileSize_ - offset)
         return false;
     auto data = std::make_unique<uint8_t[]>(static_cast<size_t>(length));
     int32_t read = 0;
@@ -677,7 +677,7 @@ bool PDFFile::Read_Stream_Data(PDFObjectStream& stream)
 bool PDFFile::Decode_Stream(PDFObjectStream& stream)
 {
     ReadLockGuard<PDFFile> reader(*this);
-    std::lock_guard<std::recursive_mutex> parse(m_parseLock);
+    std::lock_guard<std::recursive_mutex> parse(parseLock_);
     switch (stream.GetLoadState()) {
     case ESLS_NotRead:
         if (!Read_Stream_Data(stream))
@@ -696,7 +696,7 @@ bool PDFFile::Decode_Stream(PDFObjectStream& stream)
 bool PDFFile::Decrypt_Stream(PDFObjectStream& stream)
 {
     ReadLockGuard<PDFFile> reader(*this);
-    std::lock_guard<std::recursive_mutex> parse(m_parseLock);
+    std::lock_guard<std::recursive_mutex> parse(parseLock_);
     switch (stream.GetLoadState()) {
     case ESLS_Decoded:
     case ESLS_NotRead:

@@ -67,7 +67,7 @@ public:
     void LockRead();
     void UnlockRead();
     // The lock a writer takes to keep the readers out (the document's).
-    FileWriterLock& GetWriterLock() { return *m_readerLock.GetWriterLock(); }
+    FileWriterLock& GetWriterLock() { return *readerLock_.GetWriterLock(); }
 
     // --- Object access (never throws parse errors) ---------------------
     // The value of the indirect object; the shared null object when it is
@@ -163,7 +163,7 @@ public:
     // Opens an encrypted file with a password (the empty password first).
     // True for a file that is not encrypted.
     bool Authenticate(const std::u16string& password);
-    std::shared_ptr<CryptSystem> GetSecurityHandler() const { return m_security; }
+    std::shared_ptr<CryptSystem> GetSecurityHandler() const { return security_; }
     // Decrypts a string of the indirect object (number, generation); strings
     // of number 0 (in object streams, in trailers) are left as read.
     void DecryptString(PDFObjectString& string, uint32_t number, uint16_t generation) override;
@@ -175,33 +175,33 @@ public:
     // Runs before the diagnostics are read (not again while it runs): the
     // document reads some parts only when first asked and reads the rest
     // there, so that the list holds every finding of a whole read.
-    void SetDiagnosticsReadHook(std::function<void()> hook) { m_diagnosticsReadHook = std::move(hook); }
+    void SetDiagnosticsReadHook(std::function<void()> hook) { diagnosticsReadHook_ = std::move(hook); }
     void ReportDiagnostic(DiagnosticKind kind, int64_t object, int64_t offset, const std::string& text) override;
 
     // --- State -----------------------------------------------------------
-    const CPDF_Xref_Table* Get_Xref_Table() const { return m_xref.get(); }
-    CPDF_Xref_Table* Get_Xref_Table() { return m_xref.get(); }
-    PDFObjectStore* GetObjectStore() { return m_store.get(); }
-    uint8_t GetMajorVersion() const { return m_majorVersion; }
-    uint8_t GetMinorVersion() const { return m_minorVersion; }
+    const CPDF_Xref_Table* Get_Xref_Table() const { return xref_.get(); }
+    CPDF_Xref_Table* Get_Xref_Table() { return xref_.get(); }
+    PDFObjectStore* GetObjectStore() { return store_.get(); }
+    uint8_t GetMajorVersion() const { return majorVersion_; }
+    uint8_t GetMinorVersion() const { return minorVersion_; }
     // The version the next written file states in its header.
     void SetVersion(uint8_t major, uint8_t minor)
     {
-        m_majorVersion = major;
-        m_minorVersion = minor;
+        majorVersion_ = major;
+        minorVersion_ = minor;
     }
-    bool IsRepaired() const { return m_repaired; }
+    bool IsRepaired() const { return repaired_; }
     // How many times an object stream was decoded to read objects from it.
-    size_t GetObjectStreamDecodeCount() const { return m_objectStreams.GetDecodeCount(); }
+    size_t GetObjectStreamDecodeCount() const { return objectStreams_.GetDecodeCount(); }
     // How many times the bytes of an object were parsed where the table
     // places it in the file (each try counts: strict, lenient, after a
     // repair).
-    size_t GetObjectParseCount() const { return m_objectParses; }
+    size_t GetObjectParseCount() const { return objectParses_; }
     // Bytes of decoded object streams kept besides the newest one.
     void SetObjectStreamCacheLimit(size_t bytes);
-    int32_t GetHeaderOffset() const { return m_headerOffset; }
-    int64_t GetLastXrefOffset() const { return m_lastXrefOffset; }
-    void SetLastXrefOffset(int64_t offset) { m_lastXrefOffset = offset; }
+    int32_t GetHeaderOffset() const { return headerOffset_; }
+    int64_t GetLastXrefOffset() const { return lastXrefOffset_; }
+    void SetLastXrefOffset(int64_t offset) { lastXrefOffset_ = offset; }
     // Where the sections the table describes lie and how their offsets
     // count. A save sets it for the file it wrote; a copy saved elsewhere
     // puts back that of the file still being read.
@@ -214,17 +214,17 @@ public:
     };
     SectionState GetSectionState() const
     {
-        return {m_lastXrefOffset, m_xrefOffsets, m_headerOffset, m_headerPosition, m_repaired};
+        return {lastXrefOffset_, xrefOffsets_, headerOffset_, headerPosition_, repaired_};
     }
     void SetSectionState(const SectionState& state)
     {
         // The file reads what it read before: nothing written is kept.
-        m_written.reset();
-        m_lastXrefOffset = state.lastXrefOffset;
-        m_xrefOffsets = state.xrefOffsets;
-        m_headerOffset = state.headerOffset;
-        m_headerPosition = state.headerPosition;
-        m_repaired = state.repaired;
+        written_.reset();
+        lastXrefOffset_ = state.lastXrefOffset;
+        xrefOffsets_ = state.xrefOffsets;
+        headerOffset_ = state.headerOffset;
+        headerPosition_ = state.headerPosition;
+        repaired_ = state.repaired;
     }
     int64_t GetFileSize();
 
@@ -272,61 +272,61 @@ private:
     void ResolveStreamLength(PDFObjectStream& stream);
     void MeasureStreamLength(PDFObjectStream& stream);
 
-    uint8_t m_majorVersion = 0;
-    uint8_t m_minorVersion = 0;
-    std::unique_ptr<CPDF_Xref_Table> m_xref;
-    bool m_repaired = false;
-    bool m_repairAttempted = false;
-    int64_t m_lastXrefOffset = 0;
-    std::unique_ptr<PDFObjectStore> m_store;
+    uint8_t majorVersion_ = 0;
+    uint8_t minorVersion_ = 0;
+    std::unique_ptr<CPDF_Xref_Table> xref_;
+    bool repaired_ = false;
+    bool repairAttempted_ = false;
+    int64_t lastXrefOffset_ = 0;
+    std::unique_ptr<PDFObjectStore> store_;
     // Added to every offset read from the file; 0 once a scan rebuilt the
     // table with offsets from the start of the file.
-    int32_t m_headerOffset = 0;
+    int32_t headerOffset_ = 0;
     // Where "%PDF-" stands: the offsets of a written update count from
     // here, as other readers count them, whether or not a scan ran.
-    int32_t m_headerPosition = 0;
-    std::vector<int64_t> m_xrefOffsets;
-    std::shared_ptr<CryptSystem> m_security;
-    PDFDiagnostics m_diagnostics;
-    std::function<void()> m_diagnosticsReadHook;
-    mutable bool m_inDiagnosticsReadHook = false;
+    int32_t headerPosition_ = 0;
+    std::vector<int64_t> xrefOffsets_;
+    std::shared_ptr<CryptSystem> security_;
+    PDFDiagnostics diagnostics_;
+    std::function<void()> diagnosticsReadHook_;
+    mutable bool inDiagnosticsReadHook_ = false;
     // Set while an incremental update creates the /ID.
-    bool m_savingUpdate = false;
+    bool savingUpdate_ = false;
     // The handler that encrypted the last written output, until committed.
-    std::shared_ptr<CryptSystem> m_writtenSecurity;
+    std::shared_ptr<CryptSystem> writtenSecurity_;
     // What the last Save or SaveUpdate wrote of the store.
-    std::unique_ptr<WrittenObjects> m_written;
+    std::unique_ptr<WrittenObjects> written_;
 
-    std::unique_ptr<FileWriterLock> m_ownWriterLock;
-    FileReaderLock m_readerLock;
+    std::unique_ptr<FileWriterLock> ownWriterLock_;
+    FileReaderLock readerLock_;
     // Serialises parsing from the file and the store's maps; re-entrant so
     // that a parse may resolve a /Length reference or an object stream.
-    std::recursive_mutex m_parseLock;
+    std::recursive_mutex parseLock_;
     // Objects whose parse is under way: a request for one of them again (a
     // stream whose /Length refers to itself, an object stream inside itself)
     // resolves to null instead of recursing for ever.
     // They nest (an object stream, the /Length of a stream), rarely deeper
     // than a few: the innermost is last.
-    std::vector<int32_t> m_resolving;
+    std::vector<int32_t> resolving_;
     // Requests refused because the object was already being resolved: a
     // lookup that saw one may have failed only for that.
-    uint64_t m_resolvingRefusals = 0;
+    uint64_t resolvingRefusals_ = 0;
     // Objects of this file that could not be read (after the repair and the
     // retry): later lookups answer null at once instead of parsing them
     // again. Forgotten for an object given a new value, and altogether when
     // the table or the file read changes. Under the parse lock.
-    std::unordered_set<int32_t> m_unreadable;
-    size_t m_objectParses = 0;
+    std::unordered_set<int32_t> unreadable_;
+    size_t objectParses_ = 0;
     // Decoded object streams, under the parse lock.
-    ObjectStreamCache m_objectStreams;
+    ObjectStreamCache objectStreams_;
     // What the repair scan found: object streams not yet looked into, the
     // last catalog among the file's own objects, and catalogs among the
     // objects of object streams.
-    std::vector<int32_t> m_scannedObjectStreams;
-    int32_t m_scannedCatalog = 0;
-    std::vector<int32_t> m_catalogCandidates;
+    std::vector<int32_t> scannedObjectStreams_;
+    int32_t scannedCatalog_ = 0;
+    std::vector<int32_t> catalogCandidates_;
     // File size at load time; bounds every length read from the file.
-    int64_t m_fileSize = 0;
+    int64_t fileSize_ = 0;
 };
 
 // Decodes the data of a stream whose only filter is FlateDecode straight from

@@ -97,55 +97,55 @@ public:
     // nowhere).
     ObjectWriter(PDFFile& file, OutputBuffer& out, CPDF_Xref_Table& table, bool incremental, ISaveContext* context,
         CryptSystem* security, PDFFile::WrittenObjects* written = nullptr)
-        : m_file(file),
-          m_out(out),
-          m_table(table),
-          m_incremental(incremental),
-          m_context(context),
-          m_security(security),
-          m_encrypting(security && security->EncryptsOutput()),
-          m_written(written)
+        : file_(file),
+          out_(out),
+          table_(table),
+          incremental_(incremental),
+          context_(context),
+          security_(security),
+          encrypting_(security && security->EncryptsOutput()),
+          written_(written)
     {
     }
 
     void Walk(const PDFObjectReference& start)
     {
-        if (const CPDF_Xref_Table* current = m_file.Get_Xref_Table())
-            m_visited.Reserve(current->Size_Covering_Entries(), current->Get_Entries().size());
-        m_stack.emplace_back(start.GetNumber(), start.GetGeneration());
-        while (!m_stack.empty()) {
-            CheckCancelled(m_context);
-            const PDFObjectReference reference(m_stack.back().first, m_stack.back().second);
-            m_stack.pop_back();
+        if (const CPDF_Xref_Table* current = file_.Get_Xref_Table())
+            visited_.Reserve(current->Size_Covering_Entries(), current->Get_Entries().size());
+        stack_.emplace_back(start.GetNumber(), start.GetGeneration());
+        while (!stack_.empty()) {
+            CheckCancelled(context_);
+            const PDFObjectReference reference(stack_.back().first, stack_.back().second);
+            stack_.pop_back();
             const int32_t number = static_cast<int32_t>(reference.GetNumber());
-            if (!m_visited.Insert(number, 1))
+            if (!visited_.Insert(number, 1))
                 continue;
-            PDFObject* value = m_file.LoadObjByRef(reference);
+            PDFObject* value = file_.LoadObjByRef(reference);
             if (!value || value == PDFFile::GetNullObject())
                 continue;
             // An unchanged object of an update is only searched for references.
-            m_writing = !m_incremental || m_file.GetObjectStore()->GetChanged().count(number) != 0;
+            writing_ = !incremental_ || file_.GetObjectStore()->GetChanged().count(number) != 0;
             // Only streams and strings to encrypt change on the way out; any
             // other object is written as stored, without a copy (which would
             // cost more than the writing): the store keeps it alive.
-            const bool changes = value->GetType() == EPOT_Stream || (m_encrypting && m_writing);
+            const bool changes = value->GetType() == EPOT_Stream || (encrypting_ && writing_);
             std::shared_ptr<PDFObject> clone = changes
                 ? std::shared_ptr<PDFObject>(value->Clone())
                 : std::shared_ptr<PDFObject>(std::shared_ptr<PDFObject>(), value);
-            m_placeholder = false;
+            placeholder_ = false;
             if (auto* stream = PDFObjectCast<PDFObjectStream>(clone.get())) {
                 if (auto fresh = PrepareStream(*stream, reference))
                     clone = std::move(fresh);
             } else {
                 Prepare(*clone, reference, nullptr);
             }
-            if (!m_writing)
+            if (!writing_)
                 continue;
-            m_table.Set_Entry(number, CPDF_Xref_Entry{m_out.GetSize(), reference.GetGeneration(), 1});
-            PDFObjectIndirect(reference.GetNumber(), reference.GetGeneration(), clone).Save(m_out, true);
+            table_.Set_Entry(number, CPDF_Xref_Entry{out_.GetSize(), reference.GetGeneration(), 1});
+            PDFObjectIndirect(reference.GetNumber(), reference.GetGeneration(), clone).Save(out_, true);
             Record(number, clone);
-            if (m_context)
-                m_context->OnProgressStep();
+            if (context_)
+                context_->OnProgressStep();
         }
     }
 
@@ -154,17 +154,17 @@ private:
     // holds where the data went.
     void Record(int32_t number, const std::shared_ptr<PDFObject>& clone)
     {
-        if (!m_written || m_placeholder)
+        if (!written_ || placeholder_)
             return;
-        m_written->numbers.push_back(number);
+        written_->numbers.push_back(number);
         if (clone->GetType() == EPOT_Stream)
-            m_written->streams.emplace_back(number, std::static_pointer_cast<PDFObjectStream>(clone));
+            written_->streams.emplace_back(number, std::static_pointer_cast<PDFObjectStream>(clone));
     }
 
     void Push(const PDFObject* object)
     {
         if (const auto* reference = PDFObjectCast<PDFObjectReference>(object))
-            m_stack.emplace_back(reference->GetNumber(), reference->GetGeneration());
+            stack_.emplace_back(reference->GetNumber(), reference->GetGeneration());
     }
 
     // parent: the dictionary holding the object, for the signature check.
@@ -176,16 +176,16 @@ private:
         if (auto* string = AsString(&object)) {
             if (string->GetType() == EPOT_Hex_String
                 && static_cast<PDFObjectHexString*>(string)->IsSignaturePlaceholder())
-                m_placeholder = true;
+                placeholder_ = true;
             // A signature's /Contents is never encrypted.
             if (key == "Contents" && parent && CryptSystem::IsSignatureDictionary(*parent))
                 return;
-            if (m_security && m_writing)
-                m_security->Encrypt(*string, number, generation);
+            if (security_ && writing_)
+                security_->Encrypt(*string, number, generation);
             return;
         }
         if (auto* array = PDFObjectCast<PDFObjectArray>(&object)) {
-            m_placeholder = m_placeholder || array->IsSignaturePlaceholder();
+            placeholder_ = placeholder_ || array->IsSignaturePlaceholder();
             for (size_t i = 0; i < array->GetCount(); ++i)
                 Prepare(*array->Get(i), reference, nullptr);
             return;
@@ -203,7 +203,7 @@ private:
     {
         stream.SetObjectId(reference.GetNumber(), reference.GetGeneration());
         std::unique_ptr<PDFObjectStream> fresh;
-        if (m_writing)
+        if (writing_)
             fresh = PrepareStreamData(stream, reference);
         PDFObjectStream& written = fresh ? *fresh : stream;
         for (const auto& [key, value] : written.GetEntries())
@@ -227,10 +227,10 @@ private:
     {
         if (stream.GetDataOffset() != 0) {
             // A stream of the file is written from its bytes in the file.
-            if (!m_file.Read_Stream_Data(stream))
+            if (!file_.Read_Stream_Data(stream))
                 stream.SetData(std::unique_ptr<uint8_t[]>(), 0);
             else
-                m_file.Decrypt_Stream(stream);
+                file_.Decrypt_Stream(stream);
         } else if (!stream.GetSourcePath().empty() && !stream.GetData()) {
             if (!ReadSourceFileCompressed(stream.GetSourcePath(), stream))
                 stream.SetData(std::unique_ptr<uint8_t[]>(), 0);
@@ -246,8 +246,8 @@ private:
         PDFObjectStream& written = fresh ? *fresh : stream;
         if (written.GetLoadState() == ESLS_Raw && written.GetDataOffset() == 0)
             written.SetLoadState(ESLS_Decrypted);
-        if (m_security && written.GetLoadState() == ESLS_Decrypted)
-            m_security->Encrypt(written, static_cast<int>(reference.GetNumber()), reference.GetGeneration());
+        if (security_ && written.GetLoadState() == ESLS_Decrypted)
+            security_->Encrypt(written, static_cast<int>(reference.GetNumber()), reference.GetGeneration());
         return fresh;
     }
 
@@ -270,20 +270,20 @@ private:
         Push(object);
     }
 
-    PDFFile& m_file;
-    OutputBuffer& m_out;
-    CPDF_Xref_Table& m_table;
-    bool m_incremental;
-    ISaveContext* m_context;
-    CryptSystem* m_security;
-    bool m_encrypting;
-    bool m_writing = true;
+    PDFFile& file_;
+    OutputBuffer& out_;
+    CPDF_Xref_Table& table_;
+    bool incremental_;
+    ISaveContext* context_;
+    CryptSystem* security_;
+    bool encrypting_;
+    bool writing_ = true;
     // The object being written holds a signature placeholder.
-    bool m_placeholder = false;
-    PDFFile::WrittenObjects* m_written;
-    NumberMap<uint8_t> m_visited;
+    bool placeholder_ = false;
+    PDFFile::WrittenObjects* written_;
+    NumberMap<uint8_t> visited_;
     // The references still to follow: (number, generation).
-    std::vector<std::pair<uint32_t, uint16_t>> m_stack;
+    std::vector<std::pair<uint32_t, uint16_t>> stack_;
 };
 
 // The security handler writes its encryption dictionary (when the output
@@ -433,39 +433,39 @@ std::shared_ptr<CryptSystem> KeepOwnerEntry(const PDFObjectDictionary& encrypt, 
 
 std::shared_ptr<CryptSystem> PDFFile::Ensure_Document_Id(ISaveContext* context)
 {
-    if (!m_xref)
-        return m_security;
-    if (const auto* id = PDFObjectCast<PDFObjectArray>(m_xref->Get_ID()); id && id->GetCount() > 0 && id->Get(0))
-        return m_security;
+    if (!xref_)
+        return security_;
+    if (const auto* id = PDFObjectCast<PDFObjectArray>(xref_->Get_ID()); id && id->GetCount() > 0 && id->Get(0))
+        return security_;
 
     auto id = std::make_unique<PDFObjectArray>();
     // An update leaves the objects before it encrypted with the key derived
     // without /ID, that is with an empty first element: the update keeps
     // that first element so the one key still opens the whole file.
-    const bool keepKey = m_savingUpdate && IsEncrypted();
+    const bool keepKey = savingUpdate_ && IsEncrypted();
     id->Adopt(new PDFObjectHexString(keepKey ? std::string() : NewUuidBytes(context)));
     id->Adopt(new PDFObjectHexString(NewUuidBytes(context)));
     if (keepKey) {
-        m_xref->Set_ID(id.get());
-        return m_security;
+        xref_->Set_ID(id.get());
+        return security_;
     }
-    m_xref->Set_ID(id.get());
-    if (!m_security)
+    xref_->Set_ID(id.get());
+    if (!security_)
         return nullptr;
 
     // The loaded handler keeps the key that decrypts what is still read
     // from the file; only the output is encrypted under the new /ID.
     bool removeEncrypt = false;
-    if (!m_security->BuildEncryptionDictionary(removeEncrypt))
-        return m_security; // nothing is encrypted on output
-    CryptSettings settings = m_security->GetSettings();
+    if (!security_->BuildEncryptionDictionary(removeEncrypt))
+        return security_; // nothing is encrypted on output
+    CryptSettings settings = security_->GetSettings();
     // Revisions 5 and 6 derive nothing from /ID.
     if (settings.revision >= 5)
-        return m_security;
+        return security_;
     // New settings with both passwords: every entry is computed anew.
     if (!settings.ownerPassword.empty())
         return MakeOutputSecurity(settings, *id);
-    PDFObject* encrypt = const_cast<PDFObject*>(m_xref->Get_Encrypt());
+    PDFObject* encrypt = const_cast<PDFObject*>(xref_->Get_Encrypt());
     if (auto* reference = PDFObjectCast<PDFObjectReference>(encrypt))
         encrypt = LoadObjByRef(*reference);
     std::shared_ptr<CryptSystem> output;
@@ -480,18 +480,18 @@ std::shared_ptr<CryptSystem> PDFFile::Ensure_Document_Id(ISaveContext* context)
 void PDFFile::SaveIndirects(const PDFObjectReference& start, OutputBuffer& out, CPDF_Xref_Table& newTable,
     bool incremental, ISaveContext* context)
 {
-    ObjectWriter writer(*this, out, newTable, incremental, context, m_security.get());
+    ObjectWriter writer(*this, out, newTable, incremental, context, security_.get());
     writer.Walk(start);
 }
 
 bool PDFFile::SectionChainIsSound()
 {
-    if (m_repaired || m_xrefOffsets.empty() || m_lastXrefOffset <= 0)
+    if (repaired_ || xrefOffsets_.empty() || lastXrefOffset_ <= 0)
         return false;
     // Each section the chain named starts where it was said to: "xref" or
     // the object header of a cross-reference stream.
-    for (const int64_t offset : m_xrefOffsets) {
-        if (offset <= 0 || offset >= m_fileSize)
+    for (const int64_t offset : xrefOffsets_) {
+        if (offset <= 0 || offset >= fileSize_)
             return false;
         try {
             FileInputBuffer buffer(this, offset, 64);
@@ -526,9 +526,9 @@ void PDFFile::WriteHeader(Common::File& target, ISaveContext* context)
     if (context)
         context->OnHeaderSaving();
     out.WriteString("%PDF-");
-    out.WriteString(IntegerToString(m_majorVersion));
+    out.WriteString(IntegerToString(majorVersion_));
     out.WriteChar('.');
-    out.WriteString(IntegerToString(m_minorVersion));
+    out.WriteString(IntegerToString(minorVersion_));
     out.WriteString("\n%\xE2\xE3\xCF\xD3\n");
     out.FlushPending();
     if (context)
@@ -537,8 +537,8 @@ void PDFFile::WriteHeader(Common::File& target, ISaveContext* context)
 
 bool PDFFile::WriteTo(Common::File& target, ISaveContext* context, bool incremental)
 {
-    m_written.reset();
-    if (!m_xref)
+    written_.reset();
+    if (!xref_)
         return false;
     RequireRoot(*this);
     // A full save writes a new file from its header on: its one section
@@ -555,7 +555,7 @@ bool PDFFile::WriteTo(Common::File& target, ISaveContext* context, bool incremen
     if (incremental) {
         RequireSameSecurity(*this);
         complete = !SectionChainIsSound();
-        headerPosition = m_headerPosition;
+        headerPosition = headerPosition_;
         if (!target.CopyContentFrom(*this) || !target.GetSize(copied))
             CORE_THROW(CFile_Exception, ECE_UnusableFile, "Cannot copy the file into the target");
     } else {
@@ -568,8 +568,8 @@ bool PDFFile::WriteTo(Common::File& target, ISaveContext* context, bool incremen
         struct SavingUpdate {
             bool& flag;
             ~SavingUpdate() { flag = false; }
-        } savingUpdate{m_savingUpdate};
-        m_savingUpdate = incremental;
+        } savingUpdate{savingUpdate_};
+        savingUpdate_ = incremental;
         security = Ensure_Document_Id(context);
     }
     if (context)
@@ -585,14 +585,14 @@ bool PDFFile::WriteTo(Common::File& target, ISaveContext* context, bool incremen
         // A complete section is sized once for the objects of the file
         // rather than grown while they are written.
         if (complete)
-            table->Reserve_Entries(m_xref->Size_Covering_Entries(), m_xref->Get_Entries().size());
-        m_written = std::make_unique<WrittenObjects>();
+            table->Reserve_Entries(xref_->Size_Covering_Entries(), xref_->Get_Entries().size());
+        written_ = std::make_unique<WrittenObjects>();
         CFile_Output_Buffer out(&target, kSaveBlockSize);
         if (incremental)
             out.WriteChar('\n');
-        ObjectWriter writer(*this, out, *table, !complete, context, security.get(), m_written.get());
+        ObjectWriter writer(*this, out, *table, !complete, context, security.get(), written_.get());
         WalkTrailer(*this, writer, context);
-        if (!complete && m_repaired) {
+        if (!complete && repaired_) {
             out.TakeString(); // dropped, not written
             return false;
         }
@@ -602,7 +602,7 @@ bool PDFFile::WriteTo(Common::File& target, ISaveContext* context, bool incremen
             context->OnObjectsSavedEnd();
         }
         CountFromHeader(*table, headerPosition);
-        FillTrailer(*this, *table, encrypt.get(), complete ? 0 : m_lastXrefOffset - headerPosition);
+        FillTrailer(*this, *table, encrypt.get(), complete ? 0 : lastXrefOffset_ - headerPosition);
         xrefOffset = out.GetSize();
         table->Write_Xref(out, context);
         WriteStartXref(out, xrefOffset - headerPosition);
@@ -616,23 +616,23 @@ bool PDFFile::WriteTo(Common::File& target, ISaveContext* context, bool incremen
         write();
     }
 
-    m_lastXrefOffset = xrefOffset;
+    lastXrefOffset_ = xrefOffset;
     if (complete) {
         // The new section describes the whole file as written, counted from
         // its header like every section a later load reads; a full save's
         // output starts with its header and needs no repair.
-        m_xref = std::move(table);
-        m_xrefOffsets.assign(1, xrefOffset);
-        m_headerOffset = static_cast<int32_t>(headerPosition);
-        m_headerPosition = static_cast<int32_t>(headerPosition);
-        m_repaired = false;
+        xref_ = std::move(table);
+        xrefOffsets_.assign(1, xrefOffset);
+        headerOffset_ = static_cast<int32_t>(headerPosition);
+        headerPosition_ = static_cast<int32_t>(headerPosition);
+        repaired_ = false;
     } else {
-        m_xrefOffsets.push_back(xrefOffset);
-        m_xref->Merge(*table);
+        xrefOffsets_.push_back(xrefOffset);
+        xref_->Merge(*table);
     }
     if (!encrypt)
-        m_xref->Set_Encrypt(nullptr);
-    m_writtenSecurity = std::move(security);
+        xref_->Set_Encrypt(nullptr);
+    writtenSecurity_ = std::move(security);
     if (context)
         context->OnWriteEnd();
     return true;

@@ -49,16 +49,16 @@ std::shared_ptr<PDFObjectIndirect> PDFFile::LoadIndirectObject(InputBuffer& buff
             ResolveStreamLength(*stream);
     }
     mark.Drop();
-    if (!m_store)
+    if (!store_)
         CreateStore();
     // An object entered meanwhile (through a /Length inside its own parse)
     // stays the one callers hold.
-    if (auto loaded = m_store->FindLoaded(number))
+    if (auto loaded = store_->FindLoaded(number))
         return loaded;
     std::shared_ptr<PDFObject> value = parsed->GetValue();
     if (!value)
         value = std::make_shared<PDFObjectNull>();
-    return m_store->EnterLoaded(number, parsed->GetGeneration(), std::move(value));
+    return store_->EnterLoaded(number, parsed->GetGeneration(), std::move(value));
 }
 
 PDFObject* PDFFile::Get_Obj_From_Token(InputBuffer& buffer, std::unique_ptr<CToken> token, int32_t number,
@@ -99,8 +99,8 @@ void PDFFile::MeasureStreamLength(PDFObjectStream& stream)
     const int64_t start = stream.GetDataOffset();
     int64_t position = start;
     int64_t end = -1;
-    while (position < m_fileSize && end < 0) {
-        const auto want = static_cast<int32_t>(std::min<int64_t>(chunk + keywordLength, m_fileSize - position));
+    while (position < fileSize_ && end < 0) {
+        const auto want = static_cast<int32_t>(std::min<int64_t>(chunk + keywordLength, fileSize_ - position));
         int32_t read = 0;
         if (!ReadAt(block.data(), want, position, read) || read <= 0)
             break;

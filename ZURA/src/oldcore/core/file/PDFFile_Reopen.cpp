@@ -16,9 +16,9 @@ bool PDFFile::ReopenForReading(const std::u16string& path)
     Close();
     if (!Open(path, true))
         return false;
-    m_fileSize = GetFileSize();
+    fileSize_ = GetFileSize();
     // What failed to read in the old file says nothing of the new one.
-    m_unreadable.clear();
+    unreadable_.clear();
     // Offsets count from the header: a complete save puts it at the start,
     // an update keeps whatever stood before it in the file it copied.
     ReadLeniently<CCore_Exception>({.sink = this,
@@ -30,35 +30,35 @@ bool PDFFile::ReopenForReading(const std::u16string& path)
 
 void PDFFile::KeepWrittenObjects()
 {
-    std::lock_guard<std::recursive_mutex> parse(m_parseLock);
-    m_objectStreams.Clear();
-    m_unreadable.clear();
-    const std::unique_ptr<WrittenObjects> written = std::move(m_written);
-    if (!m_store)
+    std::lock_guard<std::recursive_mutex> parse(parseLock_);
+    objectStreams_.Clear();
+    unreadable_.clear();
+    const std::unique_ptr<WrittenObjects> written = std::move(written_);
+    if (!store_)
         return;
     if (!written) {
-        m_store->Clear();
+        store_->Clear();
         return;
     }
     // What was written stands in the new file as the store holds it, but
     // for the streams, whose data now lies elsewhere (and may have been
     // compressed on the way).
     for (const auto& [number, stream] : written->streams) {
-        const std::shared_ptr<PDFObjectIndirect> kept = m_store->Find(number);
+        const std::shared_ptr<PDFObjectIndirect> kept = store_->Find(number);
         if (auto* loaded = PDFObjectCast<PDFObjectStream>(kept ? kept->GetValue().get() : nullptr))
             loaded->TakeWrittenForm(*stream);
     }
     std::sort(written->numbers.begin(), written->numbers.end());
-    m_store->KeepOnly(written->numbers);
+    store_->KeepOnly(written->numbers);
 }
 
 void PDFFile::CommitSecurity()
 {
-    if (m_writtenSecurity)
-        m_security = std::move(m_writtenSecurity);
-    m_writtenSecurity.reset();
-    if (m_security)
-        m_security->CommitSettings();
+    if (writtenSecurity_)
+        security_ = std::move(writtenSecurity_);
+    writtenSecurity_.reset();
+    if (security_)
+        security_->CommitSettings();
 }
 
 } // namespace Core

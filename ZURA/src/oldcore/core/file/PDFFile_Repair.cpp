@@ -53,11 +53,11 @@ bool ReadObjectHeader(InputBuffer& buffer, int64_t& number, int64_t& generation)
 // The last bytes the search for an object's end has read.
 class RecentBytes {
 public:
-    void Push(uint8_t c) { m_bytes[m_count++ % kSize] = c; }
+    void Push(uint8_t c) { bytes_[count_++ % kSize] = c; }
     // The byte `distance` places before the last one (0: the last).
     int At(uint64_t distance) const
     {
-        return distance < std::min<uint64_t>(m_count, kSize) ? m_bytes[(m_count - 1 - distance) % kSize] : -1;
+        return distance < std::min<uint64_t>(count_, kSize) ? bytes_[(count_ - 1 - distance) % kSize] : -1;
     }
     bool EndsWith(const char* word) const
     {
@@ -93,8 +93,8 @@ public:
 
 private:
     static constexpr uint64_t kSize = 64;
-    uint8_t m_bytes[kSize] = {};
-    uint64_t m_count = 0;
+    uint8_t bytes_[kSize] = {};
+    uint64_t count_ = 0;
 };
 
 enum class ObjectEnd { Endobj, Next, DataEnd };
@@ -176,24 +176,24 @@ void MoveTo(std::unique_ptr<FileInputBuffer>& buffer, Common::File* file, int64_
 
 void PDFFile::Load_All_Xrefs_Manually()
 {
-    if (m_repaired || m_repairAttempted)
+    if (repaired_ || repairAttempted_)
         return;
     // One scan per file, even when it fails: every later failed lookup would
     // otherwise pay for another full scan.
-    m_repairAttempted = true;
+    repairAttempted_ = true;
     // Objects that failed with the old table may read with the new one.
-    m_unreadable.clear();
-    if (!m_xref)
-        m_xref = std::make_unique<CPDF_Xref_Table>();
+    unreadable_.clear();
+    if (!xref_)
+        xref_ = std::make_unique<CPDF_Xref_Table>();
     // A table that is already in use keeps its trailer values; a fresh one
     // takes them from the last trailer in the file, the newest in an
     // incrementally updated file.
-    const bool freshTable = m_xref->Get_Entries().empty() && !m_xref->Get_Root();
-    m_headerOffset = 0;
-    if (m_fileSize == 0)
-        m_fileSize = GetFileSize();
-    m_scannedObjectStreams.clear();
-    m_scannedCatalog = 0;
+    const bool freshTable = xref_->Get_Entries().empty() && !xref_->Get_Root();
+    headerOffset_ = 0;
+    if (fileSize_ == 0)
+        fileSize_ = GetFileSize();
+    scannedObjectStreams_.clear();
+    scannedCatalog_ = 0;
     std::unique_ptr<PDFObjectDictionary> xrefStreamTrailer;
     bool trailerSeen = false;
     int32_t found = 0;
@@ -240,19 +240,19 @@ void PDFFile::Load_All_Xrefs_Manually()
             ++found;
             const auto key = static_cast<int32_t>(number);
             // An object a newer section deleted stays deleted.
-            if (m_xref->Is_Free(key))
+            if (xref_->Is_Free(key))
                 continue;
             CPDF_Xref_Entry entry;
-            if (!m_xref->Get_Entry(key, entry)) {
+            if (!xref_->Get_Entry(key, entry)) {
                 entry.offset = start;
                 entry.generation = static_cast<uint16_t>(generation & 0xFFFF);
                 entry.kind = 1;
-                m_xref->Set_Entry(key, entry);
+                xref_->Set_Entry(key, entry);
             } else if (entry.kind == 1) {
                 // The last occurrence gives the offset; the first generation
                 // seen stays.
                 entry.offset = start;
-                m_xref->Set_Entry(key, entry);
+                xref_->Set_Entry(key, entry);
             }
             continue;
         }
@@ -272,7 +272,7 @@ void PDFFile::Load_All_Xrefs_Manually()
                 continue;
             }
             trailerSeen = trailerSeen || trailer->Get("Root") != nullptr;
-            m_xref->Read_Trailer(*trailer);
+            xref_->Read_Trailer(*trailer);
             if (freshTable)
                 TakeTrailerValues(*trailer);
             continue;
@@ -281,7 +281,7 @@ void PDFFile::Load_All_Xrefs_Manually()
         buffer->GetChar();
     }
 
-    if (m_xref->Get_Entries().empty())
+    if (xref_->Get_Entries().empty())
         CORE_THROW(CFile_Exception, ECE_UnusableFile, "File structure is illegal.");
 
     // No classic trailer names the catalog: the newest cross-reference
@@ -290,13 +290,13 @@ void PDFFile::Load_All_Xrefs_Manually()
         TakeTrailerValues(*xrefStreamTrailer);
     // No stream section follows a scan, and the size covers every number
     // found so that new objects never reuse one.
-    m_xref->Set_XRefStm(0);
-    const int32_t covering = m_xref->Size_Covering_Entries();
-    if (freshTable || m_xref->Get_Size() < covering)
-        m_xref->Set_Size(covering);
-    if (m_store && m_store->GetNextObjectNumber() < covering)
-        m_store->SetNextObjectNumber(covering);
-    m_repaired = true;
+    xref_->Set_XRefStm(0);
+    const int32_t covering = xref_->Size_Covering_Entries();
+    if (freshTable || xref_->Get_Size() < covering)
+        xref_->Set_Size(covering);
+    if (store_ && store_->GetNextObjectNumber() < covering)
+        store_->SetNextObjectNumber(covering);
+    repaired_ = true;
     ReportDiagnostic(EDK_Repaired, -1, -1,
         "cross-reference table rebuilt by scanning the file (" + std::to_string(found) + " objects found)");
 }
@@ -304,13 +304,13 @@ void PDFFile::Load_All_Xrefs_Manually()
 void PDFFile::TakeTrailerValues(const PDFObjectDictionary& trailer)
 {
     if (const PDFObject* root = trailer.Get("Root"))
-        m_xref->Set_Root(root);
+        xref_->Set_Root(root);
     if (const PDFObject* info = trailer.Get("Info"))
-        m_xref->Set_Info(info);
+        xref_->Set_Info(info);
     if (const PDFObject* encrypt = trailer.Get("Encrypt"))
-        m_xref->Set_Encrypt(encrypt);
+        xref_->Set_Encrypt(encrypt);
     if (const auto* id = PDFObjectCast<PDFObjectArray>(trailer.Get("ID")))
-        m_xref->Set_ID(id);
+        xref_->Set_ID(id);
 }
 
 int64_t PDFFile::LookIntoScannedObject(int32_t number, int64_t position,
@@ -335,12 +335,12 @@ int64_t PDFFile::LookIntoScannedObject(int32_t number, int64_t position,
     }
     const std::string type = TypeOf(value.get());
     if (type == "Catalog")
-        m_scannedCatalog = number;
+        scannedCatalog_ = number;
     const auto* stream = PDFObjectCast<PDFObjectStream>(value.get());
     if (!stream)
         return -1;
     if (type == "ObjStm")
-        m_scannedObjectStreams.push_back(number);
+        scannedObjectStreams_.push_back(number);
     if (type == "XRef") {
         xrefStreamTrailer = std::make_unique<PDFObjectDictionary>();
         for (const char* key : {"Root", "Info", "Encrypt", "ID"}) {
@@ -368,15 +368,15 @@ int64_t PDFFile::LookIntoScannedObject(int32_t number, int64_t position,
 
 void PDFFile::IndexScannedObjectStreams()
 {
-    if (m_scannedObjectStreams.empty())
+    if (scannedObjectStreams_.empty())
         return;
     // Once: the list is taken before the streams are read.
-    const std::vector<int32_t> streams = std::move(m_scannedObjectStreams);
-    m_scannedObjectStreams.clear();
+    const std::vector<int32_t> streams = std::move(scannedObjectStreams_);
+    scannedObjectStreams_.clear();
     int added = 0;
     for (const int32_t streamNumber : streams) {
         CPDF_Xref_Entry entry;
-        if (!m_xref->Get_Entry(streamNumber, entry) || entry.kind != 1)
+        if (!xref_->Get_Entry(streamNumber, entry) || entry.kind != 1)
             continue;
         auto* stream =
             PDFObjectCast<PDFObjectStream>(LoadObjByRef(PDFObjectReference(static_cast<uint32_t>(streamNumber),
@@ -401,13 +401,13 @@ void PDFFile::IndexScannedObjectStreams()
             CPDF_Xref_Entry known;
             // Objects found in the file itself keep their entries; among
             // object streams the later one in the file wins.
-            if (m_xref->Get_Entry(static_cast<int32_t>(number), known) && known.kind != 2)
+            if (xref_->Get_Entry(static_cast<int32_t>(number), known) && known.kind != 2)
                 continue;
             CPDF_Xref_Entry inside;
             inside.kind = 2;
             inside.offset = streamNumber;
             inside.generation = static_cast<uint16_t>(index);
-            m_xref->Set_Entry(static_cast<int32_t>(number), inside);
+            xref_->Set_Entry(static_cast<int32_t>(number), inside);
             ++added;
             // An object whose bytes name /Catalog is a candidate, checked
             // when a catalog is looked for.
@@ -419,38 +419,38 @@ void PDFFile::IndexScannedObjectStreams()
                         .substr(static_cast<size_t>(begin), static_cast<size_t>(end - begin))
                         .find("/Catalog")
                     != std::string_view::npos)
-                m_catalogCandidates.push_back(static_cast<int32_t>(number));
+                catalogCandidates_.push_back(static_cast<int32_t>(number));
         }
     }
     if (added > 0) {
         ReportDiagnostic(EDK_Repaired, -1, -1,
             std::to_string(added) + " objects found in object streams after the scan");
-        const int32_t covering = m_xref->Size_Covering_Entries();
-        if (m_xref->Get_Size() < covering)
-            m_xref->Set_Size(covering);
-        if (m_store && m_store->GetNextObjectNumber() < covering)
-            m_store->SetNextObjectNumber(covering);
+        const int32_t covering = xref_->Size_Covering_Entries();
+        if (xref_->Get_Size() < covering)
+            xref_->Set_Size(covering);
+        if (store_ && store_->GetNextObjectNumber() < covering)
+            store_->SetNextObjectNumber(covering);
     }
 }
 
 int32_t PDFFile::FindCatalog()
 {
     ReadLockGuard<PDFFile> reader(*this);
-    std::lock_guard<std::recursive_mutex> parse(m_parseLock);
-    if (!m_xref)
+    std::lock_guard<std::recursive_mutex> parse(parseLock_);
+    if (!xref_)
         return 0;
     auto isCatalog = [this](int32_t number) {
         CPDF_Xref_Entry entry;
-        if (number <= 0 || !m_xref->Get_Entry(number, entry))
+        if (number <= 0 || !xref_->Get_Entry(number, entry))
             return false;
         const uint16_t generation = entry.kind == 1 ? entry.generation : 0;
         return TypeOf(LoadObjByRef(PDFObjectReference(static_cast<uint32_t>(number), generation))) == "Catalog";
     };
-    if (isCatalog(m_scannedCatalog))
-        return m_scannedCatalog;
+    if (isCatalog(scannedCatalog_))
+        return scannedCatalog_;
     // The catalog may sit in an object stream.
     IndexScannedObjectStreams();
-    for (auto it = m_catalogCandidates.rbegin(); it != m_catalogCandidates.rend(); ++it) {
+    for (auto it = catalogCandidates_.rbegin(); it != catalogCandidates_.rend(); ++it) {
         if (isCatalog(*it))
             return *it;
     }

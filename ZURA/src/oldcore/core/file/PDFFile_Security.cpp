@@ -15,19 +15,19 @@ namespace Core {
 
 void PDFFile::Create_Security_Handler()
 {
-    m_security.reset();
-    if (!m_xref)
+    security_.reset();
+    if (!xref_)
         return;
     // Objects read here (the encryption dictionary itself) are read before
     // the handler exists, so they stay as stored.
-    PDFObject* encrypt = const_cast<PDFObject*>(m_xref->Get_Encrypt());
+    PDFObject* encrypt = const_cast<PDFObject*>(xref_->Get_Encrypt());
     if (auto* reference = PDFObjectCast<PDFObjectReference>(encrypt))
         encrypt = LoadObjByRef(*reference);
-    PDFObject* id = const_cast<PDFObject*>(m_xref->Get_ID());
+    PDFObject* id = const_cast<PDFObject*>(xref_->Get_ID());
     if (auto* reference = PDFObjectCast<PDFObjectReference>(id))
         id = LoadObjByRef(*reference);
     try {
-        m_security = std::make_shared<CryptSystem>(PDFObjectCast<PDFObjectDictionary>(encrypt),
+        security_ = std::make_shared<CryptSystem>(PDFObjectCast<PDFObjectDictionary>(encrypt),
             PDFObjectCast<PDFObjectArray>(id));
     } catch (const std::exception& e) {
         // An unusable encryption dictionary makes the file unusable.
@@ -37,30 +37,30 @@ void PDFFile::Create_Security_Handler()
 
 bool PDFFile::IsEncrypted() const
 {
-    return m_security && m_security->IsEncrypted();
+    return security_ && security_->IsEncrypted();
 }
 
 bool PDFFile::Authenticate(const std::u16string& password)
 {
-    return !m_security || m_security->AuthenticateUser(password);
+    return !security_ || security_->AuthenticateUser(password);
 }
 
 void PDFFile::DecryptString(PDFObjectString& string, uint32_t number, uint16_t generation)
 {
     // Strings of number 0 belong to no indirect object of their own.
-    if (!m_security || number == 0)
+    if (!security_ || number == 0)
         return;
-    m_security->Decrypt(string, static_cast<int>(number), generation);
+    security_->Decrypt(string, static_cast<int>(number), generation);
 }
 
 bool PDFFile::DecryptStreamData(PDFObjectStream& stream)
 {
-    if (!m_security) {
+    if (!security_) {
         stream.SetLoadState(ESLS_Decrypted);
         return true;
     }
     try {
-        m_security->Decrypt(stream, static_cast<int>(stream.GetObjectNumber()), stream.GetGeneration());
+        security_->Decrypt(stream, static_cast<int>(stream.GetObjectNumber()), stream.GetGeneration());
     } catch (const std::exception& error) {
         RecordSkippedError({.sink = this,
                                .what = "a stream cannot be decrypted",

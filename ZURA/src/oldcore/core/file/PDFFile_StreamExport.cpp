@@ -37,7 +37,7 @@ bool PDFFile::Save_Stream_To_File(PDFObjectStream& stream, const std::u16string&
     ReadLockGuard<PDFFile> reader(*this);
     // A plain file's single-Flate stream is decoded straight from the file
     // into the target, so that a large attachment is never held in memory.
-    const bool encrypted = m_xref && m_xref->Get_Encrypt() != nullptr;
+    const bool encrypted = xref_ && xref_->Get_Encrypt() != nullptr;
     if (!encrypted && stream.GetLoadState() == ESLS_NotRead && HasSingleFilter(stream, this, "FlateDecode"))
         return DecodeFlateStreamToFile(stream, *this, path);
     // Everything else (encrypted data, other filters and chains, no filter)

@@ -11,7 +11,7 @@
 namespace Core {
 
 PDFObjectStore::PDFObjectStore(int32_t nextObjectNumber, const FileWriterLock* writerLock)
-    : m_writerLock(writerLock), m_nextObjectNumber(nextObjectNumber)
+    : writerLock_(writerLock), nextObjectNumber_(nextObjectNumber)
 {
 }
 
@@ -19,13 +19,13 @@ PDFObjectStore::~PDFObjectStore() = default;
 
 void PDFObjectStore::AssertWriterHeld() const
 {
-    assert(!m_writerLock || m_writerLock->IsHeld());
+    assert(!writerLock_ || writerLock_->IsHeld());
 }
 
 void PDFObjectStore::Retire(std::shared_ptr<PDFObject> value)
 {
     if (value)
-        m_retired.push_back(std::move(value));
+        retired_.push_back(std::move(value));
 }
 
 void PDFObjectStore::Retire(const std::shared_ptr<PDFObjectIndirect>& indirect)
@@ -36,13 +36,13 @@ void PDFObjectStore::Retire(const std::shared_ptr<PDFObjectIndirect>& indirect)
 
 std::shared_ptr<PDFObjectIndirect> PDFObjectStore::FindLoaded(int32_t number) const
 {
-    const std::shared_ptr<PDFObjectIndirect>* found = m_loaded.Find(number);
+    const std::shared_ptr<PDFObjectIndirect>* found = loaded_.Find(number);
     return found ? *found : nullptr;
 }
 
 std::shared_ptr<PDFObjectIndirect> PDFObjectStore::Find(int32_t number) const
 {
-    if (const std::shared_ptr<PDFObjectIndirect>* found = m_changed.Find(number))
+    if (const std::shared_ptr<PDFObjectIndirect>* found = changed_.Find(number))
         return *found;
     return FindLoaded(number);
 }
@@ -52,7 +52,7 @@ std::shared_ptr<PDFObjectIndirect> PDFObjectStore::EnterLoaded(int32_t number, u
 {
     AssertWriterHeld();
     auto indirect = MakeSharedObject<PDFObjectIndirect>(static_cast<uint32_t>(number), generation, std::move(value));
-    std::shared_ptr<PDFObjectIndirect>& slot = m_loaded[number];
+    std::shared_ptr<PDFObjectIndirect>& slot = loaded_[number];
     Retire(slot);
     slot = indirect;
     return indirect;
@@ -62,56 +62,56 @@ std::shared_ptr<PDFObjectReference> PDFObjectStore::AddObject(std::shared_ptr<PD
 {
     AssertWriterHeld();
     // A file may claim a /Size at the top of the number range.
-    if (m_nextObjectNumber >= std::numeric_limits<int32_t>::max())
+    if (nextObjectNumber_ >= std::numeric_limits<int32_t>::max())
         CORE_THROW(CObjects_Exception, ECE_WrongObjectValue, "No object number left");
-    const int32_t number = m_nextObjectNumber++;
-    m_changed[number] = std::make_shared<PDFObjectIndirect>(static_cast<uint32_t>(number), 0, std::move(object));
+    const int32_t number = nextObjectNumber_++;
+    changed_[number] = std::make_shared<PDFObjectIndirect>(static_cast<uint32_t>(number), 0, std::move(object));
     return std::make_shared<PDFObjectReference>(static_cast<uint32_t>(number), 0);
 }
 
 void PDFObjectStore::UpdateObject(int32_t number, std::shared_ptr<PDFObject> object)
 {
     AssertWriterHeld();
-    if (std::shared_ptr<PDFObjectIndirect>* found = m_loaded.Find(number)) {
+    if (std::shared_ptr<PDFObjectIndirect>* found = loaded_.Find(number)) {
         auto indirect = std::move(*found);
         if (indirect->GetValue() != object)
             Retire(indirect);
         indirect->SetValue(std::move(object));
-        m_loaded.erase(number);
-        m_changed[number] = std::move(indirect);
+        loaded_.erase(number);
+        changed_[number] = std::move(indirect);
         return;
     }
-    if (std::shared_ptr<PDFObjectIndirect>* found = m_changed.Find(number)) {
+    if (std::shared_ptr<PDFObjectIndirect>* found = changed_.Find(number)) {
         if ((*found)->GetValue() != object)
             Retire(*found);
         (*found)->SetValue(std::move(object));
         return;
     }
-    m_changed[number] = std::make_shared<PDFObjectIndirect>(static_cast<uint32_t>(number), 0, std::move(object));
-    if (number >= m_nextObjectNumber && number < std::numeric_limits<int32_t>::max())
-        m_nextObjectNumber = number + 1;
+    changed_[number] = std::make_shared<PDFObjectIndirect>(static_cast<uint32_t>(number), 0, std::move(object));
+    if (number >= nextObjectNumber_ && number < std::numeric_limits<int32_t>::max())
+        nextObjectNumber_ = number + 1;
 }
 
 void PDFObjectStore::MarkObjectChanged(int32_t number)
 {
     AssertWriterHeld();
-    std::shared_ptr<PDFObjectIndirect>* found = m_loaded.Find(number);
+    std::shared_ptr<PDFObjectIndirect>* found = loaded_.Find(number);
     if (!found)
         return;
     auto indirect = std::move(*found);
-    m_loaded.erase(number);
-    m_changed[number] = std::move(indirect);
+    loaded_.erase(number);
+    changed_[number] = std::move(indirect);
 }
 
 bool PDFObjectStore::Contains(int32_t number) const
 {
-    return m_loaded.count(number) != 0 || m_changed.count(number) != 0;
+    return loaded_.count(number) != 0 || changed_.count(number) != 0;
 }
 
 void PDFObjectStore::SetNextObjectNumber(int32_t number)
 {
     AssertWriterHeld();
-    m_nextObjectNumber = number;
+    nextObjectNumber_ = number;
 }
 
 void PDFObjectStore::KeepOnly(const std::vector<int32_t>& sortedNumbers)
@@ -120,33 +120,33 @@ void PDFObjectStore::KeepOnly(const std::vector<int32_t>& sortedNumbers)
     auto listed = [&](int32_t number) {
         return std::binary_search(sortedNumbers.begin(), sortedNumbers.end(), number);
     };
-    m_loaded.EraseIf([&](int32_t number, const std::shared_ptr<PDFObjectIndirect>& indirect) {
+    loaded_.EraseIf([&](int32_t number, const std::shared_ptr<PDFObjectIndirect>& indirect) {
         if (listed(number))
             return false;
         Retire(indirect);
         return true;
     });
-    for (auto [number, indirect] : m_changed) {
+    for (auto [number, indirect] : changed_) {
         if (!listed(number)) {
             Retire(indirect);
             continue;
         }
-        std::shared_ptr<PDFObjectIndirect>& slot = m_loaded[number];
+        std::shared_ptr<PDFObjectIndirect>& slot = loaded_[number];
         Retire(slot);
         slot = std::move(indirect);
     }
-    m_changed.clear();
+    changed_.clear();
 }
 
 void PDFObjectStore::Clear()
 {
     AssertWriterHeld();
-    for (const auto& [number, indirect] : m_loaded)
+    for (const auto& [number, indirect] : loaded_)
         Retire(indirect);
-    for (const auto& [number, indirect] : m_changed)
+    for (const auto& [number, indirect] : changed_)
         Retire(indirect);
-    m_loaded.clear();
-    m_changed.clear();
+    loaded_.clear();
+    changed_.clear();
 }
 
 } // namespace Core

@@ -51,17 +51,17 @@ public:
     void Clear();
     // Makes room for the loaded objects of the numbers 0 .. size - 1 when
     // about `count` of them may be loaded (see NumberMap::Reserve).
-    void ReserveLoaded(int32_t size, size_t count) { m_loaded.Reserve(size, count); }
+    void ReserveLoaded(int32_t size, size_t count) { loaded_.Reserve(size, count); }
     // Keeps the objects whose numbers are listed (sorted) as loaded, changed
     // ones among them included, and forgets every other object.
     void KeepOnly(const std::vector<int32_t>& sortedNumbers);
 
-    int32_t GetNextObjectNumber() const { return m_nextObjectNumber; }
+    int32_t GetNextObjectNumber() const { return nextObjectNumber_; }
     void SetNextObjectNumber(int32_t number);
-    const Map& GetLoaded() const { return m_loaded; }
-    const Map& GetChanged() const { return m_changed; }
+    const Map& GetLoaded() const { return loaded_; }
+    const Map& GetChanged() const { return changed_; }
     // How many values were let go of and are kept until the store ends.
-    size_t GetRetiredCount() const { return m_retired.size(); }
+    size_t GetRetiredCount() const { return retired_.size(); }
 
 private:
     void AssertWriterHeld() const;
@@ -69,11 +69,11 @@ private:
     void Retire(std::shared_ptr<PDFObject> value);
     void Retire(const std::shared_ptr<PDFObjectIndirect>& indirect);
 
-    const FileWriterLock* m_writerLock;
-    Map m_loaded;
-    Map m_changed;
-    std::vector<std::shared_ptr<PDFObject>> m_retired;
-    int32_t m_nextObjectNumber;
+    const FileWriterLock* writerLock_;
+    Map loaded_;
+    Map changed_;
+    std::vector<std::shared_ptr<PDFObject>> retired_;
+    int32_t nextObjectNumber_;
 };
 
 } // namespace Core

@@ -72,17 +72,17 @@ CPDF_Xref_Table::~CPDF_Xref_Table() = default;
 
 bool CPDF_Xref_Table::Has_Entry(int32_t number) const
 {
-    return m_entries.count(number) != 0;
+    return entries_.count(number) != 0;
 }
 
 bool CPDF_Xref_Table::Is_Free(int32_t number) const
 {
-    return m_freed.count(number) != 0;
+    return freed_.count(number) != 0;
 }
 
 bool CPDF_Xref_Table::Get_Entry(int32_t number, CPDF_Xref_Entry& entry) const
 {
-    const CPDF_Xref_Entry* found = m_entries.Find(number);
+    const CPDF_Xref_Entry* found = entries_.Find(number);
     if (!found)
         return false;
     entry = *found;
@@ -91,21 +91,21 @@ bool CPDF_Xref_Table::Get_Entry(int32_t number, CPDF_Xref_Entry& entry) const
 
 void CPDF_Xref_Table::Set_Entry(int32_t number, const CPDF_Xref_Entry& entry)
 {
-    m_entries[number] = entry;
-    m_freed.erase(number);
+    entries_[number] = entry;
+    freed_.erase(number);
 }
 
 int CPDF_Xref_Table::Count_Used() const
 {
     int used = 0;
-    for (const auto& [number, entry] : m_entries)
+    for (const auto& [number, entry] : entries_)
         used += entry.kind != 0 ? 1 : 0;
     return used;
 }
 
 int32_t CPDF_Xref_Table::Largest_Number() const
 {
-    return m_entries.LargestNumber();
+    return entries_.LargestNumber();
 }
 
 int32_t CPDF_Xref_Table::Size_Covering_Entries() const
@@ -135,7 +135,7 @@ void CPDF_Xref_Table::Read_Subsection(InputBuffer& buffer, int32_t first, int32_
             // section; in a damaged table it is the head shifted onto a
             // number in use, which must not hide that object.
             if (line[17] == 'f' && ParseGeneration(line + 11, 5) != 65535)
-                m_sectionFree.push_back(static_cast<int32_t>(number));
+                sectionFree_.push_back(static_cast<int32_t>(number));
             continue;
         }
         CPDF_Xref_Entry entry;
@@ -143,34 +143,34 @@ void CPDF_Xref_Table::Read_Subsection(InputBuffer& buffer, int32_t first, int32_
             CORE_THROW(CToken_Exception, ECE_NumberExpected, "Type other than Int");
         entry.generation = ParseGeneration(line + 11, 5);
         entry.kind = 1;
-        m_entries[static_cast<int32_t>(number)] = entry;
+        entries_[static_cast<int32_t>(number)] = entry;
     }
 }
 
 void CPDF_Xref_Table::Finish_Section()
 {
-    for (int32_t number : m_sectionFree) {
+    for (int32_t number : sectionFree_) {
         if (!Has_Entry(number))
-            m_freed[number] = 1;
+            freed_[number] = 1;
     }
-    m_sectionFree.clear();
+    sectionFree_.clear();
 }
 
 template <class Lookup>
 void CPDF_Xref_Table::Read_Trailer_Values(const Lookup& get)
 {
     if (const PDFObject* prev = get("Prev"); prev && prev->GetType() == EPOT_Int)
-        m_prev = GetIntegerValue(prev);
-    if (!m_root)
-        m_root = CloneOf(get("Root"));
-    if (!m_encrypt)
-        m_encrypt = CloneOf(get("Encrypt"));
-    if (!m_info)
-        m_info = CloneOf(get("Info"));
-    if (!m_id) {
+        prev_ = GetIntegerValue(prev);
+    if (!root_)
+        root_ = CloneOf(get("Root"));
+    if (!encrypt_)
+        encrypt_ = CloneOf(get("Encrypt"));
+    if (!info_)
+        info_ = CloneOf(get("Info"));
+    if (!id_) {
         const PDFObject* id = get("ID");
         if (id && id->GetType() == EPOT_Array)
-            m_id = CloneOf(id);
+            id_ = CloneOf(id);
     }
 }
 
@@ -180,35 +180,35 @@ void CPDF_Xref_Table::Read_Trailer(const PDFObjectDictionary& trailer)
     if (!xrefstm)
         xrefstm = trailer.Get("XRefStm");
     if (xrefstm && xrefstm->GetType() == EPOT_Int)
-        m_xrefstm = GetIntegerValue(xrefstm);
+        xrefstm_ = GetIntegerValue(xrefstm);
 
-    if (m_size == 0) {
+    if (size_ == 0) {
         const int64_t size = GetIntegerValue(trailer.Get("Size"));
-        m_size = static_cast<int32_t>(std::clamp<int64_t>(size, 0, std::numeric_limits<int32_t>::max()));
-        if (m_xrefstm == 0 && !m_entries.empty() && m_size <= Largest_Number())
-            m_size = Size_Covering_Entries();
+        size_ = static_cast<int32_t>(std::clamp<int64_t>(size, 0, std::numeric_limits<int32_t>::max()));
+        if (xrefstm_ == 0 && !entries_.empty() && size_ <= Largest_Number())
+            size_ = Size_Covering_Entries();
     }
     Read_Trailer_Values([&trailer](const char* key) { return trailer.Get(key); });
 }
 
 void CPDF_Xref_Table::Read_Xref_Stream(PDFObjectStream& stream, PDFFile& file)
 {
-    m_index.clear();
-    m_widths.clear();
+    index_.clear();
+    widths_.clear();
 
     const int64_t size =
         std::clamp<int64_t>(GetIntegerValue(stream.GetEntry("Size")), 0, std::numeric_limits<int32_t>::max());
     Read_Trailer_Values([&stream](const char* key) { return stream.GetEntry(key); });
-    m_index = IntegersOf(stream.GetEntry("Index"));
-    m_widths = IntegersOf(stream.GetEntry("W"));
-    if (m_size == 0)
-        m_size = static_cast<int32_t>(size);
-    if (m_index.empty())
-        m_index = {0, size};
+    index_ = IntegersOf(stream.GetEntry("Index"));
+    widths_ = IntegersOf(stream.GetEntry("W"));
+    if (size_ == 0)
+        size_ = static_cast<int32_t>(size);
+    if (index_.empty())
+        index_ = {0, size};
 
     if (!file.Decode_Stream(stream))
         return;
-    Read_Xref_Stream_Data(stream.GetData(), static_cast<size_t>(stream.GetDataLength()), m_widths, m_index);
+    Read_Xref_Stream_Data(stream.GetData(), static_cast<size_t>(stream.GetDataLength()), widths_, index_);
     stream.FreeData();
 }
 
@@ -273,54 +273,54 @@ void CPDF_Xref_Table::Read_Xref_Stream_Data(const uint8_t* data, size_t length, 
             if (Has_Entry(static_cast<int32_t>(number)) || Is_Free(static_cast<int32_t>(number)))
                 continue;
             if (type == 0) {
-                m_freed[static_cast<int32_t>(number)] = 1;
+                freed_[static_cast<int32_t>(number)] = 1;
                 continue;
             }
             CPDF_Xref_Entry entry;
             entry.offset = field2;
             entry.generation = field3;
             entry.kind = static_cast<int32_t>(std::min<uint64_t>(type, 0x7FFFFFFF));
-            m_entries[static_cast<int32_t>(number)] = entry;
+            entries_[static_cast<int32_t>(number)] = entry;
         }
     }
 }
 
 void CPDF_Xref_Table::Merge(const CPDF_Xref_Table& newer)
 {
-    for (const auto& [number, entry] : newer.m_entries)
+    for (const auto& [number, entry] : newer.entries_)
         Set_Entry(number, entry);
-    for (const auto& [number, freed] : newer.m_freed) {
-        m_freed[number] = 1;
-        m_entries.erase(number);
+    for (const auto& [number, freed] : newer.freed_) {
+        freed_[number] = 1;
+        entries_.erase(number);
     }
-    m_size = newer.m_size;
-    m_prev = newer.m_prev;
-    m_root = CloneOf(newer.m_root.get());
-    if (newer.m_encrypt)
-        m_encrypt = CloneOf(newer.m_encrypt.get());
-    if (newer.m_info)
-        m_info = CloneOf(newer.m_info.get());
-    if (m_id && newer.m_id)
-        m_id = CloneOf(newer.m_id.get());
-    if (m_xrefstm != 0)
-        m_xrefstm = newer.m_xrefstm;
+    size_ = newer.size_;
+    prev_ = newer.prev_;
+    root_ = CloneOf(newer.root_.get());
+    if (newer.encrypt_)
+        encrypt_ = CloneOf(newer.encrypt_.get());
+    if (newer.info_)
+        info_ = CloneOf(newer.info_.get());
+    if (id_ && newer.id_)
+        id_ = CloneOf(newer.id_.get());
+    if (xrefstm_ != 0)
+        xrefstm_ = newer.xrefstm_;
 }
 
 void CPDF_Xref_Table::Set_Root(const PDFObject* value)
 {
-    m_root = CloneOf(value);
+    root_ = CloneOf(value);
 }
 void CPDF_Xref_Table::Set_Encrypt(const PDFObject* value)
 {
-    m_encrypt = CloneOf(value);
+    encrypt_ = CloneOf(value);
 }
 void CPDF_Xref_Table::Set_Info(const PDFObject* value)
 {
-    m_info = CloneOf(value);
+    info_ = CloneOf(value);
 }
 void CPDF_Xref_Table::Set_ID(const PDFObject* value)
 {
-    m_id = CloneOf(value);
+    id_ = CloneOf(value);
 }
 
 } // namespace Core

@@ -54,8 +54,8 @@ public:
     int Count_Used() const;
     // Makes room for the entries of the numbers 0 .. size - 1 when about
     // `count` entries are coming (see NumberMap::Reserve).
-    void Reserve_Entries(int32_t size, size_t count) { m_entries.Reserve(size, count); }
-    const Entries& Get_Entries() const { return m_entries; }
+    void Reserve_Entries(int32_t size, size_t count) { entries_.Reserve(size, count); }
+    const Entries& Get_Entries() const { return entries_; }
     // Largest object number with an entry; -1 for an empty table.
     int32_t Largest_Number() const;
     // One more than the largest number: the smallest /Size that covers every
@@ -99,18 +99,18 @@ public:
     // step after each line.
     void Write_Xref(OutputBuffer& out, ISaveContext* context = nullptr) const;
 
-    int32_t Get_Size() const { return m_size; }
-    void Set_Size(int32_t size) { m_size = size; }
-    int64_t Get_Prev() const { return m_prev; }
-    void Set_Prev(int64_t prev) { m_prev = prev; }
-    int64_t Get_XRefStm() const { return m_xrefstm; }
-    void Set_XRefStm(int64_t offset) { m_xrefstm = offset; }
-    const PDFObject* Get_Root() const { return m_root.get(); }
-    const PDFObject* Get_Encrypt() const { return m_encrypt.get(); }
-    const PDFObject* Get_Info() const { return m_info.get(); }
-    const PDFObject* Get_ID() const { return m_id.get(); }
-    const std::vector<int64_t>& Get_Index() const { return m_index; }
-    const std::vector<int64_t>& Get_Widths() const { return m_widths; }
+    int32_t Get_Size() const { return size_; }
+    void Set_Size(int32_t size) { size_ = size; }
+    int64_t Get_Prev() const { return prev_; }
+    void Set_Prev(int64_t prev) { prev_ = prev; }
+    int64_t Get_XRefStm() const { return xrefstm_; }
+    void Set_XRefStm(int64_t offset) { xrefstm_ = offset; }
+    const PDFObject* Get_Root() const { return root_.get(); }
+    const PDFObject* Get_Encrypt() const { return encrypt_.get(); }
+    const PDFObject* Get_Info() const { return info_.get(); }
+    const PDFObject* Get_ID() const { return id_.get(); }
+    const std::vector<int64_t>& Get_Index() const { return index_; }
+    const std::vector<int64_t>& Get_Widths() const { return widths_; }
 
     // Replace a trailer value (a clone is stored; null clears it). The repair
     // scan uses these so that a later trailer overrides an earlier one.
@@ -124,20 +124,20 @@ private:
     template <class Lookup>
     void Read_Trailer_Values(const Lookup& get);
 
-    int32_t m_size = 0;
-    int64_t m_prev = 0;
-    std::unique_ptr<PDFObject> m_encrypt;
-    std::unique_ptr<PDFObject> m_info;
-    std::unique_ptr<PDFObject> m_id;
-    std::vector<int64_t> m_index;
-    std::vector<int64_t> m_widths;
-    int64_t m_xrefstm = 0;
-    std::unique_ptr<PDFObject> m_root;
-    Entries m_entries;
+    int32_t size_ = 0;
+    int64_t prev_ = 0;
+    std::unique_ptr<PDFObject> encrypt_;
+    std::unique_ptr<PDFObject> info_;
+    std::unique_ptr<PDFObject> id_;
+    std::vector<int64_t> index_;
+    std::vector<int64_t> widths_;
+    int64_t xrefstm_ = 0;
+    std::unique_ptr<PDFObject> root_;
+    Entries entries_;
     // Numbers freed by a section read so far, and the free lines of the
     // classic section being read.
-    NumberMap<uint8_t> m_freed;
-    std::vector<int32_t> m_sectionFree;
+    NumberMap<uint8_t> freed_;
+    std::vector<int32_t> sectionFree_;
 };
 
 } // namespace Core

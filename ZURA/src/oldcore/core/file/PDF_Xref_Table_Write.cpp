@@ -50,14 +50,14 @@ void WriteTrailerValue(OutputBuffer& out, const char* key, const PDFObject* valu
 void CPDF_Xref_Table::Write_Xref(OutputBuffer& out, ISaveContext* context) const
 {
     // Refuse before writing: a cut offset would point readers elsewhere.
-    for (const auto& [number, entry] : m_entries)
+    for (const auto& [number, entry] : entries_)
         if (entry.kind == 1 && (entry.offset < 0 || entry.offset > kLargestXrefOffset))
             CORE_THROW(CCore_Exception, ECE_OffsetOutOfRange, "Object offset does not fit a cross-reference entry");
 
     // The objects at file offsets, ascending, in runs of consecutive numbers.
     std::vector<std::pair<int32_t, CPDF_Xref_Entry>> used;
-    used.reserve(m_entries.size());
-    for (const auto& [number, entry] : m_entries) {
+    used.reserve(entries_.size());
+    for (const auto& [number, entry] : entries_) {
         if (number > 0 && entry.kind == 1)
             used.emplace_back(number, entry);
     }
@@ -108,14 +108,14 @@ void CPDF_Xref_Table::Write_Xref(OutputBuffer& out, ISaveContext* context) const
     flush(used.size());
 
     out.WriteString("trailer\r\n<</Size ");
-    out.WriteString(IntegerToString(m_size));
-    WriteTrailerValue(out, "/Root", m_root.get());
-    WriteTrailerValue(out, "/Encrypt", m_encrypt.get());
-    WriteTrailerValue(out, "/Info", m_info.get());
-    WriteTrailerValue(out, "/ID", m_id.get());
-    if (m_prev > 0) {
+    out.WriteString(IntegerToString(size_));
+    WriteTrailerValue(out, "/Root", root_.get());
+    WriteTrailerValue(out, "/Encrypt", encrypt_.get());
+    WriteTrailerValue(out, "/Info", info_.get());
+    WriteTrailerValue(out, "/ID", id_.get());
+    if (prev_ > 0) {
         out.WriteString("/Prev ");
-        out.WriteString(IntegerToString(m_prev));
+        out.WriteString(IntegerToString(prev_));
     }
     out.WriteString(">>");
 }

@@ -12,52 +12,51 @@ namespace {
 constexpr size_t kShrinkBelow = size_t(4) << 20;
 }
 
-ByteSink::ByteSink(int64_t expected)
-    : m_limit(size_t(GetDecodeOutputLimit()))
+ByteSink::ByteSink(int64_t expected) : limit_(size_t(GetDecodeOutputLimit()))
 {
     if (expected > 0)
-        Grow(std::min(size_t(expected), m_limit));
+        Grow(std::min(size_t(expected), limit_));
 }
 
 ByteSink::~ByteSink()
 {
-    delete[] m_data;
+    delete[] data_;
 }
 
 bool ByteSink::Grow(size_t minimum)
 {
-    if (minimum <= m_capacity)
+    if (minimum <= capacity_)
         return true;
-    size_t capacity = std::max<size_t>(m_capacity * 2, 4096);
-    capacity = std::min(std::max(capacity, minimum), m_limit);
+    size_t capacity = std::max<size_t>(capacity_ * 2, 4096);
+    capacity = std::min(std::max(capacity, minimum), limit_);
     if (capacity < minimum)
         return false;
     uint8_t* grown = new (std::nothrow) uint8_t[capacity];
     if (!grown)
         return false;
-    if (m_size)
-        std::memcpy(grown, m_data, m_size);
-    delete[] m_data;
-    m_data = grown;
-    m_capacity = capacity;
+    if (size_)
+        std::memcpy(grown, data_, size_);
+    delete[] data_;
+    data_ = grown;
+    capacity_ = capacity;
     return true;
 }
 
 uint8_t* ByteSink::Reserve(size_t wanted, size_t& granted)
 {
     granted = 0;
-    const size_t room = m_limit - m_size;
+    const size_t room = limit_ - size_;
     wanted = std::min(wanted, room);
     if (wanted == 0)
         return nullptr;
-    if (m_capacity - m_size < wanted && !Grow(m_size + wanted)) {
+    if (capacity_ - size_ < wanted && !Grow(size_ + wanted)) {
         // Out of memory for the whole request: offer what is already there.
-        wanted = m_capacity - m_size;
+        wanted = capacity_ - size_;
         if (wanted == 0)
             return nullptr;
     }
-    granted = std::max(wanted, std::min(m_capacity - m_size, room));
-    return m_data + m_size;
+    granted = std::max(wanted, std::min(capacity_ - size_, room));
+    return data_ + size_;
 }
 
 bool ByteSink::Append(const uint8_t* data, size_t count)
@@ -66,12 +65,12 @@ bool ByteSink::Append(const uint8_t* data, size_t count)
         size_t granted = 0;
         uint8_t* dest = Reserve(count, granted);
         if (!dest) {
-            m_overflow = true;
+            overflow_ = true;
             return false;
         }
         const size_t n = std::min(granted, count);
         std::memcpy(dest, data, n);
-        m_size += n;
+        size_ += n;
         data += n;
         count -= n;
     }
@@ -80,28 +79,28 @@ bool ByteSink::Append(const uint8_t* data, size_t count)
 
 void ByteSink::Release(uint8_t*& out, int32_t& outLength)
 {
-    if (m_size == 0) {
-        delete[] m_data;
+    if (size_ == 0) {
+        delete[] data_;
         out = nullptr;
         outLength = 0;
-    } else if (m_capacity <= kShrinkBelow && m_capacity - m_size > m_size / 2) {
+    } else if (capacity_ <= kShrinkBelow && capacity_ - size_ > size_ / 2) {
         // Small arrays give their slack back. Large ones keep it: their
         // untouched pages cost no memory, and a copy would cost a second
         // round of page faults and a pass over the data.
-        uint8_t* exact = new (std::nothrow) uint8_t[m_size];
+        uint8_t* exact = new (std::nothrow) uint8_t[size_];
         if (exact) {
-            std::memcpy(exact, m_data, m_size);
-            delete[] m_data;
-            m_data = exact;
+            std::memcpy(exact, data_, size_);
+            delete[] data_;
+            data_ = exact;
         }
-        out = m_data;
-        outLength = int32_t(m_size);
+        out = data_;
+        outLength = int32_t(size_);
     } else {
-        out = m_data;
-        outLength = int32_t(m_size);
+        out = data_;
+        outLength = int32_t(size_);
     }
-    m_data = nullptr;
-    m_size = m_capacity = 0;
+    data_ = nullptr;
+    size_ = capacity_ = 0;
 }
 
 uint8_t* NewEncodeOutput(int64_t capacity)

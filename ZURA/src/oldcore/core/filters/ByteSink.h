@@ -18,16 +18,16 @@ public:
     // Room for up to `wanted` more bytes at the end; returns the writable
     // pointer and sets `granted` (0 once the limit is reached).
     uint8_t* Reserve(size_t wanted, size_t& granted);
-    void Commit(size_t count) { m_size += count; }
+    void Commit(size_t count) { size_ += count; }
     // Appends what fits under the limit; false when some bytes did not fit.
     bool Append(const uint8_t* data, size_t count);
     bool Put(uint8_t byte) { return Append(&byte, 1); }
 
-    size_t Size() const { return m_size; }
-    const uint8_t* Data() const { return m_data; }
-    bool LimitReached() const { return m_size >= m_limit; }
-    void MarkOverflow() { m_overflow = true; }
-    bool Overflowed() const { return m_overflow; }
+    size_t Size() const { return size_; }
+    const uint8_t* Data() const { return data_; }
+    bool LimitReached() const { return size_ >= limit_; }
+    void MarkOverflow() { overflow_ = true; }
+    bool Overflowed() const { return overflow_; }
 
     // Hands the bytes to the caller (null when empty) and empties the sink.
     void Release(uint8_t*& out, int32_t& outLength);
@@ -35,11 +35,11 @@ public:
 private:
     bool Grow(size_t minimum);
 
-    uint8_t* m_data = nullptr;
-    size_t m_size = 0;
-    size_t m_capacity = 0;
-    size_t m_limit = 0;
-    bool m_overflow = false;
+    uint8_t* data_ = nullptr;
+    size_t size_ = 0;
+    size_t capacity_ = 0;
+    size_t limit_ = 0;
+    bool overflow_ = false;
 };
 
 // An array of `capacity` bytes for an encoder's whole output, handed to the

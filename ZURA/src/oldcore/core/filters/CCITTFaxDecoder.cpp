@@ -18,39 +18,39 @@ using namespace ccitt;
 // bits past the end of the input read as zero.
 class BitReader {
 public:
-    BitReader(const uint8_t* data, int32_t length) : m_data(data), m_length(data ? length : 0) {}
+    BitReader(const uint8_t* data, int32_t length) : data_(data), length_(data ? length : 0) {}
 
     void Refill()
     {
-        while (m_valid <= 24 && m_position < m_length) {
-            m_buffer |= uint32_t(m_data[m_position++]) << (24 - m_valid);
-            m_valid += 8;
+        while (valid_ <= 24 && position_ < length_) {
+            buffer_ |= uint32_t(data_[position_++]) << (24 - valid_);
+            valid_ += 8;
         }
     }
-    bool Exhausted() const { return m_valid == 0 && m_position >= m_length; }
-    int Valid() const { return m_valid; }
-    uint32_t Peek(int bits) const { return m_buffer >> (32 - bits); }
+    bool Exhausted() const { return valid_ == 0 && position_ >= length_; }
+    int Valid() const { return valid_; }
+    uint32_t Peek(int bits) const { return buffer_ >> (32 - bits); }
     void Consume(int bits)
     {
-        m_buffer = bits >= 32 ? 0 : m_buffer << bits;
-        m_valid -= bits;
-        m_consumed += bits;
+        buffer_ = bits >= 32 ? 0 : buffer_ << bits;
+        valid_ -= bits;
+        consumed_ += bits;
     }
     // Skips up to `bits` bits (fewer when the input ends).
     void Skip(int bits)
     {
         Refill();
-        Consume(std::min(bits, m_valid));
+        Consume(std::min(bits, valid_));
     }
-    int64_t Consumed() const { return m_consumed; }
+    int64_t Consumed() const { return consumed_; }
 
 private:
-    const uint8_t* m_data;
-    int32_t m_length;
-    int32_t m_position = 0;
-    uint32_t m_buffer = 0;
-    int m_valid = 0;
-    int64_t m_consumed = 0;
+    const uint8_t* data_;
+    int32_t length_;
+    int32_t position_ = 0;
+    uint32_t buffer_ = 0;
+    int valid_ = 0;
+    int64_t consumed_ = 0;
 };
 
 bool Pixel(const uint8_t* row, int32_t p)
@@ -113,20 +113,20 @@ enum RunState { kExpectCode = 0, kMakeUp = 1, kRowComplete = 2, kHorizontalFirst
 
 CCITTFaxDecoder::CCITTFaxDecoder(int32_t k, bool endOfLine, bool encodedByteAlign, int32_t columns, int32_t rows,
     bool endOfBlock, bool blackIs1)
-    : m_k(k),
-      m_endOfLine(endOfLine),
-      m_byteAlign(encodedByteAlign),
-      m_columns(columns),
-      m_rows(rows),
-      m_endOfBlock(endOfBlock),
-      m_blackIs1(blackIs1)
+    : k_(k),
+      endOfLine_(endOfLine),
+      byteAlign_(encodedByteAlign),
+      columns_(columns),
+      rows_(rows),
+      endOfBlock_(endOfBlock),
+      blackIs1_(blackIs1)
 {
 }
 
 // A row must fit in the output limit; the columns come from the file.
 bool CCITTFaxDecoder::ValidSize() const
 {
-    return m_columns >= 1 && RowBytes() <= GetDecodeOutputLimit();
+    return columns_ >= 1 && RowBytes() <= GetDecodeOutputLimit();
 }
 
 bool CCITTFaxDecoder::Decode(const uint8_t* data, int32_t length, uint8_t*& out, int32_t& outLength) const
@@ -135,7 +135,7 @@ bool CCITTFaxDecoder::Decode(const uint8_t* data, int32_t length, uint8_t*& out,
     // Two-dimensional data (K > 0 as well as Group 4) goes to the general
     // decoder first: the simple decoder would count its rows by their
     // end-of-line codes and report success with rows it cannot decode.
-    const bool simpleFirst = m_k == 0;
+    const bool simpleFirst = k_ == 0;
     if (simpleFirst ? DecodeSimple1D(data, length, out, outLength) : DecodeGeneral(data, length, out, outLength))
         return true;
     delete[] out;
@@ -150,22 +150,22 @@ bool CCITTFaxDecoder::DecodeGeneral(const uint8_t* data, int32_t length, uint8_t
     outLength = 0;
     if (!ValidSize())
         return false;
-    const int32_t columns = m_columns;
+    const int32_t columns = columns_;
     const int32_t rowBytes = RowBytes();
     std::vector<uint8_t> current(size_t(rowBytes), 0);
     std::vector<uint8_t> reference(size_t(rowBytes), 0);
-    std::vector<uint8_t> emitted(m_blackIs1 ? 0 : size_t(rowBytes));
-    detail::ByteSink sink(std::min<int64_t>(int64_t(length) * 8, int64_t(rowBytes) * std::max(m_rows, 1)));
+    std::vector<uint8_t> emitted(blackIs1_ ? 0 : size_t(rowBytes));
+    detail::ByteSink sink(std::min<int64_t>(int64_t(length) * 8, int64_t(rowBytes) * std::max(rows_, 1)));
     BitReader in(data, length);
 
     int runState = kExpectCode;
     bool black = false;
     int32_t a0 = -1;
-    int mode = m_k < 0 ? 2 : 1;
+    int mode = k_ < 0 ? 2 : 1;
     int eolCount = 0;
     int32_t rowsDone = 0;
     bool error = false;
-    const int endOfData = m_k < 0 ? 2 : 6;
+    const int endOfData = k_ < 0 ? 2 : 6;
 
     // One run code of the current colour; false on an invalid code or a run
     // past the end of the row. Sets `cut` when the code runs past the input.
@@ -204,11 +204,11 @@ bool CCITTFaxDecoder::DecodeGeneral(const uint8_t* data, int32_t length, uint8_t
         if (runState == kRowComplete) {
             // Rows are built with 1 for black; the output has 0 for black
             // unless /BlackIs1 is set.
-            if (!m_blackIs1) {
+            if (!blackIs1_) {
                 for (size_t i = 0; i < current.size(); ++i)
                     emitted[i] = uint8_t(~current[i]);
             }
-            if (!sink.Append(m_blackIs1 ? current.data() : emitted.data(), current.size()))
+            if (!sink.Append(blackIs1_ ? current.data() : emitted.data(), current.size()))
                 break;
             reference.swap(current);
             std::fill(current.begin(), current.end(), 0);
@@ -216,14 +216,14 @@ bool CCITTFaxDecoder::DecodeGeneral(const uint8_t* data, int32_t length, uint8_t
             runState = kExpectCode;
             black = false;
             a0 = -1;
-            if (!m_endOfBlock && m_rows != 0 && rowsDone >= m_rows)
+            if (!endOfBlock_ && rows_ != 0 && rowsDone >= rows_)
                 break;
-            if (m_k > 0 && eolCount == 0)
-                mode = rowsDone % m_k == 0 ? 1 : 2;
-            if (m_byteAlign) {
+            if (k_ > 0 && eolCount == 0)
+                mode = rowsDone % k_ == 0 ? 1 : 2;
+            if (byteAlign_) {
                 // With end-of-line codes the next one ends on a byte boundary;
                 // without them the next row starts on one.
-                const int64_t target = m_endOfLine ? 4 : 0;
+                const int64_t target = endOfLine_ ? 4 : 0;
                 in.Skip(int((target - in.Consumed() % 8 + 8) % 8));
             }
         }
@@ -243,7 +243,7 @@ bool CCITTFaxDecoder::DecodeGeneral(const uint8_t* data, int32_t length, uint8_t
         if (top12 == kEndOfLine) {
             in.Consume(kEndOfLineLength);
             ++eolCount;
-            if (m_k > 0) {
+            if (k_ > 0) {
                 in.Refill();
                 if (in.Valid() > 0) {
                     mode = in.Peek(1) ? 1 : 2;
@@ -324,8 +324,8 @@ bool CCITTFaxDecoder::DecodeSimple1D(const uint8_t* data, int32_t length, uint8_
     const int32_t rowBytes = RowBytes();
     const int64_t rowBits = int64_t(rowBytes) * 8;
     // The row is kept in output form; before the first row it is white.
-    std::vector<uint8_t> row(size_t(rowBytes), m_blackIs1 ? 0x00 : 0xFF);
-    detail::ByteSink sink(std::min<int64_t>(int64_t(length) * 8, int64_t(rowBytes) * std::max(m_rows, 1)));
+    std::vector<uint8_t> row(size_t(rowBytes), blackIs1_ ? 0x00 : 0xFF);
+    detail::ByteSink sink(std::min<int64_t>(int64_t(length) * 8, int64_t(rowBytes) * std::max(rows_, 1)));
     CCITTBitIterator in(data, length);
 
     int64_t rowsCounted = 0;
@@ -342,7 +342,7 @@ bool CCITTFaxDecoder::DecodeSimple1D(const uint8_t* data, int32_t length, uint8_
     };
     // After an end-of-line code: byte-aligned data continues at the next byte.
     auto afterEndOfLine = [&] {
-        if (m_byteAlign)
+        if (byteAlign_)
             in.AlignToByte();
         ++rowsCounted;
     };
@@ -371,7 +371,7 @@ bool CCITTFaxDecoder::DecodeSimple1D(const uint8_t* data, int32_t length, uint8_
         clearWindow();
     };
     auto writeRun = [&](int run) {
-        const bool on = black == m_blackIs1; // the output bit of this colour
+        const bool on = black == blackIs1_; // the output bit of this colour
         const int64_t end = std::min<int64_t>(decoded + run, rowBits);
         Common::BitIterator it(row.data(), int32_t(std::min(decoded, rowBits) >> 3),
             uint8_t(0x80u >> (std::min(decoded, rowBits) & 7)));
@@ -400,7 +400,7 @@ bool CCITTFaxDecoder::DecodeSimple1D(const uint8_t* data, int32_t length, uint8_
         if (rc.run <= 63)
             black = !black;
         clearWindow();
-        if (decoded == m_columns)
+        if (decoded == columns_)
             endRow(false);
     }
     // A row cut off by the end of the input is kept as far as it was decoded.
@@ -408,7 +408,7 @@ bool CCITTFaxDecoder::DecodeSimple1D(const uint8_t* data, int32_t length, uint8_
         sink.Append(row.data(), row.size());
         ++rowsWritten;
     }
-    const bool ok = rowsWritten > 0 && rowsCounted >= m_rows && !sink.Overflowed();
+    const bool ok = rowsWritten > 0 && rowsCounted >= rows_ && !sink.Overflowed();
     sink.Release(out, outLength);
     return ok;
 }

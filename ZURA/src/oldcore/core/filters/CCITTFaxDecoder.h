@@ -24,18 +24,18 @@ public:
     // at end-of-line codes; fails only when fewer rows than /Rows were found.
     bool DecodeSimple1D(const uint8_t* data, int32_t length, uint8_t*& out, int32_t& outLength) const;
 
-    int32_t RowBytes() const { return (m_columns - 1) / 8 + 1; }
+    int32_t RowBytes() const { return (columns_ - 1) / 8 + 1; }
 
 private:
     bool ValidSize() const;
 
-    int32_t m_k;
-    bool m_endOfLine;
-    bool m_byteAlign;
-    int32_t m_columns;
-    int32_t m_rows;
-    bool m_endOfBlock;
-    bool m_blackIs1;
+    int32_t k_;
+    bool endOfLine_;
+    bool byteAlign_;
+    int32_t columns_;
+    int32_t rows_;
+    bool endOfBlock_;
+    bool blackIs1_;
 };
 
 } // namespace Core

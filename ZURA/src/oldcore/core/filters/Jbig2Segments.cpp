@@ -51,23 +51,23 @@ uint32_t BigEndian(const uint8_t* p, int bytes)
 
 class Reader {
 public:
-    Reader(const uint8_t* data, int64_t length) : m_data(data), m_length(length) {}
+    Reader(const uint8_t* data, int64_t length) : data_(data), length_(length) {}
 
-    bool Has(int64_t count) const { return count >= 0 && m_position <= m_length - count; }
+    bool Has(int64_t count) const { return count >= 0 && position_ <= length_ - count; }
     uint32_t Read(int bytes)
     {
         const uint32_t value = BigEndian(Here(), bytes);
-        m_position += bytes;
+        position_ += bytes;
         return value;
     }
-    void Skip(int64_t count) { m_position += count; }
-    int64_t Left() const { return m_length - m_position; }
-    const uint8_t* Here() const { return m_data + m_position; }
+    void Skip(int64_t count) { position_ += count; }
+    int64_t Left() const { return length_ - position_; }
+    const uint8_t* Here() const { return data_ + position_; }
 
 private:
-    const uint8_t* m_data;
-    int64_t m_length;
-    int64_t m_position = 0;
+    const uint8_t* data_;
+    int64_t length_;
+    int64_t position_ = 0;
 };
 
 constexpr int64_t kKeptReferences = 64;

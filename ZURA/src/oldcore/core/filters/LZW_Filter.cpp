@@ -10,33 +10,32 @@ namespace Core {
 
 CLZW_Filter::CLZW_Filter(int32_t predictor, int32_t columns, int32_t colors, int32_t bitsPerComponent,
     int32_t earlyChange)
-    : CPredictor_Filter(predictor, columns, colors, bitsPerComponent)
-    , m_earlyChange(earlyChange)
+    : CPredictor_Filter(predictor, columns, colors, bitsPerComponent), earlyChange_(earlyChange)
 {
     for (int32_t i = 0; i < 256; ++i)
-        m_table[i] = {1, -1, uint8_t(i)};
+        table_[i] = {1, -1, uint8_t(i)};
     ClearTable();
 }
 
 void CLZW_Filter::ClearTable()
 {
-    m_nextCode = 258;
-    m_codeWidth = 9;
-    m_sequenceLength = 0;
-    m_sequenceIndex = 0;
-    m_first = true;
+    nextCode_ = 258;
+    codeWidth_ = 9;
+    sequenceLength_ = 0;
+    sequenceIndex_ = 0;
+    first_ = true;
 }
 
 bool CLZW_Filter::ReadCode(int32_t& code)
 {
-    while (m_bitCount < m_codeWidth) {
-        if (m_sourcePosition >= m_sourceLength)
+    while (bitCount_ < codeWidth_) {
+        if (sourcePosition_ >= sourceLength_)
             return false;
-        m_bitBuffer = (m_bitBuffer << 8) | m_source[m_sourcePosition++];
-        m_bitCount += 8;
+        bitBuffer_ = (bitBuffer_ << 8) | source_[sourcePosition_++];
+        bitCount_ += 8;
     }
-    m_bitCount -= m_codeWidth;
-    code = int32_t((m_bitBuffer >> m_bitCount) & ((1u << m_codeWidth) - 1u));
+    bitCount_ -= codeWidth_;
+    code = int32_t((bitBuffer_ >> bitCount_) & ((1u << codeWidth_) - 1u));
     return true;
 }
 
@@ -45,74 +44,74 @@ bool CLZW_Filter::NextCode()
     int32_t code = 0;
     for (;;) {
         if (!ReadCode(code) || code == 257) {
-            m_atEnd = true;
+            atEnd_ = true;
             return false;
         }
         if (code != 256)
             break;
         ClearTable();
     }
-    if (m_nextCode >= kTableSize)
+    if (nextCode_ >= kTableSize)
         ClearTable();
 
     if (code < 256) {
-        m_sequence[0] = uint8_t(code);
-        m_sequenceLength = 1;
-    } else if (code < m_nextCode) {
+        sequence_[0] = uint8_t(code);
+        sequenceLength_ = 1;
+    } else if (code < nextCode_) {
         // Rebuild the string backwards by following the prefixes.
-        const int32_t length = m_table[code].length;
+        const int32_t length = table_[code].length;
         int32_t c = code;
         for (int32_t i = length - 1; i >= 0; --i) {
-            m_sequence[i] = m_table[c].tail;
-            c = m_table[c].head;
+            sequence_[i] = table_[c].tail;
+            c = table_[c].head;
         }
-        m_sequenceLength = length;
-    } else if (code == m_nextCode && !m_first && m_sequenceLength > 0 && m_sequenceLength < kTableSize) {
+        sequenceLength_ = length;
+    } else if (code == nextCode_ && !first_ && sequenceLength_ > 0 && sequenceLength_ < kTableSize) {
         // The string being defined: the previous one plus its own first byte.
-        m_sequence[m_sequenceLength] = m_sequence[0];
-        ++m_sequenceLength;
+        sequence_[sequenceLength_] = sequence_[0];
+        ++sequenceLength_;
     } else {
-        m_failed = true;
-        m_atEnd = true;
+        failed_ = true;
+        atEnd_ = true;
         return false;
     }
 
-    m_newByte = m_sequence[0];
-    if (!m_first) {
-        m_table[m_nextCode] = {m_table[m_previousCode].length + 1, m_previousCode, uint8_t(m_newByte)};
-        ++m_nextCode;
-        const int32_t reach = m_nextCode + m_earlyChange;
+    newByte_ = sequence_[0];
+    if (!first_) {
+        table_[nextCode_] = {table_[previousCode_].length + 1, previousCode_, uint8_t(newByte_)};
+        ++nextCode_;
+        const int32_t reach = nextCode_ + earlyChange_;
         if (reach == 512)
-            m_codeWidth = 10;
+            codeWidth_ = 10;
         else if (reach == 1024)
-            m_codeWidth = 11;
+            codeWidth_ = 11;
         else if (reach == 2048)
-            m_codeWidth = 12;
+            codeWidth_ = 12;
     }
-    m_first = false;
-    m_previousCode = code;
-    m_sequenceIndex = 0;
+    first_ = false;
+    previousCode_ = code;
+    sequenceIndex_ = 0;
     return true;
 }
 
 int CLZW_Filter::GetRawByte()
 {
-    if (m_atEnd)
+    if (atEnd_)
         return -1;
-    if (m_sequenceIndex >= m_sequenceLength && !NextCode())
+    if (sequenceIndex_ >= sequenceLength_ && !NextCode())
         return -1;
-    return m_sequence[m_sequenceIndex++];
+    return sequence_[sequenceIndex_++];
 }
 
 int32_t CLZW_Filter::GetRawBytes(uint8_t* dest, int32_t count)
 {
     int32_t done = 0;
-    while (done < count && !m_atEnd) {
-        if (m_sequenceIndex >= m_sequenceLength && !NextCode())
+    while (done < count && !atEnd_) {
+        if (sequenceIndex_ >= sequenceLength_ && !NextCode())
             break;
-        const int32_t n = std::min(count - done, m_sequenceLength - m_sequenceIndex);
-        std::memcpy(dest + done, m_sequence + m_sequenceIndex, size_t(n));
-        m_sequenceIndex += n;
+        const int32_t n = std::min(count - done, sequenceLength_ - sequenceIndex_);
+        std::memcpy(dest + done, sequence_ + sequenceIndex_, size_t(n));
+        sequenceIndex_ += n;
         done += n;
     }
     return done;
@@ -122,13 +121,13 @@ bool CLZW_Filter::DecodeBytes(const uint8_t* data, int32_t length, uint8_t*& out
 {
     out = nullptr;
     outLength = 0;
-    m_source = data;
-    m_sourceLength = data && length > 0 ? length : 0;
-    m_sourcePosition = 0;
-    detail::ByteSink sink(int64_t(m_sourceLength) * 2);
+    source_ = data;
+    sourceLength_ = data && length > 0 ? length : 0;
+    sourcePosition_ = 0;
+    detail::ByteSink sink(int64_t(sourceLength_) * 2);
     DrainTo(sink, 16384);
     sink.Release(out, outLength);
-    return !m_failed && !sink.Overflowed() && !RowRejected();
+    return !failed_ && !sink.Overflowed() && !RowRejected();
 }
 
 } // namespace Core

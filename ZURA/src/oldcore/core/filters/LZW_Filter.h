@@ -34,23 +34,23 @@ private:
     bool ReadCode(int32_t& code);
     bool NextCode(); // fills the sequence; false at the end
 
-    int32_t m_earlyChange;
-    bool m_atEnd = false;
-    bool m_failed = false;
-    uint32_t m_bitBuffer = 0;
-    int32_t m_bitCount = 0;
-    Entry m_table[kTableSize];
-    int32_t m_nextCode = 258;
-    int32_t m_codeWidth = 9;
-    int32_t m_previousCode = 0;
-    int32_t m_newByte = 0;
-    uint8_t m_sequence[kTableSize];
-    int32_t m_sequenceLength = 0;
-    int32_t m_sequenceIndex = 0;
-    bool m_first = true;
-    const uint8_t* m_source = nullptr;
-    int32_t m_sourcePosition = 0;
-    int32_t m_sourceLength = 0;
+    int32_t earlyChange_;
+    bool atEnd_ = false;
+    bool failed_ = false;
+    uint32_t bitBuffer_ = 0;
+    int32_t bitCount_ = 0;
+    Entry table_[kTableSize];
+    int32_t nextCode_ = 258;
+    int32_t codeWidth_ = 9;
+    int32_t previousCode_ = 0;
+    int32_t newByte_ = 0;
+    uint8_t sequence_[kTableSize];
+    int32_t sequenceLength_ = 0;
+    int32_t sequenceIndex_ = 0;
+    bool first_ = true;
+    const uint8_t* source_ = nullptr;
+    int32_t sourcePosition_ = 0;
+    int32_t sourceLength_ = 0;
 };
 
 } // namespace Core

@@ -101,7 +101,7 @@ CPredictor_Filter::CPredictor_Filter(int32_t predictor, int32_t columns, int32_t
     state->pixelBytes = int32_t((int64_t(colors) * bitsPerComponent + 7) / 8);
     state->rowLength = state->pixelBytes + (int64_t(columns) * colors * bitsPerComponent + 7) / 8;
     state->readIndex = state->rowLength;
-    m_state = std::move(state);
+    state_ = std::move(state);
 }
 
 CPredictor_Filter::~CPredictor_Filter() = default;
@@ -186,12 +186,12 @@ void CPredictor_Filter::PredictorState::UndoTiff(int64_t count)
 
 bool CPredictor_Filter::DecodeRow()
 {
-    PredictorState& st = *m_state;
+    PredictorState& st = *state_;
     if (st.row.empty()) {
         // Rows are allocated on first use, and only when a whole row could be
         // handed out within the output limit.
         if (st.rowLength > Core::GetDecodeOutputLimit()) {
-            m_rowRejected = true;
+            rowRejected_ = true;
             return false;
         }
         try {
@@ -201,7 +201,7 @@ bool CPredictor_Filter::DecodeRow()
         } catch (const std::bad_alloc&) {
             platform::IgnoreError("a row that cannot be allocated is rejected like one past the output limit");
             st.row.clear();
-            m_rowRejected = true;
+            rowRejected_ = true;
             return false;
         }
     }
@@ -241,9 +241,9 @@ bool CPredictor_Filter::DecodeRow()
 
 int CPredictor_Filter::GetByte()
 {
-    if (!m_state)
+    if (!state_)
         return GetRawByte();
-    PredictorState& st = *m_state;
+    PredictorState& st = *state_;
     if (st.readIndex >= st.rowLength && !DecodeRow())
         return -1;
     return st.row[size_t(st.readIndex++)];
@@ -251,9 +251,9 @@ int CPredictor_Filter::GetByte()
 
 int32_t CPredictor_Filter::GetBytes(uint8_t* dest, int32_t count)
 {
-    if (!m_state)
+    if (!state_)
         return GetRawBytes(dest, count);
-    PredictorState& st = *m_state;
+    PredictorState& st = *state_;
     int32_t done = 0;
     while (done < count) {
         if (st.readIndex >= st.rowLength && !DecodeRow())

@@ -27,10 +27,10 @@ public:
     int32_t GetBytes(uint8_t* dest, int32_t count);
 
     // True when a predictor is applied (parameters given and valid).
-    bool HasPredictor() const { return m_state != nullptr; }
+    bool HasPredictor() const { return state_ != nullptr; }
     // True when a declared row was too long to be decoded within the output
     // limit; the filter then ends without output.
-    bool RowRejected() const { return m_rowRejected; }
+    bool RowRejected() const { return rowRejected_; }
 
     // Decodes everything into the sink, asking for at least minimumChunk
     // bytes of room at a time. The room left is filled before the sink
@@ -48,6 +48,6 @@ private:
     struct PredictorState;
     bool DecodeRow();
 
-    std::unique_ptr<PredictorState> m_state;
-    bool m_rowRejected = false;
+    std::unique_ptr<PredictorState> state_;
+    bool rowRejected_ = false;
 };

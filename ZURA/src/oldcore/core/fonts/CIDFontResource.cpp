@@ -122,15 +122,15 @@ void CIDFontResource::ReadCIDSystemInfo(PDFObject* object, IPDFFile* file)
     auto* infoDictionary = PDFObjectCast<PDFObjectDictionary>(info);
     if (!infoDictionary)
         throw CFont_Exception(ECE_WrongObjectType, "Bad object type.");
-    m_systemInfo.Registry = GetRequiredString(*infoDictionary, "Registry", file)->GetBytes();
-    m_systemInfo.Ordering = GetRequiredString(*infoDictionary, "Ordering", file)->GetBytes();
+    systemInfo_.Registry = GetRequiredString(*infoDictionary, "Registry", file)->GetBytes();
+    systemInfo_.Ordering = GetRequiredString(*infoDictionary, "Ordering", file)->GetBytes();
     const PDFObjectInt* supplement = GetOptionalInteger(*infoDictionary, "Supplement", file);
-    m_systemInfo.Supplement = supplement ? static_cast<std::int32_t>(GetIntegerValue(supplement)) : 0;
+    systemInfo_.Supplement = supplement ? static_cast<std::int32_t>(GetIntegerValue(supplement)) : 0;
 }
 
 void CIDFontResource::LoadDescendant(PDFObject* object, IPDFFile* file, const std::string& parentBaseFont)
 {
-    m_parentBaseFont = parentBaseFont;
+    parentBaseFont_ = parentBaseFont;
     ReadCIDSystemInfo(object, file);
     LoadFontObject(object, file);
 }
@@ -142,11 +142,11 @@ void CIDFontResource::DoLoad(PDFObject* object, Repository& repository, const st
 
 void CIDFontResource::LoadFontDictionary(PDFObjectDictionary& dictionary, IPDFFile* file)
 {
-    const bool baseFont = GetOptionalNameText(dictionary, "BaseFont", file, m_baseFont);
+    const bool baseFont = GetOptionalNameText(dictionary, "BaseFont", file, baseFont_);
     if (const PDFObjectDictionary* descriptor = GetOptionalDictionary(dictionary, "FontDescriptor", file)) {
         if (!baseFont)
             throw CFont_Exception(ECE_MissingEntry, "font without BaseFont entry");
-        m_descriptor = ParseFontDescriptor(*descriptor, file);
+        descriptor_ = ParseFontDescriptor(*descriptor, file);
     } else {
         // Some writers of CJK fonts name the font and give its widths but
         // no descriptor (and sometimes no name but the parent's): the font
@@ -155,15 +155,15 @@ void CIDFontResource::LoadFontDictionary(PDFObjectDictionary& dictionary, IPDFFi
         if (file)
             file->ReportDiagnostic(EDK_Repaired, -1, -1, "CIDFont without /FontDescriptor; read by its name");
         if (!baseFont)
-            m_baseFont = m_parentBaseFont;
-        m_descriptor = std::make_shared<FontDescription>();
-        m_descriptor->FontName = m_baseFont;
+            baseFont_ = parentBaseFont_;
+        descriptor_ = std::make_shared<FontDescription>();
+        descriptor_->FontName = baseFont_;
     }
-    LoadFontProgram(*m_descriptor);
-    // The face reads the embedded program from m_program; the descriptor's
+    LoadFontProgram(*descriptor_);
+    // The face reads the embedded program from program_; the descriptor's
     // copy of the same bytes (a whole font program) is never read again.
-    if (m_programOrigin == 0 && !m_program.empty())
-        std::string().swap(m_descriptor->fontFile.fontFileData);
+    if (programOrigin_ == 0 && !program_.empty())
+        std::string().swap(descriptor_->fontFile.fontFileData);
 
     // A damaged /CIDToGIDMap, /W or /W2 costs the font that entry (or the
     // rest of it), never its program: other readers draw the font's own
@@ -187,54 +187,54 @@ void CIDFontResource::OpenProgram(const FontDescription& descriptor, int kind1, 
     if (kind != 0 && kind != kind1 && kind != kind2)
         throw CFont_Exception(ECE_BadFontProgram, "Bad font file.");
     if (kind != 0) {
-        m_program = descriptor.fontFile.fontFileData;
-        if (m_freeType)
-            m_face = m_freeType->CreateFace(m_program);
+        program_ = descriptor.fontFile.fontFileData;
+        if (freeType_)
+            face_ = freeType_->CreateFace(program_);
     } else if (OpenInstalledProgram(descriptor)) {
         return;
     }
     // A font that FreeType cannot open, or without a program and without an
     // installed font for it, is drawn with the substitute.
-    if (m_face)
+    if (face_)
         return;
-    m_programOrigin = 2;
+    programOrigin_ = 2;
     const int style = GetStyle();
-    m_program = (descriptor.Flags & 2) ? GetSerifSubstituteProgram(style) : GetSansSubstituteProgram(style);
-    if (m_freeType)
-        m_face = m_freeType->CreateFace(m_program);
+    program_ = (descriptor.Flags & 2) ? GetSerifSubstituteProgram(style) : GetSansSubstituteProgram(style);
+    if (freeType_)
+        face_ = freeType_->CreateFace(program_);
 }
 
 bool CIDFontResource::OpenInstalledProgram(const FontDescription& descriptor)
 {
-    if (!m_freeType)
+    if (!freeType_)
         return false;
-    std::string name = descriptor.FontName.empty() ? m_baseFont : descriptor.FontName;
+    std::string name = descriptor.FontName.empty() ? baseFont_ : descriptor.FontName;
     // A subset tag names no installed font.
     if (name.size() > 7 && name[6] == '+'
         && std::all_of(name.begin(), name.begin() + 6, [](char c) { return c >= 'A' && c <= 'Z'; }))
         name.erase(0, 7);
     SystemFonts::FontEntry entry;
-    if (!MatchSystemFont(name, descriptor, &m_systemInfo, entry))
+    if (!MatchSystemFont(name, descriptor, &systemInfo_, entry))
         return false;
-    m_face = m_freeType->CreateFaceFromFile(entry.path, entry.faceIndex);
-    if (!m_face)
+    face_ = freeType_->CreateFaceFromFile(entry.path, entry.faceIndex);
+    if (!face_)
         return false;
-    m_programOrigin = 1;
+    programOrigin_ = 1;
     return true;
 }
 
 void CIDFontResource::LoadWidths(const PDFObjectDictionary& dictionary, IPDFFile* file)
 {
-    m_widths.clear();
+    widths_.clear();
     const PDFObject* defaultWidth = GetOptionalNumber(dictionary, "DW", file);
-    m_defaultWidth = defaultWidth ? NumberValue(defaultWidth) : 1000;
+    defaultWidth_ = defaultWidth ? NumberValue(defaultWidth) : 1000;
     if (const PDFObjectArray* widths = GetOptionalArray(dictionary, "W", file)) {
         ReadLeniently<CCore_Exception>({.sink = file,
                                            .what = "a CIDFont's /W cannot be read to its end",
                                            .outcome = "the CIDs past the damage take /DW"},
             [&] {
                 WalkMetricsArray(*widths, file, 1, "Bad widths definition.",
-                    [this](std::int32_t cid, const std::vector<float>& values) { m_widths[cid] = values[0]; });
+                    [this](std::int32_t cid, const std::vector<float>& values) { widths_[cid] = values[0]; });
             });
     }
     ReadLeniently<CCore_Exception>({.sink = file,
@@ -245,85 +245,85 @@ void CIDFontResource::LoadWidths(const PDFObjectDictionary& dictionary, IPDFFile
 
 void CIDFontResource::LoadVerticalMetrics(const PDFObjectDictionary& dictionary, IPDFFile* file)
 {
-    m_verticalMetrics.clear();
+    verticalMetrics_.clear();
     if (const PDFObjectArray* defaults = GetOptionalArray(dictionary, "DW2", file)) {
-        m_defaultVerticalMetrics.vy = RequiredNumber(*defaults, 0, file);
-        m_defaultVerticalMetrics.w1y = RequiredNumber(*defaults, 1, file);
+        defaultVerticalMetrics_.vy = RequiredNumber(*defaults, 0, file);
+        defaultVerticalMetrics_.w1y = RequiredNumber(*defaults, 1, file);
     }
     const PDFObjectArray* metrics = GetOptionalArray(dictionary, "W2", file);
     if (!metrics)
         return;
     WalkMetricsArray(*metrics, file, 3, "Bad vertical metrics definition.",
         [this](std::int32_t cid, const std::vector<float>& values) {
-            m_verticalMetrics[cid] = VerticalMetrics{values[0], values[1], values[2]};
+            verticalMetrics_[cid] = VerticalMetrics{values[0], values[1], values[2]};
         });
 }
 
 void CIDFontResource::ScaleWidths(const Math::Matrix& matrix)
 {
-    for (auto& entry : m_widths)
+    for (auto& entry : widths_)
         entry.second = std::fabs(matrix.a * entry.second);
-    m_defaultWidth = std::fabs(matrix.a * m_defaultWidth);
+    defaultWidth_ = std::fabs(matrix.a * defaultWidth_);
 }
 
 void CIDFontResource::DoUnload()
 {
-    m_descriptor.reset();
-    m_face.reset();
-    m_program.clear();
-    m_widths.clear();
-    m_verticalMetrics.clear();
+    descriptor_.reset();
+    face_.reset();
+    program_.clear();
+    widths_.clear();
+    verticalMetrics_.clear();
 }
 
 float CIDFontResource::GetWidthOfCID(std::int32_t cid) const
 {
-    const auto found = m_widths.find(cid);
-    return found != m_widths.end() ? found->second : m_defaultWidth;
+    const auto found = widths_.find(cid);
+    return found != widths_.end() ? found->second : defaultWidth_;
 }
 
 FontResource::VerticalMetrics CIDFontResource::GetVerticalMetricsOfCID(std::int32_t cid) const
 {
-    const auto found = m_verticalMetrics.find(cid);
-    if (found != m_verticalMetrics.end())
+    const auto found = verticalMetrics_.find(cid);
+    if (found != verticalMetrics_.end())
         return found->second;
     // Without metrics of its own a CID's position vector is half its own
     // width across (in thousandths, as the widths are given).
-    VerticalMetrics metrics = m_defaultVerticalMetrics;
+    VerticalMetrics metrics = defaultVerticalMetrics_;
     metrics.vx = GetWidthOfCID(cid) * 1000 / 2;
     return metrics;
 }
 
 float CIDFontResource::GetAscent() const
 {
-    return GetDescriptorAscent(m_descriptor.get(), GetFontMatrix());
+    return GetDescriptorAscent(descriptor_.get(), GetFontMatrix());
 }
 
 float CIDFontResource::GetDescent() const
 {
-    return GetDescriptorDescent(m_descriptor.get(), GetFontMatrix(), GetAscent());
+    return GetDescriptorDescent(descriptor_.get(), GetFontMatrix(), GetAscent());
 }
 
 FontKey CIDFontResource::GetFamilyName()
 {
-    if (!m_familyNameKnown) {
-        m_familyName = FontKey{GetDescriptorFamily(m_descriptor.get()), GetFontFormat()};
-        m_familyNameKnown = true;
+    if (!familyNameKnown_) {
+        familyName_ = FontKey{GetDescriptorFamily(descriptor_.get()), GetFontFormat()};
+        familyNameKnown_ = true;
     }
-    return m_familyName;
+    return familyName_;
 }
 
 int CIDFontResource::GetStyle()
 {
-    if (m_style >= 0)
-        return m_style;
-    int style = m_face ? m_face->GetStyleFlags() : 0;
-    if (style == 0 && m_descriptor) {
-        style = LookUpStyleSuffix(PDFObjectLiteral(m_descriptor->FontName).GetTextString());
-        if (style == 0 && m_programOrigin != 0 && m_face)
-            style = LookUpStyleSuffix(m_face->GetNames().GetStyledName());
+    if (style_ >= 0)
+        return style_;
+    int style = face_ ? face_->GetStyleFlags() : 0;
+    if (style == 0 && descriptor_) {
+        style = LookUpStyleSuffix(PDFObjectLiteral(descriptor_->FontName).GetTextString());
+        if (style == 0 && programOrigin_ != 0 && face_)
+            style = LookUpStyleSuffix(face_->GetNames().GetStyledName());
     }
-    m_style = style;
-    return m_style;
+    style_ = style;
+    return style_;
 }
 
 void CIDFontResource::GetGlyphOutline(std::uint32_t, float, IOutlineConverter&) const
@@ -379,7 +379,7 @@ char16_t CIDFontResource::UnicodeFromCode(const std::string&) const
 std::string CIDFontResource::MakeSubsetTag() const
 {
     std::uint32_t hash = 5381;
-    for (std::int32_t cid : m_usedCIDs)
+    for (std::int32_t cid : usedCIDs_)
         hash = hash * 33 + static_cast<std::uint32_t>(cid);
     std::string tag;
     for (int k = 0; k < 6; ++k) {
@@ -392,12 +392,12 @@ std::string CIDFontResource::MakeSubsetTag() const
 std::unique_ptr<PDFObject> CIDFontResource::SaveSubset(Repository& repository, const std::string& baseFont)
 {
     // A substitute or installed program is not the font's own.
-    if (!m_descriptor || m_programOrigin != 0 || m_descriptor->fontFile.fontFileKind == 0 || m_program.empty())
+    if (!descriptor_ || programOrigin_ != 0 || descriptor_->fontFile.fontFileKind == 0 || program_.empty())
         return nullptr;
     std::set<std::uint32_t> glyphs;
-    for (std::int32_t cid : m_usedCIDs)
+    for (std::int32_t cid : usedCIDs_)
         glyphs.insert(GetGlyphIndexForCID(cid));
-    const std::optional<std::string> subset = SubsetFontProgram(m_program, 0, glyphs);
+    const std::optional<std::string> subset = SubsetFontProgram(program_, 0, glyphs);
     if (!subset)
         return nullptr;
 
@@ -407,18 +407,18 @@ std::unique_ptr<PDFObject> CIDFontResource::SaveSubset(Repository& repository, c
     descriptor->Set("Type", PDFObjectName("FontDescriptor"));
     descriptor->Set("FontName", PDFObjectName(baseFont));
     PDFObjectLiteral family("");
-    family.SetTextString(m_descriptor->FontFamily);
+    family.SetTextString(descriptor_->FontFamily);
     descriptor->Set("FontFamily", family);
-    descriptor->Set("Flags", PDFObjectInt(m_descriptor->Flags));
-    const Math::Rectangle& box = m_descriptor->FontBBox;
+    descriptor->Set("Flags", PDFObjectInt(descriptor_->Flags));
+    const Math::Rectangle& box = descriptor_->FontBBox;
     auto bbox = std::make_unique<PDFObjectArray>();
     for (float value : {box.x1, box.y1, box.x2, box.y2})
         bbox->Add(PDFObjectInt(static_cast<std::int64_t>(value)));
     descriptor->Adopt("FontBBox", std::move(bbox));
     descriptor->Set("ItalicAngle", PDFObjectInt(0));
-    descriptor->Set("Ascent", PDFObjectInt(static_cast<std::int64_t>(m_descriptor->Ascent)));
-    descriptor->Set("Descent", PDFObjectInt(static_cast<std::int64_t>(m_descriptor->Descent)));
-    descriptor->Set("CapHeight", PDFObjectInt(static_cast<std::int64_t>(m_descriptor->Ascent)));
+    descriptor->Set("Ascent", PDFObjectInt(static_cast<std::int64_t>(descriptor_->Ascent)));
+    descriptor->Set("Descent", PDFObjectInt(static_cast<std::int64_t>(descriptor_->Descent)));
+    descriptor->Set("CapHeight", PDFObjectInt(static_cast<std::int64_t>(descriptor_->Ascent)));
     descriptor->Set("StemV", PDFObjectInt(1000));
     descriptor->Set(entry == FontProgramEntry::FontFile2 ? "FontFile2" : "FontFile3",
         *file.AddObject(MakeFontProgramStream(*subset, entry)));
@@ -428,9 +428,9 @@ std::unique_ptr<PDFObject> CIDFontResource::SaveSubset(Repository& repository, c
     auto widths = std::make_shared<PDFObjectArray>();
     std::unique_ptr<PDFObjectArray> run;
     std::int32_t next = -1;
-    for (std::int32_t cid : m_usedCIDs) {
-        const auto found = m_widths.find(cid);
-        if (found == m_widths.end())
+    for (std::int32_t cid : usedCIDs_) {
+        const auto found = widths_.find(cid);
+        if (found == widths_.end())
             continue;
         if (!run || cid != next) {
             if (run)
@@ -450,7 +450,7 @@ std::unique_ptr<PDFObject> CIDFontResource::SaveSubset(Repository& repository, c
     font->Set("BaseFont", PDFObjectName(baseFont));
     font->Set("CIDSystemInfo", *BuildIdentityCidSystemInfo());
     font->Set("FontDescriptor", *file.AddObject(descriptor));
-    font->Set("DW", PDFObjectInt(ToGlyphSpace(m_defaultWidth)));
+    font->Set("DW", PDFObjectInt(ToGlyphSpace(defaultWidth_)));
     font->Set("W", *file.AddObject(widths));
     return StoreFontObject(file, *this, font);
 }
@@ -505,18 +505,18 @@ void Type0CIDFontResource::LoadEncoding(PDFObject* entry, IPDFFile* file)
     // Not part of a CIDFontType0 as such, but written beside an OpenType
     // program whose CFF is not CID-keyed: its glyphs are found by the map,
     // as other readers find them.
-    m_cidToGidMap = ReadCIDToGIDMap(entry, file);
+    cidToGidMap_ = ReadCIDToGIDMap(entry, file);
 }
 
 std::uint32_t Type0CIDFontResource::GetGlyphIndexForCID(std::int32_t cid) const
 {
-    return MapCID(m_cidToGidMap.get(), cid);
+    return MapCID(cidToGidMap_.get(), cid);
 }
 
 void Type0CIDFontResource::DoUnload()
 {
     CIDFontResource::DoUnload();
-    m_cidToGidMap.reset();
+    cidToGidMap_.reset();
 }
 
 // ---- Type2CIDFontResource ---------------------------------------------------
@@ -528,18 +528,18 @@ void Type2CIDFontResource::LoadFontProgram(const FontDescription& descriptor)
 
 void Type2CIDFontResource::LoadEncoding(PDFObject* entry, IPDFFile* file)
 {
-    m_cidToGidMap = ReadCIDToGIDMap(entry, file);
+    cidToGidMap_ = ReadCIDToGIDMap(entry, file);
 }
 
 std::uint32_t Type2CIDFontResource::GetGlyphIndexForCID(std::int32_t cid) const
 {
-    return MapCID(m_cidToGidMap.get(), cid);
+    return MapCID(cidToGidMap_.get(), cid);
 }
 
 void Type2CIDFontResource::DoUnload()
 {
     CIDFontResource::DoUnload();
-    m_cidToGidMap.reset();
+    cidToGidMap_.reset();
 }
 
 } // namespace Core

@@ -32,7 +32,7 @@ public:
     // name of its own.
     void LoadDescendant(PDFObject* object, IPDFFile* file, const std::string& parentBaseFont = std::string());
 
-    std::shared_ptr<const FontDescription> GetFontDescriptor() const override { return m_descriptor; }
+    std::shared_ptr<const FontDescription> GetFontDescriptor() const override { return descriptor_; }
     // A descendant's glyphs are drawn through its parent.
     void GetGlyphOutline(std::uint32_t glyphIndex, float width, IOutlineConverter& converter) const override;
     // The string and code operations belong to the parent.
@@ -49,11 +49,11 @@ public:
 
     float GetAscent() const override;
     float GetDescent() const override;
-    bool IsSerif() const override { return m_descriptor && (m_descriptor->Flags & 2) != 0; }
-    bool IsAllCap() const override { return m_descriptor && (m_descriptor->Flags & 0x10000) != 0; }
+    bool IsSerif() const override { return descriptor_ && (descriptor_->Flags & 2) != 0; }
+    bool IsAllCap() const override { return descriptor_ && (descriptor_->Flags & 0x10000) != 0; }
     FontKey GetFamilyName() override;
     int GetStyle() override;
-    bool IsSubset() const override { return m_baseFont.size() >= 7 && m_baseFont[6] == '+'; }
+    bool IsSubset() const override { return baseFont_.size() >= 7 && baseFont_[6] == '+'; }
 
     // 0 CFF or OpenType (CIDFontType0), 1 TrueType (CIDFontType2).
     virtual int GetFontFormat() const = 0;
@@ -62,21 +62,21 @@ public:
 
     // Widths in text space for a font size of 1; a CID without a /W entry
     // has the default width.
-    float GetDefaultWidth() const { return m_defaultWidth; }
-    const std::map<std::int32_t, float>& GetWidths() const { return m_widths; }
+    float GetDefaultWidth() const { return defaultWidth_; }
+    const std::map<std::int32_t, float>& GetWidths() const { return widths_; }
     float GetWidthOfCID(std::int32_t cid) const;
     // Vertical metrics in glyph space, not scaled.
-    const VerticalMetrics& GetDefaultVerticalMetrics() const { return m_defaultVerticalMetrics; }
-    const std::map<std::int32_t, VerticalMetrics>& GetVerticalMetricsTable() const { return m_verticalMetrics; }
+    const VerticalMetrics& GetDefaultVerticalMetrics() const { return defaultVerticalMetrics_; }
+    const std::map<std::int32_t, VerticalMetrics>& GetVerticalMetricsTable() const { return verticalMetrics_; }
     VerticalMetrics GetVerticalMetricsOfCID(std::int32_t cid) const;
 
-    const CIDSystemInfo& GetCIDSystemInfo() const { return m_systemInfo; }
-    const std::string& GetBaseFont() const { return m_baseFont; }
-    const std::shared_ptr<FreeTypeFace>& GetFace() const { return m_face; }
-    int GetProgramOrigin() const { return m_programOrigin; }
+    const CIDSystemInfo& GetCIDSystemInfo() const { return systemInfo_; }
+    const std::string& GetBaseFont() const { return baseFont_; }
+    const std::shared_ptr<FreeTypeFace>& GetFace() const { return face_; }
+    int GetProgramOrigin() const { return programOrigin_; }
     // The CIDs shown with the font; the parent fills the set.
-    std::set<std::int32_t>& GetUsedCIDs() { return m_usedCIDs; }
-    const std::set<std::int32_t>& GetUsedCIDs() const { return m_usedCIDs; }
+    std::set<std::int32_t>& GetUsedCIDs() { return usedCIDs_; }
+    const std::set<std::int32_t>& GetUsedCIDs() const { return usedCIDs_; }
 
     // Six capital letters computed from the used CIDs (the same set gives
     // the same tag).
@@ -94,7 +94,7 @@ protected:
     // The parent unloads its descendant with itself.
     friend class Type0FontResource;
 
-    explicit CIDFontResource(CFree_Type* freeType) : m_freeType(freeType) {}
+    explicit CIDFontResource(CFree_Type* freeType) : freeType_(freeType) {}
 
     void DoLoad(PDFObject* object, Repository& repository, const std::shared_ptr<PageRepository>& context) override;
     void DoUnload() override;
@@ -120,20 +120,20 @@ private:
     void LoadVerticalMetrics(const PDFObjectDictionary& dictionary, IPDFFile* file);
     void ScaleWidths(const Math::Matrix& matrix);
 
-    CFree_Type* m_freeType;
-    std::string m_baseFont;
+    CFree_Type* freeType_;
+    std::string baseFont_;
     // The Type 0 parent's BaseFont, the name of a descendant without one.
-    std::string m_parentBaseFont;
-    std::shared_ptr<FontDescription> m_descriptor;
-    std::shared_ptr<FreeTypeFace> m_face;
+    std::string parentBaseFont_;
+    std::shared_ptr<FontDescription> descriptor_;
+    std::shared_ptr<FreeTypeFace> face_;
     // Program bytes the face reads in place.
-    std::string m_program;
-    float m_defaultWidth = 1;
-    std::map<std::int32_t, float> m_widths;
-    VerticalMetrics m_defaultVerticalMetrics{-1000, 500, 880};
-    std::map<std::int32_t, VerticalMetrics> m_verticalMetrics;
-    std::set<std::int32_t> m_usedCIDs;
-    CIDSystemInfo m_systemInfo;
+    std::string program_;
+    float defaultWidth_ = 1;
+    std::map<std::int32_t, float> widths_;
+    VerticalMetrics defaultVerticalMetrics_{-1000, 500, 880};
+    std::map<std::int32_t, VerticalMetrics> verticalMetrics_;
+    std::set<std::int32_t> usedCIDs_;
+    CIDSystemInfo systemInfo_;
 };
 
 class Type0CIDFontResource : public CIDFontResource {
@@ -151,7 +151,7 @@ protected:
 
 private:
     // Glyph index by CID; null for CIDs that are glyph indices.
-    std::shared_ptr<std::vector<std::uint16_t>> m_cidToGidMap;
+    std::shared_ptr<std::vector<std::uint16_t>> cidToGidMap_;
 };
 
 class Type2CIDFontResource : public CIDFontResource {
@@ -169,7 +169,7 @@ protected:
 
 private:
     // Glyph index by CID; null for the identity.
-    std::shared_ptr<std::vector<std::uint16_t>> m_cidToGidMap;
+    std::shared_ptr<std::vector<std::uint16_t>> cidToGidMap_;
 };
 
 } // namespace Core

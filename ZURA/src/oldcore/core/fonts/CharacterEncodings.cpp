@@ -104,11 +104,11 @@ GlyphList CharacterEncodings::ParseGlyphList(const std::string& bytes)
 
 const EncodingTable& CharacterEncodings::GetEncoding(const std::u16string& name)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    const auto found = m_encodings.find(name);
-    if (found != m_encodings.end())
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto found = encodings_.find(name);
+    if (found != encodings_.end())
         return found->second;
-    EncodingTable& table = m_encodings[name];
+    EncodingTable& table = encodings_[name];
     std::string bytes;
     if (ReadEncodingFile(name, bytes))
         table = ParseEncodingTable(bytes);
@@ -117,20 +117,20 @@ const EncodingTable& CharacterEncodings::GetEncoding(const std::u16string& name)
 
 const GlyphList& CharacterEncodings::GetGlyphList()
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_glyphList.empty()) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (glyphList_.empty()) {
         std::string bytes;
         if (ReadEncodingFile(u"AdobeSingleGlyphList", bytes))
-            m_glyphList = ParseGlyphList(bytes);
+            glyphList_ = ParseGlyphList(bytes);
     }
-    return m_glyphList;
+    return glyphList_;
 }
 
 std::uint16_t MapCodeConverter::Convert(std::uint32_t code) const
 {
-    if (m_table) {
-        const auto found = m_table->find(code);
-        if (found != m_table->end())
+    if (table_) {
+        const auto found = table_->find(code);
+        if (found != table_->end())
             return found->second;
     }
     return static_cast<std::uint16_t>(code);

@@ -45,9 +45,9 @@ public:
     CharacterEncodings& operator=(const CharacterEncodings&) = delete;
 
 private:
-    std::mutex m_mutex;
-    std::map<std::u16string, EncodingTable> m_encodings;
-    GlyphList m_glyphList;
+    std::mutex mutex_;
+    std::map<std::u16string, EncodingTable> encodings_;
+    GlyphList glyphList_;
 };
 
 // Turns a character map's code into a Unicode value.
@@ -67,11 +67,11 @@ public:
 // 16 bits.
 class MapCodeConverter : public CodeConverter {
 public:
-    explicit MapCodeConverter(const EncodingTable* table) : m_table(table) {}
+    explicit MapCodeConverter(const EncodingTable* table) : table_(table) {}
     std::uint16_t Convert(std::uint32_t code) const override;
 
 private:
-    const EncodingTable* m_table;
+    const EncodingTable* table_;
 };
 
 // The converter for a FreeType character map's encoding tag (the four

@@ -75,34 +75,34 @@ bool IsPlainFileName(const std::string& name)
 // Keeps the load depth of one CMap for the duration of a nested load.
 class LoadDepthGuard {
 public:
-    explicit LoadDepthGuard(int& depth) : m_depth(depth) { ++m_depth; }
-    ~LoadDepthGuard() { --m_depth; }
+    explicit LoadDepthGuard(int& depth) : depth_(depth) { ++depth_; }
+    ~LoadDepthGuard() { --depth_; }
     LoadDepthGuard(const LoadDepthGuard&) = delete;
     LoadDepthGuard& operator=(const LoadDepthGuard&) = delete;
 
 private:
-    int& m_depth;
+    int& depth_;
 };
 
 // Frees a stream's decoded data when the parse ends, however it ends.
 class StreamDataRelease {
 public:
-    explicit StreamDataRelease(PDFObjectStream& stream) : m_stream(stream) {}
-    ~StreamDataRelease() { m_stream.FreeData(); }
+    explicit StreamDataRelease(PDFObjectStream& stream) : stream_(stream) {}
+    ~StreamDataRelease() { stream_.FreeData(); }
     StreamDataRelease(const StreamDataRelease&) = delete;
     StreamDataRelease& operator=(const StreamDataRelease&) = delete;
 
 private:
-    PDFObjectStream& m_stream;
+    PDFObjectStream& stream_;
 };
 
 } // namespace
 
 bool FontCMap::Load(PDFObject* object, IPDFFile* file, bool asUsedCMap)
 {
-    if (m_loadDepth >= kMaxUseCMapDepth)
+    if (loadDepth_ >= kMaxUseCMapDepth)
         return false;
-    LoadDepthGuard depth(m_loadDepth);
+    LoadDepthGuard depth(loadDepth_);
     object = ResolveObject(object, file);
     if (const auto* name = PDFObjectCast<PDFObjectName>(object))
         return LoadNamed(name->GetValue(), file, asUsedCMap);
@@ -112,11 +112,11 @@ bool FontCMap::Load(PDFObject* object, IPDFFile* file, bool asUsedCMap)
         return false;
     if (!asUsedCMap) {
         if (const auto* cmapName = PDFObjectCast<PDFObjectName>(ResolveObject(stream->GetEntry("CMapName"), file)))
-            m_cmapName = cmapName->GetValue();
+            cmapName_ = cmapName->GetValue();
         if (PDFObject* info = stream->GetEntry("CIDSystemInfo"))
             ReadCIDSystemInfo(info, file);
         if (const auto* mode = PDFObjectCast<PDFObjectInt>(ResolveObject(stream->GetEntry("WMode"), file)))
-            m_writingMode = static_cast<int32_t>(GetIntegerValue(mode));
+            writingMode_ = static_cast<int32_t>(GetIntegerValue(mode));
     }
     if (PDFObject* parent = stream->GetEntry("UseCMap"))
         Load(parent, file, true);
@@ -130,11 +130,11 @@ bool FontCMap::Load(PDFObject* object, IPDFFile* file, bool asUsedCMap)
 bool FontCMap::LoadNamed(const std::string& name, IPDFFile* file, bool asUsedCMap)
 {
     if (!asUsedCMap)
-        m_cmapName = name;
+        cmapName_ = name;
     if (name == "Identity-H" || name == "Identity-V") {
-        m_isIdentity = true;
+        isIdentity_ = true;
         if (name == "Identity-V")
-            m_writingMode = 1;
+            writingMode_ = 1;
         return true;
     }
 
@@ -165,15 +165,15 @@ bool FontCMap::Parse(InputBuffer& input, IPDFFile* file, bool asUsedCMap)
 
 void FontCMap::Clear()
 {
-    m_isIdentity = false;
-    m_cmapName.clear();
-    m_systemInfo = CIDSystemInfo();
-    m_writingMode = 0;
-    m_codespaceRanges.clear();
-    m_cidTable.clear();
-    m_unicodeTable.clear();
-    m_codeIndex.Invalidate();
-    m_mappedCodes = 0;
+    isIdentity_ = false;
+    cmapName_.clear();
+    systemInfo_ = CIDSystemInfo();
+    writingMode_ = 0;
+    codespaceRanges_.clear();
+    cidTable_.clear();
+    unicodeTable_.clear();
+    codeIndex_.Invalidate();
+    mappedCodes_ = 0;
 }
 
 void FontCMap::ReadCIDSystemInfo(PDFObject* object, IPDFFile* file)
@@ -182,19 +182,19 @@ void FontCMap::ReadCIDSystemInfo(PDFObject* object, IPDFFile* file)
     if (!info)
         return;
     if (const PDFObjectString* registry = AsString(ResolveObject(info->Get("Registry"), file)))
-        m_systemInfo.Registry = registry->GetBytes();
+        systemInfo_.Registry = registry->GetBytes();
     if (const PDFObjectString* ordering = AsString(ResolveObject(info->Get("Ordering"), file)))
-        m_systemInfo.Ordering = ordering->GetBytes();
+        systemInfo_.Ordering = ordering->GetBytes();
     const PDFObject* supplement = ResolveObject(info->Get("Supplement"), file);
     if (supplement && supplement->IsNumber())
-        m_systemInfo.Supplement = static_cast<int32_t>(GetIntegerValue(supplement));
+        systemInfo_.Supplement = static_cast<int32_t>(GetIntegerValue(supplement));
 }
 
 std::vector<CodeAndCID> FontCMap::Decode(const std::string& bytes) const
 {
     std::vector<CodeAndCID> result;
     const size_t n = bytes.size();
-    if (m_isIdentity) {
+    if (isIdentity_) {
         for (size_t i = 0; 2 * i + 1 < n; ++i) {
             const auto high = static_cast<uint8_t>(bytes[2 * i]);
             const auto low = static_cast<uint8_t>(bytes[2 * i + 1]);
@@ -207,8 +207,8 @@ std::vector<CodeAndCID> FontCMap::Decode(const std::string& bytes) const
     while (p < n) {
         // The candidates are a run of ranges in set order, narrowed byte by
         // byte to those that still accept the code read so far.
-        auto first = m_codespaceRanges.begin();
-        auto last = m_codespaceRanges.end();
+        auto first = codespaceRanges_.begin();
+        auto last = codespaceRanges_.end();
         size_t k = 0;
         for (; p + k < n; ++k) {
             const auto byte = static_cast<uint8_t>(bytes[p + k]);
@@ -235,7 +235,7 @@ std::vector<CodeAndCID> FontCMap::Decode(const std::string& bytes) const
             continue;
         }
         CodeAndCID entry{bytes.substr(p, k), 0};
-        if (auto found = m_cidTable.find(entry.code); found != m_cidTable.end())
+        if (auto found = cidTable_.find(entry.code); found != cidTable_.end())
             entry.cid = found->second;
         result.push_back(std::move(entry));
         p += k;
@@ -245,9 +245,9 @@ std::vector<CodeAndCID> FontCMap::Decode(const std::string& bytes) const
 
 std::string FontCMap::CodeForCID(int32_t cid) const
 {
-    if (m_isIdentity)
+    if (isIdentity_)
         return {static_cast<char>((cid >> 8) & 0xFF), static_cast<char>(cid & 0xFF)};
-    for (const auto& [code, mapped] : m_cidTable) {
+    for (const auto& [code, mapped] : cidTable_) {
         if (mapped == cid)
             return code;
     }
@@ -256,7 +256,7 @@ std::string FontCMap::CodeForCID(int32_t cid) const
 
 std::u16string FontCMap::UnicodeForCode(const std::string& code) const
 {
-    if (m_isIdentity) {
+    if (isIdentity_) {
         // Every code is its own character: a two-byte code read big-endian,
         // a one-byte code (a simple font's) as it is.
         unsigned value = 0;
@@ -264,24 +264,24 @@ std::u16string FontCMap::UnicodeForCode(const std::string& code) const
             value = value * 256 + static_cast<uint8_t>(code[i]);
         return std::u16string(1, static_cast<char16_t>(value));
     }
-    auto found = m_unicodeTable.find(code);
-    return found == m_unicodeTable.end() ? std::u16string() : found->second;
+    auto found = unicodeTable_.find(code);
+    return found == unicodeTable_.end() ? std::u16string() : found->second;
 }
 
 std::string FontCMap::CodeForUnicode(char16_t unicode) const
 {
-    if (m_isIdentity)
+    if (isIdentity_)
         return {static_cast<char>(unicode >> 8), static_cast<char>(unicode & 0xFF)};
-    std::lock_guard<std::mutex> guard(m_codeIndex.lock);
-    if (!m_codeIndex.built) {
-        for (const auto& [code, text] : m_unicodeTable) {
+    std::lock_guard<std::mutex> guard(codeIndex_.lock);
+    if (!codeIndex_.built) {
+        for (const auto& [code, text] : unicodeTable_) {
             if (text.size() == 1)
-                m_codeIndex.codes.emplace(text[0], code);
+                codeIndex_.codes.emplace(text[0], code);
         }
-        m_codeIndex.built = true;
+        codeIndex_.built = true;
     }
-    const auto found = m_codeIndex.codes.find(unicode);
-    return found == m_codeIndex.codes.end() ? std::string() : found->second;
+    const auto found = codeIndex_.codes.find(unicode);
+    return found == codeIndex_.codes.end() ? std::string() : found->second;
 }
 
 char16_t FontCMap::UnicodeForCID(int32_t cid) const
@@ -296,7 +296,7 @@ char16_t FontCMap::UnicodeForCID(int32_t cid) const
         std::string code(length, '\0');
         for (size_t i = 0; i < length; ++i)
             code[length - 1 - i] = static_cast<char>((value >> (8 * i)) & 0xFF);
-        if (auto found = m_unicodeTable.find(code); found != m_unicodeTable.end())
+        if (auto found = unicodeTable_.find(code); found != unicodeTable_.end())
             return found->second.empty() ? 0 : found->second[0];
     }
     return 0;
@@ -304,9 +304,9 @@ char16_t FontCMap::UnicodeForCID(int32_t cid) const
 
 std::string FontCMap::GetSampleCode() const
 {
-    if (m_isIdentity)
+    if (isIdentity_)
         return std::string(2, '\0');
-    return m_cidTable.empty() ? std::string() : m_cidTable.begin()->first;
+    return cidTable_.empty() ? std::string() : cidTable_.begin()->first;
 }
 
 uint32_t FontCMap::CodeToNumber(const std::string& code)
@@ -321,9 +321,9 @@ uint32_t FontCMap::CodeToNumber(const std::string& code)
 
 void FontCMap::CountMappings(uint64_t count)
 {
-    if (count > kMaxMappedCodes - m_mappedCodes)
+    if (count > kMaxMappedCodes - mappedCodes_)
         CORE_THROW(CToken_Exception, ECE_SyntaxError, "CMap maps too many codes");
-    m_mappedCodes += count;
+    mappedCodes_ += count;
 }
 
 bool FontCMap::ReserveRange(const std::string& low, const std::string& high)
@@ -336,13 +336,13 @@ bool FontCMap::ReserveRange(const std::string& low, const std::string& high)
 
 void FontCMap::AddCodespaceRange(const std::string& low, const std::string& high)
 {
-    m_codespaceRanges.emplace(low, high);
+    codespaceRanges_.emplace(low, high);
 }
 
 void FontCMap::AddCIDChar(const std::string& code, int32_t cid)
 {
     CountMappings(1);
-    m_cidTable.emplace(code, cid);
+    cidTable_.emplace(code, cid);
 }
 
 void FontCMap::AddCIDRange(const std::string& low, const std::string& high, int32_t firstCid)
@@ -354,26 +354,26 @@ void FontCMap::AddCIDRange(const std::string& low, const std::string& high, int3
     auto cid = static_cast<uint32_t>(firstCid);
     std::string code = low;
     do {
-        m_cidTable.emplace(code, static_cast<int32_t>(cid++));
+        cidTable_.emplace(code, static_cast<int32_t>(cid++));
     } while (StepCode(code, low, high));
 }
 
 void FontCMap::AddBFChar(const std::string& code, const std::u16string& text)
 {
     CountMappings(1);
-    m_unicodeTable.emplace(code, text);
-    m_codeIndex.Invalidate();
+    unicodeTable_.emplace(code, text);
+    codeIndex_.Invalidate();
 }
 
 void FontCMap::AddBFRange(const std::string& low, const std::string& high, const std::u16string& firstText)
 {
     if (!ReserveRange(low, high))
         return;
-    m_codeIndex.Invalidate();
+    codeIndex_.Invalidate();
     std::u16string text = firstText;
     std::string code = low;
     do {
-        m_unicodeTable.emplace(code, text);
+        unicodeTable_.emplace(code, text);
         if (!StepText(text))
             return;
     } while (StepCode(code, low, high));
@@ -383,13 +383,13 @@ void FontCMap::AddBFRangeArray(const std::string& low, const std::string& high, 
 {
     if (array.GetCount() == 0 || !ReserveRange(low, high))
         return;
-    m_codeIndex.Invalidate();
+    codeIndex_.Invalidate();
     std::string code = low;
     size_t index = 0;
     do {
         const PDFObjectString* text = AsString(array.Get(std::min(index, array.GetCount() - 1)));
         if (text)
-            m_unicodeTable.emplace(code, CMapBytesToUtf16(text->GetBytes()));
+            unicodeTable_.emplace(code, CMapBytesToUtf16(text->GetBytes()));
         ++index;
     } while (StepCode(code, low, high));
 }

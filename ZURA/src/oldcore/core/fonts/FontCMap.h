@@ -77,19 +77,19 @@ public:
 
     // A ToUnicode map reads the entries of its CID blocks as Unicode values;
     // set before Load.
-    void MarkAsToUnicode() { m_isToUnicode = true; }
-    bool IsToUnicode() const { return m_isToUnicode; }
+    void MarkAsToUnicode() { isToUnicode_ = true; }
+    bool IsToUnicode() const { return isToUnicode_; }
 
-    bool IsIdentity() const { return m_isIdentity; }
-    const std::string& GetName() const { return m_cmapName; }
-    const CIDSystemInfo& GetCIDSystemInfo() const { return m_systemInfo; }
-    int32_t GetWritingMode() const { return m_writingMode; }
-    bool IsVertical() const { return m_writingMode != 0; }
+    bool IsIdentity() const { return isIdentity_; }
+    const std::string& GetName() const { return cmapName_; }
+    const CIDSystemInfo& GetCIDSystemInfo() const { return systemInfo_; }
+    int32_t GetWritingMode() const { return writingMode_; }
+    bool IsVertical() const { return writingMode_ != 0; }
 
     using CodespaceRanges = std::set<std::pair<std::string, std::string>>;
-    const CodespaceRanges& GetCodespaceRanges() const { return m_codespaceRanges; }
-    const std::map<std::string, int32_t>& GetCIDTable() const { return m_cidTable; }
-    const std::map<std::string, std::u16string>& GetUnicodeTable() const { return m_unicodeTable; }
+    const CodespaceRanges& GetCodespaceRanges() const { return codespaceRanges_; }
+    const std::map<std::string, int32_t>& GetCIDTable() const { return cidTable_; }
+    const std::map<std::string, std::u16string>& GetUnicodeTable() const { return unicodeTable_; }
 
     // Building operations, called by the CMap parser. Each keeps the first
     // mapping made for a code. A range whose bounds differ in length, or are
@@ -105,8 +105,8 @@ public:
     // nothing.
     void AddBFRangeArray(const std::string& low, const std::string& high, const PDFObjectArray& array);
     void ReadCIDSystemInfo(PDFObject* object, IPDFFile* file);
-    void SetName(const std::string& name) { m_cmapName = name; }
-    void SetWritingMode(int32_t mode) { m_writingMode = mode; }
+    void SetName(const std::string& name) { cmapName_ = name; }
+    void SetWritingMode(int32_t mode) { writingMode_ = mode; }
 
     // Runs the CMap parser over the text with this CMap as the target;
     // false when the text is not accepted (the mappings added before the
@@ -120,16 +120,16 @@ private:
     bool ReserveRange(const std::string& low, const std::string& high);
     void CountMappings(uint64_t count);
 
-    bool m_isIdentity = false;
-    bool m_isToUnicode = false;
-    std::string m_cmapName;
-    CIDSystemInfo m_systemInfo;
-    int32_t m_writingMode = 0;
-    CodespaceRanges m_codespaceRanges;
-    std::map<std::string, int32_t> m_cidTable;
-    std::map<std::string, std::u16string> m_unicodeTable;
-    uint64_t m_mappedCodes = 0;
-    int m_loadDepth = 0;
+    bool isIdentity_ = false;
+    bool isToUnicode_ = false;
+    std::string cmapName_;
+    CIDSystemInfo systemInfo_;
+    int32_t writingMode_ = 0;
+    CodespaceRanges codespaceRanges_;
+    std::map<std::string, int32_t> cidTable_;
+    std::map<std::string, std::u16string> unicodeTable_;
+    uint64_t mappedCodes_ = 0;
+    int loadDepth_ = 0;
 
     // The first code (in code order) of every one-character text, built on
     // the first CodeForUnicode after a change: text editing asks it for
@@ -153,7 +153,7 @@ private:
         bool built = false;
         std::unordered_map<char16_t, std::string> codes;
     };
-    mutable CodeIndex m_codeIndex;
+    mutable CodeIndex codeIndex_;
 };
 
 } // namespace Core

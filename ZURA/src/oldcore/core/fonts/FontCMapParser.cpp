@@ -105,43 +105,43 @@ std::u16string CMapBytesToUtf16(const std::string& bytes)
 
 bool FontCMapLexer::Fill(size_t needed)
 {
-    while (m_window.size() - m_position < needed && !m_inputEnded) {
+    while (window_.size() - position_ < needed && !inputEnded_) {
         // Drop what was read before refilling, so the window stays small.
-        if (m_position >= static_cast<size_t>(kReadSize)) {
-            m_window.erase(0, m_position);
-            m_position = 0;
+        if (position_ >= static_cast<size_t>(kReadSize)) {
+            window_.erase(0, position_);
+            position_ = 0;
         }
-        const size_t used = m_window.size();
-        m_window.resize(used + kReadSize);
-        const int32_t count = m_input.Read(m_window.data() + used, kReadSize);
+        const size_t used = window_.size();
+        window_.resize(used + kReadSize);
+        const int32_t count = input_.Read(window_.data() + used, kReadSize);
         if (count < 0)
             ScannerError("flex scanner failed");
-        m_window.resize(used + static_cast<size_t>(count));
+        window_.resize(used + static_cast<size_t>(count));
         if (count == 0)
-            m_inputEnded = true;
+            inputEnded_ = true;
     }
-    return m_window.size() - m_position >= needed;
+    return window_.size() - position_ >= needed;
 }
 
 int FontCMapLexer::PeekAt(size_t ahead)
 {
     if (!Fill(ahead + 1))
         return -1;
-    return static_cast<uint8_t>(m_window[m_position + ahead]);
+    return static_cast<uint8_t>(window_[position_ + ahead]);
 }
 
 void FontCMapLexer::Append(char byte)
 {
-    if (m_text.size() >= kMaxTokenLength)
+    if (text_.size() >= kMaxTokenLength)
         ScannerError("fatal error - scanner input buffer overflow");
-    m_text.push_back(byte);
+    text_.push_back(byte);
 }
 
 CMapToken FontCMapLexer::Next()
 {
-    m_text.clear();
-    m_number = 0;
-    if (!m_inBody)
+    text_.clear();
+    number_ = 0;
+    if (!inBody_)
         return SkipToBeginCMap();
     for (;;) {
         const int c = Peek();
@@ -183,15 +183,15 @@ CMapToken FontCMapLexer::SkipToBeginCMap()
 {
     for (;;) {
         Fill(kBeginCMap.size());
-        const std::string_view rest(m_window.data() + m_position, m_window.size() - m_position);
+        const std::string_view rest(window_.data() + position_, window_.size() - position_);
         const size_t found = rest.find(kBeginCMap);
         if (found != std::string_view::npos) {
             Skip(found + kBeginCMap.size());
-            m_inBody = true;
+            inBody_ = true;
             return CMapToken::BeginCMap;
         }
-        if (m_inputEnded) {
-            m_position = m_window.size();
+        if (inputEnded_) {
+            position_ = window_.size();
             return CMapToken::End;
         }
         // Keep the tail that may be the start of the keyword.
@@ -205,13 +205,13 @@ bool FontCMapLexer::MatchKeyword(CMapToken& token)
     if (c != 'b' && c != 'e' && c != 'u' && c != 'd')
         return false;
     Fill(kKeywords.front().text.size());
-    const std::string_view rest(m_window.data() + m_position, m_window.size() - m_position);
+    const std::string_view rest(window_.data() + position_, window_.size() - position_);
     for (const Keyword& keyword : kKeywords) {
         if (rest.substr(0, keyword.text.size()) == keyword.text) {
             Skip(keyword.text.size());
             token = keyword.token;
             if (token == CMapToken::EndCMap)
-                m_inBody = false;
+                inBody_ = false;
             return true;
         }
     }
@@ -241,7 +241,7 @@ CMapToken FontCMapLexer::ScanNumber()
             takeDigits(false);
         }
     }
-    m_number = static_cast<int32_t>(value);
+    number_ = static_cast<int32_t>(value);
     return CMapToken::Number;
 }
 
@@ -344,8 +344,8 @@ CMapToken FontCMapLexer::ScanHexString()
             return CMapToken::End;
         Skip(1);
         if (c == '>') {
-            if (m_text.size() % 2 != 0)
-                m_text.push_back('0');
+            if (text_.size() % 2 != 0)
+                text_.push_back('0');
             return CMapToken::HexString;
         }
         if (HexValue(c) >= 0)
@@ -362,7 +362,7 @@ void FontCMapLexer::SkipComment()
 // ---------------------------------------------------------------- parser
 
 FontCMapParser::FontCMapParser(InputBuffer& input, FontCMap& target, IPDFFile* file, bool asUsedCMap)
-    : m_lexer(input), m_target(target), m_file(file), m_asUsedCMap(asUsedCMap)
+    : lexer_(input), target_(target), file_(file), asUsedCMap_(asUsedCMap)
 {
 }
 
@@ -373,21 +373,21 @@ void FontCMapParser::yyerror(const char* message)
 
 void FontCMapParser::Advance()
 {
-    m_token = m_lexer.Next();
+    token_ = lexer_.Next();
 }
 
 void FontCMapParser::Expect(CMapToken token)
 {
-    if (m_token != token)
+    if (token_ != token)
         yyerror("parse error");
     Advance();
 }
 
 std::string FontCMapParser::TakeHexBytes()
 {
-    if (m_token != CMapToken::HexString)
+    if (token_ != CMapToken::HexString)
         yyerror("parse error");
-    const std::string& digits = m_lexer.GetText();
+    const std::string& digits = lexer_.GetText();
     std::string bytes;
     bytes.reserve(digits.size() / 2);
     for (size_t i = 0; i + 1 < digits.size(); i += 2)
@@ -398,9 +398,9 @@ std::string FontCMapParser::TakeHexBytes()
 
 int32_t FontCMapParser::TakeNumber()
 {
-    if (m_token != CMapToken::Number)
+    if (token_ != CMapToken::Number)
         yyerror("parse error");
-    const int32_t value = m_lexer.GetNumber();
+    const int32_t value = lexer_.GetNumber();
     Advance();
     return value;
 }
@@ -409,16 +409,16 @@ void FontCMapParser::Run()
 {
     Advance();
     Expect(CMapToken::BeginCMap);
-    while (m_token != CMapToken::EndCMap)
+    while (token_ != CMapToken::EndCMap)
         Statement();
     Advance();
-    if (m_token != CMapToken::End)
+    if (token_ != CMapToken::End)
         yyerror("parse error");
 }
 
 void FontCMapParser::Statement()
 {
-    switch (m_token) {
+    switch (token_) {
     case CMapToken::Number: NumberStatement(); return;
     case CMapToken::Name: NameStatement(); return;
     case CMapToken::String:
@@ -436,7 +436,7 @@ void FontCMapParser::NumberStatement()
 {
     // The count in front of a block is not compared with its entries.
     Advance();
-    switch (m_token) {
+    switch (token_) {
     case CMapToken::BeginCodespaceRange:
         Advance();
         CodespaceBlock();
@@ -477,20 +477,20 @@ void FontCMapParser::NumberStatement()
 
 void FontCMapParser::NameStatement()
 {
-    const std::string key = m_lexer.GetText();
+    const std::string key = lexer_.GetText();
     Advance();
-    if (m_token == CMapToken::UseCMap) {
+    if (token_ == CMapToken::UseCMap) {
         Advance();
         PDFObjectName parent(key);
-        m_target.Load(&parent, m_file, true);
+        target_.Load(&parent, file_, true);
         return;
     }
-    if (m_token == CMapToken::Def) {
+    if (token_ == CMapToken::Def) {
         Advance();
         return;
     }
     std::unique_ptr<PDFObject> value = Object(0);
-    if (m_token != CMapToken::Def) {
+    if (token_ != CMapToken::Def) {
         SkipDamagedDefinition();
         return;
     }
@@ -500,62 +500,62 @@ void FontCMapParser::NameStatement()
 
 void FontCMapParser::SkipDamagedDefinition()
 {
-    while (m_token == CMapToken::Name || m_token == CMapToken::Number || m_token == CMapToken::String
-        || m_token == CMapToken::HexString)
+    while (token_ == CMapToken::Name || token_ == CMapToken::Number || token_ == CMapToken::String
+        || token_ == CMapToken::HexString)
         Advance();
     // Anything but "def" (a block, the end of the text) is a real error.
     Expect(CMapToken::Def);
-    if (m_file)
-        m_file->ReportDiagnostic(EDK_Repaired, -1, -1, "a CMap definition with an unreadable value is skipped");
+    if (file_)
+        file_->ReportDiagnostic(EDK_Repaired, -1, -1, "a CMap definition with an unreadable value is skipped");
 }
 
 void FontCMapParser::Definition(const std::string& key, PDFObject& value)
 {
-    if (m_asUsedCMap)
+    if (asUsedCMap_)
         return;
     if (key == "CMapName") {
         if (const auto* name = PDFObjectCast<PDFObjectName>(&value))
-            m_target.SetName(name->GetValue());
+            target_.SetName(name->GetValue());
     } else if (key == "WMode") {
         if (const auto* mode = PDFObjectCast<PDFObjectInt>(&value))
-            m_target.SetWritingMode(static_cast<int32_t>(GetIntegerValue(mode)));
+            target_.SetWritingMode(static_cast<int32_t>(GetIntegerValue(mode)));
     } else if (key == "CIDSystemInfo") {
-        m_target.ReadCIDSystemInfo(&value, m_file);
+        target_.ReadCIDSystemInfo(&value, file_);
     }
 }
 
 void FontCMapParser::CodespaceBlock()
 {
-    while (m_token == CMapToken::HexString) {
+    while (token_ == CMapToken::HexString) {
         const std::string low = TakeHexBytes();
         const std::string high = TakeHexBytes();
-        m_target.AddCodespaceRange(low, high);
+        target_.AddCodespaceRange(low, high);
     }
     Expect(CMapToken::EndCodespaceRange);
 }
 
 bool FontCMapParser::ReadsCIDsAsUnicode(CMapToken end)
 {
-    if (!m_target.IsToUnicode() || (end != CMapToken::EndCIDRange && end != CMapToken::EndCIDChar))
+    if (!target_.IsToUnicode() || (end != CMapToken::EndCIDRange && end != CMapToken::EndCIDChar))
         return false;
     // CID blocks have no place in a ToUnicode map, but writers put them
     // there meaning Unicode values, and other readers take them so.
-    if (m_file)
-        m_file->ReportDiagnostic(EDK_Repaired, -1, -1, "CID mappings in a ToUnicode map; read as Unicode values");
+    if (file_)
+        file_->ReportDiagnostic(EDK_Repaired, -1, -1, "CID mappings in a ToUnicode map; read as Unicode values");
     return true;
 }
 
 void FontCMapParser::CIDRangeBlock(CMapToken end)
 {
     const bool asUnicode = ReadsCIDsAsUnicode(end);
-    while (m_token == CMapToken::HexString) {
+    while (token_ == CMapToken::HexString) {
         const std::string low = TakeHexBytes();
         const std::string high = TakeHexBytes();
         const int32_t number = TakeNumber();
         if (asUnicode)
-            m_target.AddBFRange(low, high, UnicodeValueToUtf16(number));
+            target_.AddBFRange(low, high, UnicodeValueToUtf16(number));
         else
-            m_target.AddCIDRange(low, high, number);
+            target_.AddCIDRange(low, high, number);
     }
     Expect(end);
 }
@@ -563,27 +563,27 @@ void FontCMapParser::CIDRangeBlock(CMapToken end)
 void FontCMapParser::CIDCharBlock(CMapToken end)
 {
     const bool asUnicode = ReadsCIDsAsUnicode(end);
-    while (m_token == CMapToken::HexString) {
+    while (token_ == CMapToken::HexString) {
         const std::string code = TakeHexBytes();
         const int32_t number = TakeNumber();
         if (asUnicode)
-            m_target.AddBFChar(code, UnicodeValueToUtf16(number));
+            target_.AddBFChar(code, UnicodeValueToUtf16(number));
         else
-            m_target.AddCIDChar(code, number);
+            target_.AddCIDChar(code, number);
     }
     Expect(end);
 }
 
 void FontCMapParser::BFRangeBlock()
 {
-    while (m_token == CMapToken::HexString) {
+    while (token_ == CMapToken::HexString) {
         const std::string low = TakeHexBytes();
         const std::string high = TakeHexBytes();
-        if (m_token == CMapToken::ArrayOpen) {
+        if (token_ == CMapToken::ArrayOpen) {
             const std::unique_ptr<PDFObject> strings = Array(1);
-            m_target.AddBFRangeArray(low, high, static_cast<const PDFObjectArray&>(*strings));
+            target_.AddBFRangeArray(low, high, static_cast<const PDFObjectArray&>(*strings));
         } else {
-            m_target.AddBFRange(low, high, CMapBytesToUtf16(TakeHexBytes()));
+            target_.AddBFRange(low, high, CMapBytesToUtf16(TakeHexBytes()));
         }
     }
     Expect(CMapToken::EndBFRange);
@@ -591,14 +591,14 @@ void FontCMapParser::BFRangeBlock()
 
 void FontCMapParser::BFCharBlock()
 {
-    while (m_token == CMapToken::HexString) {
+    while (token_ == CMapToken::HexString) {
         const std::string code = TakeHexBytes();
-        if (m_token == CMapToken::Name) {
+        if (token_ == CMapToken::Name) {
             // A glyph name as the destination is accepted and maps nothing.
             Advance();
             continue;
         }
-        m_target.AddBFChar(code, CMapBytesToUtf16(TakeHexBytes()));
+        target_.AddBFChar(code, CMapBytesToUtf16(TakeHexBytes()));
     }
     Expect(CMapToken::EndBFChar);
 }
@@ -607,21 +607,21 @@ std::unique_ptr<PDFObject> FontCMapParser::Object(int depth)
 {
     if (depth > kMaxObjectDepth)
         yyerror("parser stack overflow");
-    switch (m_token) {
+    switch (token_) {
     case CMapToken::Number: {
-        const int32_t value = m_lexer.GetNumber();
+        const int32_t value = lexer_.GetNumber();
         Advance();
-        if (m_token == CMapToken::Dict)
+        if (token_ == CMapToken::Dict)
             return DictDupBegin(depth + 1);
         return std::make_unique<PDFObjectInt>(value);
     }
     case CMapToken::Name: {
-        auto name = std::make_unique<PDFObjectName>(m_lexer.GetText());
+        auto name = std::make_unique<PDFObjectName>(lexer_.GetText());
         Advance();
         return name;
     }
     case CMapToken::String: {
-        auto text = std::make_unique<PDFObjectLiteral>(m_lexer.GetText());
+        auto text = std::make_unique<PDFObjectLiteral>(lexer_.GetText());
         Advance();
         return text;
     }
@@ -638,7 +638,7 @@ std::unique_ptr<PDFObject> FontCMapParser::Array(int depth)
         yyerror("parser stack overflow");
     Advance();
     auto array = std::make_unique<PDFObjectArray>();
-    while (m_token != CMapToken::ArrayClose)
+    while (token_ != CMapToken::ArrayClose)
         array->Adopt(Object(depth));
     Advance();
     return array;
@@ -658,13 +658,13 @@ std::unique_ptr<PDFObject> FontCMapParser::DictionaryEntries(CMapToken close, in
     if (depth > kMaxObjectDepth)
         yyerror("parser stack overflow");
     auto dictionary = std::make_unique<PDFObjectDictionary>();
-    while (m_token != close) {
-        if (m_token != CMapToken::Name)
+    while (token_ != close) {
+        if (token_ != CMapToken::Name)
             yyerror("parse error");
-        const std::string key = m_lexer.GetText();
+        const std::string key = lexer_.GetText();
         Advance();
         std::unique_ptr<PDFObject> value = Object(depth);
-        if (m_token == CMapToken::Def)
+        if (token_ == CMapToken::Def)
             Advance();
         dictionary->Adopt(key, std::move(value));
     }

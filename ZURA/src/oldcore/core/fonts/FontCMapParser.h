@@ -66,19 +66,19 @@ public:
     // The scanner reads its input in blocks of this size.
     static constexpr int32_t kReadSize = 8192;
 
-    explicit FontCMapLexer(InputBuffer& input) : m_input(input) {}
+    explicit FontCMapLexer(InputBuffer& input) : input_(input) {}
 
     // The next token; its value is in GetNumber or GetText (a hexadecimal
     // string's digits as text, always an even count).
     CMapToken Next();
-    int32_t GetNumber() const { return m_number; }
-    const std::string& GetText() const { return m_text; }
+    int32_t GetNumber() const { return number_; }
+    const std::string& GetText() const { return text_; }
 
 private:
     // The byte at offset ahead of the cursor, or -1 past the end of input.
     int PeekAt(size_t ahead);
     int Peek() { return PeekAt(0); }
-    void Skip(size_t count) { m_position += count; }
+    void Skip(size_t count) { position_ += count; }
     bool Fill(size_t needed);
     void Append(char byte);
 
@@ -90,13 +90,13 @@ private:
     CMapToken ScanHexString();
     void SkipComment();
 
-    InputBuffer& m_input;
-    std::string m_window;
-    size_t m_position = 0;
-    bool m_inputEnded = false;
-    bool m_inBody = false;
-    int32_t m_number = 0;
-    std::string m_text;
+    InputBuffer& input_;
+    std::string window_;
+    size_t position_ = 0;
+    bool inputEnded_ = false;
+    bool inBody_ = false;
+    int32_t number_ = 0;
+    std::string text_;
 };
 
 class FontCMapParser {
@@ -142,11 +142,11 @@ private:
     // Entries up to the closing token, which is consumed.
     std::unique_ptr<PDFObject> DictionaryEntries(CMapToken close, int depth);
 
-    FontCMapLexer m_lexer;
-    CMapToken m_token = CMapToken::End;
-    FontCMap& m_target;
-    IPDFFile* m_file;
-    bool m_asUsedCMap;
+    FontCMapLexer lexer_;
+    CMapToken token_ = CMapToken::End;
+    FontCMap& target_;
+    IPDFFile* file_;
+    bool asUsedCMap_;
 };
 
 } // namespace Core

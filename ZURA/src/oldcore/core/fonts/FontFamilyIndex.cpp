@@ -49,27 +49,27 @@ std::shared_ptr<FontFamilyIndex::FontSlot> PickSlot(const FontFamilyIndex::FontI
 
 void FontFamilyIndex::BuildSystemIndex(SystemFonts* fonts)
 {
-    m_systemDeferred = false;
-    m_deferredFonts.reset();
-    m_system.clear();
+    systemDeferred_ = false;
+    deferredFonts_.reset();
+    system_.clear();
     if (fonts) {
         for (const auto& entry : fonts->GetFonts()) {
-            auto& slot = m_system[FontKey{entry.family, FormatOf(entry)}].slots[entry.style & 3];
+            auto& slot = system_[FontKey{entry.family, FormatOf(entry)}].slots[entry.style & 3];
             if (!slot)
                 slot = std::make_shared<FontSlot>();
             slot->path = entry.path;
             slot->faceIndex = entry.faceIndex;
         }
     }
-    m_combined = m_system;
+    combined_ = system_;
     // The document fonts registered before, as RegisterFont would have put
     // them into the combined index: each of them holds the latest font of
     // its family and style.
-    for (const auto& [key, entry] : m_document) {
+    for (const auto& [key, entry] : document_) {
         for (std::size_t style = 0; style < entry.slots.size(); ++style) {
             if (!entry.slots[style])
                 continue;
-            auto& slot = m_combined[key].slots[style];
+            auto& slot = combined_[key].slots[style];
             if (!slot)
                 slot = std::make_shared<FontSlot>();
             slot->documentFont = entry.slots[style]->documentFont;
@@ -79,15 +79,15 @@ void FontFamilyIndex::BuildSystemIndex(SystemFonts* fonts)
 
 void FontFamilyIndex::DeferSystemIndex(const std::shared_ptr<SystemFonts>& fonts)
 {
-    m_systemDeferred = true;
-    m_deferredFonts = fonts;
+    systemDeferred_ = true;
+    deferredFonts_ = fonts;
 }
 
 void FontFamilyIndex::EnsureSystemIndex()
 {
-    if (!m_systemDeferred)
+    if (!systemDeferred_)
         return;
-    std::shared_ptr<SystemFonts> fonts = m_deferredFonts.lock();
+    std::shared_ptr<SystemFonts> fonts = deferredFonts_.lock();
     if (!fonts)
         fonts = GetSystemFonts();
     BuildSystemIndex(fonts.get());
@@ -101,10 +101,10 @@ void FontFamilyIndex::RegisterFont(const std::shared_ptr<FontResource>& font)
     const int style = font->GetStyle();
     if (style < 0 || style > 3)
         return;
-    for (Index* index : {&m_document, &m_combined}) {
+    for (Index* index : {&document_, &combined_}) {
         // A deferred combined index takes the document's fonts when it is
         // built.
-        if (index == &m_combined && m_systemDeferred)
+        if (index == &combined_ && systemDeferred_)
             continue;
         auto& slot = (*index)[key].slots[style];
         if (!slot)
@@ -128,8 +128,8 @@ std::shared_ptr<FontResource> FontFamilyIndex::CreateFont(const FontKey& key, in
     const SystemFontMaker& make)
 {
     EnsureSystemIndex();
-    auto it = m_system.find(key);
-    if (it == m_system.end())
+    auto it = system_.find(key);
+    if (it == system_.end())
         return nullptr;
     auto slot = PickSlot(it->second, style);
     return slot ? MakeSystemFont(*slot, modified, make) : nullptr;
@@ -138,8 +138,8 @@ std::shared_ptr<FontResource> FontFamilyIndex::CreateFont(const FontKey& key, in
 std::shared_ptr<FontResource> FontFamilyIndex::FindFont(const FontKey& key, int style, const SystemFontMaker& make)
 {
     EnsureSystemIndex();
-    auto it = m_combined.find(key);
-    if (it == m_combined.end())
+    auto it = combined_.find(key);
+    if (it == combined_.end())
         return nullptr;
     auto slot = PickSlot(it->second, style);
     if (!slot)
@@ -154,8 +154,8 @@ std::shared_ptr<FontResource> FontFamilyIndex::FindFontByNames(const std::set<st
 {
     EnsureSystemIndex();
     for (const auto& name : names) {
-        auto it = m_system.find(FontKey{name, format});
-        if (it == m_system.end())
+        auto it = system_.find(FontKey{name, format});
+        if (it == system_.end())
             continue;
         if (auto slot = PickSlot(it->second, style))
             return MakeSystemFont(*slot, true, make);
@@ -221,8 +221,8 @@ std::shared_ptr<FontResource> FontFamilyIndex::FindFontForCharacter(char16_t cha
 
 std::shared_ptr<FontResource> FontFamilyIndex::FindSystemFontByPath(const std::string& path, int faceIndex) const
 {
-    auto it = m_byPath.find({path, faceIndex});
-    return it == m_byPath.end() ? nullptr : it->second;
+    auto it = byPath_.find({path, faceIndex});
+    return it == byPath_.end() ? nullptr : it->second;
 }
 
 void FontFamilyIndex::RememberSystemFont(const std::string& path, int faceIndex,
@@ -230,7 +230,7 @@ void FontFamilyIndex::RememberSystemFont(const std::string& path, int faceIndex,
 {
     if (path.empty() || !font)
         return;
-    m_byPath.emplace(std::make_pair(path, faceIndex), font);
+    byPath_.emplace(std::make_pair(path, faceIndex), font);
 }
 
 } // namespace Core

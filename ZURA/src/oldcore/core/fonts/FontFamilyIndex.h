@@ -79,28 +79,28 @@ public:
     const Index& GetSystemIndex()
     {
         EnsureSystemIndex();
-        return m_system;
+        return system_;
     }
     const Index& GetCombinedIndex()
     {
         EnsureSystemIndex();
-        return m_combined;
+        return combined_;
     }
     // The families of the document's own fonts, in family-name order.
-    const Index& GetDocumentIndex() const { return m_document; }
+    const Index& GetDocumentIndex() const { return document_; }
 
 private:
     // Builds a deferred system index.
     void EnsureSystemIndex();
     std::shared_ptr<FontResource> MakeSystemFont(FontSlot& slot, bool modified, const SystemFontMaker& make);
 
-    bool m_systemDeferred = false;
-    std::weak_ptr<SystemFonts> m_deferredFonts;
-    Index m_system;
-    Index m_document;
-    Index m_combined;
+    bool systemDeferred_ = false;
+    std::weak_ptr<SystemFonts> deferredFonts_;
+    Index system_;
+    Index document_;
+    Index combined_;
     // By path and face index: the faces of a collection are different fonts.
-    std::map<std::pair<std::string, int>, std::shared_ptr<FontResource>> m_byPath;
+    std::map<std::pair<std::string, int>, std::shared_ptr<FontResource>> byPath_;
 };
 
 // The slot a style falls back to in an entry: the first non-empty one in the

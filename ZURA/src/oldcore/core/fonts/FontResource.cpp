@@ -285,16 +285,16 @@ void FontResource::DoLoad(PDFObject* object, Repository& repository, const std::
 
 void FontResource::LoadFontObject(PDFObject* object, IPDFFile* file)
 {
-    m_fontObject.reset(object ? object->Clone() : nullptr);
+    fontObject_.reset(object ? object->Clone() : nullptr);
     auto* dictionary = PDFObjectCast<PDFObjectDictionary>(ResolveObject(object, file));
     if (!dictionary)
         return;
     if (PDFObject* toUnicode = GetOptional(*dictionary, "ToUnicode", file)) {
-        m_toUnicode = std::make_shared<FontCMap>();
-        m_toUnicode->MarkAsToUnicode();
+        toUnicode_ = std::make_shared<FontCMap>();
+        toUnicode_->MarkAsToUnicode();
         bool loaded = false;
         try {
-            loaded = m_toUnicode->Load(toUnicode, file, false);
+            loaded = toUnicode_->Load(toUnicode, file, false);
         } catch (const CCore_Exception& error) {
             // A name without a predefined CMap file: the map cannot be
             // loaded, and a font shows its text without one.
@@ -304,7 +304,7 @@ void FontResource::LoadFontObject(PDFObject* object, IPDFFile* file)
                 error);
         }
         if (!loaded)
-            m_toUnicode.reset();
+            toUnicode_.reset();
     }
     LoadFontDictionary(*dictionary, file);
 }
@@ -313,7 +313,7 @@ std::unique_ptr<PDFObject> FontResource::DoSave(Repository&)
 {
     if (std::unique_ptr<PDFObject> reference = CopyReference())
         return reference;
-    return m_fontObject ? std::unique_ptr<PDFObject>(m_fontObject->Clone()) : nullptr;
+    return fontObject_ ? std::unique_ptr<PDFObject>(fontObject_->Clone()) : nullptr;
 }
 
 void FontResource::GetGlyphOutline(std::uint32_t, float, IOutlineConverter&) const {}
@@ -326,27 +326,27 @@ std::shared_ptr<PageElementSequence> FontResource::GetGlyphProcedure(std::uint32
 void FontResource::AddUsedCode(const std::string* codes, std::size_t count)
 {
     for (std::size_t i = 0; i < count; ++i)
-        m_usedCodes.insert(codes[i]);
+        usedCodes_.insert(codes[i]);
 }
 
 bool FontResource::HasCodeForUnicode(char16_t character) const
 {
-    return !(m_toUnicode ? m_toUnicode->CodeForUnicode(character) : CodeFromUnicode(character)).empty();
+    return !(toUnicode_ ? toUnicode_->CodeForUnicode(character) : CodeFromUnicode(character)).empty();
 }
 
 std::string FontResource::GetCodeForUnicode(char16_t character) const
 {
     if (IsAllCap())
         character = static_cast<char16_t>(std::towupper(static_cast<wint_t>(character)));
-    std::string code = m_toUnicode ? m_toUnicode->CodeForUnicode(character) : CodeFromUnicode(character);
+    std::string code = toUnicode_ ? toUnicode_->CodeForUnicode(character) : CodeFromUnicode(character);
     return code.empty() ? std::string(1, '\0') : code;
 }
 
 char16_t FontResource::GetUnicode(const std::string& code) const
 {
-    if (!m_toUnicode)
+    if (!toUnicode_)
         return UnicodeFromCode(code);
-    const std::u16string text = m_toUnicode->UnicodeForCode(code);
+    const std::u16string text = toUnicode_->UnicodeForCode(code);
     if (!text.empty())
         return text[0];
     // Writers (dvipdfmx among them) list in the map only the codes whose
@@ -364,14 +364,14 @@ float FontResource::GetSpaceWidth()
 {
     // Looked up once: a font without a space answers 0 every time, and the
     // lookup walks the font's whole encoding.
-    if (!m_spaceWidthKnown.load(std::memory_order_acquire)) {
+    if (!spaceWidthKnown_.load(std::memory_order_acquire)) {
         // A font that cannot encode a space has no space width: the width of
         // the code 0 that stands in for the missing code (a composite font's
         // default width, often a whole em) is not one.
-        m_spaceWidth.store(HasCodeForUnicode(u' ') ? GetWidth(GetCodeForUnicode(u' ')) : 0, std::memory_order_relaxed);
-        m_spaceWidthKnown.store(true, std::memory_order_release);
+        spaceWidth_.store(HasCodeForUnicode(u' ') ? GetWidth(GetCodeForUnicode(u' ')) : 0, std::memory_order_relaxed);
+        spaceWidthKnown_.store(true, std::memory_order_release);
     }
-    return m_spaceWidth.load(std::memory_order_relaxed);
+    return spaceWidth_.load(std::memory_order_relaxed);
 }
 
 // ---- SimpleFontResource ----------------------------------------------------
@@ -385,23 +385,23 @@ void SimpleFontResource::ValidateBaseFont(const FontDescription&, bool hasBaseFo
 void SimpleFontResource::LoadFontDictionary(PDFObjectDictionary& dictionary, IPDFFile* file)
 {
     ForgetUnicodeCodes();
-    m_hasBaseFont = GetOptionalNameText(dictionary, "BaseFont", file, m_baseFont);
+    hasBaseFont_ = GetOptionalNameText(dictionary, "BaseFont", file, baseFont_);
 
     const PDFObjectDictionary* descriptorDictionary = GetOptionalDictionary(dictionary, "FontDescriptor", file);
     if (descriptorDictionary) {
-        m_descriptor = ParseFontDescriptor(*descriptorDictionary, file);
-        ValidateBaseFont(*m_descriptor, m_hasBaseFont);
+        descriptor_ = ParseFontDescriptor(*descriptorDictionary, file);
+        ValidateBaseFont(*descriptor_, hasBaseFont_);
     } else {
-        m_descriptor = CreateStandardDescription(m_baseFont);
+        descriptor_ = CreateStandardDescription(baseFont_);
     }
     const FontDescription empty;
-    const FontDescription& descriptor = m_descriptor ? *m_descriptor : empty;
+    const FontDescription& descriptor = descriptor_ ? *descriptor_ : empty;
     LoadFontProgram(dictionary, file, descriptor);
     // Without /Flags the font's own program tells whether its codes are
     // symbolic, which decides how they find their glyphs.
-    if (descriptorDictionary && !GetOptionalInteger(*descriptorDictionary, "Flags", file) && m_programOrigin == 0
+    if (descriptorDictionary && !GetOptionalInteger(*descriptorDictionary, "Flags", file) && programOrigin_ == 0
         && ProgramIsSymbolic())
-        m_descriptor->Flags |= 4;
+        descriptor_->Flags |= 4;
 
     PDFObject* encoding = GetOptional(dictionary, "Encoding", file);
     if (encoding && encoding->GetType() == EPOT_Null)
@@ -419,10 +419,10 @@ void SimpleFontResource::LoadFontDictionary(PDFObjectDictionary& dictionary, IPD
     else
         LoadEncoding(descriptor, encoding, file);
 
-    if (descriptorDictionary || !m_descriptor)
+    if (descriptorDictionary || !descriptor_)
         LoadWidths(dictionary, file);
     else
-        LoadStandardWidths(descriptor, m_baseFont);
+        LoadStandardWidths(descriptor, baseFont_);
     ScaleWidths(GetFontMatrix());
 }
 
@@ -443,50 +443,50 @@ void SimpleFontResource::LoadWidths(PDFObjectDictionary& dictionary, IPDFFile* f
     const PDFObjectInt* lastChar = GetOptionalInteger(dictionary, "LastChar", file);
     const PDFObjectArray* widths = GetOptionalArray(dictionary, "Widths", file);
     if (firstChar && lastChar && widths) {
-        m_firstChar =
+        firstChar_ =
             static_cast<int>(std::max<std::int64_t>(std::min<std::int64_t>(firstChar->GetIntValue(), 0x7FFFFFFF),
                 -0x7FFFFFFF));
-        m_widths = widths->GetNumbers(file, WidthsInCodeRange(m_firstChar));
+        widths_ = widths->GetNumbers(file, WidthsInCodeRange(firstChar_));
         return;
     }
-    if (m_hasBaseFont && GetStandardFontIndex(m_baseFont) < StandardFontTable::Count) {
+    if (hasBaseFont_ && GetStandardFontIndex(baseFont_) < StandardFontTable::Count) {
         // A font kind without standard descriptions (Type 3) gets none and
         // refuses standard widths.
-        const std::shared_ptr<FontDescription> standard = CreateStandardDescription(m_baseFont);
-        LoadStandardWidths(standard ? *standard : FontDescription(), m_baseFont);
+        const std::shared_ptr<FontDescription> standard = CreateStandardDescription(baseFont_);
+        LoadStandardWidths(standard ? *standard : FontDescription(), baseFont_);
         return;
     }
     if (!widths) {
-        m_widths.clear();
+        widths_.clear();
         return;
     }
-    m_firstChar = firstChar
+    firstChar_ = firstChar
         ? static_cast<int>(std::max<std::int64_t>(std::min<std::int64_t>(firstChar->GetIntValue(), 0x7FFFFFFF),
             -0x7FFFFFFF))
         : 0;
-    m_widths = widths->GetNumbers(file, WidthsInCodeRange(m_firstChar));
+    widths_ = widths->GetNumbers(file, WidthsInCodeRange(firstChar_));
 }
 
 void SimpleFontResource::LoadStandardWidths(const FontDescription& descriptor, const std::string& baseFont)
 {
-    const std::size_t index = m_hasBaseFont ? GetStandardFontIndex(baseFont) : StandardFontTable::Count;
+    const std::size_t index = hasBaseFont_ ? GetStandardFontIndex(baseFont) : StandardFontTable::Count;
     if (index >= StandardFontTable::Count)
         throw CFont_Exception(ECE_OperationNotPossible, "Not standard font.");
     const GlyphWidthMap& widths = StandardFontTable::Instance()[index].widths;
-    m_firstChar = 0;
-    m_widths.assign(256, descriptor.MissingWidth);
-    for (const auto& [code, name] : m_encoding) {
+    firstChar_ = 0;
+    widths_.assign(256, descriptor.MissingWidth);
+    for (const auto& [code, name] : encoding_) {
         const auto width = widths.find(name);
         if (width != widths.end())
-            m_widths[code] = width->second;
+            widths_[code] = width->second;
     }
 }
 
 void SimpleFontResource::ScaleWidths(const Math::Matrix& matrix)
 {
-    for (float& width : m_widths)
+    for (float& width : widths_)
         width = std::fabs(matrix.a * width);
-    m_widthsGiven = std::any_of(m_widths.begin(), m_widths.end(), [](float width) { return width != 0; });
+    widthsGiven_ = std::any_of(widths_.begin(), widths_.end(), [](float width) { return width != 0; });
 }
 
 std::uint8_t SimpleFontResource::GetCharCode(const std::string& code) const
@@ -498,52 +498,52 @@ float SimpleFontResource::GetWidth(const std::string& code) const
 {
     const int charCode = GetCharCode(code);
     float width = 0;
-    if (charCode >= m_firstChar
-        && static_cast<std::int64_t>(charCode) - m_firstChar < static_cast<std::int64_t>(m_widths.size()))
-        width = m_widths[static_cast<std::size_t>(charCode - m_firstChar)];
-    else if (m_descriptor)
-        width = std::fabs(GetFontMatrix().a * m_descriptor->MissingWidth);
-    if (width == 0 && !m_widthsGiven)
+    if (charCode >= firstChar_
+        && static_cast<std::int64_t>(charCode) - firstChar_ < static_cast<std::int64_t>(widths_.size()))
+        width = widths_[static_cast<std::size_t>(charCode - firstChar_)];
+    else if (descriptor_)
+        width = std::fabs(GetFontMatrix().a * descriptor_->MissingWidth);
+    if (width == 0 && !widthsGiven_)
         width = GetFallbackWidth(code);
     return width;
 }
 
 float SimpleFontResource::GetAscent() const
 {
-    return GetDescriptorAscent(m_descriptor.get(), GetFontMatrix());
+    return GetDescriptorAscent(descriptor_.get(), GetFontMatrix());
 }
 
 float SimpleFontResource::GetDescent() const
 {
-    return GetDescriptorDescent(m_descriptor.get(), GetFontMatrix(), GetAscent());
+    return GetDescriptorDescent(descriptor_.get(), GetFontMatrix(), GetAscent());
 }
 
 FontKey SimpleFontResource::GetFamilyName()
 {
-    if (!m_familyNameKnown) {
-        m_familyName = FontKey{GetDescriptorFamily(m_descriptor.get()), GetFontFormat()};
-        m_familyNameKnown = true;
+    if (!familyNameKnown_) {
+        familyName_ = FontKey{GetDescriptorFamily(descriptor_.get()), GetFontFormat()};
+        familyNameKnown_ = true;
     }
-    return m_familyName;
+    return familyName_;
 }
 
 int SimpleFontResource::GetStyleFromName() const
 {
-    if (m_descriptor) {
-        const int style = LookUpStyleSuffix(TextStringOf(m_descriptor->FontName));
+    if (descriptor_) {
+        const int style = LookUpStyleSuffix(TextStringOf(descriptor_->FontName));
         if (style != 0)
             return style;
     }
-    if (m_programOrigin != 0 && HasFaceFullName())
+    if (programOrigin_ != 0 && HasFaceFullName())
         return LookUpStyleSuffix(GetFaceFullName());
     return 0;
 }
 
 std::string SimpleFontResource::GetSampleCode() const
 {
-    if (m_encoding.empty())
+    if (encoding_.empty())
         return "!";
-    return std::string(1, static_cast<char>(m_encoding.begin()->first));
+    return std::string(1, static_cast<char>(encoding_.begin()->first));
 }
 
 namespace {
@@ -566,14 +566,14 @@ char16_t UnicodeOfGlyphName(const std::string& name)
 
 std::shared_ptr<const SimpleFontResource::UnicodeCodes> SimpleFontResource::GetUnicodeCodes() const
 {
-    std::lock_guard<std::mutex> lock(m_unicodeCodesLock);
-    if (m_unicodeCodes)
-        return m_unicodeCodes;
+    std::lock_guard<std::mutex> lock(unicodeCodesLock_);
+    if (unicodeCodes_)
+        return unicodeCodes_;
     const GlyphList& glyphList = CharacterEncodings::GetInstance()->GetGlyphList();
     // A character's glyph name is the first the glyph list gives it (the
     // list is ordered by name); its code is the first that names that glyph.
     std::unordered_map<std::string, std::uint8_t> codeOfName;
-    for (const auto& [code, name] : m_encoding)
+    for (const auto& [code, name] : encoding_)
         codeOfName.emplace(name, code);
     auto codes = std::make_shared<UnicodeCodes>();
     std::unordered_map<char16_t, bool> named;
@@ -585,21 +585,21 @@ std::shared_ptr<const SimpleFontResource::UnicodeCodes> SimpleFontResource::GetU
     }
     // Failing that, the first code whose name the glyph list lacks but
     // which spells the character out (uniXXXX, uXXXX).
-    for (const auto& [code, name] : m_encoding) {
+    for (const auto& [code, name] : encoding_) {
         if (glyphList.find(name) != glyphList.end())
             continue;
         if (const char16_t value = UnicodeOfGlyphName(name))
             codes->emplace(value, code);
     }
     codes->erase(0);
-    m_unicodeCodes = std::move(codes);
-    return m_unicodeCodes;
+    unicodeCodes_ = std::move(codes);
+    return unicodeCodes_;
 }
 
 void SimpleFontResource::ForgetUnicodeCodes()
 {
-    std::lock_guard<std::mutex> lock(m_unicodeCodesLock);
-    m_unicodeCodes.reset();
+    std::lock_guard<std::mutex> lock(unicodeCodesLock_);
+    unicodeCodes_.reset();
 }
 
 std::string SimpleFontResource::CodeFromUnicode(char16_t character) const
@@ -611,8 +611,8 @@ std::string SimpleFontResource::CodeFromUnicode(char16_t character) const
 
 char16_t SimpleFontResource::UnicodeFromGlyphName(const std::string& code) const
 {
-    const auto entry = m_encoding.find(code.empty() ? 0 : static_cast<std::uint8_t>(code[0]));
-    return entry == m_encoding.end() ? 0 : UnicodeOfGlyphName(entry->second);
+    const auto entry = encoding_.find(code.empty() ? 0 : static_cast<std::uint8_t>(code[0]));
+    return entry == encoding_.end() ? 0 : UnicodeOfGlyphName(entry->second);
 }
 
 char16_t SimpleFontResource::UnicodeFromCode(const std::string& code) const
@@ -679,21 +679,21 @@ GlyphNameEncoding SimpleFontResource::LoadEncodingDictionary(PDFObjectDictionary
 void SimpleFontResource::DoUnload()
 {
     ForgetUnicodeCodes();
-    m_descriptor.reset();
-    m_widths.clear();
-    m_widthsGiven = false;
+    descriptor_.reset();
+    widths_.clear();
+    widthsGiven_ = false;
 }
 
 // ---- SymbolFontResource ----------------------------------------------------
 
 void SymbolFontResource::GetGlyphOutline(std::uint32_t glyphIndex, float width, IOutlineConverter& converter) const
 {
-    if (!m_face)
+    if (!face_)
         return;
-    if (m_programOrigin == 0)
-        m_face->DecomposeGlyph(glyphIndex, converter);
+    if (programOrigin_ == 0)
+        face_->DecomposeGlyph(glyphIndex, converter);
     else
-        m_face->DecomposeGlyph(glyphIndex, width, converter);
+        face_->DecomposeGlyph(glyphIndex, width, converter);
 }
 
 bool SymbolFontResource::HasGlyphForUnicode(char16_t character) const
@@ -703,25 +703,25 @@ bool SymbolFontResource::HasGlyphForUnicode(char16_t character) const
 
 int SymbolFontResource::GetStyle()
 {
-    if (m_style < 0) {
-        const int flags = m_face ? m_face->GetStyleFlags() : 0;
-        m_style = flags != 0 ? flags : GetStyleFromName();
+    if (style_ < 0) {
+        const int flags = face_ ? face_->GetStyleFlags() : 0;
+        style_ = flags != 0 ? flags : GetStyleFromName();
     }
-    return m_style;
+    return style_;
 }
 
 void SymbolFontResource::OpenSubstituteProgram(const FontDescription& descriptor)
 {
-    m_programOrigin = 2;
+    programOrigin_ = 2;
     const int style = GetStyle();
-    m_program = (descriptor.Flags & 2) ? GetSerifSubstituteProgram(style) : GetSansSubstituteProgram(style);
-    if (m_freeType)
-        m_face = m_freeType->CreateFace(m_program);
+    program_ = (descriptor.Flags & 2) ? GetSerifSubstituteProgram(style) : GetSansSubstituteProgram(style);
+    if (freeType_)
+        face_ = freeType_->CreateFace(program_);
 }
 
 float SymbolFontResource::GetFallbackWidth(const std::string& code) const
 {
-    if (!m_face)
+    if (!face_)
         return 0;
     // The glyph the font's own code mapping shows for the code: for a
     // symbolic or custom-encoded font, the face's current (Unicode) map
@@ -729,15 +729,15 @@ float SymbolFontResource::GetFallbackWidth(const std::string& code) const
     const std::uint32_t glyph = GetGlyphIndex(code);
     if (glyph == 0)
         return 0;
-    auto found = m_advances.find(glyph);
-    if (found == m_advances.end()) {
-        if (m_advances.empty()) {
-            for (const auto& [index, advance] : m_face->GetGlyphAdvances())
-                m_advances[index] = advance;
+    auto found = advances_.find(glyph);
+    if (found == advances_.end()) {
+        if (advances_.empty()) {
+            for (const auto& [index, advance] : face_->GetGlyphAdvances())
+                advances_[index] = advance;
         }
-        found = m_advances.find(glyph);
-        if (found == m_advances.end())
-            found = m_advances.emplace(glyph, m_face->GetGlyphAdvance(glyph)).first;
+        found = advances_.find(glyph);
+        if (found == advances_.end())
+            found = advances_.emplace(glyph, face_->GetGlyphAdvance(glyph)).first;
     }
     return found->second / 1000.0f;
 }
@@ -745,15 +745,15 @@ float SymbolFontResource::GetFallbackWidth(const std::string& code) const
 void SymbolFontResource::DoUnload()
 {
     SimpleFontResource::DoUnload();
-    m_face.reset();
-    m_program.clear();
+    face_.reset();
+    program_.clear();
 }
 
 // ---- Type1FontResource -----------------------------------------------------
 
 std::shared_ptr<FontDescription> Type1FontResource::CreateStandardDescription(const std::string& baseFont) const
 {
-    const std::size_t index = m_hasBaseFont ? GetStandardFontIndex(baseFont) : StandardFontTable::Count;
+    const std::size_t index = hasBaseFont_ ? GetStandardFontIndex(baseFont) : StandardFontTable::Count;
     if (index >= StandardFontTable::Count)
         throw CFont_Exception(ECE_OperationNotPossible, "Not standard font.");
     return std::make_shared<FontDescription>(StandardFontTable::Instance()[index].description);
@@ -762,51 +762,51 @@ std::shared_ptr<FontDescription> Type1FontResource::CreateStandardDescription(co
 void Type1FontResource::LoadFontProgram(PDFObjectDictionary&, IPDFFile*, const FontDescription& descriptor)
 {
     // Extents asked for before the program was read measured no face.
-    m_extentsKnown.store(false, std::memory_order_release);
+    extentsKnown_.store(false, std::memory_order_release);
     const int kind = descriptor.fontFile.fontFileKind;
     if (kind == 2 || kind == 4)
         throw CFont_Exception(ECE_BadFontProgram, "Bad font file.");
     if (kind == 1 || kind == 3 || kind == 5) {
-        m_program = descriptor.fontFile.fontFileData;
-        if (m_freeType)
-            m_face = m_freeType->CreateFace(m_program);
+        program_ = descriptor.fontFile.fontFileData;
+        if (freeType_)
+            face_ = freeType_->CreateFace(program_);
     } else {
         const std::size_t index = GetStandardFontIndex(descriptor.FontName);
         if (index < StandardFontTable::Count) {
-            m_program = StandardFontTable::Instance()[index].description.fontFile.fontFileData;
-            if (m_freeType)
-                m_face = m_freeType->CreateFace(m_program);
+            program_ = StandardFontTable::Instance()[index].description.fontFile.fontFileData;
+            if (freeType_)
+                face_ = freeType_->CreateFace(program_);
         }
         // Installed fonts are not searched: without a program of its own a
         // font that is not standard gets the substitute.
     }
-    if (!m_face)
+    if (!face_)
         OpenSubstituteProgram(descriptor);
 }
 
 void Type1FontResource::LoadEncoding(const FontDescription& descriptor, PDFObject* entry, IPDFFile* file)
 {
-    m_encoding.clear();
-    m_type1Encoding = std::make_shared<std::vector<std::string>>();
-    m_encoding = LoadEncodingMap(entry, &descriptor, file);
-    if (m_face)
-        *m_type1Encoding = m_face->GetGlyphNames();
+    encoding_.clear();
+    type1Encoding_ = std::make_shared<std::vector<std::string>>();
+    encoding_ = LoadEncodingMap(entry, &descriptor, file);
+    if (face_)
+        *type1Encoding_ = face_->GetGlyphNames();
 }
 
 void Type1FontResource::LoadBuiltInEncoding(const FontDescription&)
 {
-    m_encoding.clear();
-    m_type1Encoding = std::make_shared<std::vector<std::string>>();
-    if (m_face) {
-        m_encoding = m_face->GetBuiltInEncoding();
-        *m_type1Encoding = m_face->GetGlyphNames();
+    encoding_.clear();
+    type1Encoding_ = std::make_shared<std::vector<std::string>>();
+    if (face_) {
+        encoding_ = face_->GetBuiltInEncoding();
+        *type1Encoding_ = face_->GetGlyphNames();
     }
 }
 
 GlyphNameEncoding Type1FontResource::GetDefaultBaseEncoding(const FontDescription* descriptor) const
 {
-    if (descriptor && (descriptor->Flags & 4) && m_face)
-        return m_face->GetBuiltInEncoding();
+    if (descriptor && (descriptor->Flags & 4) && face_)
+        return face_->GetBuiltInEncoding();
     return StandardEncoding();
 }
 
@@ -821,11 +821,11 @@ std::uint8_t Type1FontResource::GetCharCode(const std::string& code) const
 
 std::uint32_t Type1FontResource::GetGlyphIndex(const std::string& code) const
 {
-    if (!m_type1Encoding)
+    if (!type1Encoding_)
         return 0;
-    const auto entry = m_encoding.find(GetCharCode(code));
-    const std::string& name = entry != m_encoding.end() ? entry->second : kNotDef;
-    const std::vector<std::string>& names = *m_type1Encoding;
+    const auto entry = encoding_.find(GetCharCode(code));
+    const std::string& name = entry != encoding_.end() ? entry->second : kNotDef;
+    const std::vector<std::string>& names = *type1Encoding_;
     for (std::size_t glyph = 0; glyph < names.size(); ++glyph) {
         if (names[glyph] == name)
             return static_cast<std::uint32_t>(glyph);
@@ -845,14 +845,14 @@ float Type1FontResource::GetDescent() const
 
 const Type1FontResource::Extents& Type1FontResource::GetExtents() const
 {
-    if (!m_extentsKnown.load(std::memory_order_acquire)) {
-        std::lock_guard<std::mutex> lock(m_extentsLock);
-        if (!m_extentsKnown.load(std::memory_order_relaxed)) {
-            m_extents = MeasureExtents();
-            m_extentsKnown.store(true, std::memory_order_release);
+    if (!extentsKnown_.load(std::memory_order_acquire)) {
+        std::lock_guard<std::mutex> lock(extentsLock_);
+        if (!extentsKnown_.load(std::memory_order_relaxed)) {
+            extents_ = MeasureExtents();
+            extentsKnown_.store(true, std::memory_order_release);
         }
     }
-    return m_extents;
+    return extents_;
 }
 
 // The face's box where the descriptor gives no extent or one past the
@@ -861,13 +861,13 @@ Type1FontResource::Extents Type1FontResource::MeasureExtents() const
 {
     const Math::Matrix m = GetFontMatrix();
     Extents extents;
-    const float faceTop = m_face ? m.d * m_face->GetBBox().y2 + m.f : 0;
+    const float faceTop = face_ ? m.d * face_->GetBBox().y2 + m.f : 0;
     const float ownTop = SimpleFontResource::GetAscent();
     extents.ascent = ownTop == 0 || (faceTop != 0 && faceTop < ownTop) ? faceTop : ownTop;
-    const float faceBottom = m_face ? m.d * m_face->GetBBox().y1 + m.f : 0;
+    const float faceBottom = face_ ? m.d * face_->GetBBox().y1 + m.f : 0;
     float ownBottom = 0;
-    if (m_descriptor) {
-        float descent = m_descriptor->Descent != 0 ? m_descriptor->Descent : m_descriptor->FontBBox.y1;
+    if (descriptor_) {
+        float descent = descriptor_->Descent != 0 ? descriptor_->Descent : descriptor_->FontBBox.y1;
         descent = extents.ascent > 0 ? -std::fabs(descent) : std::fabs(descent);
         ownBottom = m.d * descent + m.f;
     }
@@ -877,9 +877,9 @@ Type1FontResource::Extents Type1FontResource::MeasureExtents() const
 
 bool Type1FontResource::ProgramIsSymbolic() const
 {
-    if (!m_face)
+    if (!face_)
         return false;
-    for (const auto& [code, name] : m_face->GetBuiltInEncoding()) {
+    for (const auto& [code, name] : face_->GetBuiltInEncoding()) {
         const auto standard = StandardEncoding().find(code);
         if (standard == StandardEncoding().end() || standard->second != name)
             return true;
@@ -889,21 +889,21 @@ bool Type1FontResource::ProgramIsSymbolic() const
 
 std::u16string Type1FontResource::GetFaceFullName() const
 {
-    return m_face ? m_face->GetNames().GetStyledName() : std::u16string();
+    return face_ ? face_->GetNames().GetStyledName() : std::u16string();
 }
 
 void Type1FontResource::DoUnload()
 {
     SymbolFontResource::DoUnload();
-    m_type1Encoding.reset();
-    m_extentsKnown.store(false, std::memory_order_release);
+    type1Encoding_.reset();
+    extentsKnown_.store(false, std::memory_order_release);
 }
 
 // ---- TrueTypeFontResource --------------------------------------------------
 
 std::shared_ptr<FontDescription> TrueTypeFontResource::CreateStandardDescription(const std::string& baseFont) const
 {
-    const std::size_t index = m_hasBaseFont ? GetStandardFontIndex(baseFont) : StandardFontTable::Count;
+    const std::size_t index = hasBaseFont_ ? GetStandardFontIndex(baseFont) : StandardFontTable::Count;
     if (index >= StandardFontTable::Count)
         throw CFont_Exception(ECE_OperationNotPossible, "Not standard font.");
     auto description = std::make_shared<FontDescription>(StandardFontTable::Instance()[index].description);
@@ -917,11 +917,11 @@ void TrueTypeFontResource::LoadFontProgram(PDFObjectDictionary&, IPDFFile*, cons
     if (kind == 1 || kind == 3 || kind == 4)
         throw CFont_Exception(ECE_BadFontProgram, "Bad font file.");
     if (kind == 2 || kind == 5) {
-        m_program = descriptor.fontFile.fontFileData;
-        if (m_freeType)
-            m_face = m_freeType->CreateFace(m_program);
+        program_ = descriptor.fontFile.fontFileData;
+        if (freeType_)
+            face_ = freeType_->CreateFace(program_);
     }
-    if (!m_face)
+    if (!face_)
         OpenSubstituteProgram(descriptor);
 }
 
@@ -929,8 +929,8 @@ void TrueTypeFontResource::LoadStandardWidths(const FontDescription& descriptor,
 {
     // An embedded program named like a standard font ("Arial") gives its
     // own advances; the standard table stands in for an installed one.
-    if (m_face && m_programOrigin == 0) {
-        m_widths.clear();
+    if (face_ && programOrigin_ == 0) {
+        widths_.clear();
         return;
     }
     SimpleFontResource::LoadStandardWidths(descriptor, baseFont);
@@ -942,10 +942,10 @@ void TrueTypeFontResource::LoadEncoding(const FontDescription& descriptor, PDFOb
     // of text faces written so) is read by the encoding's names, as a
     // nonsymbolic one is: by code it would show unrelated glyphs.
     const bool unicodeMapOnly =
-        m_face && m_face->FindCharmap(3, 0) < 0 && m_face->FindCharmap(1, 0) < 0 && m_face->FindCharmap(3, 1) >= 0;
-    if ((descriptor.Flags & 4) && m_programOrigin == 0 && !unicodeMapOnly && !ReadByGlyphNames()) {
-        m_trueTypeEncoding = std::make_shared<std::map<std::uint8_t, std::uint32_t>>(BuildSymbolicCodeMap());
-        m_encoding = LoadEncodingMap(entry, &descriptor, file);
+        face_ && face_->FindCharmap(3, 0) < 0 && face_->FindCharmap(1, 0) < 0 && face_->FindCharmap(3, 1) >= 0;
+    if ((descriptor.Flags & 4) && programOrigin_ == 0 && !unicodeMapOnly && !ReadByGlyphNames()) {
+        trueTypeEncoding_ = std::make_shared<std::map<std::uint8_t, std::uint32_t>>(BuildSymbolicCodeMap());
+        encoding_ = LoadEncodingMap(entry, &descriptor, file);
         return;
     }
     BuildCodeMapFromNames(LoadEncodingMap(entry, &descriptor, file));
@@ -955,8 +955,8 @@ bool TrueTypeFontResource::ReadByGlyphNames() const
 {
     // A program without any character map (some subsets keep only glyph
     // names) is read by the names of its codes, as other readers read it.
-    return m_face && m_face->FindCharmap(3, 0) < 0 && m_face->FindCharmap(1, 0) < 0 && m_face->FindCharmap(3, 1) < 0
-        && m_face->HasGlyphNames();
+    return face_ && face_->FindCharmap(3, 0) < 0 && face_->FindCharmap(1, 0) < 0 && face_->FindCharmap(3, 1) < 0
+        && face_->HasGlyphNames();
 }
 
 void TrueTypeFontResource::LoadBuiltInEncoding(const FontDescription& descriptor)
@@ -966,9 +966,9 @@ void TrueTypeFontResource::LoadBuiltInEncoding(const FontDescription& descriptor
         return;
     }
     try {
-        m_encoding.clear();
-        m_trueTypeEncoding = std::make_shared<std::map<std::uint8_t, std::uint32_t>>(BuildSymbolicCodeMap());
-        m_encoding = StandardEncoding();
+        encoding_.clear();
+        trueTypeEncoding_ = std::make_shared<std::map<std::uint8_t, std::uint32_t>>(BuildSymbolicCodeMap());
+        encoding_ = StandardEncoding();
     } catch (const std::runtime_error&) {
         platform::IgnoreError("a program without a usable symbolic charmap is read by glyph names");
         BuildCodeMapFromNames(StandardEncoding());
@@ -978,16 +978,16 @@ void TrueTypeFontResource::LoadBuiltInEncoding(const FontDescription& descriptor
 std::map<std::uint8_t, std::uint32_t> TrueTypeFontResource::BuildSymbolicCodeMap() const
 {
     std::map<std::uint8_t, std::uint32_t> codes;
-    if (!m_face)
+    if (!face_)
         return codes;
-    if (m_face->FindCharmap(3, 0) >= 0)
-        return m_face->GetSymbolCodeMap();
-    if (m_face->FindCharmap(1, 0) >= 0)
-        return m_face->GetMacRomanCodeMap();
+    if (face_->FindCharmap(3, 0) >= 0)
+        return face_->GetSymbolCodeMap();
+    if (face_->FindCharmap(1, 0) >= 0)
+        return face_->GetMacRomanCodeMap();
     // A (3, 1) map alone, as some symbol and barcode fonts have: the codes
     // are looked up in it, as themselves or at F0xx.
-    if (m_face->FindCharmap(3, 1) >= 0) {
-        codes = m_face->GetUnicodeCodeMap();
+    if (face_->FindCharmap(3, 1) >= 0) {
+        codes = face_->GetUnicodeCodeMap();
         if (!codes.empty())
             return codes;
     }
@@ -1000,22 +1000,22 @@ void TrueTypeFontResource::BuildCodeMapFromNames(const GlyphNameEncoding& source
 {
     // source may be the font's own encoding: work on a copy.
     const GlyphNameEncoding encoding = source;
-    m_encoding.clear();
-    m_trueTypeEncoding = std::make_shared<std::map<std::uint8_t, std::uint32_t>>();
-    if (!m_face)
+    encoding_.clear();
+    trueTypeEncoding_ = std::make_shared<std::map<std::uint8_t, std::uint32_t>>();
+    if (!face_)
         return;
-    auto& glyphs = *m_trueTypeEncoding;
+    auto& glyphs = *trueTypeEncoding_;
     const auto enter = [&](std::uint8_t code, const std::string& name, std::uint32_t glyph) {
         glyphs[code] = glyph;
-        m_encoding[code] = name;
+        encoding_[code] = name;
     };
-    if (m_face->FindCharmap(3, 1) >= 0) {
-        m_face->SelectWindowsUnicodeCharmap();
+    if (face_->FindCharmap(3, 1) >= 0) {
+        face_->SelectWindowsUnicodeCharmap();
         const GlyphList& glyphList = CharacterEncodings::GetInstance()->GetGlyphList();
         for (const auto& [code, name] : encoding) {
             const auto listed = glyphList.find(name);
             if (listed != glyphList.end()) {
-                enter(code, name, m_face->GetCharIndex(listed->second));
+                enter(code, name, face_->GetCharIndex(listed->second));
                 continue;
             }
             const std::string units = GlyphNameToUtf16(name);
@@ -1028,21 +1028,21 @@ void TrueTypeFontResource::BuildCodeMapFromNames(const GlyphNameEncoding& source
             if (units.size() == 4 && (value >> 16) >= 0xD800 && (value >> 16) <= 0xDBFF && (value & 0xFFFF) >= 0xDC00
                 && (value & 0xFFFF) <= 0xDFFF)
                 value = 0x10000 + (((value >> 16) - 0xD800) << 10) + ((value & 0xFFFF) - 0xDC00);
-            enter(code, name, m_face->GetCharIndex(value));
+            enter(code, name, face_->GetCharIndex(value));
         }
         return;
     }
-    if (m_face->FindCharmap(3, 0) >= 0) {
+    if (face_->FindCharmap(3, 0) >= 0) {
         // A symbol map without a Unicode one: the program lists its glyphs
         // by code byte whatever the descriptor's flags say (at F0xx, or at
         // the code itself), as readers draw them; a glyph name stands in for
         // a code the map lacks.
-        const std::map<std::uint8_t, std::uint32_t> symbolCodes = m_face->GetSymbolCodeMap();
-        const bool named = m_face->HasGlyphNames();
+        const std::map<std::uint8_t, std::uint32_t> symbolCodes = face_->GetSymbolCodeMap();
+        const bool named = face_->HasGlyphNames();
         for (const auto& [code, name] : encoding) {
             const auto listed = symbolCodes.find(code);
             const std::uint32_t glyph =
-                listed != symbolCodes.end() ? listed->second : (named ? m_face->GetNameIndex(name) : 0);
+                listed != symbolCodes.end() ? listed->second : (named ? face_->GetNameIndex(name) : 0);
             if (glyph != 0)
                 enter(code, name, glyph);
         }
@@ -1050,27 +1050,27 @@ void TrueTypeFontResource::BuildCodeMapFromNames(const GlyphNameEncoding& source
             glyphs.emplace(code, glyph);
         return;
     }
-    if (m_face->HasGlyphNames()) {
+    if (face_->HasGlyphNames()) {
         for (const auto& [code, name] : encoding) {
-            const std::uint32_t glyph = m_face->GetNameIndex(name);
+            const std::uint32_t glyph = face_->GetNameIndex(name);
             if (glyph != 0)
                 enter(code, name, glyph);
         }
         return;
     }
-    if (m_face->FindCharmap(1, 0) < 0)
+    if (face_->FindCharmap(1, 0) < 0)
         throw CFont_Exception(ECE_BadFontProgram, "Wrong font build-in encoding");
-    m_face->SelectMacRomanCharmap();
+    face_->SelectMacRomanCharmap();
     for (const auto& [code, name] : encoding) {
         const auto mac = MacRomanGlyphCodes().find(name);
         if (mac != MacRomanGlyphCodes().end())
-            enter(code, name, m_face->GetCharIndex(mac->second));
+            enter(code, name, face_->GetCharIndex(mac->second));
     }
 }
 
 bool TrueTypeFontResource::ProgramIsSymbolic() const
 {
-    return m_face && m_face->FindCharmap(3, 0) >= 0 && m_face->FindCharmap(3, 1) < 0;
+    return face_ && face_->FindCharmap(3, 0) >= 0 && face_->FindCharmap(3, 1) < 0;
 }
 
 void TrueTypeFontResource::CompleteBaseEncoding(GlyphNameEncoding& encoding) const
@@ -1081,43 +1081,43 @@ void TrueTypeFontResource::CompleteBaseEncoding(GlyphNameEncoding& encoding) con
 
 std::uint32_t TrueTypeFontResource::GetGlyphIndex(const std::string& code) const
 {
-    if (!m_trueTypeEncoding || code.empty())
+    if (!trueTypeEncoding_ || code.empty())
         return 0;
-    const auto found = m_trueTypeEncoding->find(static_cast<std::uint8_t>(code[0]));
-    return found != m_trueTypeEncoding->end() ? found->second : 0;
+    const auto found = trueTypeEncoding_->find(static_cast<std::uint8_t>(code[0]));
+    return found != trueTypeEncoding_->end() ? found->second : 0;
 }
 
 char16_t TrueTypeFontResource::UnicodeFromGlyphName(const std::string& code) const
 {
     if (const char16_t unicode = SimpleFontResource::UnicodeFromGlyphName(code))
         return unicode;
-    if (!m_face || !m_face->HasGlyphNames())
+    if (!face_ || !face_->HasGlyphNames())
         return 0;
     const std::uint32_t glyph = GetGlyphIndex(code);
-    return glyph == 0 ? 0 : UnicodeOfGlyphName(m_face->GetGlyphName(glyph));
+    return glyph == 0 ? 0 : UnicodeOfGlyphName(face_->GetGlyphName(glyph));
 }
 
 float TrueTypeFontResource::GetAscent() const
 {
     const Math::Matrix m = GetFontMatrix();
-    return m_face ? m.d * m_face->GetBBox().y2 + m.f : 0;
+    return face_ ? m.d * face_->GetBBox().y2 + m.f : 0;
 }
 
 float TrueTypeFontResource::GetDescent() const
 {
     const Math::Matrix m = GetFontMatrix();
-    return m_face ? m.d * m_face->GetBBox().y1 + m.f : 0;
+    return face_ ? m.d * face_->GetBBox().y1 + m.f : 0;
 }
 
 void TrueTypeFontResource::DoUnload()
 {
     SymbolFontResource::DoUnload();
-    m_trueTypeEncoding.reset();
+    trueTypeEncoding_.reset();
 }
 
 const std::array<FontResource::ByteCode, 256>& FontResource::GetByteCodes() const
 {
-    std::call_once(m_byteCodesOnce, [this] {
+    std::call_once(byteCodesOnce_, [this] {
         auto codes = std::make_unique<std::array<ByteCode, 256>>();
         for (int byte = 0; byte < 256; ++byte) {
             const std::string code(1, static_cast<char>(byte));
@@ -1126,9 +1126,9 @@ const std::array<FontResource::ByteCode, 256>& FontResource::GetByteCodes() cons
             entry.unicode = GetUnicode(code);
             entry.width = GetWidth(code);
         }
-        m_byteCodes = std::move(codes);
+        byteCodes_ = std::move(codes);
     });
-    return *m_byteCodes;
+    return *byteCodes_;
 }
 
 namespace {

@@ -115,10 +115,10 @@ public:
     // CFont_Exception ECE_OperationNotPossible.
     virtual void UpdateGlyphDescription(const std::shared_ptr<PageRepository>& resources);
     virtual bool IsSubset() const { return false; }
-    virtual bool IsModified() const { return m_modified; }
-    virtual void SetModified(bool modified) { m_modified = modified; }
+    virtual bool IsModified() const { return modified_; }
+    virtual void SetModified(bool modified) { modified_ = modified; }
     virtual void AddUsedCode(const std::string* codes, std::size_t count);
-    const std::set<std::string>& GetUsedCodes() const { return m_usedCodes; }
+    const std::set<std::string>& GetUsedCodes() const { return usedCodes_; }
     // The code bytes of a Unicode character by the encoding alone; empty
     // when it has none.
     virtual std::string CodeFromUnicode(char16_t) const { return std::string(); }
@@ -139,10 +139,10 @@ public:
     // the map leaves out and without a map, the encoding's value.
     char16_t GetUnicode(const std::string& code) const;
     // The ToUnicode map, null when the dictionary has no usable one.
-    const FontCMap* GetToUnicode() const { return m_toUnicode.get(); }
+    const FontCMap* GetToUnicode() const { return toUnicode_.get(); }
 
     // The font's PDF object as DoLoad was given it.
-    const PDFObject* GetFontObject() const { return m_fontObject.get(); }
+    const PDFObject* GetFontObject() const { return fontObject_.get(); }
 
 protected:
     FontResource() : Resource(ResourceKind::Font) {}
@@ -159,15 +159,15 @@ protected:
     // The symbol of one code of a shown string; moves tm past it.
     CSymbol ShowCode(const std::string& code, const CText_State& state, Math::Matrix& tm) const;
 
-    FontKey m_familyName;
-    bool m_familyNameKnown = false;
-    int m_style = -1;
+    FontKey familyName_;
+    bool familyNameKnown_ = false;
+    int style_ = -1;
     // 0 the embedded or built-in program, 1 an installed font, 2 a substitute.
-    int m_programOrigin = 0;
+    int programOrigin_ = 0;
     // Written by the first reader; pages loading on several threads may ask
     // at once (each finds the same width).
-    std::atomic<float> m_spaceWidth{0};
-    std::atomic<bool> m_spaceWidthKnown{false};
+    std::atomic<float> spaceWidth_{0};
+    std::atomic<bool> spaceWidthKnown_{false};
 
 private:
     // What one-byte codes stand for, read from the font once: decoding a
@@ -179,12 +179,12 @@ private:
     };
     const std::array<ByteCode, 256>& GetByteCodes() const;
 
-    std::shared_ptr<FontCMap> m_toUnicode;
-    std::shared_ptr<PDFObject> m_fontObject;
-    std::set<std::string> m_usedCodes;
-    bool m_modified = false;
-    mutable std::once_flag m_byteCodesOnce;
-    mutable std::unique_ptr<std::array<ByteCode, 256>> m_byteCodes;
+    std::shared_ptr<FontCMap> toUnicode_;
+    std::shared_ptr<PDFObject> fontObject_;
+    std::set<std::string> usedCodes_;
+    bool modified_ = false;
+    mutable std::once_flag byteCodesOnce_;
+    mutable std::unique_ptr<std::array<ByteCode, 256>> byteCodes_;
 };
 
 class GlyphableFontResource : public FontResource {
@@ -194,15 +194,15 @@ protected:
 
 class SimpleFontResource : public GlyphableFontResource, public StandardEncodings {
 public:
-    std::shared_ptr<const FontDescription> GetFontDescriptor() const override { return m_descriptor; }
+    std::shared_ptr<const FontDescription> GetFontDescriptor() const override { return descriptor_; }
     float GetWidth(const std::string& code) const override;
     std::string GetSampleCode() const override;
     float GetAscent() const override;
     float GetDescent() const override;
-    bool IsSerif() const override { return m_descriptor && (m_descriptor->Flags & 2) != 0; }
-    bool IsAllCap() const override { return m_descriptor && (m_descriptor->Flags & 0x10000) != 0; }
+    bool IsSerif() const override { return descriptor_ && (descriptor_->Flags & 2) != 0; }
+    bool IsAllCap() const override { return descriptor_ && (descriptor_->Flags & 0x10000) != 0; }
     FontKey GetFamilyName() override;
-    bool IsSubset() const override { return m_baseFont.size() >= 7 && m_baseFont[6] == '+'; }
+    bool IsSubset() const override { return baseFont_.size() >= 7 && baseFont_[6] == '+'; }
     std::string CodeFromUnicode(char16_t character) const override;
     char16_t UnicodeFromCode(const std::string& code) const override;
     char16_t UnicodeOfUnmappedCode(const std::string& code) const override { return UnicodeFromCode(code); }
@@ -210,10 +210,10 @@ public:
     // for; 0 when the font names no glyph there or the name tells nothing.
     virtual char16_t UnicodeFromGlyphName(const std::string& code) const;
 
-    const std::string& GetBaseFont() const { return m_baseFont; }
-    const GlyphNameEncoding& GetEncoding() const { return m_encoding; }
-    int GetFirstChar() const { return m_firstChar; }
-    const std::vector<float>& GetWidths() const { return m_widths; }
+    const std::string& GetBaseFont() const { return baseFont_; }
+    const GlyphNameEncoding& GetEncoding() const { return encoding_; }
+    int GetFirstChar() const { return firstChar_; }
+    const std::vector<float>& GetWidths() const { return widths_; }
 
     // The table a PDF encoding name stands for, by the mask of the font type:
     // 1 MacRoman, 2 MacExpert, 4 WinAnsi; any other name gives
@@ -227,7 +227,7 @@ public:
     int GetStyleFromName() const;
 
 protected:
-    explicit SimpleFontResource(CFree_Type* freeType) : m_freeType(freeType) {}
+    explicit SimpleFontResource(CFree_Type* freeType) : freeType_(freeType) {}
 
     void LoadFontDictionary(PDFObjectDictionary& dictionary, IPDFFile* file) override;
     void DoUnload() override;
@@ -254,17 +254,17 @@ protected:
     // Latin character set, read when the descriptor has no /Flags.
     virtual bool ProgramIsSymbolic() const { return false; }
 
-    CFree_Type* m_freeType;
-    std::string m_baseFont;
-    bool m_hasBaseFont = false;
-    std::shared_ptr<FontDescription> m_descriptor;
-    GlyphNameEncoding m_encoding;
-    int m_firstChar = 0;
-    std::vector<float> m_widths;
+    CFree_Type* freeType_;
+    std::string baseFont_;
+    bool hasBaseFont_ = false;
+    std::shared_ptr<FontDescription> descriptor_;
+    GlyphNameEncoding encoding_;
+    int firstChar_ = 0;
+    std::vector<float> widths_;
     // The widths read hold a width other than 0: a 0 among them (or a
     // /MissingWidth of 0 past them) is then the width the file gives, as
     // other readers take it, not a gap the program's advance fills.
-    bool m_widthsGiven = false;
+    bool widthsGiven_ = false;
 
 private:
     GlyphNameEncoding LoadEncodingDictionary(PDFObjectDictionary& dictionary, const FontDescription* descriptor,
@@ -276,8 +276,8 @@ private:
     std::shared_ptr<const UnicodeCodes> GetUnicodeCodes() const;
     void ForgetUnicodeCodes();
 
-    mutable std::mutex m_unicodeCodesLock;
-    mutable std::shared_ptr<const UnicodeCodes> m_unicodeCodes;
+    mutable std::mutex unicodeCodesLock_;
+    mutable std::shared_ptr<const UnicodeCodes> unicodeCodes_;
 };
 
 class SymbolFontResource : public SimpleFontResource {
@@ -285,8 +285,8 @@ public:
     void GetGlyphOutline(std::uint32_t glyphIndex, float width, IOutlineConverter& converter) const override;
     bool HasGlyphForUnicode(char16_t character) const override;
     int GetStyle() override;
-    const std::shared_ptr<FreeTypeFace>& GetFace() const { return m_face; }
-    int GetProgramOrigin() const { return m_programOrigin; }
+    const std::shared_ptr<FreeTypeFace>& GetFace() const { return face_; }
+    int GetProgramOrigin() const { return programOrigin_; }
 
 protected:
     using SimpleFontResource::SimpleFontResource;
@@ -298,12 +298,12 @@ protected:
     // for the code, / 1000.
     float GetFallbackWidth(const std::string& code) const override;
 
-    std::shared_ptr<FreeTypeFace> m_face;
+    std::shared_ptr<FreeTypeFace> face_;
     // Program bytes the face reads in place.
-    std::string m_program;
+    std::string program_;
 
 private:
-    mutable std::map<std::uint32_t, float> m_advances;
+    mutable std::map<std::uint32_t, float> advances_;
 };
 
 class Type1FontResource : public SymbolFontResource {
@@ -324,7 +324,7 @@ protected:
     int GetNamedEncodingMask() const override { return 7; }
     std::uint8_t GetCharCode(const std::string& code) const override;
     GlyphNameEncoding GetDefaultBaseEncoding(const FontDescription* descriptor) const override;
-    bool HasFaceFullName() const override { return m_face != nullptr; }
+    bool HasFaceFullName() const override { return face_ != nullptr; }
     std::u16string GetFaceFullName() const override;
     // The program's built-in encoding names a glyph that StandardEncoding
     // does not have at that code.
@@ -343,10 +343,10 @@ private:
     Extents MeasureExtents() const;
 
     // The face's glyph names by glyph index.
-    std::shared_ptr<std::vector<std::string>> m_type1Encoding;
-    mutable std::mutex m_extentsLock;
-    mutable std::atomic<bool> m_extentsKnown{false};
-    mutable Extents m_extents;
+    std::shared_ptr<std::vector<std::string>> type1Encoding_;
+    mutable std::mutex extentsLock_;
+    mutable std::atomic<bool> extentsKnown_{false};
+    mutable Extents extents_;
 };
 
 class TrueTypeFontResource : public SymbolFontResource {
@@ -381,7 +381,7 @@ protected:
 private:
     bool ReadByGlyphNames() const;
 
-    std::shared_ptr<std::map<std::uint8_t, std::uint32_t>> m_trueTypeEncoding;
+    std::shared_ptr<std::map<std::uint8_t, std::uint32_t>> trueTypeEncoding_;
 };
 
 // 0-13: the place of a standard font by its name or alias; 14 for any other

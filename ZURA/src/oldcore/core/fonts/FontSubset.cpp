@@ -54,13 +54,13 @@ struct Span {
 
 class CffReader {
 public:
-    explicit CffReader(const std::string& bytes) : m_bytes(bytes) {}
+    explicit CffReader(const std::string& bytes) : bytes_(bytes) {}
 
     bool Byte(std::size_t at, unsigned& value) const
     {
-        if (at >= m_bytes.size())
+        if (at >= bytes_.size())
             return false;
-        value = static_cast<unsigned char>(m_bytes[at]);
+        value = static_cast<unsigned char>(bytes_[at]);
         return true;
     }
     bool Number(std::size_t at, unsigned size, std::size_t& value) const
@@ -100,11 +100,11 @@ public:
             previous = offset;
         }
         whole = {at, dataBase + previous};
-        return whole.end <= m_bytes.size();
+        return whole.end <= bytes_.size();
     }
 
 private:
-    const std::string& m_bytes;
+    const std::string& bytes_;
 };
 
 // An operand of a DICT: where its bytes are and its value (integers only).

@@ -118,10 +118,10 @@ std::u16string StyledNameFrom(const std::u16string& family, const std::u16string
 
 // ---- CFree_Type ------------------------------------------------------------
 
-CFree_Type::CFree_Type() : m_library(std::make_shared<FreeTypeLibrary>())
+CFree_Type::CFree_Type() : library_(std::make_shared<FreeTypeLibrary>())
 {
-    if (FT_Init_FreeType(&m_library->handle) != 0) {
-        m_library->handle = nullptr;
+    if (FT_Init_FreeType(&library_->handle) != 0) {
+        library_->handle = nullptr;
         CORE_THROW(CFont_Exception, ECE_FontEngineUnavailable, "FreeType failed initialization");
     }
     // Without the glyph list every glyph name is unknown: a non-symbolic
@@ -137,7 +137,7 @@ CFree_Type::~CFree_Type()
 {
     // The library itself goes with its last face.
     FaceLock lock(FreeTypeMutex());
-    m_library.reset();
+    library_.reset();
 }
 
 std::shared_ptr<FreeTypeFace> CFree_Type::FinishOpening(FT_Face face)
@@ -147,7 +147,7 @@ std::shared_ptr<FreeTypeFace> CFree_Type::FinishOpening(FT_Face face)
         return nullptr;
     }
     FT_Set_Char_Size(face, 1000, 1000, 72, 72);
-    std::shared_ptr<FreeTypeFace> result(new FreeTypeFace(m_library, face));
+    std::shared_ptr<FreeTypeFace> result(new FreeTypeFace(library_, face));
     result->ReadNames();
     return result;
 }
@@ -159,11 +159,11 @@ std::shared_ptr<FreeTypeFace> CFree_Type::CreateFace(const std::string& bytes)
 
 std::shared_ptr<FreeTypeFace> CFree_Type::CreateFaceFromMemory(const void* data, std::size_t size)
 {
-    if (!m_library->handle || !data || size == 0 || size > static_cast<std::size_t>(LONG_MAX))
+    if (!library_->handle || !data || size == 0 || size > static_cast<std::size_t>(LONG_MAX))
         return nullptr;
     FaceLock lock(FreeTypeMutex());
     FT_Face face = nullptr;
-    if (FT_New_Memory_Face(m_library->handle, static_cast<const FT_Byte*>(data), static_cast<FT_Long>(size), 0, &face)
+    if (FT_New_Memory_Face(library_->handle, static_cast<const FT_Byte*>(data), static_cast<FT_Long>(size), 0, &face)
         != 0)
         return nullptr;
     return FinishOpening(face);
@@ -176,11 +176,11 @@ std::shared_ptr<FreeTypeFace> CFree_Type::CreateFaceFromFile(const std::string& 
 
 std::shared_ptr<FreeTypeFace> CFree_Type::CreateFaceFromFile(const std::string& path, long faceIndex)
 {
-    if (!m_library->handle)
+    if (!library_->handle)
         return nullptr;
     FaceLock lock(FreeTypeMutex());
     FT_Face face = nullptr;
-    if (FT_New_Face(m_library->handle, path.c_str(), faceIndex, &face) != 0)
+    if (FT_New_Face(library_->handle, path.c_str(), faceIndex, &face) != 0)
         return nullptr;
     return FinishOpening(face);
 }
@@ -188,14 +188,14 @@ std::shared_ptr<FreeTypeFace> CFree_Type::CreateFaceFromFile(const std::string& 
 // ---- FreeTypeFace ----------------------------------------------------------
 
 FreeTypeFace::FreeTypeFace(std::shared_ptr<FreeTypeLibrary> library, FT_Face face)
-    : m_library(std::move(library)), m_face(face)
+    : library_(std::move(library)), face_(face)
 {
     // The face's box does not change once it is open; measuring text asks
     // for it for every phrase, and the FreeType lock is shared by every face.
     FaceLock lock(FreeTypeMutex());
-    const FT_BBox& box = m_face->bbox;
-    const FT_UShort unitsPerEm = m_face->units_per_EM;
-    m_bbox = Math::Rectangle(static_cast<float>(ToThousandths(box.xMin, unitsPerEm)),
+    const FT_BBox& box = face_->bbox;
+    const FT_UShort unitsPerEm = face_->units_per_EM;
+    bbox_ = Math::Rectangle(static_cast<float>(ToThousandths(box.xMin, unitsPerEm)),
         static_cast<float>(ToThousandths(box.yMin, unitsPerEm)),
         static_cast<float>(ToThousandths(box.xMax, unitsPerEm)),
         static_cast<float>(ToThousandths(box.yMax, unitsPerEm)));
@@ -221,9 +221,9 @@ struct FreeTypeFace::VerticalForms {
 FreeTypeFace::~FreeTypeFace()
 {
     FaceLock lock(FreeTypeMutex());
-    m_verticalForms.reset();
-    FT_Done_Face(m_face);
-    m_library.reset();
+    verticalForms_.reset();
+    FT_Done_Face(face_);
+    library_.reset();
 }
 
 void FreeTypeFace::ReadNames()
@@ -233,22 +233,22 @@ void FreeTypeFace::ReadNames()
     // An OpenType face with CFF outlines is named by its name table like a
     // TrueType face: the faces of a collection share one CFF table, whose
     // names are those of one face only.
-    if (cff && !FT_IS_SFNT(m_face)) {
+    if (cff && !FT_IS_SFNT(face_)) {
         PS_FontInfoRec info;
-        if (FT_Get_PS_Font_Info(m_face, &info) == 0) {
-            m_names.family = AnsiName(info.family_name);
-            m_names.postScriptName = AnsiName(info.full_name);
-            m_names.styledName = m_names.postScriptName;
+        if (FT_Get_PS_Font_Info(face_, &info) == 0) {
+            names_.family = AnsiName(info.family_name);
+            names_.postScriptName = AnsiName(info.full_name);
+            names_.styledName = names_.postScriptName;
         }
         return;
     }
-    const FT_UInt count = FT_Get_Sfnt_Name_Count(m_face);
+    const FT_UInt count = FT_Get_Sfnt_Name_Count(face_);
     // Chosen record and its rank for the name IDs 1, 4 and 6.
     FT_SfntName chosen[3];
     bool have[3] = {false, false, false};
     for (FT_UInt i = 0; i < count; ++i) {
         FT_SfntName record;
-        if (FT_Get_Sfnt_Name(m_face, i, &record) != 0)
+        if (FT_Get_Sfnt_Name(face_, i, &record) != 0)
             continue;
         int slot = -1;
         if (record.name_id == TT_NAME_ID_FONT_FAMILY)
@@ -270,21 +270,21 @@ void FreeTypeFace::ReadNames()
         name = DecodeName(chosen[slot]);
         return true;
     };
-    decoded(0, m_names.family);
-    const bool havePostScript = decoded(2, m_names.postScriptName);
+    decoded(0, names_.family);
+    const bool havePostScript = decoded(2, names_.postScriptName);
     std::u16string fullName;
     if (decoded(1, fullName)) {
         // Type 1 and CFF faces go by their full name.
-        m_names.styledName = cff ? fullName : StyledNameFrom(m_names.family, fullName);
+        names_.styledName = cff ? fullName : StyledNameFrom(names_.family, fullName);
         if (!havePostScript)
-            m_names.postScriptName = m_names.styledName;
+            names_.postScriptName = names_.styledName;
     }
 }
 
 int FreeTypeFace::GetFormat() const
 {
     FaceLock lock(FreeTypeMutex());
-    switch (FormatOf(m_face)) {
+    switch (FormatOf(face_)) {
     case FaceFormat::TrueType: return 1;
     case FaceFormat::Type1:
     case FaceFormat::Cff: return 0;
@@ -295,14 +295,14 @@ int FreeTypeFace::GetFormat() const
 bool FreeTypeFace::IsSupportedFormat() const
 {
     FaceLock lock(FreeTypeMutex());
-    return FormatOf(m_face) != FaceFormat::Other;
+    return FormatOf(face_) != FaceFormat::Other;
 }
 
 std::string FreeTypeFace::GetGlyphName(std::uint32_t glyphIndex) const
 {
     FaceLock lock(FreeTypeMutex());
     char buffer[64] = {};
-    if (FT_Get_Glyph_Name(m_face, glyphIndex, buffer, sizeof buffer) != 0)
+    if (FT_Get_Glyph_Name(face_, glyphIndex, buffer, sizeof buffer) != 0)
         return std::string();
     return std::string(buffer);
 }
@@ -310,7 +310,7 @@ std::string FreeTypeFace::GetGlyphName(std::uint32_t glyphIndex) const
 std::uint32_t FreeTypeFace::GetGlyphCount() const
 {
     FaceLock lock(FreeTypeMutex());
-    return m_face->num_glyphs > 0 ? static_cast<std::uint32_t>(m_face->num_glyphs) : 0;
+    return face_->num_glyphs > 0 ? static_cast<std::uint32_t>(face_->num_glyphs) : 0;
 }
 
 std::vector<std::string> FreeTypeFace::GetGlyphNames() const
@@ -327,26 +327,26 @@ std::vector<std::string> FreeTypeFace::GetGlyphNames() const
 bool FreeTypeFace::HasGlyphNames() const
 {
     FaceLock lock(FreeTypeMutex());
-    return FT_HAS_GLYPH_NAMES(m_face);
+    return FT_HAS_GLYPH_NAMES(face_);
 }
 
 std::map<std::uint8_t, std::string> FreeTypeFace::GetBuiltInEncoding() const
 {
     FaceLock lock(FreeTypeMutex());
     std::map<std::uint8_t, std::string> encoding;
-    const int count = m_face->num_charmaps;
+    const int count = face_->num_charmaps;
     if (count == 0)
         return encoding;
     FT_CharMap map = nullptr;
     if (count == 1)
-        map = m_face->charmaps[0]->platform_id == 7 ? m_face->charmaps[0] : nullptr;
+        map = face_->charmaps[0]->platform_id == 7 ? face_->charmaps[0] : nullptr;
     else
-        map = m_face->charmaps[0]->platform_id == 7 ? m_face->charmaps[0] : m_face->charmaps[1];
+        map = face_->charmaps[0]->platform_id == 7 ? face_->charmaps[0] : face_->charmaps[1];
     if (!map)
         return encoding;
-    FT_Set_Charmap(m_face, map);
+    FT_Set_Charmap(face_, map);
     for (std::uint32_t code = 0; code < 256; ++code) {
-        const FT_UInt glyph = FT_Get_Char_Index(m_face, code);
+        const FT_UInt glyph = FT_Get_Char_Index(face_, code);
         if (glyph != 0)
             encoding[static_cast<std::uint8_t>(code)] = GetGlyphName(glyph);
     }
@@ -356,8 +356,8 @@ std::map<std::uint8_t, std::string> FreeTypeFace::GetBuiltInEncoding() const
 int FreeTypeFace::FindCharmap(int platformId, int encodingId) const
 {
     FaceLock lock(FreeTypeMutex());
-    for (int i = 0; i < m_face->num_charmaps; ++i) {
-        const FT_CharMap map = m_face->charmaps[i];
+    for (int i = 0; i < face_->num_charmaps; ++i) {
+        const FT_CharMap map = face_->charmaps[i];
         if (map->platform_id == platformId && map->encoding_id == encodingId)
             return i;
     }
@@ -368,8 +368,8 @@ std::vector<std::pair<int, int>> FreeTypeFace::GetCharmapIds() const
 {
     FaceLock lock(FreeTypeMutex());
     std::vector<std::pair<int, int>> ids;
-    for (int i = 0; i < m_face->num_charmaps; ++i)
-        ids.emplace_back(m_face->charmaps[i]->platform_id, m_face->charmaps[i]->encoding_id);
+    for (int i = 0; i < face_->num_charmaps; ++i)
+        ids.emplace_back(face_->charmaps[i]->platform_id, face_->charmaps[i]->encoding_id);
     return ids;
 }
 
@@ -390,22 +390,22 @@ bool SelectCharmap(FT_Face face, int platformId, int encodingId)
 void FreeTypeFace::SelectWindowsUnicodeCharmap() const
 {
     FaceLock lock(FreeTypeMutex());
-    SelectCharmap(m_face, 3, 1);
+    SelectCharmap(face_, 3, 1);
 }
 
 void FreeTypeFace::SelectMacRomanCharmap() const
 {
     FaceLock lock(FreeTypeMutex());
-    SelectCharmap(m_face, 1, 0);
+    SelectCharmap(face_, 1, 0);
 }
 
 void FreeTypeFace::WalkCurrentCharmap(const std::function<void(std::uint32_t, std::uint32_t)>& visit) const
 {
     FT_UInt glyph = 0;
-    FT_ULong code = FT_Get_First_Char(m_face, &glyph);
+    FT_ULong code = FT_Get_First_Char(face_, &glyph);
     while (glyph != 0) {
         visit(static_cast<std::uint32_t>(code), glyph);
-        code = FT_Get_Next_Char(m_face, code, &glyph);
+        code = FT_Get_Next_Char(face_, code, &glyph);
     }
 }
 
@@ -413,7 +413,7 @@ std::map<std::uint8_t, std::uint32_t> FreeTypeFace::GetSymbolCodeMap() const
 {
     FaceLock lock(FreeTypeMutex());
     std::map<std::uint8_t, std::uint32_t> codes;
-    if (!SelectCharmap(m_face, 3, 0))
+    if (!SelectCharmap(face_, 3, 0))
         return codes;
     WalkCurrentCharmap([&](std::uint32_t code, std::uint32_t glyph) {
         codes[static_cast<std::uint8_t>(code)] = glyph;
@@ -425,7 +425,7 @@ std::map<std::uint8_t, std::uint32_t> FreeTypeFace::GetMacRomanCodeMap() const
 {
     FaceLock lock(FreeTypeMutex());
     std::map<std::uint8_t, std::uint32_t> codes;
-    if (!SelectCharmap(m_face, 1, 0))
+    if (!SelectCharmap(face_, 1, 0))
         return codes;
     WalkCurrentCharmap([&](std::uint32_t code, std::uint32_t glyph) {
         codes[static_cast<std::uint8_t>(code)] = glyph;
@@ -437,7 +437,7 @@ std::map<std::uint8_t, std::uint32_t> FreeTypeFace::GetUnicodeCodeMap() const
 {
     FaceLock lock(FreeTypeMutex());
     std::map<std::uint8_t, std::uint32_t> codes;
-    if (!SelectCharmap(m_face, 3, 1))
+    if (!SelectCharmap(face_, 3, 1))
         return codes;
     std::map<std::uint8_t, std::uint32_t> moved;
     WalkCurrentCharmap([&](std::uint32_t code, std::uint32_t glyph) {
@@ -453,37 +453,37 @@ std::map<std::uint8_t, std::uint32_t> FreeTypeFace::GetUnicodeCodeMap() const
 std::uint32_t FreeTypeFace::GetCharIndex(std::uint32_t code) const
 {
     FaceLock lock(FreeTypeMutex());
-    if (!m_face->charmap)
+    if (!face_->charmap)
         return 0;
-    return FT_Get_Char_Index(m_face, code);
+    return FT_Get_Char_Index(face_, code);
 }
 
 std::uint32_t FreeTypeFace::GetNameIndex(const std::string& name) const
 {
     FaceLock lock(FreeTypeMutex());
-    if (!FT_HAS_GLYPH_NAMES(m_face))
+    if (!FT_HAS_GLYPH_NAMES(face_))
         return 0;
-    return FT_Get_Name_Index(m_face, name.c_str());
+    return FT_Get_Name_Index(face_, name.c_str());
 }
 
 std::map<std::uint16_t, std::uint32_t> FreeTypeFace::GetUnicodeToGlyphMap() const
 {
     FaceLock lock(FreeTypeMutex());
-    if (m_unicodeToGlyph)
-        return *m_unicodeToGlyph;
+    if (unicodeToGlyph_)
+        return *unicodeToGlyph_;
     std::map<std::uint16_t, std::uint32_t> result;
-    for (int i = 0; i < m_face->num_charmaps; ++i) {
-        const FT_CharMap map = m_face->charmaps[i];
+    for (int i = 0; i < face_->num_charmaps; ++i) {
+        const FT_CharMap map = face_->charmaps[i];
         if (map->encoding == FT_ENCODING_NONE)
             continue;
         const std::shared_ptr<CodeConverter> converter = CreateCodeConverter(static_cast<std::uint32_t>(map->encoding));
-        FT_Set_Charmap(m_face, map);
+        FT_Set_Charmap(face_, map);
         WalkCurrentCharmap([&](std::uint32_t code, std::uint32_t glyph) {
             if (code <= 0xFFFF)
                 result[converter->Convert(code)] = glyph;
         });
     }
-    if (FT_HAS_GLYPH_NAMES(m_face)) {
+    if (FT_HAS_GLYPH_NAMES(face_)) {
         const GlyphList& glyphList = CharacterEncodings::GetInstance()->GetGlyphList();
         const std::vector<std::string> names = GetGlyphNames();
         for (std::size_t glyph = 0; glyph < names.size(); ++glyph) {
@@ -492,7 +492,7 @@ std::map<std::uint16_t, std::uint32_t> FreeTypeFace::GetUnicodeToGlyphMap() cons
                 result[found->second] = static_cast<std::uint32_t>(glyph);
         }
     }
-    m_unicodeToGlyph = std::make_unique<std::map<std::uint16_t, std::uint32_t>>(result);
+    unicodeToGlyph_ = std::make_unique<std::map<std::uint16_t, std::uint32_t>>(result);
     return result;
 }
 
@@ -515,13 +515,13 @@ std::map<std::uint16_t, float> FreeTypeFace::GetGlyphAdvances() const
 {
     FaceLock lock(FreeTypeMutex());
     std::map<std::uint16_t, float> advances;
-    FT_Select_Charmap(m_face, FT_ENCODING_UNICODE);
-    if (!m_face->charmap)
+    FT_Select_Charmap(face_, FT_ENCODING_UNICODE);
+    if (!face_->charmap)
         return advances;
     WalkCurrentCharmap([&](std::uint32_t, std::uint32_t glyph) {
         // A glyph that does not load keeps no advance.
-        if (FT_Load_Glyph(m_face, glyph, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0)
-            advances[static_cast<std::uint16_t>(glyph)] = static_cast<float>(m_face->glyph->advance.x);
+        if (FT_Load_Glyph(face_, glyph, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0)
+            advances[static_cast<std::uint16_t>(glyph)] = static_cast<float>(face_->glyph->advance.x);
     });
     return advances;
 }
@@ -529,9 +529,9 @@ std::map<std::uint16_t, float> FreeTypeFace::GetGlyphAdvances() const
 float FreeTypeFace::GetGlyphAdvance(std::uint32_t glyphIndex) const
 {
     FaceLock lock(FreeTypeMutex());
-    if (FT_Load_Glyph(m_face, glyphIndex, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0)
+    if (FT_Load_Glyph(face_, glyphIndex, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0)
         return 0;
-    return static_cast<float>(m_face->glyph->advance.x);
+    return static_cast<float>(face_->glyph->advance.x);
 }
 
 namespace {
@@ -585,16 +585,16 @@ FreeTypeFace::RecordedOutline FreeTypeFace::RecordOutline(std::uint32_t glyphInd
 {
     RecordedOutline outline;
     const FT_Int32 flags = unscaled ? FT_LOAD_NO_SCALE : FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP;
-    if (FT_Load_Glyph(m_face, glyphIndex, flags) != 0 || !m_face->glyph)
+    if (FT_Load_Glyph(face_, glyphIndex, flags) != 0 || !face_->glyph)
         return outline;
     outline.loaded = true;
-    outline.advance = m_face->glyph->advance.x;
+    outline.advance = face_->glyph->advance.x;
     FT_Outline_Funcs funcs{};
     funcs.move_to = OnMoveTo;
     funcs.line_to = OnLineTo;
     funcs.conic_to = OnConicTo;
     funcs.cubic_to = OnCubicTo;
-    FT_Outline_Decompose(&m_face->glyph->outline, &funcs, &outline.segments);
+    FT_Outline_Decompose(&face_->glyph->outline, &funcs, &outline.segments);
     return outline;
 }
 
@@ -611,20 +611,20 @@ void FreeTypeFace::DecomposeGlyph(std::uint32_t glyphIndex, float width, IOutlin
     // here: loaded at the face's size of 1000 it would come rounded to whole
     // thousandths, half a pixel off on a large glyph. A tricky face's glyphs
     // are put together by its hinting, which needs the scaled load.
-    const bool unscaled = !FT_IS_TRICKY(m_face) && m_face->units_per_EM > 0;
+    const bool unscaled = !FT_IS_TRICKY(face_) && face_->units_per_EM > 0;
     RecordedOutline fresh;
     const RecordedOutline* outline = nullptr;
-    if (const auto found = m_outlines.find(glyphIndex); found != m_outlines.end()) {
+    if (const auto found = outlines_.find(glyphIndex); found != outlines_.end()) {
         outline = &found->second;
-    } else if (m_outlines.size() < kMaxRecordedOutlines) {
-        outline = &m_outlines.emplace(glyphIndex, RecordOutline(glyphIndex, unscaled)).first->second;
+    } else if (outlines_.size() < kMaxRecordedOutlines) {
+        outline = &outlines_.emplace(glyphIndex, RecordOutline(glyphIndex, unscaled)).first->second;
     } else {
         fresh = RecordOutline(glyphIndex, unscaled);
         outline = &fresh;
     }
     if (!outline->loaded)
         return;
-    const double units = unscaled ? 1000.0 / static_cast<double>(m_face->units_per_EM) : 1.0;
+    const double units = unscaled ? 1000.0 / static_cast<double>(face_->units_per_EM) : 1.0;
     const double advance = static_cast<double>(outline->advance) * units;
     const double stretch = width >= 0 && advance > 0 ? width * 1000.0 / advance : 1.0;
     const double xScale = stretch * units;
@@ -646,52 +646,52 @@ void FreeTypeFace::DecomposeGlyph(std::uint32_t glyphIndex, float width, IOutlin
 bool FreeTypeFace::IsSerif() const
 {
     FaceLock lock(FreeTypeMutex());
-    const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(m_face, FT_SFNT_OS2));
+    const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face_, FT_SFNT_OS2));
     return os2 && os2->panose[0] == 2 && os2->panose[1] < 11;
 }
 
 bool FreeTypeFace::IsAllCap() const
 {
     FaceLock lock(FreeTypeMutex());
-    if (!m_face->charmap)
+    if (!face_->charmap)
         return true;
-    return FT_Get_Char_Index(m_face, 'a') == FT_Get_Char_Index(m_face, 'A');
+    return FT_Get_Char_Index(face_, 'a') == FT_Get_Char_Index(face_, 'A');
 }
 
 Math::Rectangle FreeTypeFace::GetBBox() const
 {
-    return m_bbox;
+    return bbox_;
 }
 
 int FreeTypeFace::GetUnitsPerEm() const
 {
     FaceLock lock(FreeTypeMutex());
-    return m_face->units_per_EM;
+    return face_->units_per_EM;
 }
 
 int FreeTypeFace::GetAscender() const
 {
     FaceLock lock(FreeTypeMutex());
-    return m_face->ascender;
+    return face_->ascender;
 }
 
 int FreeTypeFace::GetDescender() const
 {
     FaceLock lock(FreeTypeMutex());
-    return m_face->descender;
+    return face_->descender;
 }
 
 std::uint16_t FreeTypeFace::GetEmbeddingFlags() const
 {
     FaceLock lock(FreeTypeMutex());
-    return FT_Get_FSType_Flags(m_face);
+    return FT_Get_FSType_Flags(face_);
 }
 
 int FreeTypeFace::GetStyleFlags() const
 {
     FaceLock lock(FreeTypeMutex());
-    const bool bold = (m_face->style_flags & FT_STYLE_FLAG_BOLD) != 0;
-    const bool italic = (m_face->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
+    const bool bold = (face_->style_flags & FT_STYLE_FLAG_BOLD) != 0;
+    const bool italic = (face_->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
     return (bold ? 1 : 0) | (italic ? 2 : 0);
 }
 
@@ -702,13 +702,13 @@ namespace Core {
 std::uint32_t FreeTypeFace::GetVerticalGlyph(char32_t character) const
 {
     FaceLock lock(FreeTypeMutex());
-    if (!m_verticalForms) {
+    if (!verticalForms_) {
         auto forms = std::make_unique<VerticalForms>();
-        forms->face = hb_ft_face_create_referenced(m_face);
+        forms->face = hb_ft_face_create_referenced(face_);
         forms->font = hb_font_create(forms->face);
-        m_verticalForms = std::move(forms);
+        verticalForms_ = std::move(forms);
     }
-    VerticalForms& forms = *m_verticalForms;
+    VerticalForms& forms = *verticalForms_;
     if (const auto found = forms.glyphs.find(character); found != forms.glyphs.end())
         return found->second;
     // Shaping top to bottom turns the vertical features on; the character

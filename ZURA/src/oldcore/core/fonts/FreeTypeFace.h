@@ -67,7 +67,7 @@ public:
     // for any other format.
     int GetFormat() const;
     bool IsSupportedFormat() const;
-    FontNames GetNames() const { return m_names; }
+    FontNames GetNames() const { return names_; }
 
     std::string GetGlyphName(std::uint32_t glyphIndex) const;
     std::vector<std::string> GetGlyphNames() const;
@@ -153,21 +153,21 @@ private:
     // Loads and records the glyph's outline (under the FreeType lock).
     RecordedOutline RecordOutline(std::uint32_t glyphIndex, bool unscaled) const;
 
-    std::shared_ptr<FreeTypeLibrary> m_library;
-    FT_FaceRec_* m_face;
-    Math::Rectangle m_bbox;
-    FontNames m_names;
+    std::shared_ptr<FreeTypeLibrary> library_;
+    FT_FaceRec_* face_;
+    Math::Rectangle bbox_;
+    FontNames names_;
     // Recorded outlines by glyph index, up to kMaxRecordedOutlines of them;
     // guarded by the FreeType lock.
-    mutable std::map<std::uint32_t, RecordedOutline> m_outlines;
+    mutable std::map<std::uint32_t, RecordedOutline> outlines_;
     // The vertical forms, read on first use under the FreeType lock: the
     // glyph of each character asked for so far.
     struct VerticalForms;
-    mutable std::unique_ptr<VerticalForms> m_verticalForms;
+    mutable std::unique_ptr<VerticalForms> verticalForms_;
     // The Unicode map of every character map and the glyph names, walked on
     // first use under the FreeType lock: each save of a font's ToUnicode
     // asks for it, and the face does not change.
-    mutable std::unique_ptr<std::map<std::uint16_t, std::uint32_t>> m_unicodeToGlyph;
+    mutable std::unique_ptr<std::map<std::uint16_t, std::uint32_t>> unicodeToGlyph_;
 };
 
 class CFree_Type {
@@ -191,7 +191,7 @@ public:
 private:
     std::shared_ptr<FreeTypeFace> FinishOpening(FT_FaceRec_* face);
 
-    std::shared_ptr<FreeTypeLibrary> m_library;
+    std::shared_ptr<FreeTypeLibrary> library_;
 };
 
 } // namespace Core

@@ -29,10 +29,10 @@ public:
     SymbolCode() noexcept = default;
     explicit SymbolCode(std::string_view bytes) { Assign(bytes); }
     SymbolCode(const SymbolCode& other) { Assign(other.view()); }
-    SymbolCode(SymbolCode&& other) noexcept : m_size(other.m_size)
+    SymbolCode(SymbolCode&& other) noexcept : size_(other.size_)
     {
-        std::memcpy(m_bytes, other.m_bytes, sizeof m_bytes);
-        other.m_size = 0;
+        std::memcpy(bytes_, other.bytes_, sizeof bytes_);
+        other.size_ = 0;
     }
     SymbolCode& operator=(const SymbolCode& other)
     {
@@ -46,19 +46,19 @@ public:
     {
         if (this != &other) {
             Free();
-            std::memcpy(m_bytes, other.m_bytes, sizeof m_bytes);
-            m_size = other.m_size;
-            other.m_size = 0;
+            std::memcpy(bytes_, other.bytes_, sizeof bytes_);
+            size_ = other.size_;
+            other.size_ = 0;
         }
         return *this;
     }
     ~SymbolCode() { Free(); }
 
-    std::size_t size() const noexcept { return m_size; }
-    bool empty() const noexcept { return m_size == 0; }
-    const char* data() const noexcept { return OnHeap() ? HeapBytes() : m_bytes; }
+    std::size_t size() const noexcept { return size_; }
+    bool empty() const noexcept { return size_ == 0; }
+    const char* data() const noexcept { return OnHeap() ? HeapBytes() : bytes_; }
     char operator[](std::size_t index) const { return data()[index]; }
-    std::string_view view() const noexcept { return {data(), m_size}; }
+    std::string_view view() const noexcept { return {data(), size_}; }
     // The code as the fonts take it.
     std::string str() const { return std::string(view()); }
     operator std::string() const { return str(); }
@@ -69,11 +69,11 @@ public:
 private:
     static constexpr std::size_t kInside = 8;
 
-    bool OnHeap() const noexcept { return m_size > kInside; }
+    bool OnHeap() const noexcept { return size_ > kInside; }
     char* HeapBytes() const noexcept
     {
         char* bytes = nullptr;
-        std::memcpy(&bytes, m_bytes, sizeof bytes);
+        std::memcpy(&bytes, bytes_, sizeof bytes);
         return bytes;
     }
     void Assign(std::string_view bytes)
@@ -82,24 +82,24 @@ private:
             throw std::length_error("character code too long");
         if (bytes.size() <= kInside) {
             if (!bytes.empty())
-                std::memcpy(m_bytes, bytes.data(), bytes.size());
+                std::memcpy(bytes_, bytes.data(), bytes.size());
         } else {
             char* heap = new char[bytes.size()];
             std::memcpy(heap, bytes.data(), bytes.size());
-            std::memcpy(m_bytes, &heap, sizeof heap);
+            std::memcpy(bytes_, &heap, sizeof heap);
         }
-        m_size = static_cast<std::uint32_t>(bytes.size());
+        size_ = static_cast<std::uint32_t>(bytes.size());
     }
     void Free() noexcept
     {
         if (OnHeap())
             delete[] HeapBytes();
-        m_size = 0;
+        size_ = 0;
     }
 
     // The code's bytes, or past kInside bytes the address of the heap copy.
-    char m_bytes[kInside] = {};
-    std::uint32_t m_size = 0;
+    char bytes_[kInside] = {};
+    std::uint32_t size_ = 0;
 };
 
 class CSymbol {

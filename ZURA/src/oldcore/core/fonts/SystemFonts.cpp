@@ -130,26 +130,26 @@ void Scan(SystemFonts::SystemFontsData& data)
 
 SystemFonts::SystemFonts() : SystemFonts(std::vector<std::string>()) {}
 
-SystemFonts::SystemFonts(std::vector<std::string> folders) : m_data(std::make_unique<SystemFontsData>())
+SystemFonts::SystemFonts(std::vector<std::string> folders) : data_(std::make_unique<SystemFontsData>())
 {
-    m_data->folders = std::move(folders);
+    data_->folders = std::move(folders);
 }
 
 SystemFonts::~SystemFonts() = default;
 
 std::unique_lock<std::mutex> SystemFonts::WaitReady()
 {
-    std::unique_lock<std::mutex> lock(m_data->mutex);
-    if (!m_data->ready) {
+    std::unique_lock<std::mutex> lock(data_->mutex);
+    if (!data_->ready) {
         // The first reader makes the list while holding the lock; readers
         // that come meanwhile wait on the lock and then find it ready.
         try {
-            Scan(*m_data);
+            Scan(*data_);
         } catch (const std::exception&) {
             platform::IgnoreError("the catalogue stays as far as it got, and every lookup in the missing part finds "
                                   "nothing");
         }
-        m_data->ready = true;
+        data_->ready = true;
     }
     return lock;
 }
@@ -157,14 +157,14 @@ std::unique_lock<std::mutex> SystemFonts::WaitReady()
 const SystemFonts::FontList& SystemFonts::GetFonts()
 {
     WaitReady();
-    return m_data->list;
+    return data_->list;
 }
 
 SystemFonts::FontList::const_iterator SystemFonts::FindFont(const std::u16string& name)
 {
     // The lock is held while searching, as a reader of the catalogue.
     auto lock = WaitReady();
-    return FindInList(m_data->list, name);
+    return FindInList(data_->list, name);
 }
 
 SystemFonts::FontList::const_iterator SystemFonts::FindInList(const FontList& list, const std::u16string& name)

@@ -60,7 +60,7 @@ public:
     struct SystemFontsData;
 
 private:
-    std::unique_ptr<SystemFontsData> m_data;
+    std::unique_ptr<SystemFontsData> data_;
 };
 
 // The process-wide catalogue: InitSystemFonts sets a new one (replacing

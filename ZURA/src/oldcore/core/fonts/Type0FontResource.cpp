@@ -35,12 +35,12 @@ bool HasUnicodeMap(const CIDSystemInfo& info)
 
 } // namespace
 
-Type0FontResource::Type0FontResource(CFree_Type* freeType, int descendantKind) : m_descendantKind(descendantKind)
+Type0FontResource::Type0FontResource(CFree_Type* freeType, int descendantKind) : descendantKind_(descendantKind)
 {
     if (descendantKind == 0)
-        m_descendant = std::make_shared<Type0CIDFontResource>(freeType);
+        descendant_ = std::make_shared<Type0CIDFontResource>(freeType);
     else
-        m_descendant = std::make_shared<Type2CIDFontResource>(freeType);
+        descendant_ = std::make_shared<Type2CIDFontResource>(freeType);
 }
 
 Type0FontResource::~Type0FontResource() = default;
@@ -53,13 +53,13 @@ void Type0FontResource::LoadFontDictionary(PDFObjectDictionary& dictionary, IPDF
         throw CFont_Exception(ECE_WrongObjectType, "Bad object type.");
     std::string baseFont;
     GetOptionalNameText(dictionary, "BaseFont", file, baseFont);
-    m_descendant->LoadDescendant(descendant, file, baseFont);
+    descendant_->LoadDescendant(descendant, file, baseFont);
     // A descendant written anew replaces its own object.
     if (const auto* reference = PDFObjectCast<PDFObjectReference>(descendant))
-        m_descendant->SetReference(*reference);
-    m_programOrigin = m_descendant->GetProgramOrigin();
+        descendant_->SetReference(*reference);
+    programOrigin_ = descendant_->GetProgramOrigin();
 
-    if (!m_encoding.Load(GetRequired(dictionary, "Encoding", file), file, false))
+    if (!encoding_.Load(GetRequired(dictionary, "Encoding", file), file, false))
         throw CFont_Exception(ECE_WrongObjectValue, "Bad font encoding");
 
     // Without ToUnicode the text of a CID comes from its collection's
@@ -67,17 +67,17 @@ void Type0FontResource::LoadFontDictionary(PDFObjectDictionary& dictionary, IPDF
     // its own Unicode value). An installed font draws a CID by the
     // character the collection gives it, so it needs the map in any case,
     // but then makes do without one the resources lack.
-    const bool drawnByCharacter = m_descendant->GetProgramOrigin() == 1;
+    const bool drawnByCharacter = descendant_->GetProgramOrigin() == 1;
     if (GetToUnicode() && !drawnByCharacter)
         return;
-    const CIDSystemInfo& info = m_descendant->GetCIDSystemInfo();
+    const CIDSystemInfo& info = descendant_->GetCIDSystemInfo();
     if (info.Registry == "Adobe" && (info.Ordering == "Identity" || info.Ordering == "UCS"))
         return;
     PDFObjectName name(info.Registry + "-" + info.Ordering + "-UCS2");
-    m_unicodeCMap = std::make_shared<FontCMap>();
+    unicodeCMap_ = std::make_shared<FontCMap>();
     try {
-        if (!m_unicodeCMap->Load(&name, file, false))
-            m_unicodeCMap.reset();
+        if (!unicodeCMap_->Load(&name, file, false))
+            unicodeCMap_.reset();
     } catch (const CCore_Exception& error) {
         // A missing map of one of Adobe's collections is a missing resource
         // that can be installed, and reported as such. A collection of
@@ -91,30 +91,30 @@ void Type0FontResource::LoadFontDictionary(PDFObjectDictionary& dictionary, IPDF
                                .outcome = GetToUnicode() ? "the font's /ToUnicode map alone gives its text"
                                                          : "the font's text has no characters"},
             error);
-        m_unicodeCMap.reset();
+        unicodeCMap_.reset();
     }
 }
 
 void Type0FontResource::DoUnload()
 {
-    m_encoding.Clear();
-    m_descendant->DoUnload();
+    encoding_.Clear();
+    descendant_->DoUnload();
 }
 
 std::shared_ptr<const FontDescription> Type0FontResource::GetFontDescriptor() const
 {
-    return m_descendant->GetFontDescriptor();
+    return descendant_->GetFontDescriptor();
 }
 
 void Type0FontResource::GetGlyphOutline(std::uint32_t glyphIndex, float width, IOutlineConverter& converter) const
 {
-    const auto& face = m_descendant->GetFace();
+    const auto& face = descendant_->GetFace();
     if (!face)
         return;
     // The font's own program and an installed face made for its collection
     // draw their glyphs as they are; only the standard substitute, whose
     // glyphs are unrelated to the CIDs' widths, is fitted to them.
-    if (m_descendant->GetProgramOrigin() == 2)
+    if (descendant_->GetProgramOrigin() == 2)
         face->DecomposeGlyph(glyphIndex, width, converter);
     else
         face->DecomposeGlyph(glyphIndex, converter);
@@ -122,7 +122,7 @@ void Type0FontResource::GetGlyphOutline(std::uint32_t glyphIndex, float width, I
 
 bool Type0FontResource::FirstCID(const std::string& code, std::int32_t& cid) const
 {
-    const std::vector<CodeAndCID> codes = m_encoding.Decode(code);
+    const std::vector<CodeAndCID> codes = encoding_.Decode(code);
     if (codes.empty())
         return false;
     cid = codes.front().cid;
@@ -139,7 +139,7 @@ std::int32_t Type0FontResource::GetCID(const std::string& code) const
 SymbolList Type0FontResource::DecodeString(const std::string& bytes, const CText_State& state, Math::Matrix& tm) const
 {
     SymbolList symbols;
-    for (const CodeAndCID& code : m_encoding.Decode(bytes))
+    for (const CodeAndCID& code : encoding_.Decode(bytes))
         symbols.push_back(ShowCode(code.code, state, tm));
     return symbols;
 }
@@ -148,29 +148,29 @@ float Type0FontResource::GetWidth(const std::string& code) const
 {
     std::int32_t cid = 0;
     if (!FirstCID(code, cid))
-        return m_descendant->GetDefaultWidth();
-    return m_descendant->GetWidthOfCID(cid);
+        return descendant_->GetDefaultWidth();
+    return descendant_->GetWidthOfCID(cid);
 }
 
 FontResource::VerticalMetrics Type0FontResource::GetVerticalMetrics(const std::string& code) const
 {
     std::int32_t cid = 0;
     if (!FirstCID(code, cid))
-        return m_descendant->GetDefaultVerticalMetrics();
-    return m_descendant->GetVerticalMetricsOfCID(cid);
+        return descendant_->GetDefaultVerticalMetrics();
+    return descendant_->GetVerticalMetricsOfCID(cid);
 }
 
 std::uint32_t Type0FontResource::GetGlyphIndex(const std::string& code) const
 {
-    const std::shared_ptr<FreeTypeFace>& face = m_descendant->GetFace();
+    const std::shared_ptr<FreeTypeFace>& face = descendant_->GetFace();
     std::int32_t cid = 0;
     const bool hasCID = FirstCID(code, cid);
     // An installed font stands in for the missing program: its glyphs are
     // found by the character of the CID in the collection (or, failing
     // that, of the code), never by the CID, which numbers the glyphs of
     // another program.
-    if (m_descendant->GetProgramOrigin() == 1 && face && face->FindCharmap(3, 1) >= 0) {
-        char16_t unicode = hasCID && m_unicodeCMap ? m_unicodeCMap->UnicodeForCID(cid) : 0;
+    if (descendant_->GetProgramOrigin() == 1 && face && face->FindCharmap(3, 1) >= 0) {
+        char16_t unicode = hasCID && unicodeCMap_ ? unicodeCMap_->UnicodeForCID(cid) : 0;
         if (unicode == 0)
             unicode = GetUnicode(code);
         if (unicode == 0)
@@ -179,36 +179,36 @@ std::uint32_t Type0FontResource::GetGlyphIndex(const std::string& code) const
         // In vertical writing the character takes the face's vertical form
         // (rotated brackets, raised small kana), as the missing program,
         // made for its collection, would show it.
-        if (m_encoding.IsVertical()) {
+        if (encoding_.IsVertical()) {
             if (const std::uint32_t vertical = face->GetVerticalGlyph(unicode))
                 return vertical;
         }
         face->SelectWindowsUnicodeCharmap();
         return face->GetCharIndex(unicode);
     }
-    return hasCID ? m_descendant->GetGlyphIndexForCID(cid) : 0;
+    return hasCID ? descendant_->GetGlyphIndexForCID(cid) : 0;
 }
 
 bool Type0FontResource::HasGlyphForUnicode(char16_t character) const
 {
     const std::uint32_t glyph = GetGlyphIndex(GetCodeForUnicode(character));
-    const std::shared_ptr<FreeTypeFace>& face = m_descendant->GetFace();
+    const std::shared_ptr<FreeTypeFace>& face = descendant_->GetFace();
     return glyph != 0 && face && glyph < face->GetGlyphCount();
 }
 
 int Type0FontResource::GetStyle()
 {
-    if (m_style >= 0)
-        return m_style;
-    if (const std::shared_ptr<FreeTypeFace>& face = m_descendant->GetFace())
-        m_style = face->GetStyleFlags();
-    return m_style;
+    if (style_ >= 0)
+        return style_;
+    if (const std::shared_ptr<FreeTypeFace>& face = descendant_->GetFace())
+        style_ = face->GetStyleFlags();
+    return style_;
 }
 
 void Type0FontResource::SetModified(bool modified)
 {
     FontResource::SetModified(modified);
-    m_descendant->SetModified(modified);
+    descendant_->SetModified(modified);
     const std::string space = GetCodeForUnicode(u' ');
     AddUsedCode(&space, 1);
 }
@@ -216,7 +216,7 @@ void Type0FontResource::SetModified(bool modified)
 void Type0FontResource::AddUsedCode(const std::string* codes, std::size_t count)
 {
     FontResource::AddUsedCode(codes, count);
-    std::set<std::int32_t>& used = m_descendant->GetUsedCIDs();
+    std::set<std::int32_t>& used = descendant_->GetUsedCIDs();
     for (std::size_t i = 0; i < count; ++i) {
         std::int32_t cid = 0;
         if (FirstCID(codes[i], cid))
@@ -226,11 +226,11 @@ void Type0FontResource::AddUsedCode(const std::string* codes, std::size_t count)
 
 std::string Type0FontResource::CodeFromUnicode(char16_t character) const
 {
-    if (!m_unicodeCMap)
+    if (!unicodeCMap_)
         return std::string();
-    const std::string collectionCode = m_unicodeCMap->CodeForUnicode(character);
+    const std::string collectionCode = unicodeCMap_->CodeForUnicode(character);
     const auto cid = static_cast<std::int32_t>(FontCMap::CodeToNumber(collectionCode));
-    return m_encoding.CodeForCID(cid);
+    return encoding_.CodeForCID(cid);
 }
 
 char16_t Type0FontResource::UnicodeFromCode(const std::string& code) const
@@ -240,13 +240,13 @@ char16_t Type0FontResource::UnicodeFromCode(const std::string& code) const
     std::int32_t cid = 0;
     if (!FirstCID(code, cid))
         return 0;
-    return m_unicodeCMap ? m_unicodeCMap->UnicodeForCID(cid) : static_cast<char16_t>(cid);
+    return unicodeCMap_ ? unicodeCMap_->UnicodeForCID(cid) : static_cast<char16_t>(cid);
 }
 
 void Type0FontResource::MarkMadeFromInstalledFace(bool subsettable)
 {
-    m_madeFromInstalledFace = true;
-    m_subsettable = subsettable;
+    madeFromInstalledFace_ = true;
+    subsettable_ = subsettable;
 }
 
 std::unique_ptr<PDFObject> Type0FontResource::DoSave(Repository& repository)
@@ -256,20 +256,20 @@ std::unique_ptr<PDFObject> Type0FontResource::DoSave(Repository& repository)
     // from the file is written as it was read, with its encoding, its
     // CIDToGIDMap, its collection and its whole program, so that every code
     // that any content of the document shows keeps its glyph.
-    if (!m_madeFromInstalledFace || !m_subsettable || !IsModified())
+    if (!madeFromInstalledFace_ || !subsettable_ || !IsModified())
         return FontResource::DoSave(repository);
     // Every page that names the font saves it: while the glyphs in use are
     // those of the subset last written, the objects written then are still
     // the font, and writing them again would only add another program to
     // the file for each page.
-    if (GetReference() && m_savedCIDs && *m_savedCIDs == m_descendant->GetUsedCIDs() && m_savedCodes == GetUsedCodes())
+    if (GetReference() && savedCIDs_ && *savedCIDs_ == descendant_->GetUsedCIDs() && savedCodes_ == GetUsedCodes())
         return CopyReference();
-    const std::shared_ptr<const FontDescription> descriptor = m_descendant->GetFontDescriptor();
-    const std::shared_ptr<FreeTypeFace>& face = m_descendant->GetFace();
+    const std::shared_ptr<const FontDescription> descriptor = descendant_->GetFontDescriptor();
+    const std::shared_ptr<FreeTypeFace>& face = descendant_->GetFace();
     if (!descriptor || !face)
         return FontResource::DoSave(repository);
-    const std::string baseFont = m_descendant->MakeSubsetTag() + "+" + descriptor->FontName;
-    std::unique_ptr<PDFObject> descendant = m_descendant->SaveSubset(repository, baseFont);
+    const std::string baseFont = descendant_->MakeSubsetTag() + "+" + descriptor->FontName;
+    std::unique_ptr<PDFObject> descendant = descendant_->SaveSubset(repository, baseFont);
     // No subset could be made: the font keeps the whole program it was
     // made with, never an empty one.
     if (!descendant)
@@ -288,8 +288,8 @@ std::unique_ptr<PDFObject> Type0FontResource::DoSave(Repository& repository)
     const std::string cmap = WriteToUnicodeCMap(face->GetGlyphToUnicodeMap(skipIdeographic), GetUsedCodes());
     font->Set("ToUnicode", *file.AddObject(MakeDecodedStream(cmap)));
     std::unique_ptr<PDFObject> stored = StoreFontObject(file, *this, font);
-    m_savedCIDs = m_descendant->GetUsedCIDs();
-    m_savedCodes = GetUsedCodes();
+    savedCIDs_ = descendant_->GetUsedCIDs();
+    savedCodes_ = GetUsedCodes();
     return stored;
 }
 

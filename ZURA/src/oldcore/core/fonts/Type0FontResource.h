@@ -26,25 +26,25 @@ public:
     ~Type0FontResource() override;
 
     std::shared_ptr<const FontDescription> GetFontDescriptor() const override;
-    Math::Matrix GetFontMatrix() const override { return m_descendant->GetFontMatrix(); }
+    Math::Matrix GetFontMatrix() const override { return descendant_->GetFontMatrix(); }
     void GetGlyphOutline(std::uint32_t glyphIndex, float width, IOutlineConverter& converter) const override;
     // One symbol per code of the encoding CMap.
     SymbolList DecodeString(const std::string& bytes, const CText_State& state, Math::Matrix& tm) const override;
-    bool IsVertical() const override { return m_encoding.IsVertical(); }
+    bool IsVertical() const override { return encoding_.IsVertical(); }
     // The descendant's metrics of the code's first CID.
     VerticalMetrics GetVerticalMetrics(const std::string& code) const override;
     bool HasGlyphForUnicode(char16_t character) const override;
     float GetWidth(const std::string& code) const override;
     std::uint32_t GetGlyphIndex(const std::string& code) const override;
-    std::string GetSampleCode() const override { return m_encoding.GetSampleCode(); }
-    float GetAscent() const override { return m_descendant->GetAscent(); }
-    float GetDescent() const override { return m_descendant->GetDescent(); }
-    bool IsSerif() const override { return m_descendant->IsSerif(); }
-    bool IsAllCap() const override { return m_descendant->IsAllCap(); }
-    FontKey GetFamilyName() override { return m_descendant->GetFamilyName(); }
+    std::string GetSampleCode() const override { return encoding_.GetSampleCode(); }
+    float GetAscent() const override { return descendant_->GetAscent(); }
+    float GetDescent() const override { return descendant_->GetDescent(); }
+    bool IsSerif() const override { return descendant_->IsSerif(); }
+    bool IsAllCap() const override { return descendant_->IsAllCap(); }
+    FontKey GetFamilyName() override { return descendant_->GetFamilyName(); }
     int GetStyle() override;
-    bool IsSubset() const override { return m_descendant->IsSubset(); }
-    bool IsModified() const override { return m_descendant->IsModified(); }
+    bool IsSubset() const override { return descendant_->IsSubset(); }
+    bool IsModified() const override { return descendant_->IsModified(); }
     // Also marks the descendant and adds the space's code to the used codes,
     // so that a written subset always holds the space.
     void SetModified(bool modified) override;
@@ -60,11 +60,11 @@ public:
     static bool MatchesSubtype(const std::string& name) { return name == "Type0"; }
 
     // 0 CIDFontType0, 1 CIDFontType2.
-    int GetDescendantKind() const { return m_descendantKind; }
-    const std::shared_ptr<CIDFontResource>& GetDescendant() const { return m_descendant; }
-    const FontCMap& GetEncoding() const { return m_encoding; }
+    int GetDescendantKind() const { return descendantKind_; }
+    const std::shared_ptr<CIDFontResource>& GetDescendant() const { return descendant_; }
+    const FontCMap& GetEncoding() const { return encoding_; }
     // The collection's Unicode map; null when none is used.
-    const FontCMap* GetUnicodeCMap() const { return m_unicodeCMap.get(); }
+    const FontCMap* GetUnicodeCMap() const { return unicodeCMap_.get(); }
     // The first CID of a code, 0 when the encoding yields none.
     std::int32_t GetCID(const std::string& code) const;
 
@@ -74,7 +74,7 @@ public:
     // it is written with a subset of its program and a ToUnicode map of the
     // used codes.
     void MarkMadeFromInstalledFace(bool subsettable);
-    bool IsMadeFromInstalledFace() const { return m_madeFromInstalledFace; }
+    bool IsMadeFromInstalledFace() const { return madeFromInstalledFace_; }
 
 protected:
     // The descendant, the encoding CMap, then the Unicode map. A predefined
@@ -86,15 +86,15 @@ protected:
 private:
     bool FirstCID(const std::string& code, std::int32_t& cid) const;
 
-    int m_descendantKind;
-    std::shared_ptr<CIDFontResource> m_descendant;
-    FontCMap m_encoding;
-    std::shared_ptr<FontCMap> m_unicodeCMap;
-    bool m_madeFromInstalledFace = false;
-    bool m_subsettable = false;
+    int descendantKind_;
+    std::shared_ptr<CIDFontResource> descendant_;
+    FontCMap encoding_;
+    std::shared_ptr<FontCMap> unicodeCMap_;
+    bool madeFromInstalledFace_ = false;
+    bool subsettable_ = false;
     // The glyphs (CIDs and codes) of the subset last written.
-    std::optional<std::set<std::int32_t>> m_savedCIDs;
-    std::set<std::string> m_savedCodes;
+    std::optional<std::set<std::int32_t>> savedCIDs_;
+    std::set<std::string> savedCodes_;
 };
 
 } // namespace Core

@@ -25,19 +25,19 @@ const char* const kSelfSelection = "Type3 font selected by its own glyph procedu
 // Marks the font's procedures as being parsed for as long as it lives.
 class ParsingMark {
 public:
-    explicit ParsingMark(bool& flag) : m_flag(flag) { m_flag = true; }
-    ~ParsingMark() { m_flag = false; }
+    explicit ParsingMark(bool& flag) : flag_(flag) { flag_ = true; }
+    ~ParsingMark() { flag_ = false; }
     ParsingMark(const ParsingMark&) = delete;
     ParsingMark& operator=(const ParsingMark&) = delete;
 
 private:
-    bool& m_flag;
+    bool& flag_;
 };
 
 } // namespace
 
 Type3FontResource::Type3FontResource(CFree_Type* freeType)
-    : SimpleFontResource(freeType), m_serial(g_type3Count.fetch_add(1))
+    : SimpleFontResource(freeType), serial_(g_type3Count.fetch_add(1))
 {
 }
 
@@ -46,34 +46,34 @@ Type3FontResource::~Type3FontResource() = default;
 void Type3FontResource::DoLoad(PDFObject* object, Repository& repository,
     const std::shared_ptr<PageRepository>& context)
 {
-    m_repository = &repository;
+    repository_ = &repository;
     SimpleFontResource::DoLoad(object, repository, context);
 }
 
 void Type3FontResource::LoadFontProgram(PDFObjectDictionary& dictionary, IPDFFile* file, const FontDescription&)
 {
-    m_charProcs.clear();
-    m_glyphResources.reset();
-    m_fontBBox = GetRequiredArray(dictionary, "FontBBox", file)->GetRectangle(file);
-    m_fontMatrix = GetRequiredArray(dictionary, "FontMatrix", file)->GetMatrix(file);
+    charProcs_.clear();
+    glyphResources_.reset();
+    fontBBox_ = GetRequiredArray(dictionary, "FontBBox", file)->GetRectangle(file);
+    fontMatrix_ = GetRequiredArray(dictionary, "FontMatrix", file)->GetMatrix(file);
     const PDFObjectDictionary* procedures = dictionary.GetRequiredDictionary("CharProcs", file);
     for (const auto& [name, value] : procedures->GetEntries()) {
         const auto* reference = PDFObjectCast<PDFObjectReference>(value.get());
         if (!reference)
             throw CFont_Exception(ECE_WrongObjectType, "Bad object type.");
-        m_charProcs[name] = std::shared_ptr<PDFObjectReference>(reference->Clone());
+        charProcs_[name] = std::shared_ptr<PDFObjectReference>(reference->Clone());
     }
     if (const PDFObjectDictionary* resources = GetOptionalDictionary(dictionary, "Resources", file)) {
-        if (m_repository) {
-            m_glyphResources = std::make_shared<PageRepository>(*m_repository);
-            m_glyphResources->SetResources(std::shared_ptr<PDFObjectDictionary>(resources->Clone()));
+        if (repository_) {
+            glyphResources_ = std::make_shared<PageRepository>(*repository_);
+            glyphResources_->SetResources(std::shared_ptr<PDFObjectDictionary>(resources->Clone()));
         }
     }
 }
 
 void Type3FontResource::LoadEncoding(const FontDescription& descriptor, PDFObject* entry, IPDFFile* file)
 {
-    m_encoding = LoadEncodingMap(entry, &descriptor, file);
+    encoding_ = LoadEncodingMap(entry, &descriptor, file);
 }
 
 void Type3FontResource::LoadBuiltInEncoding(const FontDescription&)
@@ -84,13 +84,13 @@ void Type3FontResource::LoadBuiltInEncoding(const FontDescription&)
 void Type3FontResource::DoUnload()
 {
     SimpleFontResource::DoUnload();
-    m_charProcs.clear();
-    m_glyphResources.reset();
+    charProcs_.clear();
+    glyphResources_.reset();
 }
 
 void Type3FontResource::UpdateGlyphDescription(const std::shared_ptr<PageRepository>& resources)
 {
-    if (!m_glyphProcedures.empty() || m_charProcs.empty() || !m_repository)
+    if (!glyphProcedures_.empty() || charProcs_.empty() || !repository_)
         return;
     // A procedure may select this font again, directly or through other
     // Type 3 fonts: the document's guard refuses the font's number while its
@@ -100,44 +100,44 @@ void Type3FontResource::UpdateGlyphDescription(const std::shared_ptr<PageReposit
     // selection: a procedure never shows text in the font it belongs to,
     // which could not be drawn and would hold the font in a cycle.
     const PDFObjectReference* reference = GetReference();
-    Repository::LoadingGuard guard(*m_repository, reference ? reference->GetNumber() : 0);
-    if (m_parsing || !guard.Entered())
+    Repository::LoadingGuard guard(*repository_, reference ? reference->GetNumber() : 0);
+    if (parsing_ || !guard.Entered())
         throw CFont_Exception(ECE_WrongObjectValue, kSelfSelection);
-    ParsingMark mark(m_parsing);
+    ParsingMark mark(parsing_);
 
-    std::shared_ptr<PageRepository> glyphResources = m_glyphResources ? m_glyphResources : resources;
+    std::shared_ptr<PageRepository> glyphResources = glyphResources_ ? glyphResources_ : resources;
     if (!glyphResources)
-        glyphResources = std::make_shared<PageRepository>(*m_repository);
+        glyphResources = std::make_shared<PageRepository>(*repository_);
     std::map<std::string, std::shared_ptr<PageElementSequence>> procedures;
-    for (const auto& [name, procedure] : m_charProcs) {
+    for (const auto& [name, procedure] : charProcs_) {
         std::shared_ptr<PageElementSequence> sequence;
         try {
-            sequence = m_repository->LoadContent(procedure.get(), glyphResources, nullptr, nullptr);
+            sequence = repository_->LoadContent(procedure.get(), glyphResources, nullptr, nullptr);
         } catch (const std::runtime_error& error) {
             // A procedure whose stream cannot be read draws nothing.
-            RecordSkippedError({.sink = &m_repository->GetFile(),
+            RecordSkippedError({.sink = &repository_->GetFile(),
                                    .what = "Type 3 glyph procedure /" + name + " cannot be read",
                                    .outcome = "it draws nothing"},
                 error);
         }
-        procedures[name] = sequence ? sequence : m_repository->MakeEmptyContent();
+        procedures[name] = sequence ? sequence : repository_->MakeEmptyContent();
     }
-    m_glyphProcedures = std::move(procedures);
+    glyphProcedures_ = std::move(procedures);
 }
 
 std::shared_ptr<PageElementSequence> Type3FontResource::GetGlyphProcedure(std::uint32_t glyphIndex) const
 {
-    if (glyphIndex >= m_glyphProcedures.size())
+    if (glyphIndex >= glyphProcedures_.size())
         return nullptr;
-    return std::next(m_glyphProcedures.begin(), static_cast<std::ptrdiff_t>(glyphIndex))->second;
+    return std::next(glyphProcedures_.begin(), static_cast<std::ptrdiff_t>(glyphIndex))->second;
 }
 
 std::uint32_t Type3FontResource::GetGlyphIndex(const std::string& code) const
 {
-    const auto entry = m_encoding.find(GetCharCode(code));
-    const std::string& name = entry != m_encoding.end() ? entry->second : kNotDef;
-    const auto found = m_glyphProcedures.find(name);
-    return static_cast<std::uint32_t>(std::distance(m_glyphProcedures.begin(), found));
+    const auto entry = encoding_.find(GetCharCode(code));
+    const std::string& name = entry != encoding_.end() ? entry->second : kNotDef;
+    const auto found = glyphProcedures_.find(name);
+    return static_cast<std::uint32_t>(std::distance(glyphProcedures_.begin(), found));
 }
 
 bool Type3FontResource::HasGlyphForUnicode(char16_t character) const
@@ -145,13 +145,13 @@ bool Type3FontResource::HasGlyphForUnicode(char16_t character) const
     if (!HasCodeForUnicode(character))
         return false;
     const std::string code = GetCodeForUnicode(character);
-    const auto entry = m_encoding.find(GetCharCode(code));
-    return entry != m_encoding.end() && m_glyphProcedures.count(entry->second) != 0;
+    const auto entry = encoding_.find(GetCharCode(code));
+    return entry != encoding_.end() && glyphProcedures_.count(entry->second) != 0;
 }
 
 Math::Rectangle Type3FontResource::GetFontBBox() const
 {
-    Math::Rectangle box = m_fontBBox;
+    Math::Rectangle box = fontBBox_;
     box.flag1 = true;
     box.flag2 = true;
     return box;
@@ -159,38 +159,38 @@ Math::Rectangle Type3FontResource::GetFontBBox() const
 
 float Type3FontResource::GetAscent() const
 {
-    if (m_descriptor && m_descriptor->Ascent != 0)
-        return ToTextSpaceY(m_descriptor->Ascent);
-    const float top = std::max(m_fontBBox.y1, m_fontBBox.y2);
-    const float bottom = std::min(m_fontBBox.y1, m_fontBBox.y2);
+    if (descriptor_ && descriptor_->Ascent != 0)
+        return ToTextSpaceY(descriptor_->Ascent);
+    const float top = std::max(fontBBox_.y1, fontBBox_.y2);
+    const float bottom = std::min(fontBBox_.y1, fontBBox_.y2);
     return top - bottom == 0 ? 100.0f : ToTextSpaceY(top);
 }
 
 float Type3FontResource::GetDescent() const
 {
-    if (m_descriptor && m_descriptor->Descent != 0)
-        return ToTextSpaceY(m_descriptor->Descent);
-    const float top = std::max(m_fontBBox.y1, m_fontBBox.y2);
-    const float bottom = std::min(m_fontBBox.y1, m_fontBBox.y2);
+    if (descriptor_ && descriptor_->Descent != 0)
+        return ToTextSpaceY(descriptor_->Descent);
+    const float top = std::max(fontBBox_.y1, fontBBox_.y2);
+    const float bottom = std::min(fontBBox_.y1, fontBBox_.y2);
     return top - bottom == 0 ? -50.0f : ToTextSpaceY(bottom);
 }
 
 FontKey Type3FontResource::GetFamilyName()
 {
-    if (!m_familyNameKnown) {
+    if (!familyNameKnown_) {
         std::u16string name;
-        if (!m_descriptor) {
-            const std::string number = "Type3_" + std::to_string(m_serial);
+        if (!descriptor_) {
+            const std::string number = "Type3_" + std::to_string(serial_);
             name.assign(number.begin(), number.end());
-        } else if (m_descriptor->FontFamily.empty()) {
-            name = PDFObjectLiteral(m_descriptor->FontName).GetTextString();
+        } else if (descriptor_->FontFamily.empty()) {
+            name = PDFObjectLiteral(descriptor_->FontName).GetTextString();
         } else {
-            name = m_descriptor->FontFamily;
+            name = descriptor_->FontFamily;
         }
-        m_familyName = FontKey{name, GetFontFormat()};
-        m_familyNameKnown = true;
+        familyName_ = FontKey{name, GetFontFormat()};
+        familyNameKnown_ = true;
     }
-    return m_familyName;
+    return familyName_;
 }
 
 } // namespace Core

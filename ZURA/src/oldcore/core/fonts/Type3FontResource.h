@@ -37,7 +37,7 @@ public:
     const char* GetSubtypeName() const override { return "Type3"; }
     bool IsType3() const override { return true; }
 
-    Math::Matrix GetFontMatrix() const override { return m_fontMatrix; }
+    Math::Matrix GetFontMatrix() const override { return fontMatrix_; }
     // /FontBBox as read, in glyph space; both flags of the rectangle set.
     Math::Rectangle GetFontBBox() const;
     // The procedure at a glyph index, empty past the last one.
@@ -61,14 +61,14 @@ public:
 
     // The procedures' glyph names as /CharProcs lists them (empty after
     // unloading), and the parsed procedures by name.
-    std::size_t GetCharProcCount() const { return m_charProcs.size(); }
+    std::size_t GetCharProcCount() const { return charProcs_.size(); }
     const std::map<std::string, std::shared_ptr<PageElementSequence>>& GetGlyphProcedures() const
     {
-        return m_glyphProcedures;
+        return glyphProcedures_;
     }
     // The font's own resources, or empty when it has none.
-    const std::shared_ptr<PageRepository>& GetGlyphResources() const { return m_glyphResources; }
-    int GetSerial() const { return m_serial; }
+    const std::shared_ptr<PageRepository>& GetGlyphResources() const { return glyphResources_; }
+    int GetSerial() const { return serial_; }
 
 protected:
     // Remembers the document's repository, which the font's own resources
@@ -94,17 +94,17 @@ protected:
 
 private:
     // A glyph-space height mapped to text space: d·v + f.
-    float ToTextSpaceY(float value) const { return m_fontMatrix.d * value + m_fontMatrix.f; }
+    float ToTextSpaceY(float value) const { return fontMatrix_.d * value + fontMatrix_.f; }
 
-    Math::Rectangle m_fontBBox;
-    Math::Matrix m_fontMatrix;
-    std::map<std::string, std::shared_ptr<PDFObjectReference>> m_charProcs;
-    std::shared_ptr<PageRepository> m_glyphResources;
-    std::map<std::string, std::shared_ptr<PageElementSequence>> m_glyphProcedures;
-    int m_serial;
-    Repository* m_repository = nullptr;
+    Math::Rectangle fontBBox_;
+    Math::Matrix fontMatrix_;
+    std::map<std::string, std::shared_ptr<PDFObjectReference>> charProcs_;
+    std::shared_ptr<PageRepository> glyphResources_;
+    std::map<std::string, std::shared_ptr<PageElementSequence>> glyphProcedures_;
+    int serial_;
+    Repository* repository_ = nullptr;
     // Set while this font's procedures are being parsed.
-    bool m_parsing = false;
+    bool parsing_ = false;
 };
 
 } // namespace Core

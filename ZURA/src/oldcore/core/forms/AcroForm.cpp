@@ -57,10 +57,10 @@ void CollectCalcFields(const std::shared_ptr<FormField>& field, uint32_t number,
 } // namespace
 
 AcroForm::AcroForm(PDFObject* dictionary, Repository* document, CPDF_Root* catalog)
-    : m_document(document), m_catalog(catalog)
+    : document_(document), catalog_(catalog)
 {
     if (document)
-        m_defaultResources = std::make_shared<PageRepository>(*document);
+        defaultResources_ = std::make_shared<PageRepository>(*document);
     if (dictionary)
         Load(dictionary);
 }
@@ -69,16 +69,16 @@ AcroForm::~AcroForm() = default;
 
 void AcroForm::Load(PDFObject* value)
 {
-    IPDFFile* file = m_document ? &m_document->GetFile() : nullptr;
+    IPDFFile* file = document_ ? &document_->GetFile() : nullptr;
     auto* dictionary = PDFObjectCast<PDFObjectDictionary>(ResolveObject(value, file));
     if (!dictionary)
         return;
     if (auto* dr = PDFObjectCast<PDFObjectDictionary>(ResolveObject(dictionary->Get("DR"), file));
-        dr && m_defaultResources)
-        m_defaultResources->SetResources(std::shared_ptr<PDFObjectDictionary>(dr->Clone()));
+        dr && defaultResources_)
+        defaultResources_->SetResources(std::shared_ptr<PDFObjectDictionary>(dr->Clone()));
 
     if (auto* fields = PDFObjectCast<PDFObjectArray>(ResolveObject(dictionary->Get("Fields"), file))) {
-        m_hadFields = fields->GetCount() > 0;
+        hadFields_ = fields->GetCount() > 0;
         for (size_t i = 0; i < fields->GetCount(); ++i) {
             auto* element = PDFObjectCast<PDFObjectReference>(fields->Get(i));
             if (!element)
@@ -92,38 +92,38 @@ void AcroForm::Load(PDFObject* value)
                                                .object = static_cast<int64_t>(element->GetNumber())},
                 [&] { field = CreateField(element); });
             if (field)
-                m_fields.push_back(std::move(field));
+                fields_.push_back(std::move(field));
         }
     }
     if (auto* need = PDFObjectCast<PDFObjectBool>(ResolveObject(dictionary->Get("NeedAppearances"), file)))
-        m_needAppearances = need->GetValue();
+        needAppearances_ = need->GetValue();
     if (PDFObject* flags = GetNumberObject(dictionary->Get("SigFlags"), file))
-        m_signatureFlags = static_cast<int32_t>(GetIntegerValue(flags));
+        signatureFlags_ = static_cast<int32_t>(GetIntegerValue(flags));
     if (auto* order = PDFObjectCast<PDFObjectArray>(ResolveObject(dictionary->Get("CO"), file))) {
         for (size_t i = 0; i < order->GetCount(); ++i) {
             auto* element = PDFObjectCast<PDFObjectReference>(order->Get(i));
             if (!element)
                 continue;
-            for (const auto& field : m_fields)
-                CollectCalcFields(field, element->GetNumber(), m_calcOrder);
+            for (const auto& field : fields_)
+                CollectCalcFields(field, element->GetNumber(), calcOrder_);
         }
     }
     if (const PDFObjectString* da = AsString(ResolveObject(dictionary->Get("DA"), file)))
-        m_defaultAppearance = da->GetBytes();
+        defaultAppearance_ = da->GetBytes();
     if (PDFObject* q = GetNumberObject(dictionary->Get("Q"), file))
-        m_quadding = static_cast<int32_t>(GetIntegerValue(q));
+        quadding_ = static_cast<int32_t>(GetIntegerValue(q));
 }
 
 std::shared_ptr<FormField> AcroForm::CreateField(PDFObject* reference)
 {
-    IPDFFile* file = m_document ? &m_document->GetFile() : nullptr;
+    IPDFFile* file = document_ ? &document_->GetFile() : nullptr;
     auto* dictionary = PDFObjectCast<PDFObjectDictionary>(ResolveObject(reference, file));
     if (!dictionary)
         return nullptr;
     std::shared_ptr<FormField> field = MakeFieldForType(*dictionary, nullptr, this, true);
     if (!field)
         return nullptr;
-    field->LoadDictionary(reference, m_catalog);
+    field->LoadDictionary(reference, catalog_);
     field->InheritIntoKids();
     return field;
 }
@@ -132,37 +132,37 @@ void AcroForm::AddField(std::shared_ptr<FormField> field)
 {
     if (!field)
         return;
-    m_fields.push_back(std::move(field));
-    m_hadFields = true;
+    fields_.push_back(std::move(field));
+    hadFields_ = true;
 }
 
 std::shared_ptr<FormField> AcroForm::GetFirstField() const
 {
-    return m_fields.empty() ? nullptr : m_fields.front();
+    return fields_.empty() ? nullptr : fields_.front();
 }
 
 std::shared_ptr<FormField> AcroForm::GetNextField(const FormField* field) const
 {
-    for (size_t i = 0; i + 1 < m_fields.size(); ++i) {
-        if (m_fields[i].get() == field)
-            return m_fields[i + 1];
+    for (size_t i = 0; i + 1 < fields_.size(); ++i) {
+        if (fields_[i].get() == field)
+            return fields_[i + 1];
     }
     return nullptr;
 }
 
 bool AcroForm::RemoveField(const FormField* field)
 {
-    const auto it = std::find_if(m_fields.begin(), m_fields.end(),
+    const auto it = std::find_if(fields_.begin(), fields_.end(),
         [field](const std::shared_ptr<FormField>& held) { return held.get() == field; });
-    if (it == m_fields.end())
+    if (it == fields_.end())
         return false;
-    m_fields.erase(it);
+    fields_.erase(it);
     return true;
 }
 
 std::shared_ptr<FormField> AcroForm::FindFieldByDictionary(const PDFObjectReference& reference)
 {
-    IPDFFile* file = m_document ? &m_document->GetFile() : nullptr;
+    IPDFFile* file = document_ ? &document_->GetFile() : nullptr;
     // A /Parent chain that loops or climbs too far ends without a field.
     std::unordered_set<uint32_t> visited;
     const PDFObjectReference* current = &reference;
@@ -170,7 +170,7 @@ std::shared_ptr<FormField> AcroForm::FindFieldByDictionary(const PDFObjectRefere
     for (int depth = 0; current && depth <= Limits::kMaxFormFieldDepth; ++depth) {
         if (!visited.insert(current->GetNumber()).second)
             return nullptr;
-        for (const auto& field : m_fields) {
+        for (const auto& field : fields_) {
             const PDFObjectReference* own = field->GetOrCreateDictionary();
             if (own && own->GetNumber() == current->GetNumber())
                 return field;
@@ -191,12 +191,12 @@ std::shared_ptr<FormField> AcroForm::GetFieldByName(const std::u16string& name) 
     size_t dot = name.find(u'.');
     const std::u16string head = name.substr(0, dot);
     std::shared_ptr<FormField> current;
-    for (const auto& field : m_fields) {
+    for (const auto& field : fields_) {
         if (field->GetPartialName() == head)
             current = field;
     }
     // A top-level node without a name lends its kids the first part.
-    for (auto it = m_fields.begin(); !current && it != m_fields.end(); ++it) {
+    for (auto it = fields_.begin(); !current && it != fields_.end(); ++it) {
         if ((*it)->GetPartialName().empty() && !head.empty())
             current = (*it)->FindKid(head);
     }
@@ -242,22 +242,22 @@ std::shared_ptr<FormField> AcroForm::CreateNamedField(const char* pattern, int32
 
 std::shared_ptr<FormField> AcroForm::CreateTextField(FormField* parent, int32_t flags)
 {
-    return CreateNamedField<TextFormField>("Text%d", m_textCounter, parent, flags);
+    return CreateNamedField<TextFormField>("Text%d", textCounter_, parent, flags);
 }
 
 std::shared_ptr<FormField> AcroForm::CreateChoiceField(FormField* parent, int32_t flags)
 {
-    return CreateNamedField<ChoiceFormField>("Choice%d", m_choiceCounter, parent, flags);
+    return CreateNamedField<ChoiceFormField>("Choice%d", choiceCounter_, parent, flags);
 }
 
 std::shared_ptr<FormField> AcroForm::CreateButtonField(FormField* parent, int32_t flags)
 {
-    return CreateNamedField<ButtonFormField>("Button%d", m_buttonCounter, parent, flags);
+    return CreateNamedField<ButtonFormField>("Button%d", buttonCounter_, parent, flags);
 }
 
 std::shared_ptr<FormField> AcroForm::CreateSignatureField(FormField* parent)
 {
-    return CreateNamedField<SignatureFormField>("Signature%d", m_signatureCounter, parent, 0);
+    return CreateNamedField<SignatureFormField>("Signature%d", signatureCounter_, parent, 0);
 }
 
 namespace {
@@ -313,7 +313,7 @@ void ResetFieldsBelow(const AcroForm::FieldList& list, bool include, FormField& 
 
 void AcroForm::ResetFields(const FieldList& list, bool include)
 {
-    const std::vector<std::shared_ptr<FormField>> fields = m_fields;
+    const std::vector<std::shared_ptr<FormField>> fields = fields_;
     for (const auto& field : fields)
         ResetFieldsBelow(list, include, *field);
 }
@@ -325,14 +325,14 @@ bool AcroForm::ListSelects(const FieldList& list, const FormField& field)
 
 void AcroForm::NotifyWidgetChanged(const std::shared_ptr<WidgetAnnotation>& widget)
 {
-    if (m_widgetChanged)
-        m_widgetChanged(widget);
+    if (widgetChanged_)
+        widgetChanged_(widget);
 }
 
 bool AcroForm::IsModified() const
 {
     bool modified = false;
-    ForEachFormField(m_fields, [&modified](FormField& field) { modified = modified || field.IsModified(); });
+    ForEachFormField(fields_, [&modified](FormField& field) { modified = modified || field.IsModified(); });
     return modified;
 }
 
@@ -354,7 +354,7 @@ void ForEachTerminalSignature(const std::vector<std::shared_ptr<FormField>>& fie
 bool AcroForm::HasSignedSignatures() const
 {
     bool found = false;
-    ForEachTerminalSignature(m_fields, [&found](SignatureFormField& field) { found = found || field.IsSigned(); });
+    ForEachTerminalSignature(fields_, [&found](SignatureFormField& field) { found = found || field.IsSigned(); });
     return found;
 }
 
@@ -366,9 +366,9 @@ bool AcroForm::HasPendingSignatures() const
 SignatureFormField* AcroForm::GetSignatureToSign() const
 {
     SignatureFormField* first = nullptr;
-    if (m_signingSuspended)
+    if (signingSuspended_)
         return nullptr;
-    ForEachTerminalSignature(m_fields, [&first](SignatureFormField& field) {
+    ForEachTerminalSignature(fields_, [&first](SignatureFormField& field) {
         if (!first && field.IsPending())
             first = &field;
     });
@@ -381,7 +381,7 @@ bool AcroForm::SignPendingSignatures(Common::File& file)
     if (!field || !field->Sign(file))
         return false;
     // The others were not written by this save: the next one writes them.
-    ForEachTerminalSignature(m_fields, [](SignatureFormField& other) {
+    ForEachTerminalSignature(fields_, [](SignatureFormField& other) {
         if (other.IsPending())
             other.Touch();
     });
@@ -390,7 +390,7 @@ bool AcroForm::SignPendingSignatures(Common::File& file)
 
 void AcroForm::VerifySignatures(Common::File& file)
 {
-    ForEachTerminalSignature(m_fields, [&file](SignatureFormField& field) { field.Verify(file); });
+    ForEachTerminalSignature(fields_, [&file](SignatureFormField& field) { field.Verify(file); });
 }
 
 std::shared_ptr<Annotation> AcroForm::MakePageWidget(PDFObjectDictionary* dictionary,
@@ -408,13 +408,13 @@ std::shared_ptr<Annotation> AcroForm::MakePageWidget(PDFObjectDictionary* dictio
             AddField(field);
     }
     if (!field) {
-        auto widget = std::make_shared<WidgetAnnotation>(m_document, m_catalog);
+        auto widget = std::make_shared<WidgetAnnotation>(document_, catalog_);
         widget->LoadDictionary(dictionary, reference);
         return widget;
     }
     if (std::shared_ptr<WidgetAnnotation> held = field->FindWidget(*reference))
         return held;
-    std::shared_ptr<WidgetAnnotation> widget = field->CreateWidget(dictionary, reference, m_catalog);
+    std::shared_ptr<WidgetAnnotation> widget = field->CreateWidget(dictionary, reference, catalog_);
     // A value set before the widget's page was opened is shown now.
     if (widget && field->IsModified())
         field->ShowValue(*widget);
@@ -423,24 +423,24 @@ std::shared_ptr<Annotation> AcroForm::MakePageWidget(PDFObjectDictionary* dictio
 
 void AcroForm::ClearResourceCaches()
 {
-    if (m_defaultResources)
-        m_defaultResources->Clear();
+    if (defaultResources_)
+        defaultResources_->Clear();
 }
 
 std::unique_ptr<PDFObject> AcroForm::SaveDefaultResources()
 {
-    if (!m_defaultResources)
+    if (!defaultResources_)
         return nullptr;
     // The resources read from /DR stay; those listed since (the fonts the
     // generated default appearances name) are added under their names.
-    std::unique_ptr<PDFObjectDictionary> listed = m_defaultResources->Save();
-    const std::shared_ptr<PDFObjectDictionary>& source = m_defaultResources->GetResources();
+    std::unique_ptr<PDFObjectDictionary> listed = defaultResources_->Save();
+    const std::shared_ptr<PDFObjectDictionary>& source = defaultResources_->GetResources();
     if (!source)
         return listed;
     std::unique_ptr<PDFObjectDictionary> merged(static_cast<PDFObjectDictionary*>(source->Clone()));
     if (!listed)
         return merged;
-    IPDFFile* file = m_document ? &m_document->GetFile() : nullptr;
+    IPDFFile* file = document_ ? &document_->GetFile() : nullptr;
     for (const auto& [key, value] : listed->GetEntries()) {
         auto* category = PDFObjectCast<PDFObjectDictionary>(value.get());
         if (!category)
@@ -464,38 +464,38 @@ std::unique_ptr<PDFObject> AcroForm::SaveDefaultResources()
 
 std::unique_ptr<PDFObjectReference> AcroForm::Save()
 {
-    if (m_fields.empty() && !m_hadFields)
+    if (fields_.empty() && !hadFields_)
         return nullptr;
-    IPDFFile* file = m_document ? &m_document->GetFile() : nullptr;
+    IPDFFile* file = document_ ? &document_->GetFile() : nullptr;
     if (!file)
         return nullptr;
     auto dictionary = std::make_shared<PDFObjectDictionary>();
     // Fields first: widgets and fields name their fonts in DR as they
     // write their default appearances.
     auto fields = std::make_unique<PDFObjectArray>();
-    for (const auto& field : m_fields) {
+    for (const auto& field : fields_) {
         if (std::unique_ptr<PDFObjectReference> saved = field->Save())
             fields->Add(*saved);
     }
     if (std::unique_ptr<PDFObject> resources = SaveDefaultResources())
         dictionary->Put("DR", std::move(resources));
     dictionary->Put("Fields", std::move(fields));
-    if (m_needAppearances)
+    if (needAppearances_)
         dictionary->Put("NeedAppearances", std::make_unique<PDFObjectBool>(true));
-    if (m_signatureFlags != 0)
-        dictionary->Put("SigFlags", std::make_unique<PDFObjectInt>(m_signatureFlags));
-    if (!m_calcOrder.empty()) {
+    if (signatureFlags_ != 0)
+        dictionary->Put("SigFlags", std::make_unique<PDFObjectInt>(signatureFlags_));
+    if (!calcOrder_.empty()) {
         auto order = std::make_unique<PDFObjectArray>();
-        for (const auto& field : m_calcOrder) {
+        for (const auto& field : calcOrder_) {
             if (const PDFObjectReference* own = field->GetOrCreateDictionary())
                 order->Add(*own);
         }
         dictionary->Put("CO", std::move(order));
     }
-    if (!m_defaultAppearance.empty())
-        dictionary->Put("DA", std::make_unique<PDFObjectLiteral>(m_defaultAppearance));
-    if (m_quadding != 0)
-        dictionary->Put("Q", std::make_unique<PDFObjectInt>(m_quadding));
+    if (!defaultAppearance_.empty())
+        dictionary->Put("DA", std::make_unique<PDFObjectLiteral>(defaultAppearance_));
+    if (quadding_ != 0)
+        dictionary->Put("Q", std::make_unique<PDFObjectInt>(quadding_));
     std::shared_ptr<PDFObjectReference> added = file->AddObject(dictionary);
     return std::unique_ptr<PDFObjectReference>(static_cast<PDFObjectReference*>(added->Clone()));
 }

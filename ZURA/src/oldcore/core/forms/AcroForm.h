@@ -60,24 +60,24 @@ public:
     // null; not yet listed (AddField lists it).
     std::shared_ptr<FormField> CreateField(PDFObject* reference);
     void AddField(std::shared_ptr<FormField> field);
-    size_t GetFieldCount() const { return m_fields.size(); }
-    std::shared_ptr<FormField> GetField(size_t index) const { return m_fields[index]; }
+    size_t GetFieldCount() const { return fields_.size(); }
+    std::shared_ptr<FormField> GetField(size_t index) const { return fields_[index]; }
     std::shared_ptr<FormField> GetFirstField() const;
     std::shared_ptr<FormField> GetNextField(const FormField* field) const;
-    const std::vector<std::shared_ptr<FormField>>& GetFields() const { return m_fields; }
+    const std::vector<std::shared_ptr<FormField>>& GetFields() const { return fields_; }
     // False when the field is not a top-level field.
     bool RemoveField(const FormField* field);
-    std::vector<std::shared_ptr<FormField>> GetCalcOrder() const { return m_calcOrder; }
-    void SetCalcOrder(std::vector<std::shared_ptr<FormField>> order) { m_calcOrder = std::move(order); }
+    std::vector<std::shared_ptr<FormField>> GetCalcOrder() const { return calcOrder_; }
+    void SetCalcOrder(std::vector<std::shared_ptr<FormField>> order) { calcOrder_ = std::move(order); }
 
-    const std::shared_ptr<PageRepository>& GetDefaultResources() const { return m_defaultResources; }
-    const std::string& GetDefaultAppearance() const { return m_defaultAppearance; }
-    bool GetNeedAppearances() const { return m_needAppearances; }
-    void SetNeedAppearances(bool need) { m_needAppearances = need; }
-    int32_t GetSignatureFlags() const { return m_signatureFlags; }
-    int32_t GetQuadding() const { return m_quadding; }
-    Repository* GetDocument() const { return m_document; }
-    CPDF_Root* GetCatalog() const { return m_catalog; }
+    const std::shared_ptr<PageRepository>& GetDefaultResources() const { return defaultResources_; }
+    const std::string& GetDefaultAppearance() const { return defaultAppearance_; }
+    bool GetNeedAppearances() const { return needAppearances_; }
+    void SetNeedAppearances(bool need) { needAppearances_ = need; }
+    int32_t GetSignatureFlags() const { return signatureFlags_; }
+    int32_t GetQuadding() const { return quadding_; }
+    Repository* GetDocument() const { return document_; }
+    CPDF_Root* GetCatalog() const { return catalog_; }
 
     // The field of a field dictionary or of a widget (through /Parent).
     std::shared_ptr<FormField> FindFieldByDictionary(const PDFObjectReference& reference);
@@ -114,7 +114,7 @@ public:
     void NotifyWidgetChanged(const std::shared_ptr<WidgetAnnotation>& widget);
     void SetWidgetChangedCallback(std::function<void(const std::shared_ptr<WidgetAnnotation>&)> callback)
     {
-        m_widgetChanged = std::move(callback);
+        widgetChanged_ = std::move(callback);
     }
 
     // A field of the tree is modified: the next save writes it.
@@ -142,7 +142,7 @@ public:
     void VerifySignatures(Common::File& file);
     // While suspended (a copy of the document is written) no signature is
     // pending: none is written or signed, all wait for the document's save.
-    void SuspendSigning(bool suspended) { m_signingSuspended = suspended; }
+    void SuspendSigning(bool suspended) { signingSuspended_ = suspended; }
 
     // Writes the modified fields and a new /AcroForm dictionary; its
     // reference, or null when the form has no fields and never had any.
@@ -150,7 +150,7 @@ public:
 
     // Object numbers of field dictionaries already read: a /Kids chain that
     // leads back to one of them ends there.
-    bool EnterFieldObject(uint32_t number) { return m_loadedObjects.insert(number).second; }
+    bool EnterFieldObject(uint32_t number) { return loadedObjects_.insert(number).second; }
 
 private:
     void Load(PDFObject* dictionary);
@@ -160,26 +160,26 @@ private:
         int32_t flags);
     std::unique_ptr<PDFObject> SaveDefaultResources();
 
-    Repository* m_document;
-    CPDF_Root* m_catalog;
-    std::vector<std::shared_ptr<FormField>> m_fields;
-    bool m_needAppearances = false;
-    int32_t m_signatureFlags = 0;
-    std::vector<std::shared_ptr<FormField>> m_calcOrder;
-    std::shared_ptr<PageRepository> m_defaultResources;
-    std::string m_defaultAppearance;
-    int32_t m_quadding = 0;
+    Repository* document_;
+    CPDF_Root* catalog_;
+    std::vector<std::shared_ptr<FormField>> fields_;
+    bool needAppearances_ = false;
+    int32_t signatureFlags_ = 0;
+    std::vector<std::shared_ptr<FormField>> calcOrder_;
+    std::shared_ptr<PageRepository> defaultResources_;
+    std::string defaultAppearance_;
+    int32_t quadding_ = 0;
     // Last numbers used for generated names.
-    int32_t m_signatureCounter = 0;
-    int32_t m_textCounter = 0;
-    int32_t m_choiceCounter = 0;
-    int32_t m_buttonCounter = 0;
+    int32_t signatureCounter_ = 0;
+    int32_t textCounter_ = 0;
+    int32_t choiceCounter_ = 0;
+    int32_t buttonCounter_ = 0;
     // The form lists or listed fields: a save writes /Fields even when the
     // last one was removed.
-    bool m_hadFields = false;
-    std::set<uint32_t> m_loadedObjects;
-    std::function<void(const std::shared_ptr<WidgetAnnotation>&)> m_widgetChanged;
-    bool m_signingSuspended = false;
+    bool hadFields_ = false;
+    std::set<uint32_t> loadedObjects_;
+    std::function<void(const std::shared_ptr<WidgetAnnotation>&)> widgetChanged_;
+    bool signingSuspended_ = false;
 };
 
 } // namespace Core

@@ -58,7 +58,7 @@ bool ExportFDFField(FDF& fdf, const FormField& field, std::u16string* emptyRequi
 std::shared_ptr<FDF> AcroForm::ExportFDF(const FieldList& list, bool include, std::u16string* emptyRequired)
 {
     auto fdf = std::make_shared<FDF>();
-    for (const auto& field : m_fields) {
+    for (const auto& field : fields_) {
         if (ListSelects(list, *field) != include)
             continue;
         if (!ExportFDFField(*fdf, *field, emptyRequired))

@@ -27,13 +27,13 @@ std::u16string ReadButtonState(PDFObject* object)
 
 ButtonFormField::ButtonFormField(FormField* parent, AcroForm* form) : FormField(parent, form)
 {
-    m_kind = kFieldButton;
+    kind_ = kFieldButton;
 }
 
 ButtonFormField::ButtonFormField(FormField* parent, const std::u16string& partialName, int32_t flags, AcroForm* form)
     : FormField(parent, partialName, flags, form)
 {
-    m_kind = kFieldButton;
+    kind_ = kFieldButton;
 }
 
 ButtonFormField::~ButtonFormField() = default;
@@ -42,22 +42,22 @@ bool ButtonFormField::LoadDictionary(PDFObject* object, CPDF_Root* catalog)
 {
     if (!FormField::LoadDictionary(object, catalog))
         return false;
-    IPDFFile* file = m_form && m_form->GetDocument() ? &m_form->GetDocument()->GetFile() : nullptr;
+    IPDFFile* file = form_ && form_->GetDocument() ? &form_->GetDocument()->GetFile() : nullptr;
     auto* dictionary = PDFObjectCast<PDFObjectDictionary>(ResolveObject(object, file));
     if (!dictionary)
         return true;
     if (PDFObject* dv = dictionary->Get("DV")) {
-        m_defaultValue = ReadButtonState(ResolveObject(dv, file));
-        m_value = m_defaultValue;
+        defaultValue_ = ReadButtonState(ResolveObject(dv, file));
+        value_ = defaultValue_;
     }
     if (PDFObject* v = dictionary->Get("V"))
-        m_value = ReadButtonState(ResolveObject(v, file));
+        value_ = ReadButtonState(ResolveObject(v, file));
     return true;
 }
 
 void ButtonFormField::SetValue(const std::u16string& value)
 {
-    m_value = value;
+    value_ = value;
     Touch();
 }
 
@@ -71,33 +71,33 @@ void ButtonFormField::MoveWidgetToValue(WidgetAnnotation& widget, const std::str
 
 void ButtonFormField::ApplyValue(const std::u16string& value, const std::shared_ptr<WidgetAnnotation>& source)
 {
-    if (m_flags & kButtonFlagPushButton)
+    if (flags_ & kButtonFlagPushButton)
         return;
     SetValue(value);
     const std::string state = WStringToAnsi(value);
-    const std::vector<std::shared_ptr<WidgetAnnotation>> widgets = m_widgets;
+    const std::vector<std::shared_ptr<WidgetAnnotation>> widgets = widgets_;
     for (const auto& widget : widgets) {
         if (widget != source)
             MoveWidgetToValue(*widget, state);
         widget->SetAppearanceMode(widget->GetAppearanceMode());
-        if (m_form)
-            m_form->NotifyWidgetChanged(widget);
+        if (form_)
+            form_->NotifyWidgetChanged(widget);
     }
     ApplyValueToUnnamedKids(value, source);
 }
 
 void ButtonFormField::ShowValue(WidgetAnnotation& widget)
 {
-    if (m_flags & kButtonFlagPushButton)
+    if (flags_ & kButtonFlagPushButton)
         return;
-    MoveWidgetToValue(widget, WStringToAnsi(m_value));
+    MoveWidgetToValue(widget, WStringToAnsi(value_));
     widget.SetAppearanceMode(widget.GetAppearanceMode());
 }
 
 void ButtonFormField::Reset()
 {
     FormField::Reset();
-    ApplyValue(m_defaultValue, nullptr);
+    ApplyValue(defaultValue_, nullptr);
 }
 
 std::shared_ptr<FormField> ButtonFormField::CreateKidField(PDFObject* object, CPDF_Root* catalog)
@@ -108,7 +108,7 @@ std::shared_ptr<FormField> ButtonFormField::CreateKidField(PDFObject* object, CP
 std::shared_ptr<WidgetAnnotation> ButtonFormField::CreateWidget(PDFObjectDictionary* dictionary,
     const PDFObjectReference* reference, CPDF_Root* catalog)
 {
-    auto widget = std::make_shared<ButtonWidgetAnnotation>(m_form ? m_form->GetDocument() : nullptr, catalog);
+    auto widget = std::make_shared<ButtonWidgetAnnotation>(form_ ? form_->GetDocument() : nullptr, catalog);
     return AdoptLoadedWidget(std::move(widget), dictionary, reference);
 }
 
@@ -123,8 +123,8 @@ void ButtonFormField::SaveDictionary(PDFObjectDictionary& dictionary)
         else
             dictionary.Put(key, std::make_unique<PDFObjectName>(WStringToAnsi(state)));
     };
-    putState("V", m_value);
-    putState("DV", m_defaultValue);
+    putState("V", value_);
+    putState("DV", defaultValue_);
 }
 
 } // namespace Core

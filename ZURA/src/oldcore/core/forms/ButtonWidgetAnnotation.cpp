@@ -70,7 +70,7 @@ ButtonWidgetAnnotation::~ButtonWidgetAnnotation() = default;
 
 int32_t ButtonWidgetAnnotation::FieldFlags() const
 {
-    std::shared_ptr<FormField> field = m_field.lock();
+    std::shared_ptr<FormField> field = field_.lock();
     return field ? field->GetFlags() : 0;
 }
 
@@ -88,10 +88,10 @@ bool ButtonWidgetAnnotation::LoadDictionary(PDFObjectDictionary* dictionary, con
 {
     if (!WidgetAnnotation::LoadDictionary(dictionary, reference))
         return false;
-    m_stateNames = m_appearance.GetStateNames();
-    if (m_stateNames.empty() && !IsPushButton()) {
-        m_stateNames.insert("Yes");
-        m_stateNames.insert(kButtonOffState);
+    stateNames_ = appearance_.GetStateNames();
+    if (stateNames_.empty() && !IsPushButton()) {
+        stateNames_.insert("Yes");
+        stateNames_.insert(kButtonOffState);
         GenerateAppearance();
     }
     SetAppearanceMode(kAppearanceNormal);
@@ -102,16 +102,16 @@ bool ButtonWidgetAnnotation::LoadDictionary(PDFObjectDictionary* dictionary, con
 void ButtonWidgetAnnotation::SetAppearanceMode(int32_t mode)
 {
     WidgetAnnotation::SetAppearanceMode(mode);
-    if (m_currentAppearance || !m_appearanceState.empty())
+    if (currentAppearance_ || !appearanceState_.empty())
         return;
     if (!IsPushButton())
-        m_appearanceState = kButtonOffState;
+        appearanceState_ = kButtonOffState;
     WidgetAnnotation::SetAppearanceMode(mode);
 }
 
 std::string ButtonWidgetAnnotation::GetOnStateName() const
 {
-    for (const std::string& name : m_stateNames) {
+    for (const std::string& name : stateNames_) {
         if (name != kButtonOffState)
             return name;
     }
@@ -120,41 +120,41 @@ std::string ButtonWidgetAnnotation::GetOnStateName() const
 
 void ButtonWidgetAnnotation::SetOnStateName(const std::string& name)
 {
-    m_stateNames = {kButtonOffState, name};
-    if (!m_appearanceState.empty() && m_appearanceState != kButtonOffState)
-        m_appearanceState = name;
+    stateNames_ = {kButtonOffState, name};
+    if (!appearanceState_.empty() && appearanceState_ != kButtonOffState)
+        appearanceState_ = name;
     GenerateAppearance();
     SetAppearanceMode(kAppearanceNormal);
 }
 
 void ButtonWidgetAnnotation::SetCaption(const std::u16string& caption)
 {
-    if (caption == m_normalCaption)
+    if (caption == normalCaption_)
         return;
-    m_normalCaption = caption;
-    m_modified = true;
-    m_currentAppearance.reset();
+    normalCaption_ = caption;
+    modified_ = true;
+    currentAppearance_.reset();
     GenerateAppearance();
 }
 
 void ButtonWidgetAnnotation::Toggle()
 {
-    if (!IsPushButton() && !m_stateNames.empty()) {
-        auto next = m_stateNames.find(m_appearanceState);
-        next = next == m_stateNames.end() ? m_stateNames.begin() : std::next(next);
-        if (next == m_stateNames.end())
-            next = m_stateNames.begin();
+    if (!IsPushButton() && !stateNames_.empty()) {
+        auto next = stateNames_.find(appearanceState_);
+        next = next == stateNames_.end() ? stateNames_.begin() : std::next(next);
+        if (next == stateNames_.end())
+            next = stateNames_.begin();
         if ((FieldFlags() & (kButtonFlagRadio | kButtonFlagNoToggleToOff)) != 0) {
             // Off is skipped; a widget whose only state is Off has no state
             // to move to and keeps its /AS (the walk stops after one turn).
-            for (size_t steps = 0; *next == kButtonOffState && steps < m_stateNames.size(); ++steps) {
-                if (++next == m_stateNames.end())
-                    next = m_stateNames.begin();
+            for (size_t steps = 0; *next == kButtonOffState && steps < stateNames_.size(); ++steps) {
+                if (++next == stateNames_.end())
+                    next = stateNames_.begin();
             }
         }
         if (*next != kButtonOffState || (FieldFlags() & (kButtonFlagRadio | kButtonFlagNoToggleToOff)) == 0) {
-            m_appearanceState = *next;
-            m_modified = true;
+            appearanceState_ = *next;
+            modified_ = true;
         }
     }
     SetAppearanceMode(GetAppearanceMode());
@@ -162,32 +162,32 @@ void ButtonWidgetAnnotation::Toggle()
 
 void ButtonWidgetAnnotation::GenerateAppearance()
 {
-    if (m_field.expired())
+    if (field_.expired())
         return;
-    if (IsPushButton() && m_stateNames.empty())
-        m_stateNames.insert(std::string());
-    m_appearance.Clear();
-    const std::set<std::string> names = m_stateNames;
+    if (IsPushButton() && stateNames_.empty())
+        stateNames_.insert(std::string());
+    appearance_.Clear();
+    const std::set<std::string> names = stateNames_;
     for (const std::string& state : names) {
-        m_appearance.SetNormal(state, BuildStateAppearance(state, m_normalCaption, m_normalIcon));
-        if (m_highlightMode != kHighlightPush && m_highlightMode != kHighlightToggle)
+        appearance_.SetNormal(state, BuildStateAppearance(state, normalCaption_, normalIcon_));
+        if (highlightMode_ != kHighlightPush && highlightMode_ != kHighlightToggle)
             continue;
-        std::u16string caption = m_rolloverCaption.empty() ? m_normalCaption : m_rolloverCaption;
-        m_appearance.SetRollover(state, BuildStateAppearance(state, caption, m_rolloverIcon));
-        if (!m_downCaption.empty())
-            caption = m_downCaption;
-        if (IsBeveledOrInset(m_borderStyle)) {
+        std::u16string caption = rolloverCaption_.empty() ? normalCaption_ : rolloverCaption_;
+        appearance_.SetRollover(state, BuildStateAppearance(state, caption, rolloverIcon_));
+        if (!downCaption_.empty())
+            caption = downCaption_;
+        if (IsBeveledOrInset(borderStyle_)) {
             // The pressed look: a beveled border drawn as inset and the
             // reverse, for this one appearance.
-            const int32_t style = m_borderStyle->style;
-            m_borderStyle->style = style == BorderStyle::Beveled ? BorderStyle::Inset : BorderStyle::Beveled;
-            std::shared_ptr<RasterImage> down = BuildStateAppearance(state, caption, m_downIcon);
-            m_borderStyle->style = style;
-            m_appearance.SetDown(state, std::move(down));
+            const int32_t style = borderStyle_->style;
+            borderStyle_->style = style == BorderStyle::Beveled ? BorderStyle::Inset : BorderStyle::Beveled;
+            std::shared_ptr<RasterImage> down = BuildStateAppearance(state, caption, downIcon_);
+            borderStyle_->style = style;
+            appearance_.SetDown(state, std::move(down));
         }
     }
-    m_stateNames = m_appearance.GetStateNames();
-    m_currentAppearance = m_appearance.GetNormal(m_appearanceState);
+    stateNames_ = appearance_.GetStateNames();
+    currentAppearance_ = appearance_.GetNormal(appearanceState_);
 }
 
 std::shared_ptr<RasterImage> ButtonWidgetAnnotation::BuildStateAppearance(const std::string& state,
@@ -213,7 +213,7 @@ std::shared_ptr<RasterImage> ButtonWidgetAnnotation::BuildStateAppearance(const 
         DrawCaptionOrMark(form, state, caption, content);
         return element;
     }
-    switch (m_captionPosition) {
+    switch (captionPosition_) {
     case 0: DrawCaptionOrMark(form, state, caption, content); break;
     case 1: DrawIcon(form, content, icon); break;
     case 2:
@@ -262,7 +262,7 @@ void ButtonWidgetAnnotation::DrawCaptionOrMark(XObjectForm& form, const std::str
         for (char16_t c : caption)
             phrase->InsertCharacter(static_cast<int>(phrase->GetSymbols().size()), c);
     } else if (state != kButtonOffState) {
-        text.font.font = m_document ? m_document->GetZapfDingbatsFont() : nullptr;
+        text.font.font = document_ ? document_->GetZapfDingbatsFont() : nullptr;
         text.font.resourceName.clear();
         text.font.substitute = false;
         if (!text.font.font)
@@ -317,19 +317,19 @@ void ButtonWidgetAnnotation::DrawIcon(XObjectForm& form, const Math::Rectangle& 
     const float boxHeight = std::fabs(box.y2 - box.y1);
     const float rx = iconWidth > 0 ? boxWidth / iconWidth : 1;
     const float ry = iconHeight > 0 ? boxHeight / iconHeight : 1;
-    const int32_t when = m_iconFit.scaleWhen;
+    const int32_t when = iconFit_.scaleWhen;
     const bool scale = when == 'A' || (when == 'B' && (rx < 1 || ry < 1)) || (when == 'S' && (rx > 1 || ry > 1));
     float sx = 1, sy = 1;
     if (scale) {
-        if (m_iconFit.scaleType == 'P')
+        if (iconFit_.scaleType == 'P')
             sx = sy = std::min(rx, ry);
         else
             sx = rx, sy = ry;
     }
     const float sx1 = std::min(iconBox.x1, iconBox.x2) * sx;
     const float sy1 = std::min(iconBox.y1, iconBox.y2) * sy;
-    const float dx = std::min(box.x1, box.x2) - sx1 + (boxWidth - iconWidth * sx) * m_iconFit.alignX;
-    const float dy = std::min(box.y1, box.y2) - sy1 + (boxHeight - iconHeight * sy) * m_iconFit.alignY;
+    const float dx = std::min(box.x1, box.x2) - sx1 + (boxWidth - iconWidth * sx) * iconFit_.alignX;
+    const float dy = std::min(box.y1, box.y2) - sy1 + (boxHeight - iconHeight * sy) * iconFit_.alignY;
     CElement_Graphics_State state;
     state.matrix = Math::Matrix(sx, 0, 0, sy, dx, dy);
     state.clip = ButtonRectClip(std::min(box.x1, box.x2), std::min(box.y1, box.y2), boxWidth, boxHeight);
@@ -350,9 +350,9 @@ void ButtonWidgetAnnotation::DrawBackgroundAndBorder(XObjectForm& form)
     const float d = PrepareFrame(*circle, W, H);
     PageElementSequence& content = *form.GetContent();
     content.Add(circle);
-    if (m_borderStyle) {
-        switch (m_borderStyle->style) {
-        case BorderStyle::Dashed: state.dashArray = m_borderStyle->dash; break;
+    if (borderStyle_) {
+        switch (borderStyle_->style) {
+        case BorderStyle::Dashed: state.dashArray = borderStyle_->dash; break;
         case BorderStyle::Beveled:
             DrawRoundBevel(d, form, bbox, circle->GetFullGraphicsState(), Color::MakeGray(kButtonBevelLight),
                 Color::MakeGray(kButtonBevelDark));
@@ -364,8 +364,8 @@ void ButtonWidgetAnnotation::DrawBackgroundAndBorder(XObjectForm& form)
         case BorderStyle::Underline: DrawUnderline(content, *circle, W, d); break;
         default: break;
         }
-    } else if (m_border) {
-        state.dashArray = m_border->dash;
+    } else if (border_) {
+        state.dashArray = border_->dash;
         state.dashPhase = 0;
     }
     // The ellipse inscribed in the box inset by half the line width: four

@@ -43,12 +43,12 @@ public:
     std::string GetOnStateName() const;
     // The states become Off and the name; an on /AS follows the new name.
     void SetOnStateName(const std::string& name);
-    std::u16string GetCaption() const { return m_normalCaption; }
+    std::u16string GetCaption() const { return normalCaption_; }
     void SetCaption(const std::u16string& caption);
     // Moves /AS to the next state name; radio buttons and buttons that may
     // not be toggled off skip Off. Push buttons keep their /AS.
     void Toggle();
-    const std::set<std::string>& GetStateNames() const { return m_stateNames; }
+    const std::set<std::string>& GetStateNames() const { return stateNames_; }
 
 private:
     int32_t FieldFlags() const;
@@ -58,7 +58,7 @@ private:
         const Math::Rectangle& box);
     void DrawIcon(XObjectForm& form, const Math::Rectangle& box, const std::shared_ptr<XObject>& icon);
 
-    std::set<std::string> m_stateNames;
+    std::set<std::string> stateNames_;
 };
 
 } // namespace Core

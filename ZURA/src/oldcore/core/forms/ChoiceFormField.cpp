@@ -55,13 +55,13 @@ int32_t ChoiceInteger(PDFObjectDictionary& dictionary, const char* key, IPDFFile
 
 ChoiceFormField::ChoiceFormField(FormField* parent, AcroForm* form) : FormField(parent, form)
 {
-    m_kind = kFieldChoice;
+    kind_ = kFieldChoice;
 }
 
 ChoiceFormField::ChoiceFormField(FormField* parent, const std::u16string& partialName, int32_t flags, AcroForm* form)
     : FormField(parent, partialName, flags, form)
 {
-    m_kind = kFieldChoice;
+    kind_ = kFieldChoice;
 }
 
 ChoiceFormField::~ChoiceFormField() = default;
@@ -70,36 +70,36 @@ bool ChoiceFormField::LoadDictionary(PDFObject* object, CPDF_Root* catalog)
 {
     if (!FormField::LoadDictionary(object, catalog))
         return false;
-    IPDFFile* file = m_form && m_form->GetDocument() ? &m_form->GetDocument()->GetFile() : nullptr;
+    IPDFFile* file = form_ && form_->GetDocument() ? &form_->GetDocument()->GetFile() : nullptr;
     auto* dictionary = PDFObjectCast<PDFObjectDictionary>(ResolveObject(object, file));
     if (!dictionary)
         return true;
     if (const PDFObjectString* dv = AsString(ResolveObject(dictionary->Get("DV"), file))) {
-        m_defaultValue = dv->GetTextString();
-        m_value = m_defaultValue;
-        m_selectedValues = {m_value};
+        defaultValue_ = dv->GetTextString();
+        value_ = defaultValue_;
+        selectedValues_ = {value_};
     }
     PDFObject* v = ResolveObject(dictionary->Get("V"), file);
     if (const PDFObjectString* text = AsString(v)) {
-        m_value = text->GetTextString();
-        m_selectedValues = {m_value};
+        value_ = text->GetTextString();
+        selectedValues_ = {value_};
     } else if (auto* array = PDFObjectCast<PDFObjectArray>(v); array && array->GetCount() > 0) {
         // Several selected options: the first is the value, all are kept.
-        m_selectedValues.clear();
+        selectedValues_.clear();
         for (size_t i = 0; i < array->GetCount(); ++i) {
             if (const PDFObjectString* item = AsString(ResolveObject(array->Get(i), file)))
-                m_selectedValues.push_back(item->GetTextString());
+                selectedValues_.push_back(item->GetTextString());
         }
-        if (!m_selectedValues.empty())
-            m_value = m_selectedValues.front();
+        if (!selectedValues_.empty())
+            value_ = selectedValues_.front();
     }
     if (auto* opt = PDFObjectCast<PDFObjectArray>(ResolveObject(dictionary->Get("Opt"), file))) {
         // A crafted /Opt can list millions of options: those past the bound
         // are left out (a rewrite of the field drops them).
         const size_t count = std::min(opt->GetCount(), Limits::kMaxChoiceOptions);
         if (count < opt->GetCount())
-            ReportChoiceOptionsCut(file, m_reference.get(), opt->GetCount());
-        m_options.reserve(count);
+            ReportChoiceOptionsCut(file, reference_.get(), opt->GetCount());
+        options_.reserve(count);
         for (size_t i = 0; i < count; ++i) {
             PDFObject* element = ResolveObject(opt->Get(i), file);
             ChoiceOption option;
@@ -109,59 +109,59 @@ bool ChoiceFormField::LoadDictionary(PDFObject* object, CPDF_Root* catalog)
             } else if (const PDFObjectString* text = AsString(element)) {
                 option.exportValue = option.displayText = text->GetTextString();
             }
-            m_options.push_back(std::move(option));
+            options_.push_back(std::move(option));
         }
     }
-    m_selectedIndices.clear();
+    selectedIndices_.clear();
     if (auto* indices = PDFObjectCast<PDFObjectArray>(ResolveObject(dictionary->Get("I"), file))) {
         for (size_t i = 0; i < indices->GetCount(); ++i) {
             if (PDFObject* index = GetNumberObject(indices->Get(i), file))
-                m_selectedIndices.push_back(static_cast<int32_t>(GetIntegerValue(index)));
+                selectedIndices_.push_back(static_cast<int32_t>(GetIntegerValue(index)));
         }
     }
-    m_topIndex = ChoiceInteger(*dictionary, "TI", file);
-    m_quadding = ChoiceInteger(*dictionary, "Q", file);
+    topIndex_ = ChoiceInteger(*dictionary, "TI", file);
+    quadding_ = ChoiceInteger(*dictionary, "Q", file);
     if (dictionary->Get("DS"))
-        m_defaultStyle = ChoiceBytes(*dictionary, "DS", file);
+        defaultStyle_ = ChoiceBytes(*dictionary, "DS", file);
     if (dictionary->Get("RV"))
-        m_richValue = ChoiceBytes(*dictionary, "RV", file);
+        richValue_ = ChoiceBytes(*dictionary, "RV", file);
     return true;
 }
 
 void ChoiceFormField::SetValue(const std::u16string& value)
 {
-    m_value = value;
-    m_selectedValues.clear();
+    value_ = value;
+    selectedValues_.clear();
     if (!value.empty())
-        m_selectedValues.push_back(value);
-    m_selectedIndices.clear();
+        selectedValues_.push_back(value);
+    selectedIndices_.clear();
     Touch();
 }
 
 void ChoiceFormField::SetQuadding(int32_t quadding)
 {
-    m_quadding = quadding;
+    quadding_ = quadding;
     Touch();
 }
 
 void ChoiceFormField::InsertOption(size_t index, const ChoiceOption& option)
 {
-    m_options.insert(m_options.begin() + static_cast<std::ptrdiff_t>(std::min(index, m_options.size())), option);
+    options_.insert(options_.begin() + static_cast<std::ptrdiff_t>(std::min(index, options_.size())), option);
     Touch();
 }
 
 void ChoiceFormField::RemoveOption(size_t index)
 {
-    if (index >= m_options.size())
+    if (index >= options_.size())
         return;
-    m_options.erase(m_options.begin() + static_cast<std::ptrdiff_t>(index));
+    options_.erase(options_.begin() + static_cast<std::ptrdiff_t>(index));
     Touch();
 }
 
 int32_t ChoiceFormField::SelectedIndex() const
 {
-    for (size_t i = 0; i < m_options.size(); ++i) {
-        if (m_options[i].displayText == m_value)
+    for (size_t i = 0; i < options_.size(); ++i) {
+        if (options_[i].displayText == value_)
             return static_cast<int32_t>(i);
     }
     return -1;
@@ -169,7 +169,7 @@ int32_t ChoiceFormField::SelectedIndex() const
 
 ChoiceOption ChoiceFormField::OptionFromValue(const std::u16string& text) const
 {
-    for (const ChoiceOption& option : m_options) {
+    for (const ChoiceOption& option : options_) {
         if (option.displayText == text)
             return option;
     }
@@ -180,9 +180,9 @@ void ChoiceFormField::ApplyValue(const std::u16string& value, const std::shared_
 {
     SetValue(value);
     const int32_t selected = SelectedIndex();
-    const std::vector<std::shared_ptr<WidgetAnnotation>> widgets = m_widgets;
+    const std::vector<std::shared_ptr<WidgetAnnotation>> widgets = widgets_;
     if (IsCombo()) {
-        const ChoiceOption shown = selected >= 0 ? m_options[static_cast<size_t>(selected)] : OptionFromValue(value);
+        const ChoiceOption shown = selected >= 0 ? options_[static_cast<size_t>(selected)] : OptionFromValue(value);
         for (const auto& widget : widgets) {
             if (widget == source)
                 continue;
@@ -190,8 +190,8 @@ void ChoiceFormField::ApplyValue(const std::u16string& value, const std::shared_
                 choice->SetText(shown.displayText);
                 choice->BuildAppearance();
             }
-            if (m_form)
-                m_form->NotifyWidgetChanged(widget);
+            if (form_)
+                form_->NotifyWidgetChanged(widget);
         }
         ApplyValueToUnnamedKids(value, source);
         return;
@@ -203,7 +203,7 @@ void ChoiceFormField::ApplyValue(const std::u16string& value, const std::shared_
             choice->SelectItem(selected);
     }
     if (auto* choice = dynamic_cast<ChoiceWidgetAnnotation*>(source.get())) {
-        m_topIndex = choice->GetTopItem();
+        topIndex_ = choice->GetTopItem();
         Touch();
     }
     ApplyValueToUnnamedKids(value, source);
@@ -214,8 +214,8 @@ void ChoiceFormField::InheritValue(const FormField& parent)
     const auto* choice = dynamic_cast<const ChoiceFormField*>(&parent);
     if (!choice)
         return;
-    m_value = choice->m_value;
-    m_selectedValues = choice->m_selectedValues;
+    value_ = choice->value_;
+    selectedValues_ = choice->selectedValues_;
 }
 
 void ChoiceFormField::ShowValue(WidgetAnnotation& widget)
@@ -230,8 +230,8 @@ void ChoiceFormField::ShowValue(WidgetAnnotation& widget)
     if (IsCombo()) {
         if (choice->NeedsLayout())
             choice->GenerateAppearance();
-        choice->SetText(selected >= 0 ? m_options[static_cast<size_t>(selected)].displayText
-                                      : OptionFromValue(m_value).displayText);
+        choice->SetText(selected >= 0 ? options_[static_cast<size_t>(selected)].displayText
+                                      : OptionFromValue(value_).displayText);
         choice->BuildAppearance();
     } else {
         choice->SelectItem(selected);
@@ -242,7 +242,7 @@ void ChoiceFormField::ShowValue(WidgetAnnotation& widget)
 void ChoiceFormField::Reset()
 {
     FormField::Reset();
-    ApplyValue(m_defaultValue, nullptr);
+    ApplyValue(defaultValue_, nullptr);
 }
 
 std::shared_ptr<FormField> ChoiceFormField::CreateKidField(PDFObject* object, CPDF_Root* catalog)
@@ -253,9 +253,9 @@ std::shared_ptr<FormField> ChoiceFormField::CreateKidField(PDFObject* object, CP
 std::shared_ptr<WidgetAnnotation> ChoiceFormField::CreateWidget(PDFObjectDictionary* dictionary,
     const PDFObjectReference* reference, CPDF_Root* catalog)
 {
-    auto widget = std::make_shared<ChoiceWidgetAnnotation>(m_form ? m_form->GetDocument() : nullptr, catalog);
+    auto widget = std::make_shared<ChoiceWidgetAnnotation>(form_ ? form_->GetDocument() : nullptr, catalog);
     AdoptLoadedWidget(widget, dictionary, reference);
-    widget->SelectByValue(m_value);
+    widget->SelectByValue(value_);
     return widget;
 }
 
@@ -268,23 +268,23 @@ void ChoiceFormField::SaveDictionary(PDFObjectDictionary& dictionary)
         else
             dictionary.Put(key, std::make_unique<PDFObjectInt>(value));
     };
-    if (m_selectedValues.size() > 1) {
+    if (selectedValues_.size() > 1) {
         auto values = std::make_unique<PDFObjectArray>();
-        for (const std::u16string& value : m_selectedValues)
+        for (const std::u16string& value : selectedValues_)
             values->Adopt(PDFObjectLiteral::FromText(value));
         dictionary.Put("V", std::move(values));
     } else {
-        PutFieldText(dictionary, "V", m_value);
+        PutFieldText(dictionary, "V", value_);
     }
-    PutFieldText(dictionary, "DV", m_defaultValue);
-    putInteger("Q", m_quadding);
-    PutFieldBytes(dictionary, "DS", m_defaultStyle);
-    PutFieldBytes(dictionary, "RV", m_richValue);
-    if (m_options.empty()) {
+    PutFieldText(dictionary, "DV", defaultValue_);
+    putInteger("Q", quadding_);
+    PutFieldBytes(dictionary, "DS", defaultStyle_);
+    PutFieldBytes(dictionary, "RV", richValue_);
+    if (options_.empty()) {
         delete dictionary.Remove("Opt");
     } else {
         auto options = std::make_unique<PDFObjectArray>();
-        for (const ChoiceOption& option : m_options) {
+        for (const ChoiceOption& option : options_) {
             if (option.exportValue == option.displayText) {
                 options->Adopt(PDFObjectLiteral::FromText(option.displayText));
                 continue;
@@ -296,12 +296,12 @@ void ChoiceFormField::SaveDictionary(PDFObjectDictionary& dictionary)
         }
         dictionary.Put("Opt", std::move(options));
     }
-    putInteger("TI", m_topIndex);
-    if (m_selectedIndices.empty()) {
+    putInteger("TI", topIndex_);
+    if (selectedIndices_.empty()) {
         delete dictionary.Remove("I");
     } else {
         auto indices = std::make_unique<PDFObjectArray>();
-        for (int32_t index : m_selectedIndices)
+        for (int32_t index : selectedIndices_)
             indices->Adopt(std::make_unique<PDFObjectInt>(index));
         dictionary.Put("I", std::move(indices));
     }

@@ -51,12 +51,12 @@ public:
     void ShowValue(WidgetAnnotation& widget) override;
 
     void SetQuadding(int32_t quadding);
-    int32_t GetQuadding() const { return m_quadding; }
-    bool IsCombo() const { return (m_flags & kChoiceFlagCombo) != 0; }
+    int32_t GetQuadding() const { return quadding_; }
+    bool IsCombo() const { return (flags_ & kChoiceFlagCombo) != 0; }
 
-    size_t GetOptionCount() const { return m_options.size(); }
+    size_t GetOptionCount() const { return options_.size(); }
     // The index must be below the option count.
-    ChoiceOption GetOption(size_t index) const { return m_options.at(index); }
+    ChoiceOption GetOption(size_t index) const { return options_.at(index); }
     // Inserts before the index (the count appends).
     void InsertOption(size_t index, const ChoiceOption& option);
     void RemoveOption(size_t index);
@@ -65,24 +65,24 @@ public:
     // The first option whose display text equals the text, else a new one
     // with the text as both strings.
     ChoiceOption OptionFromValue(const std::u16string& text) const;
-    int32_t GetTopIndex() const { return m_topIndex; }
+    int32_t GetTopIndex() const { return topIndex_; }
     // All selected texts (one or none unless the file held several).
-    const std::vector<std::u16string>& GetSelectedValues() const { return m_selectedValues; }
+    const std::vector<std::u16string>& GetSelectedValues() const { return selectedValues_; }
 
 protected:
     // The value and every selected text.
     void InheritValue(const FormField& parent) override;
 
 private:
-    int32_t m_quadding = 0;
-    std::string m_defaultStyle;
-    std::string m_richValue;
-    std::vector<ChoiceOption> m_options;
-    int32_t m_topIndex = 0;
+    int32_t quadding_ = 0;
+    std::string defaultStyle_;
+    std::string richValue_;
+    std::vector<ChoiceOption> options_;
+    int32_t topIndex_ = 0;
     // The texts of a V array and the indices of I, as read; a new value
     // replaces the first and empties the second.
-    std::vector<std::u16string> m_selectedValues;
-    std::vector<int32_t> m_selectedIndices;
+    std::vector<std::u16string> selectedValues_;
+    std::vector<int32_t> selectedIndices_;
 };
 
 } // namespace Core

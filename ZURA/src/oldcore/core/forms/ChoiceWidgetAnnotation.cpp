@@ -70,17 +70,17 @@ ChoiceWidgetAnnotation::ChoiceWidgetAnnotation(Repository* document, CPDF_Root* 
 }
 
 ChoiceWidgetAnnotation::ChoiceWidgetAnnotation(ChoiceWidgetAnnotation& combo, bool forcedList)
-    : WidgetAnnotation(combo.m_document, combo.m_catalog),
-      m_forcedList(forcedList ? 1 : 0),
-      m_selectedItem(combo.m_selectedItem),
-      m_sizeToItems(true)
+    : WidgetAnnotation(combo.document_, combo.catalog_),
+      forcedList_(forcedList ? 1 : 0),
+      selectedItem_(combo.selectedItem_),
+      sizeToItems_(true)
 {
-    SetFontSource(combo.m_document);
-    m_rect = combo.m_rect;
-    m_field = combo.m_field;
-    m_borderColor = combo.m_borderColor;
-    m_backgroundColor = combo.m_backgroundColor;
-    m_borderStyle = std::make_shared<BorderStyle>(combo.GetEffectiveBorderWidth());
+    SetFontSource(combo.document_);
+    rect_ = combo.rect_;
+    field_ = combo.field_;
+    borderColor_ = combo.borderColor_;
+    backgroundColor_ = combo.backgroundColor_;
+    borderStyle_ = std::make_shared<BorderStyle>(combo.GetEffectiveBorderWidth());
     RecomputeHasBorder();
 }
 
@@ -88,18 +88,18 @@ ChoiceWidgetAnnotation::~ChoiceWidgetAnnotation() = default;
 
 ChoiceFormField* ChoiceWidgetAnnotation::ChoiceField() const
 {
-    return dynamic_cast<ChoiceFormField*>(m_field.lock().get());
+    return dynamic_cast<ChoiceFormField*>(field_.lock().get());
 }
 
 bool ChoiceWidgetAnnotation::IsCombo() const
 {
     ChoiceFormField* field = ChoiceField();
-    return m_forcedList == 0 && field && field->IsCombo();
+    return forcedList_ == 0 && field && field->IsCombo();
 }
 
 bool ChoiceWidgetAnnotation::NeedsLayout() const
 {
-    return IsCombo() ? m_layout == nullptr : m_listLayout == nullptr;
+    return IsCombo() ? layout_ == nullptr : listLayout_ == nullptr;
 }
 
 uint32_t ChoiceWidgetAnnotation::GetItemCount() const
@@ -121,57 +121,57 @@ void ChoiceWidgetAnnotation::LoadTextFromField()
     ChoiceFormField* field = ChoiceField();
     std::u16string text;
     if (field) {
-        if (m_selectedItem >= 0 && static_cast<size_t>(m_selectedItem) < field->GetOptionCount())
-            text = field->GetOption(static_cast<size_t>(m_selectedItem)).displayText;
+        if (selectedItem_ >= 0 && static_cast<size_t>(selectedItem_) < field->GetOptionCount())
+            text = field->GetOption(static_cast<size_t>(selectedItem_)).displayText;
         else
             text = field->GetValue();
     }
-    m_text.clear();
-    m_dirty = true;
+    text_.clear();
+    dirty_ = true;
     ClipToMaxLen(0, text);
 }
 
 uint32_t ChoiceWidgetAnnotation::SetText(const std::u16string& text)
 {
-    if (text == m_text)
-        return static_cast<uint32_t>(m_text.size());
-    if (!m_layout)
+    if (text == text_)
+        return static_cast<uint32_t>(text_.size());
+    if (!layout_)
         GenerateAppearance();
-    m_text.clear();
-    m_dirty = true;
+    text_.clear();
+    dirty_ = true;
     const uint32_t end = ClipToMaxLen(0, text);
-    m_modified = true;
+    modified_ = true;
     return end;
 }
 
 void ChoiceWidgetAnnotation::SetTopItem(int32_t index)
 {
-    if (index == m_topItem)
+    if (index == topItem_)
         return;
-    m_topItem = index;
+    topItem_ = index;
     GenerateAppearance();
 }
 
 void ChoiceWidgetAnnotation::SelectItem(int32_t index)
 {
     if (index < 0) {
-        m_selectedItem = -1;
+        selectedItem_ = -1;
     } else {
         const auto count = static_cast<int32_t>(GetItemCount());
-        m_selectedItem = count == 0 ? -1 : std::min(index, count - 1);
-        if (m_listLayout && m_selectedItem != -1) {
-            if (m_selectedItem < m_topItem) {
-                m_topItem = m_selectedItem;
+        selectedItem_ = count == 0 ? -1 : std::min(index, count - 1);
+        if (listLayout_ && selectedItem_ != -1) {
+            if (selectedItem_ < topItem_) {
+                topItem_ = selectedItem_;
                 GenerateAppearance();
-            } else if (m_selectedItem >= m_topItem + static_cast<int32_t>(m_visibleItems)) {
-                m_topItem = m_selectedItem - static_cast<int32_t>(m_visibleItems) + 1;
+            } else if (selectedItem_ >= topItem_ + static_cast<int32_t>(visibleItems_)) {
+                topItem_ = selectedItem_ - static_cast<int32_t>(visibleItems_) + 1;
                 GenerateAppearance();
             }
         }
     }
     LoadTextFromField();
     GenerateAppearance();
-    m_modified = true;
+    modified_ = true;
 }
 
 void ChoiceWidgetAnnotation::SelectByValue(const std::u16string& text)
@@ -180,29 +180,29 @@ void ChoiceWidgetAnnotation::SelectByValue(const std::u16string& text)
     const size_t count = field ? field->GetOptionCount() : 0;
     for (size_t i = 0; i < count; ++i) {
         if (field->GetOption(i).displayText == text) {
-            m_selectedItem = static_cast<int32_t>(i);
+            selectedItem_ = static_cast<int32_t>(i);
             LoadTextFromField();
             return;
         }
     }
     if (IsCombo())
         SetText(text);
-    m_modified = false;
+    modified_ = false;
 }
 
 int32_t ChoiceWidgetAnnotation::GetItemAtPoint(float x, float y)
 {
-    if (!m_listLayout)
+    if (!listLayout_)
         GenerateAppearance();
     const Math::Point point = GetAppearanceToPageMatrix().GetInverse().Transform(Math::Point{x, y});
-    if (IsCombo() || !m_listLayout)
+    if (IsCombo() || !listLayout_)
         return -1;
     int32_t index = 0;
-    for (const auto& child : m_listLayout->GetChildren()) {
+    for (const auto& child : listLayout_->GetChildren()) {
         auto* line = dynamic_cast<const GraphicsObject*>(child.get());
         const Math::Rectangle box = line ? line->GetLocalBBox() : Math::Rectangle(0, 0, 0, 0);
         if (line && std::min(box.y1, box.y2) <= point.y && point.y <= std::max(box.y1, box.y2))
-            return m_topItem + index;
+            return topItem_ + index;
         ++index;
     }
     return -1;
@@ -224,35 +224,35 @@ Math::Tetragon ChoiceWidgetAnnotation::GetCharQuad(uint32_t position)
 void ChoiceWidgetAnnotation::GenerateAppearance()
 {
     ChoiceFormField* field = ChoiceField();
-    m_quadding = field ? field->GetQuadding() : 0;
-    const std::u16string kept = m_text;
-    std::shared_ptr<RasterImage> element = CreateAppearanceForm(m_appearance.GetNormal(std::string()));
-    m_currentAppearance = element;
-    m_appearance.SetNormal(std::string(), element);
+    quadding_ = field ? field->GetQuadding() : 0;
+    const std::u16string kept = text_;
+    std::shared_ptr<RasterImage> element = CreateAppearanceForm(appearance_.GetNormal(std::string()));
+    currentAppearance_ = element;
+    appearance_.SetNormal(std::string(), element);
     std::shared_ptr<XObjectForm> form = CurrentForm();
     if (!form)
         return;
     if (IsCombo()) {
-        m_listLayout.reset();
+        listLayout_.reset();
         BuildComboContent(*form);
     } else {
-        m_listLayout = BuildList(*form, 0);
+        listLayout_ = BuildList(*form, 0);
         auto highlight = std::make_shared<VectorImage>(CElement_Graphics_State());
         GraphicsParameters& state = highlight->ChangeGraphicsState();
         state.fillColor = Color::FromRgbValue(kChoiceHighlightRgb);
         state.fillAlpha = kChoiceHighlightAlpha;
-        state.clip = m_listLayout->GetClip();
+        state.clip = listLayout_->GetClip();
         highlight->paintOperator = VectorImage::Fill;
-        highlight->AppendRect(std::min(m_highlight.x1, m_highlight.x2), std::min(m_highlight.y1, m_highlight.y2),
-            std::fabs(m_highlight.x2 - m_highlight.x1), std::fabs(m_highlight.y2 - m_highlight.y1));
+        highlight->AppendRect(std::min(highlight_.x1, highlight_.x2), std::min(highlight_.y1, highlight_.y2),
+            std::fabs(highlight_.x2 - highlight_.x1), std::fabs(highlight_.y2 - highlight_.y1));
         form->GetContent()->Add(highlight);
         auto marked = std::make_shared<BMCElement>("Tx");
         form->GetContent()->Add(marked);
-        marked->Add(m_listLayout);
+        marked->Add(listLayout_);
     }
-    if (!m_listLayout) {
-        m_text.clear();
-        m_dirty = true;
+    if (!listLayout_) {
+        text_.clear();
+        dirty_ = true;
         ClipToMaxLen(0, kept);
         BuildAppearance();
         SetTopLine(0);
@@ -282,7 +282,7 @@ void ChoiceWidgetAnnotation::BuildComboContent(XObjectForm& form)
     auto phrase = std::make_shared<CPhrase>(layout.get(), text, graphics);
     phrase->SetTextMatrix(first);
     layout->Add(phrase);
-    Configure(std::u16string(), box, false, m_quadding, layout);
+    Configure(std::u16string(), box, false, quadding_, layout);
 
     auto marked = std::make_shared<BMCElement>("Tx");
     form.GetContent()->Add(marked);
@@ -306,50 +306,50 @@ std::shared_ptr<TextObject> ChoiceWidgetAnnotation::BuildList(XObjectForm& form,
     }
     ChoiceFormField* field = ChoiceField();
     const uint32_t count = GetItemCount();
-    m_visibleItems = count;
+    visibleItems_ = count;
     const float total = static_cast<float>(count) * itemHeight;
 
     float inset = GetContentInset();
 
-    const Math::Matrix rotation = RotationMatrix(m_rotation);
-    if (m_sizeToItems) {
+    const Math::Matrix rotation = RotationMatrix(rotation_);
+    if (sizeToItems_) {
         // The drop-down keeps its top edge and grows down to the items.
-        Math::Rectangle turned = MappedBox(rotation, ChoiceInsetRect(m_rect, inset));
+        Math::Rectangle turned = MappedBox(rotation, ChoiceInsetRect(rect_, inset));
         const float top = std::max(turned.y1, turned.y2);
         float drop = std::min(total, kChoiceDropDownMaxHeight);
         if (total == 0)
             drop = kChoiceDropDownEmptyHeight;
         turned = Math::Rectangle(std::min(turned.x1, turned.x2), top - drop, std::max(turned.x1, turned.x2), top);
         const Math::Rectangle back = MappedBox(rotation.GetInverse(), turned);
-        m_rect = ChoiceInsetRect(back, -inset);
+        rect_ = ChoiceInsetRect(back, -inset);
         form.SetFormBBox(GetAppearanceBBox());
     }
 
-    const float rectWidth = std::fabs(m_rect.x2 - m_rect.x1);
-    const float rectHeight = std::fabs(m_rect.y2 - m_rect.y1);
+    const float rectWidth = std::fabs(rect_.x2 - rect_.x1);
+    const float rectHeight = std::fabs(rect_.y2 - rect_.y1);
     inset = std::min(inset, rectWidth / 2);
     inset = std::min(inset, rectHeight / 2);
 
-    const Math::Rectangle content = MappedBox(rotation, ChoiceInsetRect(m_rect, inset));
+    const Math::Rectangle content = MappedBox(rotation, ChoiceInsetRect(rect_, inset));
     const float contentWidth = std::fabs(content.x2 - content.x1);
     const float contentHeight = std::fabs(content.y2 - content.y1);
     if (contentHeight < total)
-        m_visibleItems = std::max<uint32_t>(1, static_cast<uint32_t>(contentHeight / itemHeight));
+        visibleItems_ = std::max<uint32_t>(1, static_cast<uint32_t>(contentHeight / itemHeight));
     else
-        m_topItem = 0;
+        topItem_ = 0;
     float textWidth = contentWidth;
-    if (m_visibleItems < count)
+    if (visibleItems_ < count)
         textWidth -= std::min(contentWidth / kChoiceButtonShare, kChoiceButtonWidth);
 
     const Math::Matrix first(1, 0, 0, 1, inset, inset + contentHeight - itemHeight);
     graphics.matrix = first;
     Math::Matrix tm = first;
-    m_highlight = Math::Rectangle(0, 0, 0, 0);
+    highlight_ = Math::Rectangle(0, 0, 0, 0);
 
     auto list = std::make_shared<TextObject>(nullptr);
     float widest = 0;
-    const int64_t end = std::min<int64_t>(static_cast<int64_t>(m_topItem) + m_visibleItems + 1, count);
-    for (int64_t item = std::max<int64_t>(m_topItem, 0); item < end; ++item) {
+    const int64_t end = std::min<int64_t>(static_cast<int64_t>(topItem_) + visibleItems_ + 1, count);
+    for (int64_t item = std::max<int64_t>(topItem_, 0); item < end; ++item) {
         auto phrase = std::make_shared<CPhrase>(list.get(), text, graphics);
         phrase->SetTextMatrix(tm);
         for (char16_t c : field->GetOption(static_cast<size_t>(item)).displayText)
@@ -357,13 +357,13 @@ std::shared_ptr<TextObject> ChoiceWidgetAnnotation::BuildList(XObjectForm& form,
         graphics.matrix.f -= itemHeight;
         tm.f -= itemHeight;
         const Math::Rectangle box = phrase->GetLocalBBox();
-        if (item == m_selectedItem)
-            m_highlight = Math::Rectangle(inset, box.y1, inset + textWidth, box.y2);
+        if (item == selectedItem_)
+            highlight_ = Math::Rectangle(inset, box.y1, inset + textWidth, box.y2);
         const float itemWidth = std::fabs(box.x2 - box.x1);
         const float free = textWidth - itemWidth;
-        if (m_quadding == 1)
+        if (quadding_ == 1)
             MoveChoiceLine(*phrase, free / 2, 0);
-        else if (m_quadding == 2)
+        else if (quadding_ == 2)
             MoveChoiceLine(*phrase, free, 0);
         widest = std::max(widest, itemWidth);
         list->Add(phrase);

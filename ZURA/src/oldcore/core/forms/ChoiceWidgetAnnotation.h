@@ -48,9 +48,9 @@ public:
     // Whether the item queries need an appearance to be generated first.
     bool NeedsLayout() const;
     uint32_t GetItemCount() const;
-    int32_t GetTopItem() const { return m_topItem; }
+    int32_t GetTopItem() const { return topItem_; }
     void SetTopItem(int32_t index);
-    int32_t GetSelectedItem() const { return m_selectedItem; }
+    int32_t GetSelectedItem() const { return selectedItem_; }
     // Selects the option (a negative index: none; past the end: the last)
     // and scrolls it into view.
     void SelectItem(int32_t index);
@@ -60,11 +60,11 @@ public:
     // The option under a page point; -1 for a combo box or no item.
     int32_t GetItemAtPoint(float x, float y);
     // The number of items that fit (all when they do), from the last build.
-    uint32_t GetVisibleItemCount() const { return m_visibleItems; }
+    uint32_t GetVisibleItemCount() const { return visibleItems_; }
     // The selected item's box in the appearance's space; zero when it is
     // not drawn.
-    const Math::Rectangle& GetHighlight() const { return m_highlight; }
-    const std::shared_ptr<TextObject>& GetListLayout() const { return m_listLayout; }
+    const Math::Rectangle& GetHighlight() const { return highlight_; }
+    const std::shared_ptr<TextObject>& GetListLayout() const { return listLayout_; }
     // The combo box's caret position at a page point, and a character's
     // quadrilateral in page space.
     uint32_t GetCharIndexAtPoint(float x, float y);
@@ -77,13 +77,13 @@ private:
     // smaller automatic size.
     std::shared_ptr<TextObject> BuildList(XObjectForm& form, float forcedSize);
 
-    int32_t m_forcedList = 0;
-    int32_t m_selectedItem = -1;
-    Math::Rectangle m_highlight{0, 0, 0, 0};
-    std::shared_ptr<TextObject> m_listLayout;
-    bool m_sizeToItems = false;
-    uint32_t m_visibleItems = 0;
-    int32_t m_topItem = 0;
+    int32_t forcedList_ = 0;
+    int32_t selectedItem_ = -1;
+    Math::Rectangle highlight_{0, 0, 0, 0};
+    std::shared_ptr<TextObject> listLayout_;
+    bool sizeToItems_ = false;
+    uint32_t visibleItems_ = 0;
+    int32_t topItem_ = 0;
 };
 
 } // namespace Core

@@ -8,8 +8,8 @@ CommandInterface::~CommandInterface() = default;
 
 void CommandInterface::PushCommand(std::shared_ptr<Command> command)
 {
-    m_redoCommands.clear();
-    m_undoCommands.push_front(std::move(command));
+    redoCommands_.clear();
+    undoCommands_.push_front(std::move(command));
 }
 
 } // namespace Core

@@ -32,12 +32,12 @@ public:
     void PushCommand(std::shared_ptr<Command> command);
 
     // Newest first.
-    const CommandList& GetUndoCommands() const { return m_undoCommands; }
-    const CommandList& GetRedoCommands() const { return m_redoCommands; }
+    const CommandList& GetUndoCommands() const { return undoCommands_; }
+    const CommandList& GetRedoCommands() const { return redoCommands_; }
 
 private:
-    CommandList m_undoCommands;
-    CommandList m_redoCommands;
+    CommandList undoCommands_;
+    CommandList redoCommands_;
 };
 
 } // namespace Core

@@ -16,7 +16,7 @@ namespace Core {
 // The name the host interface gives this class.
 class _DigSigID : public ISignCertificate { // NOLINT(bugprone-reserved-identifier)
 public:
-    explicit _DigSigID(const AFSignerRec& record) : m_record(record) {}
+    explicit _DigSigID(const AFSignerRec& record) : record_(record) {}
     ~_DigSigID() override;
     _DigSigID(const _DigSigID&) = delete;
     _DigSigID& operator=(const _DigSigID&) = delete;
@@ -28,7 +28,7 @@ public:
     bool Sign(const uint8_t* data, size_t length, std::string& signature) override;
 
 private:
-    AFSignerRec m_record;
+    AFSignerRec record_;
 };
 
 } // namespace Core

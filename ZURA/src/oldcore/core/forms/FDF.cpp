@@ -25,44 +25,44 @@ std::pair<int32_t, std::string> ReadFDFBuffer(Call call)
 
 FDF::FDF()
 {
-    m_openResult = FDFCreate(&m_handle);
+    openResult_ = FDFCreate(&handle_);
 }
 
 FDF::FDF(const std::string& path)
 {
-    m_openResult = FDFOpen(path.c_str(), 0, &m_handle);
+    openResult_ = FDFOpen(path.c_str(), 0, &handle_);
 }
 
 FDF::~FDF()
 {
-    if (m_handle)
-        FDFClose(m_handle);
+    if (handle_)
+        FDFClose(handle_);
 }
 
 std::pair<int32_t, std::string> FDF::FirstFieldName() const
 {
     return ReadFDFBuffer([this](char* buffer, size_t size, size_t* needed) {
-        return FDFNextFieldName(m_handle, nullptr, buffer, size, needed);
+        return FDFNextFieldName(handle_, nullptr, buffer, size, needed);
     });
 }
 
 std::pair<int32_t, std::string> FDF::NextFieldName(const std::string& previous) const
 {
     return ReadFDFBuffer([this, &previous](char* buffer, size_t size, size_t* needed) {
-        return FDFNextFieldName(m_handle, previous.c_str(), buffer, size, needed);
+        return FDFNextFieldName(handle_, previous.c_str(), buffer, size, needed);
     });
 }
 
 std::pair<int32_t, std::string> FDF::GetValue(const std::string& name) const
 {
     return ReadFDFBuffer([this, &name](char* buffer, size_t size, size_t* needed) {
-        return FDFGetValue(m_handle, name.c_str(), buffer, size, needed);
+        return FDFGetValue(handle_, name.c_str(), buffer, size, needed);
     });
 }
 
 int32_t FDF::Save(const std::string& path) const
 {
-    return FDFSave(m_handle, path.c_str());
+    return FDFSave(handle_, path.c_str());
 }
 
 } // namespace Core

@@ -38,12 +38,12 @@ public:
     int32_t Save(const std::string& path) const;
 
     // Null when the toolkit could not create or open the document.
-    FDFDoc GetHandle() const { return m_handle; }
-    int32_t GetOpenResult() const { return m_openResult; }
+    FDFDoc GetHandle() const { return handle_; }
+    int32_t GetOpenResult() const { return openResult_; }
 
 private:
-    FDFDoc m_handle = nullptr;
-    int32_t m_openResult = kFDFOk;
+    FDFDoc handle_ = nullptr;
+    int32_t openResult_ = kFDFOk;
 };
 
 } // namespace Core

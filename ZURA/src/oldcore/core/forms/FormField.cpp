@@ -62,10 +62,10 @@ void ReportFieldSkipped(IPDFFile* file, int64_t object, const std::string& text)
 
 } // namespace
 
-FormField::FormField(FormField* parent, AcroForm* form) : m_parent(parent), m_form(form) {}
+FormField::FormField(FormField* parent, AcroForm* form) : parent_(parent), form_(form) {}
 
 FormField::FormField(FormField* parent, const std::u16string& partialName, int32_t flags, AcroForm* form)
-    : m_parent(parent), m_form(form), m_partialName(partialName), m_flags(flags)
+    : parent_(parent), form_(form), partialName_(partialName), flags_(flags)
 {
 }
 
@@ -75,13 +75,13 @@ void FormField::ApplyValue(const std::u16string&, const std::shared_ptr<WidgetAn
 
 void FormField::SetValue(const std::u16string& value)
 {
-    for (const auto& kid : m_kids)
+    for (const auto& kid : kids_)
         kid->SetValue(value);
 }
 
 void FormField::Reset()
 {
-    for (const auto& kid : m_kids)
+    for (const auto& kid : kids_)
         kid->Reset();
 }
 
@@ -89,14 +89,14 @@ void FormField::SaveDictionary(PDFObjectDictionary&) {}
 
 PDFObjectDictionary* FormField::ResolveOwnDictionary() const
 {
-    if (!m_reference)
+    if (!reference_)
         return nullptr;
-    return PDFObjectCast<PDFObjectDictionary>(ResolveObject(m_reference.get(), FieldFile(m_form)));
+    return PDFObjectCast<PDFObjectDictionary>(ResolveObject(reference_.get(), FieldFile(form_)));
 }
 
 PDFObjectDictionary* FormField::ResolveKidDictionary(PDFObject* object) const
 {
-    return PDFObjectCast<PDFObjectDictionary>(ResolveObject(object, FieldFile(m_form)));
+    return PDFObjectCast<PDFObjectDictionary>(ResolveObject(object, FieldFile(form_)));
 }
 
 bool FormField::HasKidsOrType(const PDFObjectDictionary& dictionary)
@@ -120,7 +120,7 @@ bool FormField::IsWidgetDictionary(const PDFObjectDictionary& dictionary)
 int FormField::Depth() const
 {
     int depth = 0;
-    for (const FormField* up = m_parent; up; up = up->m_parent)
+    for (const FormField* up = parent_; up; up = up->parent_)
         ++depth;
     return depth;
 }
@@ -130,25 +130,25 @@ bool FormField::LoadDictionary(PDFObject* object, CPDF_Root* catalog)
     auto* reference = PDFObjectCast<PDFObjectReference>(object);
     if (!reference)
         return false;
-    m_reference.reset(reference->Clone());
-    IPDFFile* file = FieldFile(m_form);
+    reference_.reset(reference->Clone());
+    IPDFFile* file = FieldFile(form_);
     auto* dictionary = PDFObjectCast<PDFObjectDictionary>(ResolveObject(object, file));
     if (!dictionary)
         return false;
 
     LoadKids(dictionary->Get("Kids"), catalog);
-    m_ownEntries = 0;
+    ownEntries_ = 0;
     const std::pair<const char*, OwnEntry> inheritable[] = {
         {"Ff", kOwnFlags}, {"V", kOwnValue}, {"DV", kOwnDefaultValue}, {"DA", kOwnDefaultAppearance}};
     for (const auto& [key, bit] : inheritable) {
         if (dictionary->Get(key))
-            m_ownEntries |= bit;
+            ownEntries_ |= bit;
     }
-    ReadFieldText(*dictionary, "T", file, m_partialName);
-    ReadFieldText(*dictionary, "TU", file, m_alternateName);
-    ReadFieldText(*dictionary, "TM", file, m_mappingName);
+    ReadFieldText(*dictionary, "T", file, partialName_);
+    ReadFieldText(*dictionary, "TU", file, alternateName_);
+    ReadFieldText(*dictionary, "TM", file, mappingName_);
     if (PDFObject* flags = GetNumberObject(dictionary->Get("Ff"), file))
-        m_flags = static_cast<int32_t>(GetIntegerValue(flags));
+        flags_ = static_cast<int32_t>(GetIntegerValue(flags));
     if (auto* actions = PDFObjectCast<PDFObjectDictionary>(ResolveObject(dictionary->Get("AA"), file))) {
         for (int trigger = 0; trigger < kFieldTriggerCount; ++trigger) {
             PDFObject* value = actions->Get(kFieldTriggerKeys[trigger]);
@@ -161,22 +161,22 @@ bool FormField::LoadDictionary(PDFObject* object, CPDF_Root* catalog)
                                                .object = static_cast<int64_t>(reference->GetNumber())},
                 [&] {
                     const CPDF_Dictionary holder(value, ECE_CannotLoadObject, std::string());
-                    m_actions[trigger] = PDFActionTree::Load(catalog, holder);
+                    actions_[trigger] = PDFActionTree::Load(catalog, holder);
                 });
         }
     }
     if (auto* da = PDFObjectCast<PDFObjectLiteral>(ResolveObject(dictionary->Get("DA"), file)))
-        m_defaultAppearance = da->GetBytes();
+        defaultAppearance_ = da->GetBytes();
     return true;
 }
 
 void FormField::LoadKids(PDFObject* kidsValue, CPDF_Root* catalog)
 {
-    IPDFFile* file = FieldFile(m_form);
+    IPDFFile* file = FieldFile(form_);
     auto* kids = PDFObjectCast<PDFObjectArray>(ResolveObject(kidsValue, file));
     if (!kids)
         return;
-    const int64_t own = m_reference ? static_cast<int64_t>(m_reference->GetNumber()) : -1;
+    const int64_t own = reference_ ? static_cast<int64_t>(reference_->GetNumber()) : -1;
     if (Depth() >= Limits::kMaxFormFieldDepth) {
         ReportFieldSkipped(file, own, "form fields nest too deeply; the kids below this field are not read");
         return;
@@ -186,7 +186,7 @@ void FormField::LoadKids(PDFObject* kidsValue, CPDF_Root* catalog)
         if (!element || static_cast<int64_t>(element->GetNumber()) == own)
             continue;
         // A /Kids chain that leads back to a field already read ends there.
-        if (m_form && !m_form->EnterFieldObject(element->GetNumber())) {
+        if (form_ && !form_->EnterFieldObject(element->GetNumber())) {
             ReportFieldSkipped(file, element->GetNumber(),
                 "a form field is listed twice in the field tree; the second listing is skipped");
             continue;
@@ -198,7 +198,7 @@ void FormField::LoadKids(PDFObject* kidsValue, CPDF_Root* catalog)
                                            .object = static_cast<int64_t>(element->GetNumber())},
             [&] { kid = CreateKidField(element, catalog); });
         if (kid)
-            m_kids.push_back(std::move(kid));
+            kids_.push_back(std::move(kid));
     }
 }
 
@@ -231,7 +231,7 @@ std::shared_ptr<FormField> FormField::CreateKidField(PDFObject* object, CPDF_Roo
     PDFObjectDictionary* dictionary = ResolveKidDictionary(object);
     if (!dictionary)
         return nullptr;
-    std::shared_ptr<FormField> kid = MakeFieldForType(*dictionary, this, m_form, false);
+    std::shared_ptr<FormField> kid = MakeFieldForType(*dictionary, this, form_, false);
     if (kid)
         kid->LoadDictionary(object, catalog);
     return kid;
@@ -242,14 +242,14 @@ std::shared_ptr<WidgetAnnotation> FormField::AdoptLoadedWidget(std::shared_ptr<W
 {
     widget->SetField(shared_from_this());
     widget->LoadDictionary(dictionary, reference);
-    m_widgets.push_back(widget);
+    widgets_.push_back(widget);
     return widget;
 }
 
 std::shared_ptr<WidgetAnnotation> FormField::CreateWidget(PDFObjectDictionary* dictionary,
     const PDFObjectReference* reference, CPDF_Root* catalog)
 {
-    auto widget = std::make_shared<WidgetAnnotation>(m_form ? m_form->GetDocument() : nullptr, catalog);
+    auto widget = std::make_shared<WidgetAnnotation>(form_ ? form_->GetDocument() : nullptr, catalog);
     return AdoptLoadedWidget(std::move(widget), dictionary, reference);
 }
 
@@ -257,54 +257,54 @@ void FormField::SetPartialName(const std::u16string& name)
 {
     if (name.empty())
         return;
-    m_partialName = name;
+    partialName_ = name;
     Touch();
 }
 
 void FormField::SetAlternateName(const std::u16string& name)
 {
-    m_alternateName = name;
+    alternateName_ = name;
     Touch();
 }
 
 void FormField::SetMappingName(const std::u16string& name)
 {
-    m_mappingName = name;
+    mappingName_ = name;
     Touch();
 }
 
 void FormField::SetFlags(int32_t flags)
 {
-    m_flags = flags;
+    flags_ = flags;
     Touch();
 }
 
 void FormField::SetDefaultValue(const std::u16string& value)
 {
-    m_defaultValue = value;
+    defaultValue_ = value;
     Touch();
 }
 
 void FormField::SetDefaultAppearance(const std::string& appearance)
 {
-    m_defaultAppearance = appearance;
+    defaultAppearance_ = appearance;
     Touch();
 }
 
 void FormField::SetAction(FieldTrigger trigger, std::shared_ptr<PDFActionTree> action)
 {
-    m_actions[trigger] = std::move(action);
+    actions_[trigger] = std::move(action);
     Touch();
 }
 
 std::u16string FormField::GetFullName() const
 {
-    std::u16string name = m_parent ? m_parent->GetFullName() : std::u16string();
-    if (m_partialName.empty())
+    std::u16string name = parent_ ? parent_->GetFullName() : std::u16string();
+    if (partialName_.empty())
         return name;
     if (!name.empty())
         name += u".";
-    return name + m_partialName;
+    return name + partialName_;
 }
 
 void FormField::InheritIntoKids()
@@ -315,7 +315,7 @@ void FormField::InheritIntoKids()
     while (!pending.empty()) {
         FormField* field = pending.back();
         pending.pop_back();
-        for (const auto& kid : field->m_kids) {
+        for (const auto& kid : field->kids_) {
             kid->InheritFrom(*field);
             pending.push_back(kid.get());
         }
@@ -324,65 +324,65 @@ void FormField::InheritIntoKids()
 
 void FormField::InheritFrom(const FormField& parent)
 {
-    if (!(m_ownEntries & kOwnFlags))
-        m_flags = parent.m_flags;
-    if (!(m_ownEntries & kOwnDefaultAppearance))
-        m_defaultAppearance = parent.m_defaultAppearance;
-    if (m_kind == kFieldPlain || parent.m_kind != m_kind)
+    if (!(ownEntries_ & kOwnFlags))
+        flags_ = parent.flags_;
+    if (!(ownEntries_ & kOwnDefaultAppearance))
+        defaultAppearance_ = parent.defaultAppearance_;
+    if (kind_ == kFieldPlain || parent.kind_ != kind_)
         return;
-    if (!(m_ownEntries & kOwnDefaultValue))
-        m_defaultValue = parent.m_defaultValue;
-    if (!(m_ownEntries & kOwnValue))
+    if (!(ownEntries_ & kOwnDefaultValue))
+        defaultValue_ = parent.defaultValue_;
+    if (!(ownEntries_ & kOwnValue))
         InheritValue(parent);
 }
 
 void FormField::ApplyValueToUnnamedKids(const std::u16string& value, const std::shared_ptr<WidgetAnnotation>& source)
 {
-    const std::vector<std::shared_ptr<FormField>> kids = m_kids;
+    const std::vector<std::shared_ptr<FormField>> kids = kids_;
     for (const auto& kid : kids) {
-        if (kid->m_partialName.empty())
+        if (kid->partialName_.empty())
             kid->ApplyValue(value, source);
     }
 }
 
 void FormField::Touch()
 {
-    m_modified = true;
+    modified_ = true;
     MarkModified();
 }
 
 void FormField::MarkModified()
 {
-    if (m_widgets.size() == 1)
-        m_widgets.front()->SetModified(true);
-    for (FormField* up = m_parent; up; up = up->m_parent) {
-        up->m_modified = true;
-        if (up->m_widgets.size() == 1)
-            up->m_widgets.front()->SetModified(true);
+    if (widgets_.size() == 1)
+        widgets_.front()->SetModified(true);
+    for (FormField* up = parent_; up; up = up->parent_) {
+        up->modified_ = true;
+        if (up->widgets_.size() == 1)
+            up->widgets_.front()->SetModified(true);
     }
 }
 
 const PDFObjectReference* FormField::GetOrCreateDictionary()
 {
-    if (m_reference)
-        return m_reference.get();
-    IPDFFile* file = FieldFile(m_form);
+    if (reference_)
+        return reference_.get();
+    IPDFFile* file = FieldFile(form_);
     if (!file)
         return nullptr;
     std::shared_ptr<PDFObjectReference> added = file->AddObject(std::make_shared<PDFObjectDictionary>());
-    m_reference.reset(added->Clone());
+    reference_.reset(added->Clone());
     Touch();
-    return m_reference.get();
+    return reference_.get();
 }
 
 std::shared_ptr<FormField> FormField::FindKid(const std::u16string& partialName) const
 {
-    for (const auto& kid : m_kids) {
-        if (kid->m_partialName == partialName)
+    for (const auto& kid : kids_) {
+        if (kid->partialName_ == partialName)
             return kid;
     }
-    for (const auto& kid : m_kids) {
-        if (!kid->m_partialName.empty())
+    for (const auto& kid : kids_) {
+        if (!kid->partialName_.empty())
             continue;
         if (std::shared_ptr<FormField> found = kid->FindKid(partialName))
             return found;
@@ -392,8 +392,8 @@ std::shared_ptr<FormField> FormField::FindKid(const std::u16string& partialName)
 
 bool FormField::HasNamedKids() const
 {
-    for (const auto& kid : m_kids) {
-        if (!kid->m_partialName.empty() || kid->HasNamedKids())
+    for (const auto& kid : kids_) {
+        if (!kid->partialName_.empty() || kid->HasNamedKids())
             return true;
     }
     return false;
@@ -401,21 +401,21 @@ bool FormField::HasNamedKids() const
 
 std::shared_ptr<FormField> FormField::GetFirstKid() const
 {
-    return m_kids.empty() ? nullptr : m_kids.front();
+    return kids_.empty() ? nullptr : kids_.front();
 }
 
 std::shared_ptr<FormField> FormField::GetNextKid(const FormField* kid) const
 {
-    for (size_t i = 0; i + 1 < m_kids.size(); ++i) {
-        if (m_kids[i].get() == kid)
-            return m_kids[i + 1];
+    for (size_t i = 0; i + 1 < kids_.size(); ++i) {
+        if (kids_[i].get() == kid)
+            return kids_[i + 1];
     }
     return nullptr;
 }
 
 std::shared_ptr<FormField> FormField::FindKidByReference(const PDFObjectReference& reference)
 {
-    for (const auto& kid : m_kids) {
+    for (const auto& kid : kids_) {
         const PDFObjectReference* own = kid->GetOrCreateDictionary();
         if (own && own->GetNumber() == reference.GetNumber())
             return kid;
@@ -429,18 +429,18 @@ void FormField::AddKid(std::shared_ptr<FormField> field)
 {
     if (!field)
         return;
-    m_kids.push_back(std::move(field));
+    kids_.push_back(std::move(field));
     Touch();
 }
 
 std::shared_ptr<FormField> FormField::RemoveKid(const PDFObjectReference& reference)
 {
     std::shared_ptr<FormField> removed;
-    for (size_t i = 0; i < m_kids.size();) {
-        const PDFObjectReference* own = m_kids[i]->GetOrCreateDictionary();
+    for (size_t i = 0; i < kids_.size();) {
+        const PDFObjectReference* own = kids_[i]->GetOrCreateDictionary();
         if (own && own->GetNumber() == reference.GetNumber()) {
-            removed = m_kids[i];
-            m_kids.erase(m_kids.begin() + static_cast<std::ptrdiff_t>(i));
+            removed = kids_[i];
+            kids_.erase(kids_.begin() + static_cast<std::ptrdiff_t>(i));
             Touch();
             continue;
         }
@@ -460,7 +460,7 @@ std::shared_ptr<FormField> FormField::RemoveKidField(FormField& kid)
 
 std::shared_ptr<WidgetAnnotation> FormField::FindWidget(const PDFObjectReference& reference) const
 {
-    for (const auto& widget : m_widgets) {
+    for (const auto& widget : widgets_) {
         const PDFObjectReference* own = widget->GetReference();
         if (own && own->GetNumber() == reference.GetNumber())
             return widget;
@@ -473,57 +473,57 @@ void FormField::AddWidget(std::shared_ptr<WidgetAnnotation> widget)
     if (!widget)
         return;
     widget->SetField(shared_from_this());
-    m_widgets.push_back(widget);
+    widgets_.push_back(widget);
     // Each widget becomes an object of its own at the next save, while the
     // field keeps its object; the pages that list a widget rebuild /Annots
     // because the widget has no object yet.
-    for (const auto& held : m_widgets) {
+    for (const auto& held : widgets_) {
         held->SetReference(nullptr);
         held->SetModified(true);
     }
     widget->GenerateAppearance();
     Touch();
-    if (m_widgets.size() == 1)
-        m_widgets.front()->SetModified(true);
+    if (widgets_.size() == 1)
+        widgets_.front()->SetModified(true);
 }
 
 void FormField::RemoveWidget(const std::shared_ptr<WidgetAnnotation>& widget)
 {
-    const auto it = std::find(m_widgets.begin(), m_widgets.end(), widget);
-    if (it == m_widgets.end())
+    const auto it = std::find(widgets_.begin(), widgets_.end(), widget);
+    if (it == widgets_.end())
         return;
     widget->SetField(nullptr);
-    m_widgets.erase(it);
+    widgets_.erase(it);
     Touch();
-    if (m_widgets.size() == 1)
-        m_widgets.front()->SetModified(true);
+    if (widgets_.size() == 1)
+        widgets_.front()->SetModified(true);
 }
 
 WidgetAnnotation* FormField::MergedWidget() const
 {
-    if (m_widgets.size() != 1)
+    if (widgets_.size() != 1)
         return nullptr;
-    WidgetAnnotation* widget = m_widgets.front().get();
+    WidgetAnnotation* widget = widgets_.front().get();
     const PDFObjectReference* reference = widget->GetReference();
     if (!reference)
         return nullptr;
     // A field with kid fields keeps an object apart from a widget of its
     // own and lists it beside them, as the file had it.
-    if (!m_kids.empty() && !(m_reference && m_reference->GetNumber() == reference->GetNumber()))
+    if (!kids_.empty() && !(reference_ && reference_->GetNumber() == reference->GetNumber()))
         return nullptr;
-    auto* resolved = GetDictionaryObject(const_cast<PDFObjectReference*>(reference), FieldFile(m_form));
+    auto* resolved = GetDictionaryObject(const_cast<PDFObjectReference*>(reference), FieldFile(form_));
     return resolved ? widget : nullptr;
 }
 
 std::unique_ptr<PDFObjectReference> FormField::Save()
 {
     const auto copyOfOwn = [this] {
-        return std::unique_ptr<PDFObjectReference>(m_reference ? static_cast<PDFObjectReference*>(m_reference->Clone())
-                                                               : nullptr);
+        return std::unique_ptr<PDFObjectReference>(reference_ ? static_cast<PDFObjectReference*>(reference_->Clone())
+                                                              : nullptr);
     };
-    if (!m_modified)
+    if (!modified_)
         return copyOfOwn();
-    IPDFFile* file = FieldFile(m_form);
+    IPDFFile* file = FieldFile(form_);
     if (!file)
         return copyOfOwn();
 
@@ -531,8 +531,8 @@ std::unique_ptr<PDFObjectReference> FormField::Save()
     PDFObjectDictionary* target = nullptr;
     std::shared_ptr<PDFObjectDictionary> fresh;
     if (merged) {
-        m_reference.reset(merged->GetReference()->Clone());
-        target = GetDictionaryObject(m_reference.get(), file);
+        reference_.reset(merged->GetReference()->Clone());
+        target = GetDictionaryObject(reference_.get(), file);
         delete target->Remove("Parent");
     } else {
         // A rewrite starts from what the file holds, so the entries of a
@@ -541,10 +541,10 @@ std::unique_ptr<PDFObjectReference> FormField::Save()
         PDFObjectDictionary* stored = ResolveOwnDictionary();
         fresh.reset(stored ? static_cast<PDFObjectDictionary*>(stored->Clone()) : new PDFObjectDictionary());
         target = fresh.get();
-        bool widgetsApart = !m_widgets.empty();
-        for (const auto& widget : m_widgets) {
+        bool widgetsApart = !widgets_.empty();
+        for (const auto& widget : widgets_) {
             const PDFObjectReference* own = widget->GetReference();
-            if (own && m_reference && own->GetNumber() == m_reference->GetNumber())
+            if (own && reference_ && own->GetNumber() == reference_->GetNumber())
                 widgetsApart = false;
         }
         if (widgetsApart) {
@@ -553,11 +553,11 @@ std::unique_ptr<PDFObjectReference> FormField::Save()
         }
     }
 
-    PutFieldText(*target, "T", m_partialName);
-    PutFieldText(*target, "TU", m_alternateName);
-    PutFieldText(*target, "TM", m_mappingName);
-    if (m_flags != 0)
-        target->Put("Ff", std::make_unique<PDFObjectInt>(m_flags));
+    PutFieldText(*target, "T", partialName_);
+    PutFieldText(*target, "TU", alternateName_);
+    PutFieldText(*target, "TM", mappingName_);
+    if (flags_ != 0)
+        target->Put("Ff", std::make_unique<PDFObjectInt>(flags_));
     else
         delete target->Remove("Ff");
     // A dictionary shared with a widget keeps the widget's triggers in /AA.
@@ -566,24 +566,24 @@ std::unique_ptr<PDFObjectReference> FormField::Save()
                                                         : new PDFObjectDictionary());
     for (int trigger = 0; trigger < kFieldTriggerCount; ++trigger) {
         delete actions->Remove(kFieldTriggerKeys[trigger]);
-        if (!m_actions[trigger])
+        if (!actions_[trigger])
             continue;
-        if (std::unique_ptr<PDFObject> saved = m_actions[trigger]->Save())
+        if (std::unique_ptr<PDFObject> saved = actions_[trigger]->Save())
             actions->Put(kFieldTriggerKeys[trigger], std::move(saved));
     }
     if (actions->GetCount() > 0)
         target->Put("AA", std::move(actions));
     else
         delete target->Remove("AA");
-    if (!m_defaultAppearance.empty())
-        target->Put("DA", std::make_unique<PDFObjectLiteral>(m_defaultAppearance));
+    if (!defaultAppearance_.empty())
+        target->Put("DA", std::make_unique<PDFObjectLiteral>(defaultAppearance_));
     else
         delete target->Remove("DA");
 
     SaveDictionary(*target);
 
-    if (m_parent) {
-        if (const PDFObjectReference* parent = m_parent->GetOrCreateDictionary())
+    if (parent_) {
+        if (const PDFObjectReference* parent = parent_->GetOrCreateDictionary())
             target->Set("Parent", *parent);
     } else {
         delete target->Remove("Parent");
@@ -592,18 +592,18 @@ std::unique_ptr<PDFObjectReference> FormField::Save()
     // Kids: the kid fields, then the widgets that are objects apart from
     // this field's own (a lone widget merged with the field is not listed).
     auto kids = std::make_unique<PDFObjectArray>();
-    for (const auto& kid : m_kids) {
+    for (const auto& kid : kids_) {
         if (std::unique_ptr<PDFObjectReference> saved = kid->Save())
             kids->Add(*saved);
     }
-    for (const auto& widget : m_widgets) {
+    for (const auto& widget : widgets_) {
         const PDFObjectReference* own = widget->GetReference();
-        if (own && !(m_reference && own->GetNumber() == m_reference->GetNumber()))
+        if (own && !(reference_ && own->GetNumber() == reference_->GetNumber()))
             kids->Add(*own);
     }
     if (kids->GetCount() > 0)
         target->Put("Kids", std::move(kids));
-    else if (!m_kids.empty() || !m_widgets.empty())
+    else if (!kids_.empty() || !widgets_.empty())
         delete target->Remove("Kids");
     // Without kid fields or loaded widgets the /Kids read stays: it lists
     // widgets whose page was never opened.
@@ -611,14 +611,14 @@ std::unique_ptr<PDFObjectReference> FormField::Save()
     auto* pdfFile = dynamic_cast<PDFFile*>(file);
     if (merged) {
         if (pdfFile)
-            pdfFile->MarkObjectChanged(static_cast<int32_t>(m_reference->GetNumber()));
-    } else if (m_reference) {
-        file->UpdateObject(static_cast<int32_t>(m_reference->GetNumber()), fresh);
+            pdfFile->MarkObjectChanged(static_cast<int32_t>(reference_->GetNumber()));
+    } else if (reference_) {
+        file->UpdateObject(static_cast<int32_t>(reference_->GetNumber()), fresh);
     } else {
         std::shared_ptr<PDFObjectReference> added = file->AddObject(fresh);
-        m_reference.reset(added->Clone());
+        reference_.reset(added->Clone());
     }
-    m_modified = false;
+    modified_ = false;
     return copyOfOwn();
 }
 

@@ -63,7 +63,7 @@ public:
     // The base sets the value of every kid.
     virtual void SetValue(const std::u16string& value);
     // The value as text (a button's state name); a plain field holds none.
-    virtual std::u16string GetValue() const { return m_value; }
+    virtual std::u16string GetValue() const { return value_; }
     // Reads the common entries from the dictionary the reference names.
     // False when the object is no reference or names no dictionary.
     virtual bool LoadDictionary(PDFObject* object, CPDF_Root* catalog);
@@ -83,30 +83,30 @@ public:
     // later) show the value; the base leaves it as it was read.
     virtual void ShowValue(WidgetAnnotation& widget) {}
 
-    int32_t GetKind() const { return m_kind; }
-    FormField* GetParent() const { return m_parent; }
-    AcroForm* GetForm() const { return m_form; }
+    int32_t GetKind() const { return kind_; }
+    FormField* GetParent() const { return parent_; }
+    AcroForm* GetForm() const { return form_; }
 
-    const std::u16string& GetPartialName() const { return m_partialName; }
-    const std::u16string& GetAlternateName() const { return m_alternateName; }
-    const std::u16string& GetMappingName() const { return m_mappingName; }
+    const std::u16string& GetPartialName() const { return partialName_; }
+    const std::u16string& GetAlternateName() const { return alternateName_; }
+    const std::u16string& GetMappingName() const { return mappingName_; }
     // An empty name is ignored.
     void SetPartialName(const std::u16string& name);
     void SetAlternateName(const std::u16string& name);
     void SetMappingName(const std::u16string& name);
-    int32_t GetFlags() const { return m_flags; }
+    int32_t GetFlags() const { return flags_; }
     void SetFlags(int32_t flags);
     // The default value (DV) the typed fields reset to.
-    const std::u16string& GetDefaultValue() const { return m_defaultValue; }
+    const std::u16string& GetDefaultValue() const { return defaultValue_; }
     // Stores the default value and touches the field.
     void SetDefaultValue(const std::u16string& value);
     // Stores the default value only; the caller touches the field.
-    void StoreDefaultValue(const std::u16string& value) { m_defaultValue = value; }
-    const std::string& GetDefaultAppearance() const { return m_defaultAppearance; }
+    void StoreDefaultValue(const std::u16string& value) { defaultValue_ = value; }
+    const std::string& GetDefaultAppearance() const { return defaultAppearance_; }
     void SetDefaultAppearance(const std::string& appearance);
     // The K, F, V and C actions (null when absent).
     enum FieldTrigger { kKeystroke = 0, kFormat = 1, kValidate = 2, kCalculate = 3, kFieldTriggerCount = 4 };
-    std::shared_ptr<PDFActionTree> GetAction(FieldTrigger trigger) const { return m_actions[trigger]; }
+    std::shared_ptr<PDFActionTree> GetAction(FieldTrigger trigger) const { return actions_[trigger]; }
     void SetAction(FieldTrigger trigger, std::shared_ptr<PDFActionTree> action);
 
     // The parent's full name, ".", the partial name; a top-level field's
@@ -119,14 +119,14 @@ public:
     // Marks the ancestors modified, and the lone widget of this field and of
     // each ancestor; not this field's own flag.
     void MarkModified();
-    bool IsModified() const { return m_modified; }
+    bool IsModified() const { return modified_; }
 
     // The field's object, made as a new empty dictionary when it has none.
     const PDFObjectReference* GetOrCreateDictionary();
     // The object the field was read from or written as; null for a new one.
-    const PDFObjectReference* GetReference() const { return m_reference.get(); }
+    const PDFObjectReference* GetReference() const { return reference_.get(); }
 
-    const std::vector<std::shared_ptr<FormField>>& GetKids() const { return m_kids; }
+    const std::vector<std::shared_ptr<FormField>>& GetKids() const { return kids_; }
     // The first kid of that partial name; kids without a name are looked
     // through, as their kids carry this field's name.
     std::shared_ptr<FormField> FindKid(const std::u16string& partialName) const;
@@ -144,7 +144,7 @@ public:
     std::shared_ptr<FormField> RemoveKid(const PDFObjectReference& reference);
     std::shared_ptr<FormField> RemoveKidField(FormField& kid);
 
-    const std::vector<std::shared_ptr<WidgetAnnotation>>& GetWidgets() const { return m_widgets; }
+    const std::vector<std::shared_ptr<WidgetAnnotation>>& GetWidgets() const { return widgets_; }
     std::shared_ptr<WidgetAnnotation> FindWidget(const PDFObjectReference& reference) const;
     void AddWidget(std::shared_ptr<WidgetAnnotation> widget);
     void RemoveWidget(const std::shared_ptr<WidgetAnnotation>& widget);
@@ -157,7 +157,7 @@ protected:
     // Takes the parent's value when the field has no V of its own (the
     // parent is a field of the same kind); the kinds that keep more than
     // the text of the value take that too.
-    virtual void InheritValue(const FormField& parent) { m_value = parent.m_value; }
+    virtual void InheritValue(const FormField& parent) { value_ = parent.value_; }
     // Sets the value of the kids without a name of their own: they are
     // parts of this field and show its value.
     void ApplyValueToUnnamedKids(const std::u16string& value, const std::shared_ptr<WidgetAnnotation>& source);
@@ -180,25 +180,25 @@ public:
     static bool IsWidgetDictionary(const PDFObjectDictionary& dictionary);
 
 protected:
-    int32_t m_kind = kFieldPlain;
-    FormField* m_parent;
-    AcroForm* m_form;
-    std::vector<std::shared_ptr<FormField>> m_kids;
-    std::u16string m_partialName;
-    std::u16string m_alternateName;
-    std::u16string m_mappingName;
-    int32_t m_flags = 0;
+    int32_t kind_ = kFieldPlain;
+    FormField* parent_;
+    AcroForm* form_;
+    std::vector<std::shared_ptr<FormField>> kids_;
+    std::u16string partialName_;
+    std::u16string alternateName_;
+    std::u16string mappingName_;
+    int32_t flags_ = 0;
     // V and DV as text; only the typed fields read and write them.
-    std::u16string m_value;
-    std::u16string m_defaultValue;
-    std::string m_defaultAppearance;
-    std::shared_ptr<PDFActionTree> m_actions[kFieldTriggerCount];
-    std::unique_ptr<PDFObjectReference> m_reference;
-    std::vector<std::shared_ptr<WidgetAnnotation>> m_widgets;
-    bool m_modified = false;
+    std::u16string value_;
+    std::u16string defaultValue_;
+    std::string defaultAppearance_;
+    std::shared_ptr<PDFActionTree> actions_[kFieldTriggerCount];
+    std::unique_ptr<PDFObjectReference> reference_;
+    std::vector<std::shared_ptr<WidgetAnnotation>> widgets_;
+    bool modified_ = false;
     // The inheritable entries the field's own dictionary gives.
     enum OwnEntry : uint8_t { kOwnFlags = 1, kOwnValue = 2, kOwnDefaultValue = 4, kOwnDefaultAppearance = 8 };
-    uint8_t m_ownEntries = 0;
+    uint8_t ownEntries_ = 0;
 
 private:
     void LoadKids(PDFObject* kids, CPDF_Root* catalog);
@@ -221,7 +221,7 @@ std::shared_ptr<FormField> FormField::CreateSameKindKid(PDFObject* object, CPDF_
     PDFObjectDictionary* dictionary = ResolveKidDictionary(object);
     if (!dictionary || !HasKidsOrType(*dictionary))
         return nullptr;
-    auto kid = std::make_shared<Field>(this, m_form);
+    auto kid = std::make_shared<Field>(this, form_);
     kid->LoadDictionary(object, catalog);
     return kid;
 }

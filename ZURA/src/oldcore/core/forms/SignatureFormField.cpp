@@ -68,15 +68,15 @@ Pkcs7Pointer ParseSignedData(const std::string& contents)
 // but it cannot sign.
 class _ExtractedX509Certificate : public ISignCertificate { // NOLINT(bugprone-reserved-identifier)
 public:
-    explicit _ExtractedX509Certificate(X509* certificate) : m_certificate(certificate) {}
-    ~_ExtractedX509Certificate() override { X509_free(m_certificate); }
+    explicit _ExtractedX509Certificate(X509* certificate) : certificate_(certificate) {}
+    ~_ExtractedX509Certificate() override { X509_free(certificate_); }
     _ExtractedX509Certificate(const _ExtractedX509Certificate&) = delete;
     _ExtractedX509Certificate& operator=(const _ExtractedX509Certificate&) = delete;
 
     std::string GetEncodedCertificate() override
     {
         unsigned char* der = nullptr;
-        const int length = i2d_X509(m_certificate, &der);
+        const int length = i2d_X509(certificate_, &der);
         if (length <= 0)
             return {};
         std::string bytes(reinterpret_cast<const char*>(der), static_cast<size_t>(length));
@@ -90,7 +90,7 @@ public:
     }
 
 private:
-    X509* m_certificate;
+    X509* certificate_;
 };
 
 std::shared_ptr<ISignCertificate> ExtractSignerCertificate(const std::string& contents)
@@ -216,37 +216,37 @@ std::locale SigningDateLocale()
 
 SignatureFormField::SignatureFormField(FormField* parent, AcroForm* form) : FormField(parent, form)
 {
-    m_kind = kFieldSignature;
+    kind_ = kFieldSignature;
 }
 
 SignatureFormField::SignatureFormField(FormField* parent, const std::u16string& partialName, AcroForm* form)
     : FormField(parent, partialName, 0, form)
 {
-    m_kind = kFieldSignature;
+    kind_ = kFieldSignature;
 }
 
 SignatureFormField::~SignatureFormField() = default;
 
 Common::File* SignatureFormField::DocumentFile() const
 {
-    return m_form && m_form->GetDocument() ? &m_form->GetDocument()->GetFile() : nullptr;
+    return form_ && form_->GetDocument() ? &form_->GetDocument()->GetFile() : nullptr;
 }
 
 void SignatureFormField::ReportUnverified(const char* why) const
 {
-    if (!m_form || !m_form->GetDocument())
+    if (!form_ || !form_->GetDocument())
         return;
     std::string text = "a signature does not verify: ";
     text += why;
-    m_form->GetDocument()->GetFile().ReportDiagnostic(EDK_Damaged,
-        m_reference ? static_cast<int64_t>(m_reference->GetNumber()) : -1, -1, text);
+    form_->GetDocument()->GetFile().ReportDiagnostic(EDK_Damaged,
+        reference_ ? static_cast<int64_t>(reference_->GetNumber()) : -1, -1, text);
 }
 
 bool SignatureFormField::LoadDictionary(PDFObject* object, CPDF_Root* catalog)
 {
     if (!FormField::LoadDictionary(object, catalog))
         return false;
-    IPDFFile* file = m_form && m_form->GetDocument() ? &m_form->GetDocument()->GetFile() : nullptr;
+    IPDFFile* file = form_ && form_->GetDocument() ? &form_->GetDocument()->GetFile() : nullptr;
     auto* dictionary = PDFObjectCast<PDFObjectDictionary>(ResolveObject(object, file));
     if (!dictionary)
         return false;
@@ -258,20 +258,20 @@ bool SignatureFormField::LoadDictionary(PDFObject* object, CPDF_Root* catalog)
     if (!contents)
         return false;
 
-    m_contents = contents->GetBytes();
-    m_certificate = ExtractSignerCertificate(m_contents);
+    contents_ = contents->GetBytes();
+    certificate_ = ExtractSignerCertificate(contents_);
     if (auto* range = PDFObjectCast<PDFObjectArray>(ResolveObject(signature->Get("ByteRange"), file))) {
         for (size_t i = 0; i < range->GetCount(); ++i) {
             if (auto* number = PDFObjectCast<PDFObjectInt>(range->Get(i)))
-                m_byteRange.push_back(number->GetIntValue());
+                byteRange_.push_back(number->GetIntValue());
         }
     }
     if (auto* name = PDFObjectCast<PDFObjectLiteral>(signature->Get("Name")))
-        m_signerName = name->GetTextString();
+        signerName_ = name->GetTextString();
     if (auto* reason = PDFObjectCast<PDFObjectLiteral>(signature->Get("Reason")))
-        m_reason = reason->GetTextString();
+        reason_ = reason->GetTextString();
     if (auto* date = PDFObjectCast<PDFObjectLiteral>(signature->Get("M")))
-        m_signingDate = std::make_shared<PDFDate>(date->GetBytes());
+        signingDate_ = std::make_shared<PDFDate>(date->GetBytes());
     if (Common::File* documentFile = DocumentFile())
         Verify(*documentFile);
     return true;
@@ -285,21 +285,21 @@ std::shared_ptr<FormField> SignatureFormField::CreateKidField(PDFObject* object,
 std::shared_ptr<WidgetAnnotation> SignatureFormField::CreateWidget(PDFObjectDictionary* dictionary,
     const PDFObjectReference* reference, CPDF_Root* catalog)
 {
-    auto widget = std::make_shared<SignatureWidgetAnnotation>(m_form ? m_form->GetDocument() : nullptr, catalog);
+    auto widget = std::make_shared<SignatureWidgetAnnotation>(form_ ? form_->GetDocument() : nullptr, catalog);
     return AdoptLoadedWidget(std::move(widget), dictionary, reference);
 }
 
 void SignatureFormField::SaveDictionary(PDFObjectDictionary& dictionary)
 {
     dictionary.Put("FT", std::make_unique<PDFObjectName>("Sig"));
-    if (!IsSigned() && !m_certificate)
+    if (!IsSigned() && !certificate_)
         return;
     // One signature is signed per save: another pending one would have to
     // be signed into bytes the first signature already covers. It keeps
     // its certificate and is written by the update that signs it.
-    if (IsPending() && (!m_form || m_form->GetSignatureToSign() != this))
+    if (IsPending() && (!form_ || form_->GetSignatureToSign() != this))
         return;
-    IPDFFile* file = m_form && m_form->GetDocument() ? &m_form->GetDocument()->GetFile() : nullptr;
+    IPDFFile* file = form_ && form_->GetDocument() ? &form_->GetDocument()->GetFile() : nullptr;
     if (!file)
         return;
 
@@ -307,26 +307,26 @@ void SignatureFormField::SaveDictionary(PDFObjectDictionary& dictionary)
     value->Put("Type", std::make_unique<PDFObjectName>("Sig"));
     value->Put("Filter", std::make_unique<PDFObjectName>("Adobe.PPKLite"));
     value->Put("SubFilter", std::make_unique<PDFObjectName>("adbe.pkcs7.detached"));
-    value->Put("Name", PDFObjectLiteral::FromText(m_signerName));
-    if (!m_reason.empty())
-        value->Put("Reason", PDFObjectLiteral::FromText(m_reason));
-    if (m_signingDate)
-        value->Put("M", std::make_unique<PDFObjectLiteral>(m_signingDate->ToString()));
+    value->Put("Name", PDFObjectLiteral::FromText(signerName_));
+    if (!reason_.empty())
+        value->Put("Reason", PDFObjectLiteral::FromText(reason_));
+    if (signingDate_)
+        value->Put("M", std::make_unique<PDFObjectLiteral>(signingDate_->ToString()));
 
     const bool pending = IsPending();
     auto contents =
-        std::make_unique<PDFObjectHexSignature>(pending ? std::string(kSignatureCapacity, '\0') : m_contents);
+        std::make_unique<PDFObjectHexSignature>(pending ? std::string(kSignatureCapacity, '\0') : contents_);
     auto range = std::make_unique<PDFObjectArraySignature>();
     if (pending) {
         for (int i = 0; i < 32; ++i)
             range->Adopt(std::make_unique<PDFObjectInt>(0));
     } else {
-        for (int64_t number : m_byteRange)
+        for (int64_t number : byteRange_)
             range->Adopt(std::make_unique<PDFObjectInt>(number));
     }
     // Clones share the record of where the written object lands.
-    m_contentsPlaceholder.reset(contents->Clone());
-    m_byteRangePlaceholder.reset(range->Clone());
+    contentsPlaceholder_.reset(contents->Clone());
+    byteRangePlaceholder_.reset(range->Clone());
     value->Put("Contents", std::move(contents));
     value->Put("ByteRange", std::move(range));
 
@@ -336,45 +336,45 @@ void SignatureFormField::SaveDictionary(PDFObjectDictionary& dictionary)
 
 void SignatureFormField::SetCertificate(std::shared_ptr<ISignCertificate> certificate)
 {
-    if (!m_signingDate)
-        m_signingDate = std::make_shared<PDFDate>();
-    m_signingDate->SetToNow();
-    m_certificate = std::move(certificate);
+    if (!signingDate_)
+        signingDate_ = std::make_shared<PDFDate>();
+    signingDate_->SetToNow();
+    certificate_ = std::move(certificate);
     Touch();
 }
 
 bool SignatureFormField::Sign(Common::File& file)
 {
-    if (!IsPending() || !m_contentsPlaceholder || !m_byteRangePlaceholder)
+    if (!IsPending() || !contentsPlaceholder_ || !byteRangePlaceholder_)
         return false;
-    const int64_t contentsOffset = m_contentsPlaceholder->GetPosition()->offset;
-    const int64_t rangeOffset = m_byteRangePlaceholder->GetPosition()->offset;
+    const int64_t contentsOffset = contentsPlaceholder_->GetPosition()->offset;
+    const int64_t rangeOffset = byteRangePlaceholder_->GetPosition()->offset;
     std::string signature;
     std::vector<int64_t> range;
-    if (!SignSavedFile(file, signature, contentsOffset, rangeOffset, range, m_certificate))
+    if (!SignSavedFile(file, signature, contentsOffset, rangeOffset, range, certificate_))
         return false;
     // The file holds the signature followed by the placeholder's zeros.
     signature.resize(kSignatureCapacity, '\0');
-    m_contents = std::move(signature);
-    m_byteRange = std::move(range);
+    contents_ = std::move(signature);
+    byteRange_ = std::move(range);
     return true;
 }
 
 void SignatureFormField::Verify(Common::File& file)
 {
     if (!IsSigned()) {
-        m_state = kNotSigned;
+        state_ = kNotSigned;
         return;
     }
-    m_state = kNotVerified;
-    Pkcs7Pointer p7 = ParseSignedData(m_contents);
+    state_ = kNotVerified;
+    Pkcs7Pointer p7 = ParseSignedData(contents_);
     if (!p7) {
         ReportUnverified("its /Contents is no PKCS #7 signed data with a signer");
         return;
     }
     int64_t size = 0;
     std::string data;
-    if (!file.GetSize(size) || !ReadSignedBytes(file, size, m_byteRange, m_contents, data)) {
+    if (!file.GetSize(size) || !ReadSignedBytes(file, size, byteRange_, contents_, data)) {
         ReportUnverified("its /ByteRange does not frame its /Contents inside the file");
         return;
     }
@@ -382,36 +382,36 @@ void SignatureFormField::Verify(Common::File& file)
         ReportUnverified("the signed bytes do not match the signature");
         return;
     }
-    m_state = size > m_byteRange[2] + m_byteRange[3] ? kVerifiedWithChanges : kVerified;
+    state_ = size > byteRange_[2] + byteRange_[3] ? kVerifiedWithChanges : kVerified;
 }
 
 std::u16string SignatureFormField::GetSigningDateText()
 {
-    if (!m_signingDate) {
-        m_signingDate = std::make_shared<PDFDate>();
-        m_signingDate->SetToNow();
+    if (!signingDate_) {
+        signingDate_ = std::make_shared<PDFDate>();
+        signingDate_->SetToNow();
     }
-    return WidenString(m_signingDate->ToDisplayString(), SigningDateLocale());
+    return WidenString(signingDate_->ToDisplayString(), SigningDateLocale());
 }
 
 bool SignatureFormField::GetRevision(int32_t& revision, int32_t& count) const
 {
     revision = 0;
     count = 0;
-    auto* file = m_form && m_form->GetDocument() ? &m_form->GetDocument()->GetFile() : nullptr;
+    auto* file = form_ && form_->GetDocument() ? &form_->GetDocument()->GetFile() : nullptr;
     std::set<int64_t> offsets;
     if (file) {
         for (int64_t offset : file->Get_Xref_Offsets())
             offsets.insert(offset);
     }
     count = static_cast<int32_t>(offsets.size());
-    if (m_byteRange.size() != 4)
+    if (byteRange_.size() != 4)
         return false;
     // Numbers from the file: an end past what 64 bits hold is past every
     // revision.
     int64_t end = 0;
-    if (__builtin_add_overflow(m_byteRange[2], m_byteRange[3], &end))
-        end = m_byteRange[3] < 0 ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
+    if (__builtin_add_overflow(byteRange_[2], byteRange_[3], &end))
+        end = byteRange_[3] < 0 ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
     revision = static_cast<int32_t>(std::count_if(offsets.begin(), offsets.end(),
         [end](int64_t offset) { return offset <= end; }));
     return true;
@@ -421,13 +421,13 @@ bool SignatureFormField::SaveSignedVersion(const std::u16string& path)
 {
     Common::File* source = DocumentFile();
     int64_t size = 0;
-    if (!source || m_byteRange.empty() || m_byteRange.size() % 2 != 0 || !source->GetSize(size))
+    if (!source || byteRange_.empty() || byteRange_.size() % 2 != 0 || !source->GetSize(size))
         return false;
     int64_t start = std::numeric_limits<int64_t>::max();
     int64_t end = 0;
-    for (size_t i = 0; i < m_byteRange.size(); i += 2) {
-        const int64_t offset = m_byteRange[i];
-        const int64_t length = m_byteRange[i + 1];
+    for (size_t i = 0; i < byteRange_.size(); i += 2) {
+        const int64_t offset = byteRange_[i];
+        const int64_t length = byteRange_[i + 1];
         if (offset < 0 || length < 0 || offset > size || length > size - offset)
             return false;
         start = std::min(start, offset);

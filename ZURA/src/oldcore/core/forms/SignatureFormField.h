@@ -65,7 +65,7 @@ public:
     // Makes the signature pending: the date becomes now, the certificate
     // replaces the one held.
     void SetCertificate(std::shared_ptr<ISignCertificate> certificate);
-    std::shared_ptr<ISignCertificate> GetCertificate() const { return m_certificate; }
+    std::shared_ptr<ISignCertificate> GetCertificate() const { return certificate_; }
     // Signs the pending signature into the file the last save wrote its
     // placeholders in. False when there are none there or signing fails
     // (nothing is written then).
@@ -83,15 +83,15 @@ public:
     bool SaveSignedVersion(const std::u16string& path);
 
     // A signature is held: /Contents bytes or /ByteRange numbers.
-    bool IsSigned() const { return !m_contents.empty() || !m_byteRange.empty(); }
+    bool IsSigned() const { return !contents_.empty() || !byteRange_.empty(); }
     // A certificate is set and nothing is signed yet.
-    bool IsPending() const { return !IsSigned() && m_certificate != nullptr; }
-    int32_t GetState() const { return m_state; }
-    const std::string& GetContents() const { return m_contents; }
-    const std::vector<int64_t>& GetByteRange() const { return m_byteRange; }
-    const std::u16string& GetReason() const { return m_reason; }
-    void SetReason(const std::u16string& reason) { m_reason = reason; }
-    const std::u16string& GetSignerName() const { return m_signerName; }
+    bool IsPending() const { return !IsSigned() && certificate_ != nullptr; }
+    int32_t GetState() const { return state_; }
+    const std::string& GetContents() const { return contents_; }
+    const std::vector<int64_t>& GetByteRange() const { return byteRange_; }
+    const std::u16string& GetReason() const { return reason_; }
+    void SetReason(const std::u16string& reason) { reason_ = reason; }
+    const std::u16string& GetSignerName() const { return signerName_; }
 
 private:
     // The document's file, or null.
@@ -99,15 +99,15 @@ private:
     // Records why the signature does not verify in the file's diagnostics.
     void ReportUnverified(const char* why) const;
 
-    std::u16string m_reason;
-    std::u16string m_signerName;
-    std::shared_ptr<ISignCertificate> m_certificate;
-    std::shared_ptr<PDFDate> m_signingDate;
-    std::string m_contents;
-    std::vector<int64_t> m_byteRange;
-    int32_t m_state = kNotSigned;
-    std::shared_ptr<PDFObjectHexSignature> m_contentsPlaceholder;
-    std::shared_ptr<PDFObjectArraySignature> m_byteRangePlaceholder;
+    std::u16string reason_;
+    std::u16string signerName_;
+    std::shared_ptr<ISignCertificate> certificate_;
+    std::shared_ptr<PDFDate> signingDate_;
+    std::string contents_;
+    std::vector<int64_t> byteRange_;
+    int32_t state_ = kNotSigned;
+    std::shared_ptr<PDFObjectHexSignature> contentsPlaceholder_;
+    std::shared_ptr<PDFObjectArraySignature> byteRangePlaceholder_;
 };
 
 } // namespace Core

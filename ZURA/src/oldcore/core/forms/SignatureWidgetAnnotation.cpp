@@ -68,7 +68,7 @@ SignatureWidgetAnnotation::~SignatureWidgetAnnotation() = default;
 
 std::shared_ptr<SignatureFormField> SignatureWidgetAnnotation::GetSignatureField() const
 {
-    std::shared_ptr<FormField> field = m_field.lock();
+    std::shared_ptr<FormField> field = field_.lock();
     if (!field || field->GetKind() != kFieldSignature)
         return nullptr;
     return std::static_pointer_cast<SignatureFormField>(field);
@@ -81,9 +81,9 @@ bool SignatureWidgetAnnotation::LoadDictionary(PDFObjectDictionary* dictionary, 
     std::shared_ptr<SignatureFormField> field = GetSignatureField();
     if (field && !field->IsSigned() && GetEffectiveBorderWidth() != 0) {
         // Shown without a border, but not a change of the file by itself.
-        const bool modified = m_modified;
+        const bool modified = modified_;
         SetBorderWidth(0);
-        m_modified = modified;
+        modified_ = modified;
     }
     FinishLoading();
     return true;
@@ -100,8 +100,8 @@ std::u16string SignatureWidgetAnnotation::BuildSignerText() const
 
 void SignatureWidgetAnnotation::GenerateAppearance()
 {
-    std::shared_ptr<RasterImage> element = CreateAppearanceForm(m_appearance.GetNormal(std::string()));
-    m_currentAppearance = element;
+    std::shared_ptr<RasterImage> element = CreateAppearanceForm(appearance_.GetNormal(std::string()));
+    currentAppearance_ = element;
     std::shared_ptr<XObjectForm> form = CurrentForm();
     if (form) {
         Math::Rectangle box = GetAppearanceBBox();
@@ -115,12 +115,12 @@ void SignatureWidgetAnnotation::GenerateAppearance()
             box.y1 -= inset;
             box.y2 += inset;
         }
-        if (m_showText)
+        if (showText_)
             DrawSignerText(box, *form);
-        if (m_normalIcon)
-            DrawSignatureIcon(box, *form, m_normalIcon);
+        if (normalIcon_)
+            DrawSignatureIcon(box, *form, normalIcon_);
     }
-    m_appearance.SetNormal(std::string(), element);
+    appearance_.SetNormal(std::string(), element);
 }
 
 void SignatureWidgetAnnotation::DrawSignerText(Math::Rectangle& box, XObjectForm& form)
@@ -128,16 +128,16 @@ void SignatureWidgetAnnotation::DrawSignerText(Math::Rectangle& box, XObjectForm
     const std::u16string text = BuildSignerText();
     if (text.empty())
         return;
-    CText_State state = m_textState;
+    CText_State state = textState_;
     if (!(state.font.size > 0))
         state.font.size = kSignerTextDefaultSize;
-    if (!state.font.font && m_document) {
-        state.font.font = m_document->GetDefaultFont();
+    if (!state.font.font && document_) {
+        state.font.font = document_->GetDefaultFont();
         state.font.resourceName.clear();
     }
     if (!state.font.font)
         return;
-    CElement_Graphics_State graphics = m_textGraphicsState;
+    CElement_Graphics_State graphics = textGraphicsState_;
     graphics.matrix = Math::Matrix();
     graphics.clip.reset();
 

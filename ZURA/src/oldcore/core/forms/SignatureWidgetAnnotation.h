@@ -35,8 +35,8 @@ public:
     // certificate.
     std::u16string BuildSignerText() const;
 
-    bool GetShowText() const { return m_showText; }
-    void SetShowText(bool show) { m_showText = show; }
+    bool GetShowText() const { return showText_; }
+    void SetShowText(bool show) { showText_ = show; }
 
 private:
     // Draws the signer text at the bottom of the box and raises the box's
@@ -44,7 +44,7 @@ private:
     void DrawSignerText(Math::Rectangle& box, XObjectForm& form);
     void DrawSignatureIcon(const Math::Rectangle& box, XObjectForm& form, const std::shared_ptr<XObject>& icon);
 
-    bool m_showText = true;
+    bool showText_ = true;
 };
 
 } // namespace Core

@@ -36,20 +36,20 @@ bool ReadTextFieldBytes(PDFObjectDictionary& dictionary, const char* key, IPDFFi
 
 TextFormField::TextFormField(FormField* parent, AcroForm* form) : FormField(parent, form)
 {
-    m_kind = kFieldText;
+    kind_ = kFieldText;
 }
 
 TextFormField::TextFormField(FormField* parent, const std::u16string& partialName, int32_t flags, AcroForm* form)
     : FormField(parent, partialName, flags, form)
 {
-    m_kind = kFieldText;
+    kind_ = kFieldText;
 }
 
 TextFormField::~TextFormField() = default;
 
 void TextFormField::SetValue(const std::u16string& value)
 {
-    m_value = value;
+    value_ = value;
     Touch();
 }
 
@@ -58,14 +58,14 @@ void TextFormField::ApplyValue(const std::u16string& value, const std::shared_pt
     SetValue(value);
     // A copy: setting a widget's text may regenerate it, which never adds
     // or removes widgets, but the list must not be walked while it could.
-    const std::vector<std::shared_ptr<WidgetAnnotation>> widgets = m_widgets;
+    const std::vector<std::shared_ptr<WidgetAnnotation>> widgets = widgets_;
     for (const auto& widget : widgets) {
         if (widget == source)
             continue;
         if (auto* text = dynamic_cast<TextWidgetAnnotation*>(widget.get()))
             text->SetText(value);
-        if (m_form)
-            m_form->NotifyWidgetChanged(widget);
+        if (form_)
+            form_->NotifyWidgetChanged(widget);
     }
     ApplyValueToUnnamedKids(value, source);
 }
@@ -78,27 +78,27 @@ void TextFormField::ShowValue(WidgetAnnotation& widget)
 void TextFormField::Reset()
 {
     FormField::Reset();
-    ApplyValue(m_defaultValue, nullptr);
+    ApplyValue(defaultValue_, nullptr);
 }
 
 bool TextFormField::LoadDictionary(PDFObject* object, CPDF_Root* catalog)
 {
     if (!FormField::LoadDictionary(object, catalog))
         return false;
-    IPDFFile* file = m_form && m_form->GetDocument() ? &m_form->GetDocument()->GetFile() : nullptr;
+    IPDFFile* file = form_ && form_->GetDocument() ? &form_->GetDocument()->GetFile() : nullptr;
     auto* dictionary = PDFObjectCast<PDFObjectDictionary>(ResolveObject(object, file));
     if (!dictionary)
         return true;
-    if (ReadTextFieldString(*dictionary, "DV", file, m_defaultValue))
-        m_value = m_defaultValue;
-    ReadTextFieldString(*dictionary, "V", file, m_value);
-    m_quadding = 0;
+    if (ReadTextFieldString(*dictionary, "DV", file, defaultValue_))
+        value_ = defaultValue_;
+    ReadTextFieldString(*dictionary, "V", file, value_);
+    quadding_ = 0;
     if (PDFObject* q = GetNumberObject(dictionary->Get("Q"), file))
-        m_quadding = static_cast<int32_t>(GetIntegerValue(q));
-    ReadTextFieldBytes(*dictionary, "DS", file, m_defaultStyle);
-    ReadTextFieldBytes(*dictionary, "RV", file, m_richValue);
+        quadding_ = static_cast<int32_t>(GetIntegerValue(q));
+    ReadTextFieldBytes(*dictionary, "DS", file, defaultStyle_);
+    ReadTextFieldBytes(*dictionary, "RV", file, richValue_);
     if (PDFObject* maxLen = GetNumberObject(dictionary->Get("MaxLen"), file))
-        m_maxLen = static_cast<int32_t>(GetIntegerValue(maxLen));
+        maxLen_ = static_cast<int32_t>(GetIntegerValue(maxLen));
     return true;
 }
 
@@ -110,7 +110,7 @@ std::shared_ptr<FormField> TextFormField::CreateKidField(PDFObject* object, CPDF
 std::shared_ptr<WidgetAnnotation> TextFormField::CreateWidget(PDFObjectDictionary* dictionary,
     const PDFObjectReference* reference, CPDF_Root* catalog)
 {
-    auto widget = std::make_shared<TextWidgetAnnotation>(m_form ? m_form->GetDocument() : nullptr, catalog);
+    auto widget = std::make_shared<TextWidgetAnnotation>(form_ ? form_->GetDocument() : nullptr, catalog);
     return AdoptLoadedWidget(std::move(widget), dictionary, reference);
 }
 
@@ -123,17 +123,17 @@ void TextFormField::SaveDictionary(PDFObjectDictionary& dictionary)
         for (const char* key : {"V", "DV", "RV"})
             delete dictionary.Remove(key);
     } else {
-        PutFieldText(dictionary, "V", m_value);
-        PutFieldText(dictionary, "DV", m_defaultValue);
-        PutFieldBytes(dictionary, "RV", m_richValue);
+        PutFieldText(dictionary, "V", value_);
+        PutFieldText(dictionary, "DV", defaultValue_);
+        PutFieldBytes(dictionary, "RV", richValue_);
     }
-    if (m_quadding != 0)
-        dictionary.Put("Q", std::make_unique<PDFObjectInt>(m_quadding));
+    if (quadding_ != 0)
+        dictionary.Put("Q", std::make_unique<PDFObjectInt>(quadding_));
     else
         delete dictionary.Remove("Q");
-    PutFieldBytes(dictionary, "DS", m_defaultStyle);
-    if (m_maxLen >= 0)
-        dictionary.Put("MaxLen", std::make_unique<PDFObjectInt>(m_maxLen));
+    PutFieldBytes(dictionary, "DS", defaultStyle_);
+    if (maxLen_ >= 0)
+        dictionary.Put("MaxLen", std::make_unique<PDFObjectInt>(maxLen_));
 }
 
 } // namespace Core

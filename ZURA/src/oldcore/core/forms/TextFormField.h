@@ -30,19 +30,19 @@ public:
     // Redraws the widget with the value.
     void ShowValue(WidgetAnnotation& widget) override;
 
-    int32_t GetQuadding() const { return m_quadding; }
-    int32_t GetMaxLen() const { return m_maxLen; }
+    int32_t GetQuadding() const { return quadding_; }
+    int32_t GetMaxLen() const { return maxLen_; }
     // Stores the limit (0: none); the caller touches the field.
-    void StoreMaxLen(int32_t maxLen) { m_maxLen = maxLen; }
+    void StoreMaxLen(int32_t maxLen) { maxLen_ = maxLen; }
     // Stores Q; the caller touches the field and redraws the widgets.
-    void StoreQuadding(int32_t quadding) { m_quadding = quadding; }
-    bool IsPassword() const { return (m_flags & kFieldFlagPassword) != 0; }
+    void StoreQuadding(int32_t quadding) { quadding_ = quadding; }
+    bool IsPassword() const { return (flags_ & kFieldFlagPassword) != 0; }
 
 private:
-    int32_t m_quadding = 0;
-    std::string m_defaultStyle;
-    std::string m_richValue;
-    int32_t m_maxLen = 0;
+    int32_t quadding_ = 0;
+    std::string defaultStyle_;
+    std::string richValue_;
+    int32_t maxLen_ = 0;
 };
 
 } // namespace Core

@@ -51,7 +51,7 @@ TextWidgetAnnotation::~TextWidgetAnnotation() = default;
 
 TextFormField* TextWidgetAnnotation::TextField() const
 {
-    return dynamic_cast<TextFormField*>(m_field.lock().get());
+    return dynamic_cast<TextFormField*>(field_.lock().get());
 }
 
 bool TextWidgetAnnotation::IsMultiline() const
@@ -70,8 +70,8 @@ bool TextWidgetAnnotation::LoadDictionary(PDFObjectDictionary* dictionary, const
 {
     if (!WidgetAnnotation::LoadDictionary(dictionary, reference))
         return false;
-    m_text.clear();
-    m_dirty = true;
+    text_.clear();
+    dirty_ = true;
     if (TextFormField* field = TextField())
         ClipToMaxLen(0, field->GetValue());
     FinishLoading();
@@ -80,22 +80,22 @@ bool TextWidgetAnnotation::LoadDictionary(PDFObjectDictionary* dictionary, const
 
 uint32_t TextWidgetAnnotation::SetText(const std::u16string& text)
 {
-    if (text == m_text)
-        return static_cast<uint32_t>(m_text.size());
-    if (!m_layout)
+    if (text == text_)
+        return static_cast<uint32_t>(text_.size());
+    if (!layout_)
         GenerateAppearance();
-    m_text.clear();
-    m_dirty = true;
+    text_.clear();
+    dirty_ = true;
     const uint32_t end = ClipToMaxLen(0, text);
     BuildAppearance();
-    m_modified = true;
+    modified_ = true;
     return end;
 }
 
 void TextWidgetAnnotation::SetMaxLen(uint32_t maxLen)
 {
     VariableText::SetMaxLen(maxLen);
-    std::shared_ptr<FormField> field = m_field.lock();
+    std::shared_ptr<FormField> field = field_.lock();
     auto* text = dynamic_cast<TextFormField*>(field.get());
     if (!text)
         return;
@@ -105,10 +105,10 @@ void TextWidgetAnnotation::SetMaxLen(uint32_t maxLen)
 
 void TextWidgetAnnotation::GenerateAppearance()
 {
-    std::shared_ptr<FormField> field = m_field.lock();
-    std::shared_ptr<RasterImage> element = CreateAppearanceForm(m_appearance.GetNormal(std::string()));
-    m_currentAppearance = element;
-    m_appearance.SetNormal(std::string(), element);
+    std::shared_ptr<FormField> field = field_.lock();
+    std::shared_ptr<RasterImage> element = CreateAppearanceForm(appearance_.GetNormal(std::string()));
+    currentAppearance_ = element;
+    appearance_.SetNormal(std::string(), element);
     std::shared_ptr<XObjectForm> form = CurrentForm();
     if (!form)
         return;
@@ -116,8 +116,8 @@ void TextWidgetAnnotation::GenerateAppearance()
     BuildTextContent(*form);
     auto* text = dynamic_cast<TextFormField*>(field.get());
     SetMaxLen(text ? static_cast<uint32_t>(std::max(0, text->GetMaxLen())) : 0);
-    m_text.clear();
-    m_dirty = true;
+    text_.clear();
+    dirty_ = true;
     if (text)
         ClipToMaxLen(0, text->GetValue());
     BuildAppearance();
@@ -134,7 +134,7 @@ void TextWidgetAnnotation::BuildTextContent(XObjectForm& form)
     float width = std::fabs(bbox.x2 - bbox.x1);
     const float height = std::fabs(bbox.y2 - bbox.y1);
     const float inset = GetContentInset();
-    if (m_scrolled)
+    if (scrolled_)
         width -= std::min(width / kTextScrollBarShare, kTextScrollBarWidth);
     Math::Rectangle box(inset, inset, width - inset, height - inset);
     if (2 * inset > width || 2 * inset > height)

@@ -76,21 +76,21 @@ public:
         // line to the end position, which stays where it is.
         void Advance();
 
-        bool IsEnd() const { return m_line < 0; }
-        int32_t GetLine() const { return m_line; }
-        int32_t GetSymbol() const { return m_symbol; }
+        bool IsEnd() const { return line_ < 0; }
+        int32_t GetLine() const { return line_; }
+        int32_t GetSymbol() const { return symbol_; }
         bool operator==(const CharCursor& other) const
         {
-            return m_layout == other.m_layout && m_line == other.m_line && m_symbol == other.m_symbol;
+            return layout_ == other.layout_ && line_ == other.line_ && symbol_ == other.symbol_;
         }
 
     private:
         // The first symbol of the first line from `line` on that has one.
         void SeekFrom(int32_t line);
 
-        std::shared_ptr<TextObject> m_layout;
-        int32_t m_line = -1;
-        int32_t m_symbol = -1;
+        std::shared_ptr<TextObject> layout_;
+        int32_t line_ = -1;
+        int32_t symbol_ = -1;
     };
 
     // What the insert and delete commands share: the text, the position
@@ -104,8 +104,8 @@ public:
         TextCommand(VariableText& owner, std::u16string text, uint32_t position, uint32_t caretBefore,
             uint32_t anchorBefore);
 
-        const std::u16string& GetText() const { return m_text; }
-        uint32_t GetPosition() const { return m_position; }
+        const std::u16string& GetText() const { return text_; }
+        uint32_t GetPosition() const { return position_; }
 
     protected:
         // Inserts the text at the position (within MaxLen); caret and
@@ -119,11 +119,11 @@ public:
         void RestoreSelection();
 
     private:
-        VariableText& m_owner;
-        std::u16string m_text;
-        uint32_t m_position;
-        uint32_t m_caretBefore;
-        uint32_t m_anchorBefore;
+        VariableText& owner_;
+        std::u16string text_;
+        uint32_t position_;
+        uint32_t caretBefore_;
+        uint32_t anchorBefore_;
     };
 
     class InsertCommand final : public TextCommand {
@@ -183,29 +183,29 @@ public:
     // length of the text for a position past it. Records no command.
     uint32_t EraseRange(uint32_t position, uint32_t count);
 
-    std::u16string GetText() const { return m_text; }
+    std::u16string GetText() const { return text_; }
     // The characters between caret and anchor, stopping at the end.
     std::u16string GetSelectedText() const;
     // Moves the caret (the anchor stays) and scrolls its line into view.
     void SetCaret(uint32_t position);
-    void SetAnchor(uint32_t position) { m_anchor = position; }
-    uint32_t GetCaret() const { return m_caret; }
-    uint32_t GetAnchor() const { return m_anchor; }
-    uint32_t GetMaxLen() const { return m_maxLen; }
+    void SetAnchor(uint32_t position) { anchor_ = position; }
+    uint32_t GetCaret() const { return caret_; }
+    uint32_t GetAnchor() const { return anchor_; }
+    uint32_t GetMaxLen() const { return maxLen_; }
 
     void SetPassword(bool password);
     void SetComb(bool comb);
-    bool IsPassword() const { return m_password; }
-    bool IsComb() const { return m_comb; }
-    const Math::Rectangle& GetBox() const { return m_box; }
-    bool IsDirty() const { return m_dirty; }
+    bool IsPassword() const { return password_; }
+    bool IsComb() const { return comb_; }
+    const Math::Rectangle& GetBox() const { return box_; }
+    bool IsDirty() const { return dirty_; }
     // The previous layout did not fit into the box.
-    bool IsScrolled() const { return m_scrolled; }
+    bool IsScrolled() const { return scrolled_; }
 
     // Where the layout finds a font for characters that the first line's
     // font cannot show (the document's resources); none by default, and
     // then every character is shown in that font.
-    void SetFontSource(Repository* repository) { m_fontSource = repository; }
+    void SetFontSource(Repository* repository) { fontSource_ = repository; }
 
     // ---- Layout and geometry ----
     //
@@ -220,7 +220,7 @@ public:
     // Scrolls so that the line is the first visible one (limited to the
     // last line); a comb field stays at line 0.
     void SetTopLine(uint32_t line);
-    uint32_t GetTopLine() const { return m_topLine; }
+    uint32_t GetTopLine() const { return topLine_; }
     // The line holding the character; the last line for the end.
     uint32_t GetLineOfChar(uint32_t position);
     // The index of the line's first character; the text's length for a
@@ -243,26 +243,26 @@ public:
 protected:
     // The laid-out text: its children are the lines, each a phrase; its
     // clipping holds the clip of the text box.
-    std::shared_ptr<TextObject> m_layout;
+    std::shared_ptr<TextObject> layout_;
     // The field text as shown, before password masking.
-    std::u16string m_text;
+    std::u16string text_;
     // The text box in the appearance's space.
-    Math::Rectangle m_box;
-    uint32_t m_caret = kNoPosition;
+    Math::Rectangle box_;
+    uint32_t caret_ = kNoPosition;
     // The other end of the selection.
-    uint32_t m_anchor = kNoPosition;
+    uint32_t anchor_ = kNoPosition;
     // The text, its limit or the scroll position changed since the last
     // layout.
-    bool m_dirty = true;
-    bool m_multiline = false;
+    bool dirty_ = true;
+    bool multiline_ = false;
     // 0: no limit.
-    uint32_t m_maxLen = kNoPosition;
+    uint32_t maxLen_ = kNoPosition;
     // 0 left, 1 centred, 2 right.
-    int32_t m_quadding = 0;
-    uint32_t m_topLine = 0;
-    bool m_scrolled = false;
-    bool m_password = false;
-    bool m_comb = false;
+    int32_t quadding_ = 0;
+    uint32_t topLine_ = 0;
+    bool scrolled_ = false;
+    bool password_ = false;
+    bool comb_ = false;
 
 private:
     // Caret and anchor past the end move to the end.
@@ -284,7 +284,7 @@ private:
     // fits, up so that the last line is visible when scrolled past it.
     void ScrollAfterLayout();
 
-    Repository* m_fontSource = nullptr;
+    Repository* fontSource_ = nullptr;
 };
 
 } // namespace Core

@@ -142,12 +142,12 @@ std::size_t SymbolCountOf(const std::shared_ptr<TextObject>& layout, int32_t lin
 // ---- CharCursor ----
 
 VariableText::CharCursor::CharCursor(std::shared_ptr<TextObject> layout, int32_t line, int32_t symbol)
-    : m_layout(std::move(layout))
+    : layout_(std::move(layout))
 {
-    if (m_layout && line >= 0 && static_cast<std::size_t>(line) < m_layout->GetChildren().size() && symbol >= 0
-        && static_cast<std::size_t>(symbol) < SymbolCountOf(m_layout, line)) {
-        m_line = line;
-        m_symbol = symbol;
+    if (layout_ && line >= 0 && static_cast<std::size_t>(line) < layout_->GetChildren().size() && symbol >= 0
+        && static_cast<std::size_t>(symbol) < SymbolCountOf(layout_, line)) {
+        line_ = line;
+        symbol_ = symbol;
     }
 }
 
@@ -165,14 +165,14 @@ VariableText::CharCursor VariableText::CharCursor::End(std::shared_ptr<TextObjec
 
 void VariableText::CharCursor::SeekFrom(int32_t line)
 {
-    m_line = m_symbol = -1;
-    if (!m_layout)
+    line_ = symbol_ = -1;
+    if (!layout_)
         return;
-    const auto lines = static_cast<int32_t>(m_layout->GetChildren().size());
+    const auto lines = static_cast<int32_t>(layout_->GetChildren().size());
     for (int32_t i = std::max(line, 0); i < lines; ++i) {
-        if (SymbolCountOf(m_layout, i) != 0) {
-            m_line = i;
-            m_symbol = 0;
+        if (SymbolCountOf(layout_, i) != 0) {
+            line_ = i;
+            symbol_ = 0;
             return;
         }
     }
@@ -182,31 +182,31 @@ void VariableText::CharCursor::Advance()
 {
     if (IsEnd())
         return;
-    if (static_cast<std::size_t>(m_symbol) + 1 < SymbolCountOf(m_layout, m_line))
-        ++m_symbol;
+    if (static_cast<std::size_t>(symbol_) + 1 < SymbolCountOf(layout_, line_))
+        ++symbol_;
     else
-        SeekFrom(m_line + 1);
+        SeekFrom(line_ + 1);
 }
 
 // ---- Lines ----
 
 std::shared_ptr<CPhrase> VariableText::GetFirstLine() const
 {
-    if (!m_layout || m_layout->GetChildren().empty())
+    if (!layout_ || layout_->GetChildren().empty())
         return nullptr;
-    return std::dynamic_pointer_cast<CPhrase>(m_layout->GetChildren().front());
+    return std::dynamic_pointer_cast<CPhrase>(layout_->GetChildren().front());
 }
 
 CPhrase& VariableText::LineAt(uint32_t index) const
 {
     // Every line is a phrase: the first is checked (GetFirstLine), the
     // others are made by the layout.
-    return static_cast<CPhrase&>(*m_layout->GetChildren()[index]);
+    return static_cast<CPhrase&>(*layout_->GetChildren()[index]);
 }
 
 uint32_t VariableText::GetLineCount() const
 {
-    return GetFirstLine() ? static_cast<uint32_t>(m_layout->GetChildren().size()) : 0;
+    return GetFirstLine() ? static_cast<uint32_t>(layout_->GetChildren().size()) : 0;
 }
 
 float VariableText::GetLineHeight() const
@@ -220,34 +220,34 @@ bool VariableText::HasCombCells() const
     // Cells need a limit: without one (0, or a limit the file gave as a
     // negative number) every character would pile up in a cell of no
     // width. A multiline field wraps instead.
-    return m_comb && !m_multiline && m_maxLen != 0 && m_maxLen <= static_cast<uint32_t>(INT32_MAX);
+    return comb_ && !multiline_ && maxLen_ != 0 && maxLen_ <= static_cast<uint32_t>(INT32_MAX);
 }
 
 char16_t VariableText::ShownCode(char16_t character) const
 {
-    if (m_password)
+    if (password_)
         return u'*';
     return character < 33 ? u' ' : character;
 }
 
 void VariableText::ChooseFont(CPhrase& line)
 {
-    if (!m_fontSource)
+    if (!fontSource_)
         return;
     const CCore_Font& font = line.GetTextState().font;
     const auto shows = [this](const std::shared_ptr<FontResource>& candidate) {
-        for (char16_t character : m_text) {
+        for (char16_t character : text_) {
             if (!candidate->HasCodeForUnicode(ShownCode(character)))
                 return false;
         }
         return true;
     };
-    for (char16_t character : m_text) {
+    for (char16_t character : text_) {
         const char16_t shown = ShownCode(character);
         if (font.font && font.font->HasCodeForUnicode(shown))
             continue;
         int kind = 0;
-        std::shared_ptr<FontResource> found = m_fontSource->FindFontForCharacter(shown, kind, font.font);
+        std::shared_ptr<FontResource> found = fontSource_->FindFontForCharacter(shown, kind, font.font);
         if (found && found != font.font && shows(found)) {
             CCore_Font& chosen = line.ChangeTextState().font;
             chosen.font = std::move(found);
@@ -264,10 +264,10 @@ void VariableText::ChooseFont(CPhrase& line)
 void VariableText::BuildAppearance()
 {
     const std::shared_ptr<CPhrase> first = GetFirstLine();
-    if (!first || !m_dirty)
+    if (!first || !dirty_)
         return;
-    m_scrolled = false;
-    const Math::Rectangle box = AscendingBox(m_box);
+    scrolled_ = false;
+    const Math::Rectangle box = AscendingBox(box_);
     const float boxWidth = box.x2 - box.x1;
 
     // The text is clipped to its box.
@@ -275,17 +275,17 @@ void VariableText::BuildAppearance()
     frame->AppendRect(box.x1, box.y1, boxWidth, box.y2 - box.y1);
     auto clip = std::make_shared<CClipping>();
     clip->Add(std::make_shared<CVector_Clip_Object>(frame));
-    m_layout->SetClip(clip);
+    layout_->SetClip(clip);
 
     // Every layout starts again from the first line, where the widget put
     // it and scrolling moved it.
-    m_layout->Truncate(1);
+    layout_->Truncate(1);
     first->GetSymbols().clear();
     ChooseFont(*first);
     ResetFieldLineScale(*first);
 
     const bool comb = HasCombCells();
-    const float cellWidth = comb ? boxWidth / static_cast<float>(m_maxLen) : 0;
+    const float cellWidth = comb ? boxWidth / static_cast<float>(maxLen_) : 0;
     float cellLeft = box.x1;
     const float fontSize = first->GetTextState().font.size;
     const FieldLineMetrics metrics = MeasureFieldLine(*first);
@@ -296,14 +296,14 @@ void VariableText::BuildAppearance()
     // The index within the line of its last space, -1 for none.
     std::ptrdiff_t lastSpace = -1;
     const auto startLine = [&](std::shared_ptr<CPhrase> next, float nextWidth) {
-        m_layout->Add(next);
+        layout_->Add(next);
         line = std::move(next);
         width = nextWidth;
         lastSpace = -1;
     };
 
-    for (std::size_t i = 0; i < m_text.size(); ++i) {
-        const char16_t character = m_text[i];
+    for (std::size_t i = 0; i < text_.size(); ++i) {
+        const char16_t character = text_[i];
         SymbolList& symbols = line->GetSymbols();
         const CText_State& state = line->GetTextState();
         symbols.emplace_back(state, state.font.font, ShownCode(character));
@@ -311,21 +311,21 @@ void VariableText::BuildAppearance()
         if (character == u' ')
             lastSpace = static_cast<std::ptrdiff_t>(symbols.size()) - 1;
 
-        if (m_multiline) {
+        if (multiline_) {
             // CR LF breaks once, at the LF.
-            if (character == u'\r' && i + 1 < m_text.size() && m_text[i + 1] == u'\n')
+            if (character == u'\r' && i + 1 < text_.size() && text_[i + 1] == u'\n')
                 continue;
             if (character == u'\n' || character == u'\r') {
                 std::shared_ptr<CPhrase> next = line->CreateEmptyCopy();
                 MoveFieldLine(*next, 0, -fontSize);
-                AlignFieldLine(*line, box.x1, boxWidth, width, m_quadding, false);
+                AlignFieldLine(*line, box.x1, boxWidth, width, quadding_, false);
                 startLine(std::move(next), 0);
                 continue;
             }
         } else if (comb) {
             std::shared_ptr<CPhrase> next = line->CreateEmptyCopy();
             MoveFieldLine(*next, cellWidth, 0);
-            AlignFieldLine(*line, cellLeft, cellWidth, width, m_quadding, true);
+            AlignFieldLine(*line, cellLeft, cellWidth, width, quadding_, true);
             startLine(std::move(next), 0);
             cellLeft += cellWidth;
             continue;
@@ -333,7 +333,7 @@ void VariableText::BuildAppearance()
 
         if (!(width > boxWidth))
             continue;
-        if (m_multiline) {
+        if (multiline_) {
             // A line of one symbol keeps it: moving it on would leave an
             // empty line and overflow the next one just the same.
             if (symbols.size() < 2)
@@ -349,7 +349,7 @@ void VariableText::BuildAppearance()
                 next->GetSymbols().push_back(std::move(symbols[k]));
             }
             symbols.erase(symbols.begin() + static_cast<std::ptrdiff_t>(from), symbols.end());
-            AlignFieldLine(*line, box.x1, boxWidth, width - moved, m_quadding, false);
+            AlignFieldLine(*line, box.x1, boxWidth, width - moved, quadding_, false);
             startLine(std::move(next), moved);
         } else if (boxWidth > 0) {
             // A single line shrinks to the box's width. Every symbol
@@ -362,19 +362,19 @@ void VariableText::BuildAppearance()
     }
 
     if (comb)
-        AlignFieldLine(*line, cellLeft, cellWidth, width, m_quadding, true);
-    else if (m_multiline)
-        AlignFieldLine(*line, box.x1, boxWidth, width, m_quadding, false);
+        AlignFieldLine(*line, cellLeft, cellWidth, width, quadding_, true);
+    else if (multiline_)
+        AlignFieldLine(*line, box.x1, boxWidth, width, quadding_, false);
     else
-        PlaceSingleFieldLine(*line, box, m_quadding);
-    m_dirty = false;
+        PlaceSingleFieldLine(*line, box, quadding_);
+    dirty_ = false;
     ScrollAfterLayout();
 }
 
 std::shared_ptr<TextObject> VariableText::GetLayout()
 {
     BuildAppearance();
-    return m_layout;
+    return layout_;
 }
 
 // ---- Scrolling ----
@@ -384,7 +384,7 @@ uint32_t VariableText::GetVisibleLineCount()
     const double height = std::fabs(GetLineHeight());
     if (!(height > 0))
         return 1;
-    const double lines = std::fabs(static_cast<double>(m_box.y2) - m_box.y1) / height;
+    const double lines = std::fabs(static_cast<double>(box_.y2) - box_.y1) / height;
     if (!(lines >= 1))
         return 1;
     if (lines >= static_cast<double>(INT32_MAX))
@@ -397,36 +397,36 @@ void VariableText::ScrollAfterLayout()
     const int64_t lines = GetLineCount();
     const int64_t visible = GetVisibleLineCount();
     if (HasCombCells() || visible >= lines) {
-        if (m_topLine != 0)
+        if (topLine_ != 0)
             SetTopLine(0);
         return;
     }
-    m_scrolled = true;
-    if (m_topLine != 0 && lines - static_cast<int64_t>(m_topLine) < visible)
+    scrolled_ = true;
+    if (topLine_ != 0 && lines - static_cast<int64_t>(topLine_) < visible)
         SetTopLine(static_cast<uint32_t>(lines - visible));
 }
 
 void VariableText::SetTopLine(uint32_t line)
 {
     if (HasCombCells()) {
-        m_topLine = 0;
+        topLine_ = 0;
         return;
     }
     const std::shared_ptr<CPhrase> first = GetFirstLine();
     if (!first) {
-        m_topLine = line;
+        topLine_ = line;
         return;
     }
     line = std::min(line, GetLineCount() - 1);
     // The laid-out text already starts at that line: nothing moves, and the
     // appearance built from it stands.
-    if (line == m_topLine && !m_dirty)
+    if (line == topLine_ && !dirty_)
         return;
     // Scrolling down moves the text up.
-    const double lines = static_cast<double>(line) - static_cast<double>(m_topLine);
+    const double lines = static_cast<double>(line) - static_cast<double>(topLine_);
     MoveFieldLine(*first, 0, static_cast<float>(lines * GetLineHeight()));
-    m_topLine = line;
-    m_dirty = true;
+    topLine_ = line;
+    dirty_ = true;
     BuildAppearance();
 }
 
@@ -436,11 +436,11 @@ void VariableText::KeepCaretVisible()
         return;
     // The caret's line in the text as it is now, not as last laid out.
     BuildAppearance();
-    const uint32_t line = GetLineOfChar(m_caret);
+    const uint32_t line = GetLineOfChar(caret_);
     const uint32_t visible = GetVisibleLineCount();
-    if (line < m_topLine)
+    if (line < topLine_)
         SetTopLine(line);
-    else if (static_cast<uint64_t>(line) + 1 > static_cast<uint64_t>(m_topLine) + visible)
+    else if (static_cast<uint64_t>(line) + 1 > static_cast<uint64_t>(topLine_) + visible)
         SetTopLine(line - visible + 1);
 }
 
@@ -465,7 +465,7 @@ uint32_t VariableText::GetLineStart(uint32_t line)
 {
     BuildAppearance();
     if (line >= GetLineCount())
-        return static_cast<uint32_t>(m_text.size());
+        return static_cast<uint32_t>(text_.size());
     std::size_t start = 0;
     for (uint32_t i = 0; i < line; ++i)
         start += LineAt(i).GetSymbols().size();
@@ -477,26 +477,26 @@ VariableText::CharCursor VariableText::GetCursorAt(uint32_t position)
     BuildAppearance();
     const uint32_t lines = GetLineCount();
     std::size_t start = 0;
-    for (uint32_t i = 0; i < lines && position < m_text.size(); ++i) {
+    for (uint32_t i = 0; i < lines && position < text_.size(); ++i) {
         const std::size_t count = LineAt(i).GetSymbols().size();
         if (position < start + count)
-            return CharCursor(m_layout, static_cast<int32_t>(i), static_cast<int32_t>(position - start));
+            return CharCursor(layout_, static_cast<int32_t>(i), static_cast<int32_t>(position - start));
         start += count;
     }
-    return CharCursor::End(m_layout);
+    return CharCursor::End(layout_);
 }
 
 uint32_t VariableText::GetCharIndexAtPoint(float x, float y)
 {
     BuildAppearance();
-    const auto length = static_cast<uint32_t>(m_text.size());
+    const auto length = static_cast<uint32_t>(text_.size());
     const uint32_t lines = GetLineCount();
     if (lines == 0)
         return length;
     const bool comb = HasCombCells();
     // From the line above the first visible one to the last visible one.
-    const uint32_t firstLine = m_topLine == 0 ? 0 : m_topLine - 1;
-    const uint64_t visibleEnd = static_cast<uint64_t>(m_topLine) + GetVisibleLineCount();
+    const uint32_t firstLine = topLine_ == 0 ? 0 : topLine_ - 1;
+    const uint64_t visibleEnd = static_cast<uint64_t>(topLine_) + GetVisibleLineCount();
     const uint32_t lastLine = comb || visibleEnd > lines ? lines - 1 : static_cast<uint32_t>(visibleEnd - 1);
     if (firstLine > lastLine)
         return length;

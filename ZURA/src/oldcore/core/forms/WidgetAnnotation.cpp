@@ -49,9 +49,9 @@ int64_t WidgetObjectNumber(const PDFObjectReference* reference)
 } // namespace
 
 WidgetAnnotation::WidgetAnnotation(Repository* document, CPDF_Root* catalog)
-    : Annotation(document, kAnnotWidget), m_catalog(catalog)
+    : Annotation(document, kAnnotWidget), catalog_(catalog)
 {
-    for (auto& tree : m_additionalActions)
+    for (auto& tree : additionalActions_)
         tree = std::make_shared<PDFActionTree>(catalog);
 }
 
@@ -59,8 +59,8 @@ WidgetAnnotation::~WidgetAnnotation() = default;
 
 void WidgetAnnotation::UpdateAppearance()
 {
-    m_currentAppearance.reset();
-    m_modified = true;
+    currentAppearance_.reset();
+    modified_ = true;
     GenerateAppearance();
 }
 
@@ -69,7 +69,7 @@ bool WidgetAnnotation::LoadDictionary(PDFObjectDictionary* dictionary, const PDF
     if (!LoadCommonEntries(dictionary, reference, RectReading::Lenient))
         return false;
     IPDFFile* file = File();
-    m_appearanceGenerated = false;
+    appearanceGenerated_ = false;
 
     PDFObject* h = ResolveObject(dictionary->Get("H"), file);
     std::string mode;
@@ -79,7 +79,7 @@ bool WidgetAnnotation::LoadDictionary(PDFObjectDictionary* dictionary, const PDF
         mode = literal->GetBytes();
     for (int32_t code = 0; code < 5; ++code) {
         if (mode == kWidgetHighlightNames[code])
-            m_highlightMode = code;
+            highlightMode_ = code;
     }
 
     if (PDFObject* mk = dictionary->Get("MK")) {
@@ -94,18 +94,18 @@ bool WidgetAnnotation::LoadDictionary(PDFObjectDictionary* dictionary, const PDF
                                            .object = WidgetObjectNumber(reference)},
             [&] {
                 const CPDF_Dictionary holder(a, ECE_CannotLoadObject, std::string());
-                m_action = PDFActionTree::Load(m_catalog, holder);
+                action_ = PDFActionTree::Load(catalog_, holder);
             });
     }
     if (PDFObject* aa = dictionary->Get("AA"))
         LoadAdditionalActions(aa);
 
     if (auto* bs = PDFObjectCast<PDFObjectDictionary>(ResolveObject(dictionary->Get("BS"), file))) {
-        m_borderStyle = std::make_shared<BorderStyle>();
-        m_borderStyle->LoadDictionary(*bs);
+        borderStyle_ = std::make_shared<BorderStyle>();
+        borderStyle_->LoadDictionary(*bs);
     }
     if (auto* da = PDFObjectCast<PDFObjectLiteral>(ResolveObject(dictionary->Get("DA"), file)))
-        m_defaultAppearance = da->GetBytes();
+        defaultAppearance_ = da->GetBytes();
     RecomputeHasBorder();
     return true;
 }
@@ -117,36 +117,36 @@ bool WidgetAnnotation::LoadAppearanceCharacteristics(PDFObject* value)
     if (!mk)
         return false;
     if (PDFObject* r = GetNumberObject(mk->Get("R"), file))
-        m_rotation = static_cast<int32_t>(GetIntegerValue(r));
+        rotation_ = static_cast<int32_t>(GetIntegerValue(r));
     if (PDFObject* bc = mk->Get("BC")) {
-        m_borderColor = Color::FromArray(bc, m_document);
-    } else if (!m_color) {
-        if (m_border)
-            m_border->width = 0;
-        if (m_borderStyle)
-            m_borderStyle->width = 0;
+        borderColor_ = Color::FromArray(bc, document_);
+    } else if (!color_) {
+        if (border_)
+            border_->width = 0;
+        if (borderStyle_)
+            borderStyle_->width = 0;
     }
     if (PDFObject* bg = mk->Get("BG"))
-        m_backgroundColor = Color::FromArray(bg, m_document);
-    ReadWidgetCaption(*mk, "CA", file, m_normalCaption);
-    ReadWidgetCaption(*mk, "RC", file, m_rolloverCaption);
-    ReadWidgetCaption(*mk, "AC", file, m_downCaption);
+        backgroundColor_ = Color::FromArray(bg, document_);
+    ReadWidgetCaption(*mk, "CA", file, normalCaption_);
+    ReadWidgetCaption(*mk, "RC", file, rolloverCaption_);
+    ReadWidgetCaption(*mk, "AC", file, downCaption_);
     const std::pair<const char*, std::shared_ptr<XObject>*> icons[] = {
-        {"I", &m_normalIcon}, {"RI", &m_rolloverIcon}, {"IX", &m_downIcon}};
+        {"I", &normalIcon_}, {"RI", &rolloverIcon_}, {"IX", &downIcon_}};
     for (const auto& slot : icons) {
         PDFObject* entry = mk->Get(slot.first);
         std::shared_ptr<XObject>* icon = slot.second;
-        if (!entry || !m_document)
+        if (!entry || !document_)
             continue;
         ReadLeniently<CCore_Exception>({.sink = file,
                                            .what = "a widget's icon cannot be read",
                                            .outcome = "the widget is read without it"},
-            [&] { *icon = m_document->GetXObject(entry, nullptr); });
+            [&] { *icon = document_->GetXObject(entry, nullptr); });
     }
     if (PDFObject* fit = mk->Get("IF"))
         LoadIconFit(fit);
     if (PDFObject* tp = GetNumberObject(mk->Get("TP"), file))
-        m_captionPosition = static_cast<int32_t>(GetIntegerValue(tp));
+        captionPosition_ = static_cast<int32_t>(GetIntegerValue(tp));
     return true;
 }
 
@@ -157,19 +157,19 @@ void WidgetAnnotation::LoadIconFit(PDFObject* value)
     if (!fit)
         return;
     if (auto* sw = PDFObjectCast<PDFObjectName>(ResolveObject(fit->Get("SW"), file)); sw && !sw->GetValue().empty())
-        m_iconFit.scaleWhen = sw->GetValue()[0];
+        iconFit_.scaleWhen = sw->GetValue()[0];
     if (auto* s = PDFObjectCast<PDFObjectName>(ResolveObject(fit->Get("S"), file)); s && !s->GetValue().empty())
-        m_iconFit.scaleType = s->GetValue()[0];
+        iconFit_.scaleType = s->GetValue()[0];
     if (auto* a = PDFObjectCast<PDFObjectArray>(ResolveObject(fit->Get("A"), file)); a && a->GetCount() >= 2) {
         PDFObject* x = GetNumberObject(a->Get(0), file);
         PDFObject* y = GetNumberObject(a->Get(1), file);
         if (x && y) {
-            m_iconFit.alignX = GetNumberValue(x);
-            m_iconFit.alignY = GetNumberValue(y);
+            iconFit_.alignX = GetNumberValue(x);
+            iconFit_.alignY = GetNumberValue(y);
         }
     }
     if (auto* fb = PDFObjectCast<PDFObjectBool>(ResolveObject(fit->Get("FB"), file)))
-        m_iconFit.fitBounds = fb->GetValue();
+        iconFit_.fitBounds = fb->GetValue();
 }
 
 void WidgetAnnotation::LoadAdditionalActions(PDFObject* value)
@@ -186,17 +186,17 @@ void WidgetAnnotation::LoadAdditionalActions(PDFObject* value)
         ReadLeniently<CCore_Exception>({.sink = file,
                                            .what = "a widget's additional action cannot be read",
                                            .outcome = "the widget is read without it",
-                                           .object = WidgetObjectNumber(m_reference.get())},
+                                           .object = WidgetObjectNumber(reference_.get())},
             [&] {
                 const CPDF_Dictionary holder(entry, ECE_CannotLoadObject, std::string());
-                m_additionalActions[trigger] = PDFActionTree::Load(m_catalog, holder);
+                additionalActions_[trigger] = PDFActionTree::Load(catalog_, holder);
             });
     }
 }
 
 void WidgetAnnotation::FinishLoading()
 {
-    if (!m_currentAppearance) {
+    if (!currentAppearance_) {
         GenerateAppearance();
         return;
     }
@@ -206,16 +206,16 @@ void WidgetAnnotation::FinishLoading()
 
 std::unique_ptr<PDFObject> WidgetAnnotation::Save(PDFObjectArray* collector, const PDFObjectReference*)
 {
-    if ((m_modified || !m_reference) && m_document) {
+    if ((modified_ || !reference_) && document_) {
         std::shared_ptr<PDFObjectDictionary> dictionary(SaveDictionary().release());
         StoreDefaultAppearance();
         dictionary->Put("Subtype", std::make_unique<PDFObjectName>("Widget"));
-        if (m_highlightMode != kHighlightInvert && m_highlightMode >= 0 && m_highlightMode < 5)
-            dictionary->Put("H", std::make_unique<PDFObjectName>(kWidgetHighlightNames[m_highlightMode]));
+        if (highlightMode_ != kHighlightInvert && highlightMode_ >= 0 && highlightMode_ < 5)
+            dictionary->Put("H", std::make_unique<PDFObjectName>(kWidgetHighlightNames[highlightMode_]));
         else
             delete dictionary->Remove("H");
         dictionary->Put("MK", SaveAppearanceCharacteristics());
-        std::unique_ptr<PDFObject> action = m_action ? m_action->Save() : nullptr;
+        std::unique_ptr<PDFObject> action = action_ ? action_->Save() : nullptr;
         if (action)
             dictionary->Put("A", std::move(action));
         else
@@ -225,72 +225,72 @@ std::unique_ptr<PDFObject> WidgetAnnotation::Save(PDFObjectArray* collector, con
             dictionary->Put("AA", std::move(actions));
         else
             delete dictionary->Remove("AA");
-        if (m_borderStyle)
-            dictionary->Put("BS", m_borderStyle->SaveDictionary());
-        if (!m_defaultAppearance.empty())
-            dictionary->Put("DA", std::make_unique<PDFObjectLiteral>(m_defaultAppearance));
+        if (borderStyle_)
+            dictionary->Put("BS", borderStyle_->SaveDictionary());
+        if (!defaultAppearance_.empty())
+            dictionary->Put("DA", std::make_unique<PDFObjectLiteral>(defaultAppearance_));
         else
             delete dictionary->Remove("DA");
         WriteObject(dictionary);
-        if (std::shared_ptr<FormField> field = m_field.lock()) {
+        if (std::shared_ptr<FormField> field = field_.lock()) {
             field->Touch();
             const PDFObjectReference* own = field->GetOrCreateDictionary();
-            if (own && own->GetNumber() != m_reference->GetNumber()) {
+            if (own && own->GetNumber() != reference_->GetNumber()) {
                 for (const char* key : kFieldOnlyKeys)
                     delete dictionary->Remove(key);
                 dictionary->Set("Parent", *own);
-                m_stored.reset(static_cast<PDFObjectDictionary*>(dictionary->Clone()));
+                stored_.reset(static_cast<PDFObjectDictionary*>(dictionary->Clone()));
             }
         }
-        m_modified = false;
+        modified_ = false;
     }
-    if (collector && m_reference)
-        collector->Add(*m_reference);
-    return std::unique_ptr<PDFObject>(m_reference ? m_reference->Clone() : nullptr);
+    if (collector && reference_)
+        collector->Add(*reference_);
+    return std::unique_ptr<PDFObject>(reference_ ? reference_->Clone() : nullptr);
 }
 
 std::unique_ptr<PDFObjectDictionary> WidgetAnnotation::SaveAppearanceCharacteristics()
 {
     auto mk = std::make_unique<PDFObjectDictionary>();
-    if (m_rotation != 0)
-        mk->Put("R", std::make_unique<PDFObjectInt>(m_rotation));
-    if (m_borderColor)
-        mk->Put("BC", m_borderColor->ToArray());
-    if (m_backgroundColor)
-        mk->Put("BG", m_backgroundColor->ToArray());
+    if (rotation_ != 0)
+        mk->Put("R", std::make_unique<PDFObjectInt>(rotation_));
+    if (borderColor_)
+        mk->Put("BC", borderColor_->ToArray());
+    if (backgroundColor_)
+        mk->Put("BG", backgroundColor_->ToArray());
     const std::pair<const char*, const std::u16string*> captions[] = {
-        {"CA", &m_normalCaption}, {"RC", &m_rolloverCaption}, {"AC", &m_downCaption}};
+        {"CA", &normalCaption_}, {"RC", &rolloverCaption_}, {"AC", &downCaption_}};
     for (const auto& [key, caption] : captions) {
         if (!caption->empty())
             mk->Put(key, PDFObjectLiteral::FromText(*caption));
     }
     const std::pair<const char*, std::shared_ptr<XObject>*> icons[] = {
-        {"I", &m_normalIcon}, {"RI", &m_rolloverIcon}, {"IX", &m_downIcon}};
+        {"I", &normalIcon_}, {"RI", &rolloverIcon_}, {"IX", &downIcon_}};
     for (const auto& [key, icon] : icons) {
-        if (!*icon || !m_document)
+        if (!*icon || !document_)
             continue;
-        if (std::unique_ptr<PDFObject> saved = (*icon)->Save(*m_document))
+        if (std::unique_ptr<PDFObject> saved = (*icon)->Save(*document_))
             mk->Put(key, std::move(saved));
     }
     if (std::unique_ptr<PDFObjectDictionary> fit = SaveIconFit())
         mk->Put("IF", std::move(fit));
-    if (m_captionPosition != 0)
-        mk->Put("TP", std::make_unique<PDFObjectInt>(m_captionPosition));
+    if (captionPosition_ != 0)
+        mk->Put("TP", std::make_unique<PDFObjectInt>(captionPosition_));
     return mk;
 }
 
 std::unique_ptr<PDFObjectDictionary> WidgetAnnotation::SaveIconFit() const
 {
     auto fit = std::make_unique<PDFObjectDictionary>();
-    if (m_iconFit.scaleWhen != 'N')
-        fit->Put("SW", std::make_unique<PDFObjectName>(std::string(1, static_cast<char>(m_iconFit.scaleWhen))));
-    if (m_iconFit.scaleType != 'P')
-        fit->Put("S", std::make_unique<PDFObjectName>(std::string(1, static_cast<char>(m_iconFit.scaleType))));
-    if (m_iconFit.alignX != 0.5f || m_iconFit.alignY != 0.5f) {
-        const float align[] = {m_iconFit.alignX, m_iconFit.alignY};
+    if (iconFit_.scaleWhen != 'N')
+        fit->Put("SW", std::make_unique<PDFObjectName>(std::string(1, static_cast<char>(iconFit_.scaleWhen))));
+    if (iconFit_.scaleType != 'P')
+        fit->Put("S", std::make_unique<PDFObjectName>(std::string(1, static_cast<char>(iconFit_.scaleType))));
+    if (iconFit_.alignX != 0.5f || iconFit_.alignY != 0.5f) {
+        const float align[] = {iconFit_.alignX, iconFit_.alignY};
         fit->Put("A", PDFObjectArray::OfReals(align));
     }
-    if (m_iconFit.fitBounds)
+    if (iconFit_.fitBounds)
         fit->Put("FB", std::make_unique<PDFObjectBool>(true));
     if (fit->GetCount() == 0)
         return nullptr;
@@ -301,7 +301,7 @@ std::unique_ptr<PDFObjectDictionary> WidgetAnnotation::SaveAdditionalActions() c
 {
     auto actions = std::make_unique<PDFObjectDictionary>();
     for (int trigger = 0; trigger < kTriggerCount; ++trigger) {
-        const auto& tree = m_additionalActions[trigger];
+        const auto& tree = additionalActions_[trigger];
         if (!tree)
             continue;
         if (std::unique_ptr<PDFObject> saved = tree->Save())
@@ -312,13 +312,13 @@ std::unique_ptr<PDFObjectDictionary> WidgetAnnotation::SaveAdditionalActions() c
 
 void WidgetAnnotation::SetRect(const Math::Rectangle& rect)
 {
-    const float oldWidth = std::fabs(m_rect.x2 - m_rect.x1);
-    const float oldHeight = std::fabs(m_rect.y2 - m_rect.y1);
+    const float oldWidth = std::fabs(rect_.x2 - rect_.x1);
+    const float oldHeight = std::fabs(rect_.y2 - rect_.y1);
     Annotation::SetRect(rect);
-    if (m_field.expired())
+    if (field_.expired())
         return;
-    const float width = std::fabs(m_rect.x2 - m_rect.x1);
-    const float height = std::fabs(m_rect.y2 - m_rect.y1);
+    const float width = std::fabs(rect_.x2 - rect_.x1);
+    const float height = std::fabs(rect_.y2 - rect_.y1);
     const bool sameWidth = oldWidth > width - 0.05f && oldWidth < width + 0.05f;
     const bool sameHeight = oldHeight > height - 0.05f && oldHeight < height + 0.05f;
     if (!(sameWidth && sameHeight))
@@ -327,162 +327,162 @@ void WidgetAnnotation::SetRect(const Math::Rectangle& rect)
 
 void WidgetAnnotation::SetHighlightMode(int32_t mode)
 {
-    if (mode == m_highlightMode)
+    if (mode == highlightMode_)
         return;
-    m_highlightMode = mode;
+    highlightMode_ = mode;
     UpdateAppearance();
-    m_modified = true;
+    modified_ = true;
 }
 
 void WidgetAnnotation::SetRotation(int32_t degrees)
 {
-    if (degrees == m_rotation)
+    if (degrees == rotation_)
         return;
-    m_rotation = degrees;
+    rotation_ = degrees;
     UpdateAppearance();
-    m_modified = true;
+    modified_ = true;
 }
 
 float WidgetAnnotation::GetEffectiveBorderWidth() const
 {
-    if (m_borderStyle)
-        return m_borderStyle->width;
-    if (m_border)
-        return m_border->width;
+    if (borderStyle_)
+        return borderStyle_->width;
+    if (border_)
+        return border_->width;
     return 0.0f;
 }
 
 void WidgetAnnotation::RecomputeHasBorder()
 {
-    const bool anyWidth = m_borderStyle || m_border;
-    m_hasBorder = anyWidth && GetEffectiveBorderWidth() != 0 && m_borderColor != nullptr;
+    const bool anyWidth = borderStyle_ || border_;
+    hasBorder_ = anyWidth && GetEffectiveBorderWidth() != 0 && borderColor_ != nullptr;
 }
 
 void WidgetAnnotation::SetBorderWidth(float width)
 {
     const float old = GetEffectiveBorderWidth();
-    if (m_borderStyle) {
+    if (borderStyle_) {
         if (width < 0)
             return;
-        m_borderStyle->width = width;
-    } else if (m_border) {
-        m_border->width = width;
+        borderStyle_->width = width;
+    } else if (border_) {
+        border_->width = width;
     } else {
-        m_borderStyle = std::make_shared<BorderStyle>(width);
+        borderStyle_ = std::make_shared<BorderStyle>(width);
     }
-    if (width > 0 && !m_borderColor)
-        m_borderColor = Color::MakeGray(0);
+    if (width > 0 && !borderColor_)
+        borderColor_ = Color::MakeGray(0);
     RecomputeHasBorder();
     if (width != old) {
         UpdateAppearance();
-        m_modified = true;
+        modified_ = true;
     }
 }
 
 void WidgetAnnotation::SetBorderColor(std::shared_ptr<Color> color)
 {
-    if (!color || color == m_borderColor)
+    if (!color || color == borderColor_)
         return;
-    m_borderColor = std::move(color);
+    borderColor_ = std::move(color);
     UpdateAppearance();
-    m_modified = true;
+    modified_ = true;
 }
 
 void WidgetAnnotation::SetBackgroundColor(std::shared_ptr<Color> color)
 {
-    m_backgroundColor = std::move(color);
+    backgroundColor_ = std::move(color);
     UpdateAppearance();
-    m_modified = true;
+    modified_ = true;
 }
 
 void WidgetAnnotation::SetBorderStyle(std::shared_ptr<BorderStyle> style)
 {
-    m_borderStyle = std::move(style);
+    borderStyle_ = std::move(style);
     UpdateAppearance();
-    m_modified = true;
+    modified_ = true;
 }
 
 int32_t WidgetAnnotation::GetBorderStyleKind() const
 {
-    if (m_borderStyle)
-        return m_borderStyle->style;
-    return m_border && !m_border->dash.empty() ? BorderStyle::Dashed : BorderStyle::Solid;
+    if (borderStyle_)
+        return borderStyle_->style;
+    return border_ && !border_->dash.empty() ? BorderStyle::Dashed : BorderStyle::Solid;
 }
 
 void WidgetAnnotation::SetTextFont(std::shared_ptr<FontResource> font)
 {
-    if (font == m_textState.font.font)
+    if (font == textState_.font.font)
         return;
-    m_textState.font.font = std::move(font);
-    m_textState.font.substitute = false;
-    m_textAppearanceLoaded = true;
+    textState_.font.font = std::move(font);
+    textState_.font.substitute = false;
+    textAppearanceLoaded_ = true;
     GenerateAppearance();
-    m_modified = true;
+    modified_ = true;
 }
 
 void WidgetAnnotation::SetTextColor(uint32_t rgb)
 {
-    m_textGraphicsState.fillColor = Color::FromRgbValue(rgb);
-    m_textAppearanceLoaded = true;
+    textGraphicsState_.fillColor = Color::FromRgbValue(rgb);
+    textAppearanceLoaded_ = true;
     GenerateAppearance();
-    m_modified = true;
+    modified_ = true;
 }
 
 std::shared_ptr<XObject> WidgetAnnotation::GetIcon(int32_t kind) const
 {
     switch (kind) {
-    case 1: return m_rolloverIcon;
-    case 2: return m_downIcon;
-    default: return m_normalIcon;
+    case 1: return rolloverIcon_;
+    case 2: return downIcon_;
+    default: return normalIcon_;
     }
 }
 
 void WidgetAnnotation::SetIcon(int32_t kind, std::shared_ptr<XObject> icon)
 {
-    std::shared_ptr<XObject>* slot = kind == 0 ? &m_normalIcon
-        : kind == 1                            ? &m_rolloverIcon
-        : kind == 2                            ? &m_downIcon
+    std::shared_ptr<XObject>* slot = kind == 0 ? &normalIcon_
+        : kind == 1                            ? &rolloverIcon_
+        : kind == 2                            ? &downIcon_
                                                : nullptr;
     if (!slot || *slot == icon)
         return;
     *slot = std::move(icon);
     UpdateAppearance();
-    m_modified = true;
+    modified_ = true;
 }
 
 void WidgetAnnotation::SetAction(std::shared_ptr<PDFActionTree> action)
 {
-    m_action = std::move(action);
-    m_modified = true;
+    action_ = std::move(action);
+    modified_ = true;
 }
 
 void WidgetAnnotation::SetTriggerAction(int trigger, std::shared_ptr<PDFActionTree> action)
 {
     if (trigger < 0 || trigger >= kTriggerCount)
         return;
-    m_additionalActions[trigger] = action ? std::move(action) : std::make_shared<PDFActionTree>(m_catalog);
-    m_modified = true;
+    additionalActions_[trigger] = action ? std::move(action) : std::make_shared<PDFActionTree>(catalog_);
+    modified_ = true;
 }
 
 void WidgetAnnotation::SelectState(const std::string& state)
 {
-    m_appearanceState = state;
-    m_appearanceGenerated = false;
+    appearanceState_ = state;
+    appearanceGenerated_ = false;
     SelectCurrentAppearance();
-    m_modified = true;
+    modified_ = true;
 }
 
 void WidgetAnnotation::DropCurrentAppearance()
 {
-    m_currentAppearance.reset();
-    m_modified = true;
+    currentAppearance_.reset();
+    modified_ = true;
 }
 
 std::shared_ptr<XObjectForm> WidgetAnnotation::CurrentForm() const
 {
-    if (!m_currentAppearance)
+    if (!currentAppearance_)
         return nullptr;
-    const std::shared_ptr<XObject>& xobject = m_currentAppearance->GetXObject();
+    const std::shared_ptr<XObject>& xobject = currentAppearance_->GetXObject();
     if (!xobject || xobject->GetXObjectKind() != XObject::Form)
         return nullptr;
     return std::static_pointer_cast<XObjectForm>(xobject);
@@ -490,7 +490,7 @@ std::shared_ptr<XObjectForm> WidgetAnnotation::CurrentForm() const
 
 std::shared_ptr<PageRepository> WidgetAnnotation::FormResources() const
 {
-    std::shared_ptr<FormField> field = m_field.lock();
+    std::shared_ptr<FormField> field = field_.lock();
     AcroForm* form = field ? field->GetForm() : nullptr;
     return form ? form->GetDefaultResources() : nullptr;
 }

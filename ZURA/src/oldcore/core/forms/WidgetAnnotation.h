@@ -97,63 +97,63 @@ public:
     static void DrawRoundBevel(float d, XObjectForm& form, const Math::Rectangle& box,
         const CElement_Graphics_State& state, const std::shared_ptr<Color>& upper, const std::shared_ptr<Color>& lower);
 
-    void SetField(const std::shared_ptr<FormField>& field) { m_field = field; }
-    std::shared_ptr<FormField> GetField() const { return m_field.lock(); }
+    void SetField(const std::shared_ptr<FormField>& field) { field_ = field; }
+    std::shared_ptr<FormField> GetField() const { return field_.lock(); }
 
-    int32_t GetHighlightMode() const { return m_highlightMode; }
+    int32_t GetHighlightMode() const { return highlightMode_; }
     void SetHighlightMode(int32_t mode);
-    int32_t GetRotation() const { return m_rotation; }
+    int32_t GetRotation() const { return rotation_; }
     void SetRotation(int32_t degrees);
     void SetBorderWidth(float width);
     float GetEffectiveBorderWidth() const;
     void SetBorderColor(std::shared_ptr<Color> color);
-    std::shared_ptr<Color> GetBorderColor() const { return m_borderColor; }
+    std::shared_ptr<Color> GetBorderColor() const { return borderColor_; }
     void SetBackgroundColor(std::shared_ptr<Color> color);
-    std::shared_ptr<Color> GetBackgroundColor() const { return m_backgroundColor; }
-    std::shared_ptr<BorderStyle> GetBorderStyle() const { return m_borderStyle; }
+    std::shared_ptr<Color> GetBackgroundColor() const { return backgroundColor_; }
+    std::shared_ptr<BorderStyle> GetBorderStyle() const { return borderStyle_; }
     void SetBorderStyle(std::shared_ptr<BorderStyle> style);
     int32_t GetBorderStyleKind() const;
-    bool HasBorder() const { return m_hasBorder; }
+    bool HasBorder() const { return hasBorder_; }
     void SetTextFont(std::shared_ptr<FontResource> font);
-    std::shared_ptr<FontResource> GetTextFont() const { return m_textState.font.font; }
+    std::shared_ptr<FontResource> GetTextFont() const { return textState_.font.font; }
     void SetTextColor(uint32_t rgb);
     // The DA font size: on a change, rebuilds the appearance and marks the
     // widget modified.
     void SetTextSize(float size)
     {
-        if (size == m_textState.font.size)
+        if (size == textState_.font.size)
             return;
-        m_textState.font.size = size;
-        m_textAppearanceLoaded = true;
+        textState_.font.size = size;
+        textAppearanceLoaded_ = true;
         GenerateAppearance();
-        m_modified = true;
+        modified_ = true;
     }
     std::shared_ptr<XObject> GetIcon(int32_t kind) const;
     void SetIcon(int32_t kind, std::shared_ptr<XObject> icon);
-    std::shared_ptr<PDFActionTree> GetAction() const { return m_action; }
+    std::shared_ptr<PDFActionTree> GetAction() const { return action_; }
     void SetAction(std::shared_ptr<PDFActionTree> action);
-    std::shared_ptr<PDFActionTree> GetTriggerAction(int trigger) const { return m_additionalActions[trigger]; }
+    std::shared_ptr<PDFActionTree> GetTriggerAction(int trigger) const { return additionalActions_[trigger]; }
     void SetTriggerAction(int trigger, std::shared_ptr<PDFActionTree> action);
-    const std::u16string& GetNormalCaption() const { return m_normalCaption; }
-    const IconFit& GetIconFit() const { return m_iconFit; }
-    int32_t GetCaptionPosition() const { return m_captionPosition; }
+    const std::u16string& GetNormalCaption() const { return normalCaption_; }
+    const IconFit& GetIconFit() const { return iconFit_; }
+    int32_t GetCaptionPosition() const { return captionPosition_; }
     // /MK /IF and /TP: on a change, the widget regenerates its appearance.
     void SetIconFit(const IconFit& fit)
     {
-        if (fit.scaleWhen == m_iconFit.scaleWhen && fit.scaleType == m_iconFit.scaleType
-            && fit.alignX == m_iconFit.alignX && fit.alignY == m_iconFit.alignY && fit.fitBounds == m_iconFit.fitBounds)
+        if (fit.scaleWhen == iconFit_.scaleWhen && fit.scaleType == iconFit_.scaleType && fit.alignX == iconFit_.alignX
+            && fit.alignY == iconFit_.alignY && fit.fitBounds == iconFit_.fitBounds)
             return;
-        m_iconFit = fit;
+        iconFit_ = fit;
         UpdateAppearance();
     }
     void SetCaptionPosition(int32_t position)
     {
-        if (position == m_captionPosition)
+        if (position == captionPosition_)
             return;
-        m_captionPosition = position;
+        captionPosition_ = position;
         UpdateAppearance();
     }
-    const std::string& GetOwnDefaultAppearance() const { return m_defaultAppearance; }
+    const std::string& GetOwnDefaultAppearance() const { return defaultAppearance_; }
     void DropCurrentAppearance();
     // Shows the appearance of the state (AS) and marks modified.
     void SelectState(const std::string& state);
@@ -171,9 +171,9 @@ public:
     // The DA bytes the two states stand for; the font is named as DR lists
     // it, so the name a DA gives is always in the form's /DR.
     std::string BuildDefaultAppearance(const std::shared_ptr<PageRepository>& resources);
-    const CElement_Graphics_State& GetTextGraphicsState() const { return m_textGraphicsState; }
-    const CText_State& GetTextState() const { return m_textState; }
-    bool IsTextAppearanceLoaded() const { return m_textAppearanceLoaded; }
+    const CElement_Graphics_State& GetTextGraphicsState() const { return textGraphicsState_; }
+    const CText_State& GetTextState() const { return textState_; }
+    bool IsTextAppearanceLoaded() const { return textAppearanceLoaded_; }
 
 protected:
     // The last step of a widget class's load: generates an appearance when
@@ -209,31 +209,31 @@ protected:
     static Math::Matrix RotationMatrix(int32_t degrees);
     static Math::Rectangle MappedBox(const Math::Matrix& matrix, const Math::Rectangle& rect);
 
-    int32_t m_highlightMode = kHighlightInvert;
-    int32_t m_rotation = 0;
-    bool m_hasBorder = true;
-    std::shared_ptr<Color> m_borderColor;
-    std::shared_ptr<Color> m_backgroundColor;
-    std::u16string m_normalCaption;
-    std::u16string m_rolloverCaption;
-    std::u16string m_downCaption;
-    std::shared_ptr<XObject> m_normalIcon;
-    std::shared_ptr<XObject> m_rolloverIcon;
-    std::shared_ptr<XObject> m_downIcon;
-    IconFit m_iconFit;
-    int32_t m_captionPosition = 0;
-    std::shared_ptr<PDFActionTree> m_action;
-    std::array<std::shared_ptr<PDFActionTree>, kTriggerCount> m_additionalActions;
-    std::shared_ptr<BorderStyle> m_borderStyle;
-    std::weak_ptr<FormField> m_field;
-    CPDF_Root* m_catalog;
-    bool m_textAppearanceLoaded = false;
-    std::string m_defaultAppearance;
-    CElement_Graphics_State m_textGraphicsState;
-    CText_State m_textState;
+    int32_t highlightMode_ = kHighlightInvert;
+    int32_t rotation_ = 0;
+    bool hasBorder_ = true;
+    std::shared_ptr<Color> borderColor_;
+    std::shared_ptr<Color> backgroundColor_;
+    std::u16string normalCaption_;
+    std::u16string rolloverCaption_;
+    std::u16string downCaption_;
+    std::shared_ptr<XObject> normalIcon_;
+    std::shared_ptr<XObject> rolloverIcon_;
+    std::shared_ptr<XObject> downIcon_;
+    IconFit iconFit_;
+    int32_t captionPosition_ = 0;
+    std::shared_ptr<PDFActionTree> action_;
+    std::array<std::shared_ptr<PDFActionTree>, kTriggerCount> additionalActions_;
+    std::shared_ptr<BorderStyle> borderStyle_;
+    std::weak_ptr<FormField> field_;
+    CPDF_Root* catalog_;
+    bool textAppearanceLoaded_ = false;
+    std::string defaultAppearance_;
+    CElement_Graphics_State textGraphicsState_;
+    CText_State textState_;
     // The current appearance's form was drawn here (not read from the
     // file): only then is DA rewritten from the states on save.
-    bool m_appearanceGenerated = false;
+    bool appearanceGenerated_ = false;
 
 private:
     bool LoadAppearanceCharacteristics(PDFObject* value);

@@ -100,14 +100,14 @@ Math::Rectangle WidgetAnnotation::MappedBox(const Math::Matrix& matrix, const Ma
 
 void WidgetAnnotation::GetDrawingStates(XObjectForm& form, CElement_Graphics_State& graphics, CText_State& text)
 {
-    if (!m_textAppearanceLoaded)
+    if (!textAppearanceLoaded_)
         LoadTextAppearance(form.GetResources());
-    graphics = m_textGraphicsState;
-    text = m_textState;
+    graphics = textGraphicsState_;
+    text = textState_;
     graphics.matrix = Math::Matrix();
     graphics.clip.reset();
-    if (!text.font.font && m_document) {
-        text.font.font = m_document->GetDefaultFont();
+    if (!text.font.font && document_) {
+        text.font.font = document_->GetDefaultFont();
         text.font.resourceName.clear();
     }
 }
@@ -115,22 +115,22 @@ void WidgetAnnotation::GetDrawingStates(XObjectForm& form, CElement_Graphics_Sta
 float WidgetAnnotation::GetContentInset() const
 {
     float inset = GetEffectiveBorderWidth() + 1;
-    if (m_borderStyle && (m_borderStyle->style == BorderStyle::Beveled || m_borderStyle->style == BorderStyle::Inset))
+    if (borderStyle_ && (borderStyle_->style == BorderStyle::Beveled || borderStyle_->style == BorderStyle::Inset))
         inset += 1;
     return inset;
 }
 
 Math::Rectangle WidgetAnnotation::GetAppearanceBBox() const
 {
-    const Math::Rectangle size(0, 0, WidgetBoxWidth(m_rect), WidgetBoxHeight(m_rect));
-    const Math::Rectangle box = WidgetMappedBox(WidgetRotationMatrix(m_rotation), size);
+    const Math::Rectangle size(0, 0, WidgetBoxWidth(rect_), WidgetBoxHeight(rect_));
+    const Math::Rectangle box = WidgetMappedBox(WidgetRotationMatrix(rotation_), size);
     return Math::Rectangle(0, 0, WidgetBoxWidth(box), WidgetBoxHeight(box));
 }
 
 Math::Matrix WidgetAnnotation::GetAppearanceMatrix() const
 {
-    const Math::Matrix rotation = WidgetRotationMatrix(m_rotation);
-    const Math::Rectangle size(0, 0, WidgetBoxWidth(m_rect), WidgetBoxHeight(m_rect));
+    const Math::Matrix rotation = WidgetRotationMatrix(rotation_);
+    const Math::Rectangle size(0, 0, WidgetBoxWidth(rect_), WidgetBoxHeight(rect_));
     const Math::Rectangle box = WidgetMappedBox(rotation, size);
     // The rotated box moved to the origin, then the rotation: the form's
     // space is the rectangle turned back by the rotation.
@@ -140,8 +140,8 @@ Math::Matrix WidgetAnnotation::GetAppearanceMatrix() const
 
 Math::Matrix WidgetAnnotation::GetAppearanceToPageMatrix() const
 {
-    const float W = WidgetBoxWidth(m_rect);
-    const float H = WidgetBoxHeight(m_rect);
+    const float W = WidgetBoxWidth(rect_);
+    const float H = WidgetBoxHeight(rect_);
     const Math::Matrix form = GetAppearanceMatrix();
     const Math::Rectangle placed = WidgetMappedBox(form, GetAppearanceBBox());
     const float placedWidth = WidgetBoxWidth(placed);
@@ -149,28 +149,28 @@ Math::Matrix WidgetAnnotation::GetAppearanceToPageMatrix() const
     const Math::Matrix toOrigin(1, 0, 0, 1, -std::min(placed.x1, placed.x2), -std::min(placed.y1, placed.y2));
     const Math::Matrix scale(placedWidth > 0 ? W / placedWidth : 1, 0, 0, placedHeight > 0 ? H / placedHeight : 1, 0,
         0);
-    const Math::Matrix onPage(1, 0, 0, 1, std::min(m_rect.x1, m_rect.x2), std::min(m_rect.y1, m_rect.y2));
+    const Math::Matrix onPage(1, 0, 0, 1, std::min(rect_.x1, rect_.x2), std::min(rect_.y1, rect_.y2));
     return form * toOrigin * scale * onPage;
 }
 
 void WidgetAnnotation::GenerateAppearance()
 {
-    m_currentAppearance = m_appearance.GetNormal(m_appearanceState);
+    currentAppearance_ = appearance_.GetNormal(appearanceState_);
     std::shared_ptr<XObjectForm> form = CurrentForm();
-    if (!m_currentAppearance || !form || form->GetReference()) {
+    if (!currentAppearance_ || !form || form->GetReference()) {
         // A form read from the file is never drawn into: a new one is made.
         form = std::make_shared<XObjectForm>();
         form->SetContent(std::make_shared<PageElementSequence>());
-        if (m_document)
-            form->SetResources(std::make_shared<PageRepository>(*m_document));
+        if (document_)
+            form->SetResources(std::make_shared<PageRepository>(*document_));
         form->SetTransparencyGroup(true, false, nullptr);
-        m_currentAppearance = std::make_shared<RasterImage>(std::string(), CElement_Graphics_State(), form);
+        currentAppearance_ = std::make_shared<RasterImage>(std::string(), CElement_Graphics_State(), form);
     }
     if (!form->GetContent())
         form->SetContent(std::make_shared<PageElementSequence>());
     DrawBackgroundAndBorder(*form);
-    m_appearanceGenerated = true;
-    m_appearance.SetNormal(m_appearanceState, m_currentAppearance);
+    appearanceGenerated_ = true;
+    appearance_.SetNormal(appearanceState_, currentAppearance_);
 }
 
 std::shared_ptr<RasterImage> WidgetAnnotation::CreateAppearanceForm(const std::shared_ptr<RasterImage>& element)
@@ -183,21 +183,21 @@ std::shared_ptr<RasterImage> WidgetAnnotation::CreateAppearanceForm(const std::s
         // A form read from the file keeps what the file holds: drawing
         // happens in a new one.
         form = std::make_shared<XObjectForm>();
-        if (m_document)
-            form->SetResources(std::make_shared<PageRepository>(*m_document));
+        if (document_)
+            form->SetResources(std::make_shared<PageRepository>(*document_));
         form->SetTransparencyGroup(true, false, nullptr);
     }
     form->SetContent(std::make_shared<PageElementSequence>());
-    if (!form->GetResources() && m_document)
-        form->SetResources(std::make_shared<PageRepository>(*m_document));
+    if (!form->GetResources() && document_)
+        form->SetResources(std::make_shared<PageRepository>(*document_));
     if (std::shared_ptr<PageRepository> dr = FormResources(); dr && form->GetResources())
         form->GetResources()->Attach(false, dr);
     form->SetFormBBox(GetAppearanceBBox());
     form->SetMatrix(GetAppearanceMatrix());
-    if (!m_textAppearanceLoaded)
+    if (!textAppearanceLoaded_)
         LoadTextAppearance(form->GetResources());
     DrawBackgroundAndBorder(*form);
-    m_appearanceGenerated = true;
+    appearanceGenerated_ = true;
     return std::make_shared<RasterImage>(std::string(), CElement_Graphics_State(), form);
 }
 
@@ -205,16 +205,16 @@ float WidgetAnnotation::PrepareFrame(VectorImage& frame, float W, float H)
 {
     RecomputeHasBorder();
     GraphicsParameters& state = frame.ChangeGraphicsState();
-    if (m_hasBorder)
-        state.strokeColor = m_borderColor;
-    if (m_backgroundColor)
-        state.fillColor = m_backgroundColor;
-    if (m_hasBorder)
-        frame.paintOperator = m_backgroundColor ? VectorImage::FillStroke : VectorImage::Stroke;
+    if (hasBorder_)
+        state.strokeColor = borderColor_;
+    if (backgroundColor_)
+        state.fillColor = backgroundColor_;
+    if (hasBorder_)
+        frame.paintOperator = backgroundColor_ ? VectorImage::FillStroke : VectorImage::Stroke;
     else
-        frame.paintOperator = m_backgroundColor ? VectorImage::Fill : VectorImage::None;
+        frame.paintOperator = backgroundColor_ ? VectorImage::Fill : VectorImage::None;
     float d = 0;
-    if (m_hasBorder) {
+    if (hasBorder_) {
         d = GetEffectiveBorderWidth();
         if (2 * d > H)
             d = H / 2;
@@ -233,23 +233,23 @@ void WidgetAnnotation::DrawUnderline(PageElementSequence& content, VectorImage& 
     line->LineTo(W, d / 2);
     content.Add(line);
     frame.ChangeGraphicsState().lineWidth = 0;
-    frame.paintOperator = m_backgroundColor ? VectorImage::Fill : VectorImage::None;
+    frame.paintOperator = backgroundColor_ ? VectorImage::Fill : VectorImage::None;
 }
 
 void WidgetAnnotation::DrawBackgroundAndBorder(XObjectForm& form)
 {
     auto frame = std::make_shared<VectorImage>(CElement_Graphics_State());
     GraphicsParameters& state = frame->ChangeGraphicsState();
-    const Math::Rectangle box = WidgetMappedBox(WidgetRotationMatrix(m_rotation), m_rect);
+    const Math::Rectangle box = WidgetMappedBox(WidgetRotationMatrix(rotation_), rect_);
     const float W = WidgetBoxWidth(box);
     const float H = WidgetBoxHeight(box);
     const float d = PrepareFrame(*frame, W, H);
     PageElementSequence& content = *form.GetContent();
     content.Add(frame);
 
-    if (m_borderStyle) {
-        switch (m_borderStyle->style) {
-        case BorderStyle::Dashed: state.dashArray = m_borderStyle->dash; break;
+    if (borderStyle_) {
+        switch (borderStyle_->style) {
+        case BorderStyle::Dashed: state.dashArray = borderStyle_->dash; break;
         case BorderStyle::Beveled:
             DrawBevel(content, d, box, frame->GetFullGraphicsState(), Color::MakeGray(kWidgetBevelLight),
                 Color::MakeGray(kWidgetBevelDark));
@@ -261,8 +261,8 @@ void WidgetAnnotation::DrawBackgroundAndBorder(XObjectForm& form)
         case BorderStyle::Underline: DrawUnderline(content, *frame, W, d); break;
         default: break;
         }
-    } else if (m_border && !m_border->dash.empty()) {
-        state.dashArray = m_border->dash;
+    } else if (border_ && !border_->dash.empty()) {
+        state.dashArray = border_->dash;
         state.dashPhase = 0;
     }
     const float drawn = state.lineWidth;
@@ -310,13 +310,13 @@ void WidgetAnnotation::DrawRoundBevel(float d, XObjectForm& form, const Math::Re
 
 void WidgetAnnotation::LoadTextAppearance(const std::shared_ptr<PageRepository>& resources)
 {
-    if (m_textAppearanceLoaded)
+    if (textAppearanceLoaded_)
         return;
-    std::shared_ptr<FormField> field = m_field.lock();
+    std::shared_ptr<FormField> field = field_.lock();
     AcroForm* form = field ? field->GetForm() : nullptr;
     if (!form)
         return;
-    std::string appearance = m_defaultAppearance;
+    std::string appearance = defaultAppearance_;
     if (appearance.empty())
         appearance = field->GetDefaultAppearance();
     if (appearance.empty())
@@ -324,13 +324,13 @@ void WidgetAnnotation::LoadTextAppearance(const std::shared_ptr<PageRepository>&
     if (resources && form->GetDefaultResources() && resources != form->GetDefaultResources())
         resources->Attach(false, form->GetDefaultResources());
     ParseDefaultAppearance(appearance, resources ? resources : form->GetDefaultResources());
-    std::shared_ptr<FontResource> font = m_textState.font.font;
-    if (font && font->IsSubset() && m_document) {
+    std::shared_ptr<FontResource> font = textState_.font.font;
+    if (font && font->IsSubset() && document_) {
         if (std::shared_ptr<FontResource> installed =
-                m_document->CreateFont(font->GetFamilyName(), font->GetStyle(), true))
-            m_textState.font.font = installed;
+                document_->CreateFont(font->GetFamilyName(), font->GetStyle(), true))
+            textState_.font.font = installed;
     }
-    m_textAppearanceLoaded = true;
+    textAppearanceLoaded_ = true;
 }
 
 void WidgetAnnotation::ParseDefaultAppearance(const std::string& appearance,
@@ -343,12 +343,12 @@ void WidgetAnnotation::ParseDefaultAppearance(const std::string& appearance,
     } catch (const ContentStream::Exception&) {
         platform::IgnoreError("a default appearance with a syntax error counts up to the error");
     }
-    m_textGraphicsState = builder.GetGraphicsState();
-    m_textState = builder.GetTextState();
+    textGraphicsState_ = builder.GetGraphicsState();
+    textState_ = builder.GetTextState();
     // The font keeps the name the DA selects it by, so that a DA written
     // back names it as DR does.
-    if (m_textState.font.font && !m_textState.font.substitute)
-        m_textState.font.resourceName = LastSelectedFontName(appearance);
+    if (textState_.font.font && !textState_.font.substitute)
+        textState_.font.resourceName = LastSelectedFontName(appearance);
 }
 
 std::string WidgetAnnotation::BuildDefaultAppearance(const std::shared_ptr<PageRepository>& resources)
@@ -356,14 +356,14 @@ std::string WidgetAnnotation::BuildDefaultAppearance(const std::shared_ptr<PageR
     CMemory_Output_Buffer out(1024);
     WrittenStateStack stack;
     stack.emplace_back(std::make_unique<CElement_Graphics_State>(), nullptr);
-    CElement_Graphics_State graphics = m_textGraphicsState;
+    CElement_Graphics_State graphics = textGraphicsState_;
     graphics.matrix = Math::Matrix();
     graphics.clip.reset();
-    graphics.WriteOperators(out, stack, m_document ? &m_document->GetFile() : nullptr, resources);
+    graphics.WriteOperators(out, stack, document_ ? &document_->GetFile() : nullptr, resources);
     // The font keeps the name it was chosen under when the resources still
     // give that name a font (a DR font read back after the save emptied
     // the resources' lists); any other font is listed under a new name.
-    CText_State text = m_textState;
+    CText_State text = textState_;
     if (text.font.font && resources) {
         const std::string& chosen = text.font.resourceName;
         std::string name;
@@ -384,18 +384,18 @@ void WidgetAnnotation::StoreDefaultAppearance()
     // Only an appearance drawn here stands for the states; one read from
     // the file is written back as it is, DA included.
     std::shared_ptr<XObjectForm> form = CurrentForm();
-    if (!m_textAppearanceLoaded || !form || !m_appearanceGenerated)
+    if (!textAppearanceLoaded_ || !form || !appearanceGenerated_)
         return;
     // The DA names its font as DR lists it, so the name is in /DR.
     std::shared_ptr<PageRepository> dr = FormResources();
     const std::string appearance = BuildDefaultAppearance(dr ? dr : form->GetResources());
-    std::shared_ptr<FormField> field = m_field.lock();
+    std::shared_ptr<FormField> field = field_.lock();
     if (field && field->GetWidgets().size() == 1) {
         if (field->GetDefaultAppearance() != appearance)
             field->SetDefaultAppearance(appearance);
-        m_defaultAppearance.clear();
+        defaultAppearance_.clear();
     } else {
-        m_defaultAppearance = appearance;
+        defaultAppearance_ = appearance;
     }
 }
 

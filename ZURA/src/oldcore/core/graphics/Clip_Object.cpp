@@ -7,8 +7,7 @@
 
 namespace Core {
 
-CClip_Object::CClip_Object(Kind kind, std::shared_ptr<PageElement> element)
-    : m_kind(kind), m_element(std::move(element))
+CClip_Object::CClip_Object(Kind kind, std::shared_ptr<PageElement> element) : kind_(kind), element_(std::move(element))
 {
 }
 
@@ -41,33 +40,33 @@ CClipping::~CClipping() = default;
 
 size_t CClipping::GetCount() const
 {
-    return m_last ? m_last->count : 0;
+    return last_ ? last_->count : 0;
 }
 
 const std::vector<std::shared_ptr<CClip_Object>>& CClipping::GetObjects() const
 {
-    std::lock_guard<std::mutex> lock(m_gatherLock);
-    if (m_gatheredFrom != m_last) {
-        m_gathered.clear();
-        m_gathered.reserve(GetCount());
-        for (const Link* link = m_last.get(); link; link = link->previous.get())
-            m_gathered.push_back(link->object);
-        std::reverse(m_gathered.begin(), m_gathered.end());
-        m_gatheredFrom = m_last;
+    std::lock_guard<std::mutex> lock(gatherLock_);
+    if (gatheredFrom_ != last_) {
+        gathered_.clear();
+        gathered_.reserve(GetCount());
+        for (const Link* link = last_.get(); link; link = link->previous.get())
+            gathered_.push_back(link->object);
+        std::reverse(gathered_.begin(), gathered_.end());
+        gatheredFrom_ = last_;
     }
-    return m_gathered;
+    return gathered_;
 }
 
 void CClipping::Rebuild(std::vector<std::shared_ptr<CClip_Object>> objects)
 {
-    m_last.reset();
+    last_.reset();
     for (auto& object : objects)
-        m_last = std::make_shared<const Link>(std::move(m_last), std::move(object));
+        last_ = std::make_shared<const Link>(std::move(last_), std::move(object));
 }
 
 void CClipping::Add(std::shared_ptr<CClip_Object> object)
 {
-    m_last = std::make_shared<const Link>(std::move(m_last), std::move(object));
+    last_ = std::make_shared<const Link>(std::move(last_), std::move(object));
 }
 
 void CClipping::Insert(size_t index, std::shared_ptr<CClip_Object> object)
@@ -101,7 +100,7 @@ std::shared_ptr<CClipping> AddClip(const std::shared_ptr<CClipping>& list, std::
 {
     auto extended = std::make_shared<CClipping>();
     if (list)
-        extended->m_last = list->m_last;
+        extended->last_ = list->last_;
     extended->Add(std::move(object));
     return extended;
 }

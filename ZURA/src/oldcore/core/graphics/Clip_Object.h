@@ -32,8 +32,8 @@ public:
     virtual Math::Rectangle GetBBox() const = 0;
     virtual void Save(OutputBuffer& out, PDFFile* file, const std::shared_ptr<PageRepository>& repository) const = 0;
 
-    Kind GetKind() const { return m_kind; }
-    const std::shared_ptr<PageElement>& GetElement() const { return m_element; }
+    Kind GetKind() const { return kind_; }
+    const std::shared_ptr<PageElement>& GetElement() const { return element_; }
 
     // The number of clip lists holding the object (lists that extend one
     // another hold their shared objects once).
@@ -43,8 +43,8 @@ protected:
     CClip_Object(Kind kind, std::shared_ptr<PageElement> element);
 
 private:
-    Kind m_kind;
-    std::shared_ptr<PageElement> m_element;
+    Kind kind_;
+    std::shared_ptr<PageElement> element_;
 };
 
 class CClipping {
@@ -63,7 +63,7 @@ public:
     std::shared_ptr<CClipping> Clone() const;
     void Save(OutputBuffer& out, PDFFile* file, const std::shared_ptr<PageRepository>& repository) const;
 
-    bool IsEmpty() const { return !m_last; }
+    bool IsEmpty() const { return !last_; }
     size_t GetCount() const;
     // The objects in order, gathered once for each state of the list.
     const std::vector<std::shared_ptr<CClip_Object>>& GetObjects() const;
@@ -78,10 +78,10 @@ private:
     struct Link;
     void Rebuild(std::vector<std::shared_ptr<CClip_Object>> objects);
 
-    std::shared_ptr<const Link> m_last;
-    mutable std::mutex m_gatherLock;
-    mutable std::shared_ptr<const Link> m_gatheredFrom;
-    mutable std::vector<std::shared_ptr<CClip_Object>> m_gathered;
+    std::shared_ptr<const Link> last_;
+    mutable std::mutex gatherLock_;
+    mutable std::shared_ptr<const Link> gatheredFrom_;
+    mutable std::vector<std::shared_ptr<CClip_Object>> gathered_;
 };
 
 // The clip list with one more object: a new list (list stays as it is, for

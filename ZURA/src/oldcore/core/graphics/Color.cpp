@@ -41,13 +41,13 @@ bool SetsWithScn(int32_t family)
 
 } // namespace
 
-Color::Color(std::shared_ptr<ColorSpace> space, const std::vector<float>& components) : m_space(std::move(space))
+Color::Color(std::shared_ptr<ColorSpace> space, const std::vector<float>& components) : space_(std::move(space))
 {
     SetComponents(components);
 }
 
 Color::Color(std::shared_ptr<ColorSpace> space, std::shared_ptr<Pattern> pattern)
-    : m_space(std::move(space)), m_pattern(std::move(pattern))
+    : space_(std::move(space)), pattern_(std::move(pattern))
 {
 }
 
@@ -124,8 +124,8 @@ std::shared_ptr<Color> Color::FromArray(PDFObject* object, Repository* document)
 const ColorSpace* Color::EffectiveSpace() const
 {
     if (IsUncolouredTilingPattern())
-        return static_cast<const ColorSpacePattern&>(*m_space).GetUnderlying().get();
-    return m_space.get();
+        return static_cast<const ColorSpacePattern&>(*space_).GetUnderlying().get();
+    return space_.get();
 }
 
 int32_t Color::GetComponentCount() const
@@ -151,22 +151,22 @@ float Color::GetRangeMax(int32_t index) const
 void Color::SetComponents(const std::vector<float>& values)
 {
     const int32_t count = GetComponentCount();
-    m_components.assign(static_cast<size_t>(count), 0.0f);
+    components_.assign(static_cast<size_t>(count), 0.0f);
     for (int32_t i = 0; i < count; ++i)
-        m_components[static_cast<size_t>(i)] = GetRangeMin(i);
-    for (size_t i = 0; i < values.size() && i < m_components.size(); ++i)
+        components_[static_cast<size_t>(i)] = GetRangeMin(i);
+    for (size_t i = 0; i < values.size() && i < components_.size(); ++i)
         SetComponent(values[i], static_cast<int32_t>(i));
 }
 
 void Color::SetComponent(float value, int32_t index)
 {
-    if (index < 0 || static_cast<size_t>(index) >= m_components.size())
+    if (index < 0 || static_cast<size_t>(index) >= components_.size())
         return;
     const float low = GetRangeMin(index);
     // The lower end first, then the upper: an inverted range of a damaged
     // space gives its upper end.
     const float raised = std::isnan(value) ? low : std::max(value, low);
-    m_components[static_cast<size_t>(index)] = std::min(raised, GetRangeMax(index));
+    components_[static_cast<size_t>(index)] = std::min(raised, GetRangeMax(index));
 }
 
 bool Color::IsUncolouredTilingPattern() const
@@ -174,17 +174,17 @@ bool Color::IsUncolouredTilingPattern() const
     // Paint type 1 patterns bring their own colours; any other paint type
     // (2, or a damaged value) is painted in the colour's components, which
     // are values in the Pattern space's underlying space.
-    const auto* tiling = dynamic_cast<const PatternTiling*>(m_pattern.get());
-    if (!tiling || tiling->paintType == 1 || !m_space || m_space->GetFamily() != ColorSpace::Pattern)
+    const auto* tiling = dynamic_cast<const PatternTiling*>(pattern_.get());
+    if (!tiling || tiling->paintType == 1 || !space_ || space_->GetFamily() != ColorSpace::Pattern)
         return false;
-    return static_cast<const ColorSpacePattern&>(*m_space).GetUnderlying() != nullptr;
+    return static_cast<const ColorSpacePattern&>(*space_).GetUnderlying() != nullptr;
 }
 
 std::shared_ptr<ColorSpace> Color::GetUnderlyingSpace() const
 {
     if (!IsUncolouredTilingPattern())
         return nullptr;
-    return static_cast<const ColorSpacePattern&>(*m_space).GetUnderlying();
+    return static_cast<const ColorSpacePattern&>(*space_).GetUnderlying();
 }
 
 std::shared_ptr<Color> Color::GetUnderlyingColor() const
@@ -192,15 +192,15 @@ std::shared_ptr<Color> Color::GetUnderlyingColor() const
     std::shared_ptr<ColorSpace> underlying = GetUnderlyingSpace();
     if (!underlying)
         return nullptr;
-    return std::make_shared<Color>(std::move(underlying), m_components);
+    return std::make_shared<Color>(std::move(underlying), components_);
 }
 
 bool Color::IsEqual(const Color& other) const
 {
-    if (m_space != other.m_space)
+    if (space_ != other.space_)
         return false;
-    if (m_space && m_space->GetFamily() == ColorSpace::Pattern) {
-        if (m_pattern != other.m_pattern)
+    if (space_ && space_->GetFamily() == ColorSpace::Pattern) {
+        if (pattern_ != other.pattern_)
             return false;
         if (!IsUncolouredTilingPattern())
             return true;
@@ -213,7 +213,7 @@ bool Color::IsEqual(const Color& other) const
     };
     const auto count = static_cast<size_t>(GetComponentCount());
     for (size_t i = 0; i < count; ++i) {
-        if (component(m_components, i) != component(other.m_components, i))
+        if (component(components_, i) != component(other.components_, i))
             return false;
     }
     return true;
@@ -222,15 +222,15 @@ bool Color::IsEqual(const Color& other) const
 std::unique_ptr<PDFObjectArray> Color::ToArray() const
 {
     auto array = std::make_unique<PDFObjectArray>();
-    const int32_t count = m_space ? m_space->GetComponentCount() : 0;
-    for (int32_t i = 0; i < count && static_cast<size_t>(i) < m_components.size(); ++i)
-        array->Adopt(new PDFObjectReal(m_components[static_cast<size_t>(i)]));
+    const int32_t count = space_ ? space_->GetComponentCount() : 0;
+    for (int32_t i = 0; i < count && static_cast<size_t>(i) < components_.size(); ++i)
+        array->Adopt(new PDFObjectReal(components_[static_cast<size_t>(i)]));
     return array;
 }
 
 void Color::WriteOperators(const std::shared_ptr<PageRepository>& repository, OutputBuffer& out, bool fill) const
 {
-    const int32_t family = m_space ? m_space->GetFamily() : -1;
+    const int32_t family = space_ ? space_->GetFamily() : -1;
     const char* const selectSpace = fill ? "cs" : "CS";
     const char* const setWithScn = fill ? "scn" : "SCN";
     switch (family) {
@@ -239,7 +239,7 @@ void Color::WriteOperators(const std::shared_ptr<PageRepository>& repository, Ou
     case ColorSpace::DeviceCmyk: {
         static const char* const kFill[] = {"g", "rg", "k"};
         static const char* const kStroke[] = {"G", "RG", "K"};
-        WriteComponents(out, m_components);
+        WriteComponents(out, components_);
         out.WriteString(fill ? kFill[family] : kStroke[family]);
         break;
     }
@@ -250,36 +250,36 @@ void Color::WriteOperators(const std::shared_ptr<PageRepository>& repository, Ou
     case ColorSpace::Indexed:
     case ColorSpace::Separation:
     case ColorSpace::DeviceN:
-        WriteName(out, repository->GetResourceName(m_space));
+        WriteName(out, repository->GetResourceName(space_));
         out.WriteChar(' ');
         out.WriteString(selectSpace);
         out.WriteChar('\n');
-        WriteComponents(out, m_components);
+        WriteComponents(out, components_);
         out.WriteString(SetsWithScn(family) ? setWithScn : (fill ? "sc" : "SC"));
         break;
     case ColorSpace::Pattern:
         if (IsUncolouredTilingPattern()) {
-            WriteName(out, repository->GetResourceName(m_space));
+            WriteName(out, repository->GetResourceName(space_));
             out.WriteChar(' ');
             out.WriteString(selectSpace);
             out.WriteChar('\n');
-            WriteComponents(out, m_components);
-            WriteName(out, repository->GetResourceName(m_pattern));
+            WriteComponents(out, components_);
+            WriteName(out, repository->GetResourceName(pattern_));
             out.WriteChar(' ');
             out.WriteString(setWithScn);
-        } else if (m_pattern) {
+        } else if (pattern_) {
             out.WriteString("/Pattern ");
             out.WriteString(selectSpace);
-            WriteName(out, repository->GetResourceName(m_pattern));
+            WriteName(out, repository->GetResourceName(pattern_));
             out.WriteChar(' ');
             out.WriteString(setWithScn);
         } else {
             // The space's initial colour, before any pattern was set: the
             // space is selected and, with no pattern to name, nothing set;
             // selecting a Pattern space makes its initial colour current.
-            const auto& underlying = static_cast<const ColorSpacePattern&>(*m_space).GetUnderlying();
+            const auto& underlying = static_cast<const ColorSpacePattern&>(*space_).GetUnderlying();
             if (underlying)
-                WriteName(out, repository->GetResourceName(m_space));
+                WriteName(out, repository->GetResourceName(space_));
             else
                 out.WriteString("/Pattern");
             out.WriteChar(' ');

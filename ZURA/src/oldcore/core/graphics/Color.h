@@ -54,9 +54,9 @@ public:
     static std::shared_ptr<Color> FromArray(PDFObject* object, IPDFFile* file);
     static std::shared_ptr<Color> FromArray(PDFObject* object, Repository* document);
 
-    const std::shared_ptr<ColorSpace>& GetColorSpace() const { return m_space; }
-    const std::shared_ptr<Pattern>& GetPattern() const { return m_pattern; }
-    const std::vector<float>& GetComponents() const { return m_components; }
+    const std::shared_ptr<ColorSpace>& GetColorSpace() const { return space_; }
+    const std::shared_ptr<Pattern>& GetPattern() const { return pattern_; }
+    const std::vector<float>& GetComponents() const { return components_; }
 
     // The effective space's component count and ranges; the range of an
     // index outside the components is 0 to 1.
@@ -100,9 +100,9 @@ private:
     // end); an index outside the components is ignored.
     void SetComponent(float value, int32_t index);
 
-    std::shared_ptr<ColorSpace> m_space;
-    std::shared_ptr<Pattern> m_pattern;
-    std::vector<float> m_components;
+    std::shared_ptr<ColorSpace> space_;
+    std::shared_ptr<Pattern> pattern_;
+    std::vector<float> components_;
 };
 
 } // namespace Core

@@ -117,15 +117,15 @@ void ColorSpace::BytesToComponents(const uint8_t* bytes, float* components) cons
 
 void ColorSpace::ClearCaches()
 {
-    std::lock_guard<std::mutex> guard(m_cacheLock);
-    m_toRgb.clear();
-    m_fromRgb.clear();
+    std::lock_guard<std::mutex> guard(cacheLock_);
+    toRgb_.clear();
+    fromRgb_.clear();
 }
 
 std::shared_ptr<IccTransform> ColorSpace::CachedTransform(TransformCache& cache, int32_t intent, bool toRgb) const
 {
     {
-        std::lock_guard<std::mutex> guard(m_cacheLock);
+        std::lock_guard<std::mutex> guard(cacheLock_);
         auto found = cache.find(intent);
         if (found != cache.end() && found->second && found->second->GetHandle())
             return found->second;
@@ -133,19 +133,19 @@ std::shared_ptr<IccTransform> ColorSpace::CachedTransform(TransformCache& cache,
     // Built outside the cache lock: creation takes the process-wide transform
     // lock, and an ICCBased space may build its alternate's transform.
     std::shared_ptr<IccTransform> transform = toRgb ? CreateToRgbTransform(intent) : CreateFromRgbTransform(intent);
-    std::lock_guard<std::mutex> guard(m_cacheLock);
+    std::lock_guard<std::mutex> guard(cacheLock_);
     cache[intent] = transform;
     return transform;
 }
 
 std::shared_ptr<IccTransform> ColorSpace::ToRgbTransform(int32_t intent) const
 {
-    return CachedTransform(m_toRgb, intent, true);
+    return CachedTransform(toRgb_, intent, true);
 }
 
 std::shared_ptr<IccTransform> ColorSpace::FromRgbTransform(int32_t intent) const
 {
-    return CachedTransform(m_fromRgb, intent, false);
+    return CachedTransform(fromRgb_, intent, false);
 }
 
 std::shared_ptr<IccTransform> ColorSpace::CreateToRgbTransform(int32_t intent) const
@@ -309,7 +309,7 @@ void ColorSpaceDeviceRgb::SamplesFromRgb(const uint8_t* rgb, int32_t count, int3
 void ColorSpaceWithProfile::DoUnload()
 {
     ClearCaches();
-    m_profile.reset();
+    profile_.reset();
 }
 
 // ---------------------------------------------------------------- CIE-based
@@ -322,7 +322,7 @@ void ColorSpaceCie::SetPoints(const float white[3], const float black[3])
 
 void ColorSpaceCie::Rebuild()
 {
-    m_profile = BuildProfile();
+    profile_ = BuildProfile();
     ClearCaches();
 }
 
@@ -334,7 +334,7 @@ void ColorSpaceCie::DoLoad(PDFObject* object, Repository& repository, const std:
         ReadFloats(dictionary->Get("WhitePoint"), file, whitePoint, 3);
         ReadFloats(dictionary->Get("BlackPoint"), file, blackPoint, 3);
     }
-    m_profile = BuildProfile();
+    profile_ = BuildProfile();
 }
 
 std::unique_ptr<PDFObject> ColorSpaceCie::DoSave(Repository& repository)
@@ -543,18 +543,18 @@ std::shared_ptr<IccProfile> ColorSpaceCieLab::BuildProfile() const
 
 float ColorSpaceIccBased::GetRangeMin(int32_t component) const
 {
-    return component >= 0 && static_cast<size_t>(component) < m_range.size() ? m_range[component].first : 0.0f;
+    return component >= 0 && static_cast<size_t>(component) < range_.size() ? range_[component].first : 0.0f;
 }
 
 float ColorSpaceIccBased::GetRangeMax(int32_t component) const
 {
-    return component >= 0 && static_cast<size_t>(component) < m_range.size() ? m_range[component].second : 1.0f;
+    return component >= 0 && static_cast<size_t>(component) < range_.size() ? range_[component].second : 1.0f;
 }
 
 std::vector<float> ColorSpaceIccBased::GetInitialColor() const
 {
-    std::vector<float> initial(static_cast<size_t>(m_n), 0.0f);
-    for (int32_t i = 0; i < m_n; ++i) {
+    std::vector<float> initial(static_cast<size_t>(n_), 0.0f);
+    for (int32_t i = 0; i < n_; ++i) {
         const float low = GetRangeMin(i);
         const float high = GetRangeMax(i);
         initial[i] = 0.0f < low ? low : (0.0f > high ? high : 0.0f);
@@ -564,7 +564,7 @@ std::vector<float> ColorSpaceIccBased::GetInitialColor() const
 
 void ColorSpaceIccBased::ComponentsToBytes(const float* components, uint8_t* bytes) const
 {
-    for (int32_t i = 0; i < m_n; ++i) {
+    for (int32_t i = 0; i < n_; ++i) {
         const float low = GetRangeMin(i);
         const float high = GetRangeMax(i);
         const float v = components[i];
@@ -579,7 +579,7 @@ void ColorSpaceIccBased::ComponentsToBytes(const float* components, uint8_t* byt
 
 void ColorSpaceIccBased::BytesToComponents(const uint8_t* bytes, float* components) const
 {
-    for (int32_t i = 0; i < m_n; ++i)
+    for (int32_t i = 0; i < n_; ++i)
         components[i] = (GetRangeMax(i) - GetRangeMin(i)) * (static_cast<float>(bytes[i]) / 255.0f) + GetRangeMin(i);
 }
 
@@ -588,16 +588,16 @@ std::shared_ptr<IccTransform> ColorSpaceIccBased::CreateToRgbTransform(int32_t i
     std::shared_ptr<IccTransform> transform = ColorSpace::CreateToRgbTransform(intent);
     // A damaged or unsupported profile: the alternate's transform, when it
     // takes as many components.
-    if (!transform->GetHandle() && m_alternate && m_alternate->GetComponentCount() == m_n)
-        return m_alternate->CreateToRgbTransform(intent);
+    if (!transform->GetHandle() && alternate_ && alternate_->GetComponentCount() == n_)
+        return alternate_->CreateToRgbTransform(intent);
     return transform;
 }
 
 std::shared_ptr<IccTransform> ColorSpaceIccBased::CreateFromRgbTransform(int32_t intent) const
 {
     std::shared_ptr<IccTransform> transform = ColorSpace::CreateFromRgbTransform(intent);
-    if (!transform->GetHandle() && m_alternate && m_alternate->GetComponentCount() == m_n)
-        return m_alternate->CreateFromRgbTransform(intent);
+    if (!transform->GetHandle() && alternate_ && alternate_->GetComponentCount() == n_)
+        return alternate_->CreateFromRgbTransform(intent);
     return transform;
 }
 
@@ -606,31 +606,31 @@ void ColorSpaceIccBased::DoLoad(PDFObject* object, Repository& repository, const
     IPDFFile* file = &repository.GetFile();
     PDFObject* element = ColorSpaceElement(object, 1);
     if (element)
-        m_profileStream.reset(element->Clone());
+        profileStream_.reset(element->Clone());
     auto* stream = PDFObjectCast<PDFObjectStream>(ResolveObject(element, file));
     if (!stream)
         return;
     // ICC profiles have at most 15 colour channels; any other count is damage.
     PDFObject* n = ResolveObject(stream->GetEntry("N"), file);
     if (n && n->GetType() == EPOT_Int && GetIntegerValue(n) >= 1 && GetIntegerValue(n) <= 15)
-        m_n = static_cast<int32_t>(GetIntegerValue(n));
-    m_range.clear();
+        n_ = static_cast<int32_t>(GetIntegerValue(n));
+    range_.clear();
     std::vector<float> range;
     auto* rangeArray = PDFObjectCast<PDFObjectArray>(ResolveObject(stream->GetEntry("Range"), file));
     if (rangeArray) {
-        for (size_t i = 0; i + 1 < rangeArray->GetCount() && m_range.size() < 15; i += 2) {
+        for (size_t i = 0; i + 1 < rangeArray->GetCount() && range_.size() < 15; i += 2) {
             PDFObject* low = ResolveObject(rangeArray->Get(i), file);
             PDFObject* high = ResolveObject(rangeArray->Get(i + 1), file);
-            m_range.emplace_back(low && low->IsNumber() ? GetNumberValue(low) : 0.0f,
+            range_.emplace_back(low && low->IsNumber() ? GetNumberValue(low) : 0.0f,
                 high && high->IsNumber() ? GetNumberValue(high) : 1.0f);
         }
     }
     // Components the Range does not cover range from 0 to 1.
-    while (m_range.size() < static_cast<size_t>(m_n))
-        m_range.emplace_back(0.0f, 1.0f);
+    while (range_.size() < static_cast<size_t>(n_))
+        range_.emplace_back(0.0f, 1.0f);
     try {
         const std::string bytes = stream->GetDecodedData(file);
-        m_profile = IccProfile::FromMemory(bytes.data(), bytes.size());
+        profile_ = IccProfile::FromMemory(bytes.data(), bytes.size());
     } catch (const std::exception& error) {
         // An unreadable profile stream: the alternate converts.
         RecordSkippedError({.sink = file,
@@ -638,17 +638,17 @@ void ColorSpaceIccBased::DoLoad(PDFObject* object, Repository& repository, const
                                .outcome = "the alternate colour space converts",
                                .object = stream->GetObjectNumber() ? int64_t(stream->GetObjectNumber()) : -1},
             error);
-        m_profile = std::make_shared<IccProfile>(nullptr);
+        profile_ = std::make_shared<IccProfile>(nullptr);
     }
-    m_alternate = NestedColorSpace(repository, stream->GetEntry("Alternate"));
-    if (m_alternate && m_alternate->GetComponentCount() != m_n)
-        m_alternate.reset();
-    if (m_alternate)
+    alternate_ = NestedColorSpace(repository, stream->GetEntry("Alternate"));
+    if (alternate_ && alternate_->GetComponentCount() != n_)
+        alternate_.reset();
+    if (alternate_)
         return;
-    switch (m_n) {
-    case 1: m_alternate = ColorSpaceDeviceGray::Get(); break;
-    case 3: m_alternate = ColorSpaceDeviceRgb::Get(); break;
-    case 4: m_alternate = ColorSpaceDeviceCmyk::Get(); break;
+    switch (n_) {
+    case 1: alternate_ = ColorSpaceDeviceGray::Get(); break;
+    case 3: alternate_ = ColorSpaceDeviceRgb::Get(); break;
+    case 4: alternate_ = ColorSpaceDeviceCmyk::Get(); break;
     default: break;
     }
 }
@@ -657,18 +657,18 @@ std::unique_ptr<PDFObject> ColorSpaceIccBased::DoSave(Repository&)
 {
     if (GetReference())
         return CopyReference();
-    if (!m_profileStream)
+    if (!profileStream_)
         return nullptr;
     auto array = std::make_unique<PDFObjectArray>();
     array->Adopt(new PDFObjectName("ICCBased"));
-    array->Add(*m_profileStream);
+    array->Add(*profileStream_);
     return array;
 }
 
 void ColorSpaceIccBased::DoUnload()
 {
     ColorSpaceWithProfile::DoUnload();
-    m_range.clear();
+    range_.clear();
 }
 
 } // namespace Core

@@ -86,9 +86,9 @@ private:
 
     // Shared spaces are converted from several threads: the caches are
     // guarded, the transforms themselves are used without a lock.
-    mutable std::mutex m_cacheLock;
-    mutable TransformCache m_toRgb;
-    mutable TransformCache m_fromRgb;
+    mutable std::mutex cacheLock_;
+    mutable TransformCache toRgb_;
+    mutable TransformCache fromRgb_;
 };
 
 // The device spaces: 1, 3 and 4 components, each ranging from 0 to 1,
@@ -143,13 +143,13 @@ void ClearDeviceColorSpaceCaches();
 // build theirs from their parameters, ICCBased reads its from the stream.
 class ColorSpaceWithProfile : public ColorSpace {
 public:
-    std::shared_ptr<IccProfile> GetProfile() const override { return m_profile; }
+    std::shared_ptr<IccProfile> GetProfile() const override { return profile_; }
 
 protected:
     // The transforms were built from the profile, so they go with it.
     void DoUnload() override;
 
-    std::shared_ptr<IccProfile> m_profile;
+    std::shared_ptr<IccProfile> profile_;
 };
 
 // The CIE-based spaces keep their parameters and a profile built from them
@@ -242,7 +242,7 @@ private:
 class ColorSpaceIccBased : public ColorSpaceWithProfile {
 public:
     int32_t GetFamily() const override { return IccBased; }
-    int32_t GetComponentCount() const override { return m_n; }
+    int32_t GetComponentCount() const override { return n_; }
     float GetRangeMin(int32_t component) const override;
     float GetRangeMax(int32_t component) const override;
     std::vector<float> GetInitialColor() const override;
@@ -250,7 +250,7 @@ public:
     void BytesToComponents(const uint8_t* bytes, float* components) const override;
     std::shared_ptr<IccTransform> CreateToRgbTransform(int32_t intent) const override;
     std::shared_ptr<IccTransform> CreateFromRgbTransform(int32_t intent) const override;
-    const std::shared_ptr<ColorSpace>& GetAlternate() const { return m_alternate; }
+    const std::shared_ptr<ColorSpace>& GetAlternate() const { return alternate_; }
 
 protected:
     void DoLoad(PDFObject* object, Repository& repository, const std::shared_ptr<PageRepository>& context) override;
@@ -258,20 +258,20 @@ protected:
     void DoUnload() override;
 
 private:
-    int32_t m_n = 0;
-    std::vector<std::pair<float, float>> m_range;
-    std::shared_ptr<ColorSpace> m_alternate;
-    std::unique_ptr<PDFObject> m_profileStream;
+    int32_t n_ = 0;
+    std::vector<std::pair<float, float>> range_;
+    std::shared_ptr<ColorSpace> alternate_;
+    std::unique_ptr<PDFObject> profileStream_;
 };
 
 class ColorSpaceIndexed : public ColorSpace {
 public:
     int32_t GetFamily() const override { return Indexed; }
     int32_t GetComponentCount() const override { return 1; }
-    float GetRangeMax(int32_t component) const override { return static_cast<float>(m_hival); }
-    const std::shared_ptr<ColorSpace>& GetBase() const { return m_base; }
-    int32_t GetHival() const { return m_hival; }
-    const std::string& GetLookup() const { return m_lookup; }
+    float GetRangeMax(int32_t component) const override { return static_cast<float>(hival_); }
+    const std::shared_ptr<ColorSpace>& GetBase() const { return base_; }
+    int32_t GetHival() const { return hival_; }
+    const std::string& GetLookup() const { return lookup_; }
     // A new space over the base with hival + 1 entries of the table.
     void Set(std::shared_ptr<ColorSpace> base, int32_t hival, std::string lookup);
 
@@ -293,9 +293,9 @@ protected:
 
 private:
     size_t BaseCount() const;
-    std::shared_ptr<ColorSpace> m_base;
-    int32_t m_hival = -1;
-    std::string m_lookup;
+    std::shared_ptr<ColorSpace> base_;
+    int32_t hival_ = -1;
+    std::string lookup_;
 };
 
 class ColorSpacePattern : public ColorSpace {
@@ -303,11 +303,11 @@ public:
     // The process-wide plain Pattern space (no underlying space).
     static std::shared_ptr<ColorSpacePattern> Get();
     ColorSpacePattern() = default;
-    explicit ColorSpacePattern(std::shared_ptr<ColorSpace> underlying) : m_underlying(std::move(underlying)) {}
+    explicit ColorSpacePattern(std::shared_ptr<ColorSpace> underlying) : underlying_(std::move(underlying)) {}
     int32_t GetFamily() const override { return Pattern; }
     int32_t GetComponentCount() const override { return 0; }
     float GetRangeMax(int32_t) const override { return 0.0f; }
-    const std::shared_ptr<ColorSpace>& GetUnderlying() const { return m_underlying; }
+    const std::shared_ptr<ColorSpace>& GetUnderlying() const { return underlying_; }
 
     void ComponentsToBytes(const float*, uint8_t*) const override {}
     void BytesToComponents(const uint8_t*, float*) const override {}
@@ -322,7 +322,7 @@ protected:
     std::unique_ptr<PDFObject> DoSave(Repository& repository) override;
 
 private:
-    std::shared_ptr<ColorSpace> m_underlying;
+    std::shared_ptr<ColorSpace> underlying_;
 };
 
 class ColorSpaceSeparation : public ColorSpace {
@@ -330,9 +330,9 @@ public:
     int32_t GetFamily() const override { return Separation; }
     int32_t GetComponentCount() const override { return 1; }
     std::vector<float> GetInitialColor() const override { return {1.0f}; }
-    const std::shared_ptr<ColorSpace>& GetAlternate() const { return m_alternate; }
-    const std::string& GetColorantName() const { return m_name; }
-    const std::shared_ptr<Function>& GetTintTransform() const { return m_tintTransform; }
+    const std::shared_ptr<ColorSpace>& GetAlternate() const { return alternate_; }
+    const std::string& GetColorantName() const { return name_; }
+    const std::shared_ptr<Function>& GetTintTransform() const { return tintTransform_; }
     void Set(std::string name, std::shared_ptr<ColorSpace> alternate, std::shared_ptr<Function> tintTransform);
 
     uint32_t ToRgb(const float* components, int32_t intent) const override;
@@ -351,9 +351,9 @@ protected:
     void DoUnload() override;
 
 private:
-    std::string m_name;
-    std::shared_ptr<ColorSpace> m_alternate;
-    std::shared_ptr<Function> m_tintTransform;
+    std::string name_;
+    std::shared_ptr<ColorSpace> alternate_;
+    std::shared_ptr<Function> tintTransform_;
 };
 
 class ColorSpaceDeviceN : public ColorSpace {
@@ -366,11 +366,11 @@ public:
     };
 
     int32_t GetFamily() const override { return DeviceN; }
-    int32_t GetComponentCount() const override { return static_cast<int32_t>(m_names.size()); }
-    std::vector<float> GetInitialColor() const override { return std::vector<float>(m_names.size(), 1.0f); }
-    const std::shared_ptr<ColorSpace>& GetAlternate() const { return m_alternate; }
-    const std::vector<std::string>& GetColorantNames() const { return m_names; }
-    const std::shared_ptr<Attributes>& GetAttributes() const { return m_attributes; }
+    int32_t GetComponentCount() const override { return static_cast<int32_t>(names_.size()); }
+    std::vector<float> GetInitialColor() const override { return std::vector<float>(names_.size(), 1.0f); }
+    const std::shared_ptr<ColorSpace>& GetAlternate() const { return alternate_; }
+    const std::vector<std::string>& GetColorantNames() const { return names_; }
+    const std::shared_ptr<Attributes>& GetAttributes() const { return attributes_; }
 
     uint32_t ToRgb(const float* components, int32_t intent) const override;
     void FromRgb(uint32_t, int32_t, float*) const override {}
@@ -393,13 +393,13 @@ private:
     void LoadAttributes(PDFObject* object, Repository& repository);
     bool IsNChannel() const;
 
-    std::vector<std::string> m_names;
-    std::shared_ptr<ColorSpace> m_alternate;
-    std::shared_ptr<Function> m_tintTransform;
-    std::shared_ptr<Attributes> m_attributes;
+    std::vector<std::string> names_;
+    std::shared_ptr<ColorSpace> alternate_;
+    std::shared_ptr<Function> tintTransform_;
+    std::shared_ptr<Attributes> attributes_;
     // The array the space was read from when it was a direct object, written
     // back unchanged.
-    std::unique_ptr<PDFObject> m_source;
+    std::unique_ptr<PDFObject> source_;
 };
 
 } // namespace Core

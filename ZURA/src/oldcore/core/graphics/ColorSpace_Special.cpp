@@ -52,14 +52,14 @@ bool EvaluateInto(const Function& function, const float* in, int32_t inCount, st
 
 size_t ColorSpaceIndexed::BaseCount() const
 {
-    return m_base ? static_cast<size_t>(std::max(m_base->GetComponentCount(), 0)) : 0;
+    return base_ ? static_cast<size_t>(std::max(base_->GetComponentCount(), 0)) : 0;
 }
 
 void ColorSpaceIndexed::Set(std::shared_ptr<ColorSpace> base, int32_t hival, std::string lookup)
 {
-    m_base = std::move(base);
-    m_hival = std::clamp(hival, -1, kMaxHival);
-    m_lookup = std::move(lookup);
+    base_ = std::move(base);
+    hival_ = std::clamp(hival, -1, kMaxHival);
+    lookup_ = std::move(lookup);
 }
 
 void ColorSpaceIndexed::ComponentsToBytes(const float* components, uint8_t* bytes) const
@@ -80,8 +80,8 @@ void ColorSpaceIndexed::ExpandSamples(const uint8_t* indices, int32_t count, uin
         const size_t index = indices[i];
         const size_t offset = index * base;
         for (size_t c = 0; c < base; ++c) {
-            const bool present = static_cast<int32_t>(index) <= m_hival && offset + c < m_lookup.size();
-            out[static_cast<size_t>(i) * base + c] = present ? static_cast<uint8_t>(m_lookup[offset + c]) : 0;
+            const bool present = static_cast<int32_t>(index) <= hival_ && offset + c < lookup_.size();
+            out[static_cast<size_t>(i) * base + c] = present ? static_cast<uint8_t>(lookup_[offset + c]) : 0;
         }
     }
 }
@@ -91,13 +91,13 @@ uint32_t ColorSpaceIndexed::ToRgb(const float* components, int32_t intent) const
     const size_t base = BaseCount();
     if (base == 0)
         return 0xFF000000u;
-    const float clamped = std::clamp(components[0], 0.0f, static_cast<float>(std::max(m_hival, 0)));
+    const float clamped = std::clamp(components[0], 0.0f, static_cast<float>(std::max(hival_, 0)));
     const auto index = static_cast<uint8_t>(clamped);
     std::vector<uint8_t> entry(base);
     ExpandSamples(&index, 1, entry.data());
     std::vector<float> values(base);
-    m_base->BytesToComponents(entry.data(), values.data());
-    return m_base->ToRgb(values.data(), intent);
+    base_->BytesToComponents(entry.data(), values.data());
+    return base_->ToRgb(values.data(), intent);
 }
 
 void ColorSpaceIndexed::SamplesToRgb(const uint8_t* samples, int32_t count, int32_t intent, uint8_t* rgb) const
@@ -107,54 +107,54 @@ void ColorSpaceIndexed::SamplesToRgb(const uint8_t* samples, int32_t count, int3
         return;
     std::vector<uint8_t> expanded(static_cast<size_t>(count) * base);
     ExpandSamples(samples, count, expanded.data());
-    m_base->SamplesToRgb(expanded.data(), count, intent, rgb);
+    base_->SamplesToRgb(expanded.data(), count, intent, rgb);
 }
 
 void ColorSpaceIndexed::DoLoad(PDFObject* object, Repository& repository, const std::shared_ptr<PageRepository>&)
 {
     IPDFFile* file = &repository.GetFile();
-    m_base = NestedColorSpace(repository, ColorSpaceElement(object, 1));
+    base_ = NestedColorSpace(repository, ColorSpaceElement(object, 1));
     // An Indexed base is never Indexed or Pattern.
-    if (m_base && (m_base->GetFamily() == Indexed || m_base->GetFamily() == Pattern))
-        m_base.reset();
+    if (base_ && (base_->GetFamily() == Indexed || base_->GetFamily() == Pattern))
+        base_.reset();
     PDFObject* hival = ResolveObject(ColorSpaceElement(object, 2), file);
     if (hival && hival->IsNumber())
-        m_hival = static_cast<int32_t>(std::clamp<int64_t>(GetIntegerValue(hival), -1, kMaxHival));
+        hival_ = static_cast<int32_t>(std::clamp<int64_t>(GetIntegerValue(hival), -1, kMaxHival));
     PDFObject* lookup = ResolveObject(ColorSpaceElement(object, 3), file);
     if (auto* stream = PDFObjectCast<PDFObjectStream>(lookup)) {
         try {
-            m_lookup = stream->GetDecodedData(file);
+            lookup_ = stream->GetDecodedData(file);
         } catch (const std::exception& error) {
             // An undecodable table: its colours read as zero bytes.
             RecordSkippedError({.sink = file,
                                    .what = "an Indexed colour space's lookup table cannot be decoded",
                                    .outcome = "its colours read as zero bytes"},
                 error);
-            m_lookup.clear();
+            lookup_.clear();
         }
     } else if (auto* string = AsString(lookup))
-        m_lookup = string->GetBytes();
-    const size_t wanted = static_cast<size_t>(m_hival + 1) * BaseCount();
-    if (m_lookup.size() > wanted)
-        m_lookup.resize(wanted);
+        lookup_ = string->GetBytes();
+    const size_t wanted = static_cast<size_t>(hival_ + 1) * BaseCount();
+    if (lookup_.size() > wanted)
+        lookup_.resize(wanted);
 }
 
 std::unique_ptr<PDFObject> ColorSpaceIndexed::DoSave(Repository& repository)
 {
     if (GetReference())
         return CopyReference();
-    if (!m_base)
+    if (!base_)
         return nullptr;
-    std::unique_ptr<PDFObject> base = m_base->Save(repository);
+    std::unique_ptr<PDFObject> base = base_->Save(repository);
     if (!base)
         return nullptr;
     // The table written has exactly hival + 1 entries; missing bytes are 0.
-    std::string table = m_lookup;
-    table.resize(static_cast<size_t>(m_hival + 1) * BaseCount(), '\0');
+    std::string table = lookup_;
+    table.resize(static_cast<size_t>(hival_ + 1) * BaseCount(), '\0');
     auto array = std::make_shared<PDFObjectArray>();
     array->Adopt(new PDFObjectName("Indexed"));
     array->Adopt(std::move(base));
-    array->Adopt(new PDFObjectInt(m_hival));
+    array->Adopt(new PDFObjectInt(hival_));
     array->Adopt(new PDFObjectHexString(table));
     return SaveNewArray(repository, array);
 }
@@ -162,22 +162,22 @@ std::unique_ptr<PDFObject> ColorSpaceIndexed::DoSave(Repository& repository)
 void ColorSpaceIndexed::DoUnload()
 {
     ClearCaches();
-    m_lookup.clear();
+    lookup_.clear();
 }
 
 // ---------------------------------------------------------------- Pattern
 
 void ColorSpacePattern::DoLoad(PDFObject* object, Repository& repository, const std::shared_ptr<PageRepository>&)
 {
-    m_underlying = NestedColorSpace(repository, ColorSpaceElement(object, 1));
-    if (m_underlying && m_underlying->GetFamily() == Pattern)
-        m_underlying.reset();
+    underlying_ = NestedColorSpace(repository, ColorSpaceElement(object, 1));
+    if (underlying_ && underlying_->GetFamily() == Pattern)
+        underlying_.reset();
 }
 
 std::unique_ptr<PDFObject> ColorSpacePattern::DoSave(Repository& repository)
 {
     // The underlying space of uncoloured tiling patterns is kept: [/Pattern base].
-    std::unique_ptr<PDFObject> underlying = m_underlying ? m_underlying->Save(repository) : nullptr;
+    std::unique_ptr<PDFObject> underlying = underlying_ ? underlying_->Save(repository) : nullptr;
     if (!underlying)
         return std::make_unique<PDFObjectName>("Pattern");
     auto array = std::make_unique<PDFObjectArray>();
@@ -190,23 +190,23 @@ std::unique_ptr<PDFObject> ColorSpacePattern::DoSave(Repository& repository)
 
 void ColorSpaceSeparation::Set(std::string name, std::shared_ptr<ColorSpace> alternate, std::shared_ptr<Function> tint)
 {
-    m_name = std::move(name);
-    m_alternate = std::move(alternate);
-    m_tintTransform = std::move(tint);
+    name_ = std::move(name);
+    alternate_ = std::move(alternate);
+    tintTransform_ = std::move(tint);
 }
 
 void ColorSpaceSeparation::ToAlternate(const std::vector<float>& tint, std::vector<float>& out) const
 {
-    if (m_tintTransform && !tint.empty()) {
+    if (tintTransform_ && !tint.empty()) {
         try {
-            if (EvaluateInto(*m_tintTransform, tint.data(), 1, out))
+            if (EvaluateInto(*tintTransform_, tint.data(), 1, out))
                 return;
         } catch (const std::exception&) {
             platform::IgnoreError("a failing tint transform gives the alternate's initial colour");
         }
     }
-    if (m_alternate) {
-        std::vector<float> initial = m_alternate->GetInitialColor();
+    if (alternate_) {
+        std::vector<float> initial = alternate_->GetInitialColor();
         initial.resize(out.size(), 0.0f);
         out = std::move(initial);
     }
@@ -214,60 +214,60 @@ void ColorSpaceSeparation::ToAlternate(const std::vector<float>& tint, std::vect
 
 void ColorSpaceSeparation::SamplesToAlternate(const uint8_t* tints, int32_t count, uint8_t* out) const
 {
-    const size_t alternate = static_cast<size_t>(m_alternate->GetComponentCount());
+    const size_t alternate = static_cast<size_t>(alternate_->GetComponentCount());
     std::vector<float> tint(1);
     std::vector<float> values(alternate);
     for (int32_t i = 0; i < count; ++i) {
         tint[0] = static_cast<float>(tints[i]) / 255.0f;
         ToAlternate(tint, values);
-        m_alternate->ComponentsToBytes(values.data(), out + static_cast<size_t>(i) * alternate);
+        alternate_->ComponentsToBytes(values.data(), out + static_cast<size_t>(i) * alternate);
     }
 }
 
 uint32_t ColorSpaceSeparation::ToRgb(const float* components, int32_t intent) const
 {
-    if (!m_alternate || m_alternate->GetComponentCount() < 1)
+    if (!alternate_ || alternate_->GetComponentCount() < 1)
         return 0;
-    std::vector<float> values = m_alternate->GetInitialColor();
+    std::vector<float> values = alternate_->GetInitialColor();
     ToAlternate({components[0]}, values);
-    return m_alternate->ToRgb(values.data(), intent);
+    return alternate_->ToRgb(values.data(), intent);
 }
 
 void ColorSpaceSeparation::SamplesToRgb(const uint8_t* samples, int32_t count, int32_t intent, uint8_t* rgb) const
 {
-    if (!samples || !rgb || count <= 0 || !m_alternate || m_alternate->GetComponentCount() < 1)
+    if (!samples || !rgb || count <= 0 || !alternate_ || alternate_->GetComponentCount() < 1)
         return;
-    std::vector<uint8_t> alternate(static_cast<size_t>(count) * static_cast<size_t>(m_alternate->GetComponentCount()));
+    std::vector<uint8_t> alternate(static_cast<size_t>(count) * static_cast<size_t>(alternate_->GetComponentCount()));
     SamplesToAlternate(samples, count, alternate.data());
-    m_alternate->SamplesToRgb(alternate.data(), count, intent, rgb);
+    alternate_->SamplesToRgb(alternate.data(), count, intent, rgb);
 }
 
 void ColorSpaceSeparation::DoLoad(PDFObject* object, Repository& repository, const std::shared_ptr<PageRepository>&)
 {
     IPDFFile* file = &repository.GetFile();
     if (auto* name = PDFObjectCast<PDFObjectName>(ResolveObject(ColorSpaceElement(object, 1), file)))
-        m_name = name->GetValue();
-    m_alternate = NestedColorSpace(repository, ColorSpaceElement(object, 2));
+        name_ = name->GetValue();
+    alternate_ = NestedColorSpace(repository, ColorSpaceElement(object, 2));
     // The alternate is a device or CIE-based space: never one that converts
     // through a tint transform or a table of its own.
-    if (m_alternate && m_alternate->GetFamily() >= Indexed)
-        m_alternate.reset();
-    m_tintTransform = TintTransform(ColorSpaceElement(object, 3), file);
+    if (alternate_ && alternate_->GetFamily() >= Indexed)
+        alternate_.reset();
+    tintTransform_ = TintTransform(ColorSpaceElement(object, 3), file);
 }
 
 std::unique_ptr<PDFObject> ColorSpaceSeparation::DoSave(Repository& repository)
 {
     if (GetReference())
         return CopyReference();
-    if (!m_alternate || !m_tintTransform)
+    if (!alternate_ || !tintTransform_)
         return nullptr;
-    std::unique_ptr<PDFObject> alternate = m_alternate->Save(repository);
-    std::unique_ptr<PDFObject> tint = m_tintTransform->Save(repository);
+    std::unique_ptr<PDFObject> alternate = alternate_->Save(repository);
+    std::unique_ptr<PDFObject> tint = tintTransform_->Save(repository);
     if (!alternate || !tint)
         return nullptr;
     auto array = std::make_shared<PDFObjectArray>();
     array->Adopt(new PDFObjectName("Separation"));
-    array->Adopt(new PDFObjectName(m_name));
+    array->Adopt(new PDFObjectName(name_));
     array->Adopt(std::move(alternate));
     array->Adopt(std::move(tint));
     return SaveNewArray(repository, array);
@@ -276,39 +276,39 @@ std::unique_ptr<PDFObject> ColorSpaceSeparation::DoSave(Repository& repository)
 void ColorSpaceSeparation::DoUnload()
 {
     ClearCaches();
-    m_tintTransform.reset();
+    tintTransform_.reset();
 }
 
 // ---------------------------------------------------------------- DeviceN
 
 bool ColorSpaceDeviceN::IsNChannel() const
 {
-    return m_attributes && m_attributes->subtype == 1 && m_attributes->process;
+    return attributes_ && attributes_->subtype == 1 && attributes_->process;
 }
 
 std::shared_ptr<ColorSpace> ColorSpaceDeviceN::GetTargetSpace() const
 {
-    return IsNChannel() ? m_attributes->process : m_alternate;
+    return IsNChannel() ? attributes_->process : alternate_;
 }
 
 int32_t ColorSpaceDeviceN::GetProcessIndex(int32_t component) const
 {
-    if (!IsNChannel() || component < 0 || static_cast<size_t>(component) >= m_names.size())
+    if (!IsNChannel() || component < 0 || static_cast<size_t>(component) >= names_.size())
         return -1;
-    const auto& list = m_attributes->processComponents;
-    const auto found = std::find(list.begin(), list.end(), m_names[static_cast<size_t>(component)]);
+    const auto& list = attributes_->processComponents;
+    const auto found = std::find(list.begin(), list.end(), names_[static_cast<size_t>(component)]);
     return found == list.end() ? -1 : static_cast<int32_t>(found - list.begin());
 }
 
 void ColorSpaceDeviceN::ToAlternate(const float* components, std::vector<float>& out) const
 {
-    const auto count = static_cast<int32_t>(m_names.size());
+    const auto count = static_cast<int32_t>(names_.size());
     if (!IsNChannel()) {
-        if (m_tintTransform)
-            EvaluateInto(*m_tintTransform, components, count, out);
+        if (tintTransform_)
+            EvaluateInto(*tintTransform_, components, count, out);
         return;
     }
-    const ColorSpace& process = *m_attributes->process;
+    const ColorSpace& process = *attributes_->process;
     float cmyk[4] = {0, 0, 0, 0};
     if (process.GetFamily() == DeviceCmyk) {
         for (int32_t i = 0; i < count; ++i) {
@@ -317,8 +317,8 @@ void ColorSpaceDeviceN::ToAlternate(const float* components, std::vector<float>&
                 cmyk[k] = components[i];
                 continue;
             }
-            const auto found = m_attributes->colorants.find(m_names[static_cast<size_t>(i)]);
-            if (found == m_attributes->colorants.end() || !found->second || found->second->GetFamily() != Separation)
+            const auto found = attributes_->colorants.find(names_[static_cast<size_t>(i)]);
+            if (found == attributes_->colorants.end() || !found->second || found->second->GetFamily() != Separation)
                 continue;
             std::vector<float> spot(4, 0.0f);
             static_cast<const ColorSpaceSeparation&>(*found->second).ToAlternate({components[i]}, spot);
@@ -362,7 +362,7 @@ uint32_t ColorSpaceDeviceN::ToRgb(const float* components, int32_t intent) const
 void ColorSpaceDeviceN::SamplesToTarget(const uint8_t* samples, int32_t count, uint8_t* out) const
 {
     const std::shared_ptr<ColorSpace> target = GetTargetSpace();
-    const size_t n = m_names.size();
+    const size_t n = names_.size();
     const auto targetCount = static_cast<size_t>(target->GetComponentCount());
     std::vector<float> components(n);
     std::vector<float> values(targetCount);
@@ -377,7 +377,7 @@ void ColorSpaceDeviceN::SamplesToTarget(const uint8_t* samples, int32_t count, u
 void ColorSpaceDeviceN::SamplesToRgb(const uint8_t* samples, int32_t count, int32_t intent, uint8_t* rgb) const
 {
     const std::shared_ptr<ColorSpace> target = GetTargetSpace();
-    if (!samples || !rgb || count <= 0 || !target || target->GetComponentCount() < 1 || m_names.empty())
+    if (!samples || !rgb || count <= 0 || !target || target->GetComponentCount() < 1 || names_.empty())
         return;
     std::vector<uint8_t> converted(static_cast<size_t>(count) * static_cast<size_t>(target->GetComponentCount()));
     SamplesToTarget(samples, count, converted.data());
@@ -390,28 +390,28 @@ void ColorSpaceDeviceN::LoadAttributes(PDFObject* object, Repository& repository
     PDFObject* resolved = ResolveObject(object, file);
     if (!resolved || resolved->GetType() == EPOT_Null)
         return;
-    m_attributes = std::make_shared<Attributes>();
+    attributes_ = std::make_shared<Attributes>();
     auto* dictionary = PDFObjectCast<PDFObjectDictionary>(resolved);
     if (!dictionary)
         return;
     auto* subtype = PDFObjectCast<PDFObjectName>(ResolveObject(dictionary->Get("Subtype"), file));
     if (subtype && subtype->GetValue() == "NChannel")
-        m_attributes->subtype = 1;
+        attributes_->subtype = 1;
     if (auto* colorants = GetDictionaryObject(dictionary->Get("Colorants"), file)) {
         for (const auto& [key, value] : colorants->GetEntries()) {
-            if (m_attributes->colorants.size() >= kMaxColorants)
+            if (attributes_->colorants.size() >= kMaxColorants)
                 break;
-            m_attributes->colorants[key] = NestedColorSpace(repository, value.get());
+            attributes_->colorants[key] = NestedColorSpace(repository, value.get());
         }
     }
     if (auto* process = GetDictionaryObject(dictionary->Get("Process"), file)) {
-        m_attributes->process = NestedColorSpace(repository, process->Get("ColorSpace"));
-        if (m_attributes->process && m_attributes->process->GetFamily() >= Indexed)
-            m_attributes->process.reset();
+        attributes_->process = NestedColorSpace(repository, process->Get("ColorSpace"));
+        if (attributes_->process && attributes_->process->GetFamily() >= Indexed)
+            attributes_->process.reset();
         if (auto* names = PDFObjectCast<PDFObjectArray>(ResolveObject(process->Get("Components"), file))) {
             for (size_t i = 0; i < names->GetCount() && i < kMaxColorants; ++i) {
                 if (auto* name = PDFObjectCast<PDFObjectName>(ResolveObject(names->Get(i), file)))
-                    m_attributes->processComponents.push_back(name->GetValue());
+                    attributes_->processComponents.push_back(name->GetValue());
             }
         }
     }
@@ -421,19 +421,19 @@ void ColorSpaceDeviceN::DoLoad(PDFObject* object, Repository& repository, const 
 {
     IPDFFile* file = &repository.GetFile();
     if (object && !GetReference())
-        m_source.reset(object->Clone());
+        source_.reset(object->Clone());
     if (auto* names = PDFObjectCast<PDFObjectArray>(ResolveObject(ColorSpaceElement(object, 1), file))) {
         std::vector<std::string> list;
         for (size_t i = 0; i < names->GetCount() && list.size() < kMaxColorants; ++i) {
             auto* name = PDFObjectCast<PDFObjectName>(ResolveObject(names->Get(i), file));
             list.push_back(name ? name->GetValue() : std::string());
         }
-        m_names = std::move(list);
+        names_ = std::move(list);
     }
-    m_alternate = NestedColorSpace(repository, ColorSpaceElement(object, 2));
-    if (m_alternate && m_alternate->GetFamily() >= Indexed)
-        m_alternate.reset();
-    m_tintTransform = TintTransform(ColorSpaceElement(object, 3), file);
+    alternate_ = NestedColorSpace(repository, ColorSpaceElement(object, 2));
+    if (alternate_ && alternate_->GetFamily() >= Indexed)
+        alternate_.reset();
+    tintTransform_ = TintTransform(ColorSpaceElement(object, 3), file);
     if (PDFObject* attributes = ColorSpaceElement(object, 4))
         LoadAttributes(attributes, repository);
 }
@@ -444,15 +444,15 @@ std::unique_ptr<PDFObject> ColorSpaceDeviceN::DoSave(Repository&)
     // read from, unchanged.
     if (GetReference())
         return CopyReference();
-    return m_source ? std::unique_ptr<PDFObject>(m_source->Clone()) : nullptr;
+    return source_ ? std::unique_ptr<PDFObject>(source_->Clone()) : nullptr;
 }
 
 void ColorSpaceDeviceN::DoUnload()
 {
     ClearCaches();
-    m_alternate.reset();
-    m_tintTransform.reset();
-    m_attributes.reset();
+    alternate_.reset();
+    tintTransform_.reset();
+    attributes_.reset();
 }
 
 } // namespace Core

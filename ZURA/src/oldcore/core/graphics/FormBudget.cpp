@@ -6,23 +6,23 @@ namespace Core {
 
 bool FormBudget::Enter(const void* form)
 {
-    if (form == nullptr || std::find(m_open.begin(), m_open.end(), form) != m_open.end())
+    if (form == nullptr || std::find(open_.begin(), open_.end(), form) != open_.end())
         return false;
-    if (static_cast<int>(m_open.size()) >= m_nesting)
+    if (static_cast<int>(open_.size()) >= nesting_)
         return false;
-    if (m_usesLeft <= 0) {
-        m_exhausted = true;
+    if (usesLeft_ <= 0) {
+        exhausted_ = true;
         return false;
     }
-    --m_usesLeft;
-    m_open.push_back(form);
+    --usesLeft_;
+    open_.push_back(form);
     return true;
 }
 
 void FormBudget::Leave()
 {
-    if (!m_open.empty())
-        m_open.pop_back();
+    if (!open_.empty())
+        open_.pop_back();
 }
 
 } // namespace Core

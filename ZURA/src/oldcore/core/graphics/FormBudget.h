@@ -17,7 +17,7 @@ namespace Core {
 class FormBudget {
 public:
     explicit FormBudget(int64_t uses = Limits::kMaxFormUsesPerPage, int nesting = Limits::kMaxFormNesting)
-        : m_usesLeft(uses), m_nesting(nesting)
+        : usesLeft_(uses), nesting_(nesting)
     {
     }
     FormBudget(const FormBudget&) = delete;
@@ -29,32 +29,32 @@ public:
     // Closes the form opened last.
     void Leave();
     // Whether some use was refused because the budget was spent.
-    bool Exhausted() const { return m_exhausted; }
-    int64_t UsesLeft() const { return m_usesLeft; }
+    bool Exhausted() const { return exhausted_; }
+    int64_t UsesLeft() const { return usesLeft_; }
 
     // Opens a form for the life of the scope; `Entered` tells whether it was.
     class Scope {
     public:
-        Scope(FormBudget& budget, const void* form) : m_budget(budget), m_entered(budget.Enter(form)) {}
+        Scope(FormBudget& budget, const void* form) : budget_(budget), entered_(budget.Enter(form)) {}
         ~Scope()
         {
-            if (m_entered)
-                m_budget.Leave();
+            if (entered_)
+                budget_.Leave();
         }
         Scope(const Scope&) = delete;
         Scope& operator=(const Scope&) = delete;
-        bool Entered() const { return m_entered; }
+        bool Entered() const { return entered_; }
 
     private:
-        FormBudget& m_budget;
-        bool m_entered;
+        FormBudget& budget_;
+        bool entered_;
     };
 
 private:
-    int64_t m_usesLeft;
-    int m_nesting;
-    bool m_exhausted = false;
-    std::vector<const void*> m_open;
+    int64_t usesLeft_;
+    int nesting_;
+    bool exhausted_ = false;
+    std::vector<const void*> open_;
 };
 
 } // namespace Core

@@ -122,7 +122,7 @@ public:
     struct Node;
 
 private:
-    std::unique_ptr<std::vector<Node>> m_program;
+    std::unique_ptr<std::vector<Node>> program_;
 };
 
 class ArrayOfFunctions : public Function {

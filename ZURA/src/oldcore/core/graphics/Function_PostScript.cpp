@@ -162,40 +162,40 @@ using Node = FunctionPostScript::Node;
 
 class Parser {
 public:
-    explicit Parser(const std::string& text) : m_text(text) {}
+    explicit Parser(const std::string& text) : text_(text) {}
 
     // One token from the position; false when the text there is no token.
     bool ParseToken(Node& node, int32_t depth)
     {
         SkipSpace();
-        if (m_pos >= m_text.size())
+        if (pos_ >= text_.size())
             return false;
-        const char c = m_text[m_pos];
+        const char c = text_[pos_];
         if (c == '{') {
             if (depth >= kMaxProcedureNesting)
                 return false;
-            ++m_pos;
+            ++pos_;
             node.type = Node::ProcedureNode;
             SkipSpace();
-            while (m_pos < m_text.size() && m_text[m_pos] != '}') {
+            while (pos_ < text_.size() && text_[pos_] != '}') {
                 Node child;
                 if (!ParseToken(child, depth + 1))
                     return false;
                 node.procedure.push_back(std::move(child));
                 SkipSpace();
             }
-            if (m_pos >= m_text.size())
+            if (pos_ >= text_.size())
                 return false;
-            ++m_pos;
+            ++pos_;
             return true;
         }
         if (std::isdigit(static_cast<unsigned char>(c)) || c == '-' || c == '.')
             return ParseNumber(node);
         for (int32_t op = 0; op < kOperatorCount; ++op) {
             const size_t length = std::strlen(kOperators[op]);
-            if (m_text.compare(m_pos, length, kOperators[op]) != 0)
+            if (text_.compare(pos_, length, kOperators[op]) != 0)
                 continue;
-            m_pos += length;
+            pos_ += length;
             if (op == OpTrue || op == OpFalse) {
                 node.type = Node::ValueNode;
                 node.value = Value::Bool(op == OpTrue);
@@ -211,27 +211,27 @@ public:
 private:
     void SkipSpace()
     {
-        while (m_pos < m_text.size() && std::isspace(static_cast<unsigned char>(m_text[m_pos])))
-            ++m_pos;
+        while (pos_ < text_.size() && std::isspace(static_cast<unsigned char>(text_[pos_])))
+            ++pos_;
     }
 
     bool ParseNumber(Node& node)
     {
-        const size_t start = m_pos;
+        const size_t start = pos_;
         bool real = false;
-        if (m_text[m_pos] == '-')
-            ++m_pos;
+        if (text_[pos_] == '-')
+            ++pos_;
         auto digits = [&] {
-            while (m_pos < m_text.size() && std::isdigit(static_cast<unsigned char>(m_text[m_pos])))
-                ++m_pos;
+            while (pos_ < text_.size() && std::isdigit(static_cast<unsigned char>(text_[pos_])))
+                ++pos_;
         };
         digits();
-        if (m_pos < m_text.size() && m_text[m_pos] == '.') {
+        if (pos_ < text_.size() && text_[pos_] == '.') {
             real = true;
-            ++m_pos;
+            ++pos_;
             digits();
         }
-        const std::string token = m_text.substr(start, m_pos - start);
+        const std::string token = text_.substr(start, pos_ - start);
         if (token == "-" || token == "." || token == "-.")
             return false;
         node.type = Node::ValueNode;
@@ -255,8 +255,8 @@ private:
         return true;
     }
 
-    const std::string& m_text;
-    size_t m_pos = 0;
+    const std::string& text_;
+    size_t pos_ = 0;
 };
 
 [[noreturn]] void Underflow()
@@ -530,14 +530,14 @@ FunctionPostScript::~FunctionPostScript() = default;
 
 bool FunctionPostScript::Parse(const std::string& text)
 {
-    m_program.reset();
+    program_.reset();
     if (text.size() > kMaxProgramText)
         return false;
     Parser parser(text);
     Node root;
     if (!parser.ParseToken(root, 0) || root.type != Node::ProcedureNode)
         return false;
-    m_program = std::make_unique<std::vector<Node>>(std::move(root.procedure));
+    program_ = std::make_unique<std::vector<Node>>(std::move(root.procedure));
     return true;
 }
 
@@ -549,7 +549,7 @@ void FunctionPostScript::Load(PDFObjectStream& stream, IPDFFile* file)
 
 void FunctionPostScript::Evaluate(const float* inputs, float* outputs) const
 {
-    if (!m_program) {
+    if (!program_) {
         for (int32_t i = 0; i < n; ++i)
             outputs[i] = 0.0f;
         return;
@@ -563,7 +563,7 @@ void FunctionPostScript::Evaluate(const float* inputs, float* outputs) const
             x = domain[2 * i + 1];
         machine.Push(Value::Real(x));
     }
-    machine.Run(*m_program);
+    machine.Run(*program_);
     for (int32_t i = 0; i < n; ++i) {
         if (static_cast<size_t>(i) >= machine.stack.size())
             OutOfRange();
@@ -575,8 +575,8 @@ void FunctionPostScript::Evaluate(const float* inputs, float* outputs) const
 std::string FunctionPostScript::ProgramText() const
 {
     std::string text;
-    if (m_program)
-        WriteNodes(*m_program, text);
+    if (program_)
+        WriteNodes(*program_, text);
     return text;
 }
 

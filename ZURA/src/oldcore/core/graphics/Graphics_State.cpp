@@ -91,8 +91,8 @@ void SoftMask::Load(PDFObject* object, Repository& repository)
     if (!dictionary)
         return;
     if (auto* reference = PDFObjectCast<PDFObjectReference>(object))
-        m_reference.reset(reference->Clone());
-    m_source.reset(dictionary->Clone());
+        reference_.reset(reference->Clone());
+    source_.reset(dictionary->Clone());
     auto* subtype = PDFObjectCast<PDFObjectName>(ResolveObject(dictionary->Get("S"), file));
     if (dictionary->Get("S"))
         luminosity = subtype && subtype->GetValue() == "Luminosity";
@@ -113,18 +113,18 @@ void SoftMask::Load(PDFObject* object, Repository& repository)
 
 void SoftMask::MarkChanged()
 {
-    m_reference.reset();
-    m_source.reset();
+    reference_.reset();
+    source_.reset();
 }
 
 std::unique_ptr<PDFObject> SoftMask::Save(Repository& repository)
 {
     if (!group)
         return nullptr;
-    if (m_reference)
-        return std::unique_ptr<PDFObject>(m_reference->Clone());
-    if (m_source)
-        return AddToFile(repository, std::unique_ptr<PDFObject>(m_source->Clone()));
+    if (reference_)
+        return std::unique_ptr<PDFObject>(reference_->Clone());
+    if (source_)
+        return AddToFile(repository, std::unique_ptr<PDFObject>(source_->Clone()));
     auto dictionary = std::make_unique<PDFObjectDictionary>();
     dictionary->Put("Type", std::make_unique<PDFObjectName>("Mask"));
     std::unique_ptr<PDFObject> groupObject = group->Save(repository);
@@ -151,10 +151,10 @@ std::shared_ptr<SoftMask> SoftMask::PlacedAt(const Math::Matrix& ctm) const
     placed->transfer = transfer;
     placed->transferFunction = transferFunction;
     placed->matrix = Math::Matrix(ctm);
-    if (m_reference)
-        placed->m_reference.reset(m_reference->Clone());
-    if (m_source)
-        placed->m_source.reset(m_source->Clone());
+    if (reference_)
+        placed->reference_.reset(reference_->Clone());
+    if (source_)
+        placed->source_.reset(source_->Clone());
     return placed;
 }
 
@@ -166,16 +166,16 @@ CGraphics_State::~CGraphics_State() = default;
 
 void CGraphics_State::DoLoad(PDFObject* object, Repository& repository, const std::shared_ptr<PageRepository>& context)
 {
-    m_flags = 0;
-    m_changed = false;
+    flags_ = 0;
+    changed_ = false;
     auto* dictionary = PDFObjectCast<PDFObjectDictionary>(object);
     if (!dictionary)
         return;
-    m_source.reset(dictionary->Clone());
+    source_.reset(dictionary->Clone());
     IPDFFile* file = &repository.GetFile();
     auto value = [&](const char* key) { return ResolveObject(dictionary->Get(key), file); };
     auto present = [&](const char* key) { return dictionary->Get(key) != nullptr; };
-    auto set = [&](Key key) { m_flags |= 1u << key; };
+    auto set = [&](Key key) { flags_ |= 1u << key; };
     auto readNumber = [&](const char* key, Key flag, float& target, bool flagAnyType) {
         if (!present(key))
             return;
@@ -273,15 +273,15 @@ std::unique_ptr<PDFObject> CGraphics_State::DoSave(Repository& repository)
 {
     if (GetReference())
         return CopyReference();
-    if (m_source && !m_changed)
-        return AddToFile(repository, std::unique_ptr<PDFObject>(m_source->Clone()));
+    if (source_ && !changed_)
+        return AddToFile(repository, std::unique_ptr<PDFObject>(source_->Clone()));
     return AddToFile(repository, BuildDictionary(repository));
 }
 
 std::unique_ptr<PDFObjectDictionary> CGraphics_State::BuildDictionary(Repository& repository)
 {
     // Keys this class does not write stay as they were read.
-    std::unique_ptr<PDFObjectDictionary> out(m_source ? m_source->Clone() : new PDFObjectDictionary());
+    std::unique_ptr<PDFObjectDictionary> out(source_ ? source_->Clone() : new PDFObjectDictionary());
     auto real = [&](const char* key, Key flag, float v) {
         if (Has(flag))
             out->Put(key, std::make_unique<PDFObjectReal>(v));

@@ -67,8 +67,8 @@ public:
     void MarkChanged();
 
 private:
-    std::unique_ptr<PDFObjectReference> m_reference;
-    std::unique_ptr<PDFObjectDictionary> m_source;
+    std::unique_ptr<PDFObjectReference> reference_;
+    std::unique_ptr<PDFObjectDictionary> source_;
 };
 
 class CGraphics_State : public Resource {
@@ -102,8 +102,8 @@ public:
     CGraphics_State();
     ~CGraphics_State() override;
 
-    bool Has(Key key) const { return (m_flags & (1u << key)) != 0; }
-    uint32_t GetFlags() const { return m_flags; }
+    bool Has(Key key) const { return (flags_ & (1u << key)) != 0; }
+    uint32_t GetFlags() const { return flags_; }
 
     // Copies every present value that belongs to the element state into it.
     void ApplyTo(CElement_Graphics_State& state) const;
@@ -155,8 +155,8 @@ protected:
 private:
     void Mark(Key key)
     {
-        m_flags |= 1u << key;
-        m_changed = true;
+        flags_ |= 1u << key;
+        changed_ = true;
     }
     // Every setter: the value goes in and its key counts as present and
     // changed, so the dictionary is rebuilt on save.
@@ -168,10 +168,10 @@ private:
     }
     std::unique_ptr<PDFObjectDictionary> BuildDictionary(Repository& repository);
 
-    uint32_t m_flags = 0;
+    uint32_t flags_ = 0;
     // The dictionary as read, written back while nothing was changed.
-    std::unique_ptr<PDFObjectDictionary> m_source;
-    bool m_changed = false;
+    std::unique_ptr<PDFObjectDictionary> source_;
+    bool changed_ = false;
 };
 
 } // namespace Core

@@ -16,32 +16,32 @@ namespace Core {
 
 Image::Image(int32_t width, int32_t height, int32_t bitsPerComponent, std::shared_ptr<ColorSpace> colorSpace,
     DecodePairs decode, int32_t renderingIntent, bool imageMask, bool interpolate)
-    : m_width(width),
-      m_height(height),
-      m_bitsPerComponent(bitsPerComponent),
-      m_colorSpace(std::move(colorSpace)),
-      m_decode(std::move(decode)),
-      m_renderingIntent(renderingIntent),
-      m_imageMask(imageMask),
-      m_interpolate(interpolate),
-      m_accessors(SampleAccessors::For(bitsPerComponent))
+    : width_(width),
+      height_(height),
+      bitsPerComponent_(bitsPerComponent),
+      colorSpace_(std::move(colorSpace)),
+      decode_(std::move(decode)),
+      renderingIntent_(renderingIntent),
+      imageMask_(imageMask),
+      interpolate_(interpolate),
+      accessors_(SampleAccessors::For(bitsPerComponent))
 {
     FitDecodeArray();
 }
 
 void Image::SetBitsPerComponent(int32_t bitsPerComponent)
 {
-    if (bitsPerComponent == m_bitsPerComponent)
+    if (bitsPerComponent == bitsPerComponent_)
         return;
-    m_bitsPerComponent = bitsPerComponent;
-    m_accessors = SampleAccessors::For(bitsPerComponent);
+    bitsPerComponent_ = bitsPerComponent;
+    accessors_ = SampleAccessors::For(bitsPerComponent);
     DropCodestream();
-    m_samples.reset();
+    samples_.reset();
 }
 
 void Image::SetColorSpace(std::shared_ptr<ColorSpace> colorSpace)
 {
-    m_colorSpace = std::move(colorSpace);
+    colorSpace_ = std::move(colorSpace);
     FitDecodeArray();
 }
 
@@ -52,53 +52,53 @@ void Image::SetColorSpace(std::shared_ptr<ColorSpace> colorSpace)
 void Image::FitDecodeArray()
 {
     const size_t components = static_cast<size_t>(std::max(GetComponentCount(), 0));
-    if (m_decode.size() < components)
-        m_decode.clear();
+    if (decode_.size() < components)
+        decode_.clear();
     else
-        m_decode.resize(components);
+        decode_.resize(components);
 }
 
 Image::~Image()
 {
-    if (m_temporaryFile) {
+    if (temporaryFile_) {
         std::error_code ignored;
-        std::filesystem::remove(std::filesystem::path(m_temporaryPath), ignored);
+        std::filesystem::remove(std::filesystem::path(temporaryPath_), ignored);
     }
 }
 
 void Image::SetTemporaryFile(std::u16string path)
 {
-    m_temporaryPath = std::move(path);
-    m_temporaryFile = !m_temporaryPath.empty();
+    temporaryPath_ = std::move(path);
+    temporaryFile_ = !temporaryPath_.empty();
 }
 
 int32_t Image::GetComponentCount() const
 {
-    if (m_imageMask)
+    if (imageMask_)
         return 1;
-    return m_colorSpace ? m_colorSpace->GetComponentCount() : 0;
+    return colorSpace_ ? colorSpace_->GetComponentCount() : 0;
 }
 
 int64_t Image::GetRowBytes() const
 {
-    if (m_width <= 0)
+    if (width_ <= 0)
         return 0;
-    return (int64_t(GetComponentCount()) * m_bitsPerComponent * m_width + 7) / 8;
+    return (int64_t(GetComponentCount()) * bitsPerComponent_ * width_ + 7) / 8;
 }
 
 int32_t Image::GetDataSize() const
 {
-    if (m_width <= 0 || m_height <= 0 || !m_accessors.read || GetComponentCount() <= 0)
+    if (width_ <= 0 || height_ <= 0 || !accessors_.read || GetComponentCount() <= 0)
         return 0;
     const int64_t rowBytes = GetRowBytes();
-    if (rowBytes > std::numeric_limits<int32_t>::max() / m_height)
+    if (rowBytes > std::numeric_limits<int32_t>::max() / height_)
         return 0;
-    return int32_t(rowBytes * m_height);
+    return int32_t(rowBytes * height_);
 }
 
 uint8_t* Image::GetSamples(int32_t access)
 {
-    m_access = access;
+    access_ = access;
     DecodePending();
     if (access != kRead)
         DropCodestream();
@@ -115,45 +115,45 @@ uint8_t* Image::GetSamples()
 uint8_t* Image::GetSampleBuffer() const
 {
     DecodePending();
-    return m_samples.get();
+    return samples_.get();
 }
 
 void Image::ResetSamples(std::shared_ptr<uint8_t[]> samples)
 {
     DropCodestream();
-    m_samples = std::move(samples);
+    samples_ = std::move(samples);
 }
 
 void Image::SetCodestream(std::shared_ptr<const std::vector<uint8_t>> codestream)
 {
-    std::lock_guard<std::mutex> hold(m_decodeLock);
-    m_reduced.clear();
-    m_samples.reset();
-    m_codestream = std::move(codestream);
-    m_pending = m_codestream != nullptr;
+    std::lock_guard<std::mutex> hold(decodeLock_);
+    reduced_.clear();
+    samples_.reset();
+    codestream_ = std::move(codestream);
+    pending_ = codestream_ != nullptr;
 }
 
 void Image::DropCodestream()
 {
-    std::lock_guard<std::mutex> hold(m_decodeLock);
-    m_pending = false;
-    m_codestream.reset();
-    m_reduced.clear();
+    std::lock_guard<std::mutex> hold(decodeLock_);
+    pending_ = false;
+    codestream_.reset();
+    reduced_.clear();
 }
 
 void Image::DecodePending() const
 {
-    if (!m_pending)
+    if (!pending_)
         return;
-    std::lock_guard<std::mutex> hold(m_decodeLock);
-    if (!m_pending || !m_codestream)
+    std::lock_guard<std::mutex> hold(decodeLock_);
+    if (!pending_ || !codestream_)
         return;
     const int32_t size = GetDataSize();
     uint8_t* out = nullptr;
     int32_t length = 0;
     std::unique_ptr<uint8_t[]> decoded;
-    if (m_codestream->size() <= size_t(INT32_MAX)
-        && DecodeImageCodestream(m_codestream->data(), int32_t(m_codestream->size()), out, length,
+    if (codestream_->size() <= size_t(INT32_MAX)
+        && DecodeImageCodestream(codestream_->data(), int32_t(codestream_->size()), out, length,
             // The colour space was fitted to the JPEG 2000 components when
             // the image loaded: other components are not these samples.
             [this](int32_t components) { return components == GetComponentCount(); }))
@@ -161,23 +161,23 @@ void Image::DecodePending() const
     // As a decoded stream fills the samples: a short decode leaves the rest
     // zero, a failed one leaves the image without samples.
     if (decoded && size > 0 && length >= size) {
-        m_samples = std::shared_ptr<uint8_t[]>(std::move(decoded));
+        samples_ = std::shared_ptr<uint8_t[]>(std::move(decoded));
     } else if (decoded && size > 0 && size <= GetDecodeOutputLimit()) {
-        m_samples = std::shared_ptr<uint8_t[]>(new (std::nothrow) uint8_t[size_t(size)]());
-        if (m_samples && length > 0)
-            std::memcpy(m_samples.get(), decoded.get(), size_t(length));
+        samples_ = std::shared_ptr<uint8_t[]>(new (std::nothrow) uint8_t[size_t(size)]());
+        if (samples_ && length > 0)
+            std::memcpy(samples_.get(), decoded.get(), size_t(length));
     }
-    m_pending = false;
+    pending_ = false;
 }
 
 bool Image::GetReducedSamples(int32_t level, const uint8_t*& samples, int32_t& width, int32_t& height) const
 {
-    if (level < 1 || level > kMaxJpegReduction || m_bitsPerComponent != 8 || m_imageMask)
+    if (level < 1 || level > kMaxJpegReduction || bitsPerComponent_ != 8 || imageMask_)
         return false;
-    std::lock_guard<std::mutex> hold(m_decodeLock);
-    if (!m_codestream)
+    std::lock_guard<std::mutex> hold(decodeLock_);
+    if (!codestream_)
         return false;
-    for (const Reduced& reduced : m_reduced) {
+    for (const Reduced& reduced : reduced_) {
         if (reduced.level == level) {
             samples = reduced.samples.get();
             width = reduced.width;
@@ -185,14 +185,14 @@ bool Image::GetReducedSamples(int32_t level, const uint8_t*& samples, int32_t& w
             return true;
         }
     }
-    if (m_codestream->size() > size_t(INT32_MAX))
+    if (codestream_->size() > size_t(INT32_MAX))
         return false;
     Reduced reduced;
     reduced.level = level;
     uint8_t* out = nullptr;
     int32_t length = 0;
     int32_t components = 0;
-    if (!DecodeImageCodestreamReduced(m_codestream->data(), int32_t(m_codestream->size()), level, out, length,
+    if (!DecodeImageCodestreamReduced(codestream_->data(), int32_t(codestream_->size()), level, out, length,
             reduced.width, reduced.height, components))
         return false;
     reduced.samples.reset(out);
@@ -202,26 +202,26 @@ bool Image::GetReducedSamples(int32_t level, const uint8_t*& samples, int32_t& w
     samples = reduced.samples.get();
     width = reduced.width;
     height = reduced.height;
-    m_reduced.push_back(std::move(reduced));
+    reduced_.push_back(std::move(reduced));
     return true;
 }
 
 bool Image::HasCodestream() const
 {
-    std::lock_guard<std::mutex> hold(m_decodeLock);
-    return m_codestream != nullptr;
+    std::lock_guard<std::mutex> hold(decodeLock_);
+    return codestream_ != nullptr;
 }
 
 uint8_t* Image::AllocateSamples()
 {
-    if (!m_samples) {
+    if (!samples_) {
         const int32_t size = GetDataSize();
         // Sizes come from files: beyond what a decoder may produce, nothing
         // is allocated.
         if (size > 0 && size <= GetDecodeOutputLimit())
-            m_samples = std::shared_ptr<uint8_t[]>(new (std::nothrow) uint8_t[size_t(size)]());
+            samples_ = std::shared_ptr<uint8_t[]>(new (std::nothrow) uint8_t[size_t(size)]());
     }
-    return m_samples.get();
+    return samples_.get();
 }
 
 bool Image::FillSamples(const uint8_t* data, int64_t length)
@@ -242,18 +242,18 @@ bool Image::AdoptSamples(std::unique_ptr<uint8_t[]>& data, int64_t length)
     if (!data || size <= 0 || length < size)
         return false;
     DropCodestream();
-    m_access = kWrite;
-    m_samples = std::shared_ptr<uint8_t[]>(std::move(data));
+    access_ = kWrite;
+    samples_ = std::shared_ptr<uint8_t[]>(std::move(data));
     return true;
 }
 
 std::pair<float, float> Image::Range(int32_t component) const
 {
-    if (size_t(component) < m_decode.size())
-        return m_decode[size_t(component)];
-    if (m_imageMask || !m_colorSpace)
+    if (size_t(component) < decode_.size())
+        return decode_[size_t(component)];
+    if (imageMask_ || !colorSpace_)
         return {0.0f, 1.0f};
-    return {m_colorSpace->GetRangeMin(component), m_colorSpace->GetRangeMax(component)};
+    return {colorSpace_->GetRangeMin(component), colorSpace_->GetRangeMax(component)};
 }
 
 std::vector<float> Image::GetPixel(int32_t x, int32_t y) const
@@ -261,12 +261,12 @@ std::vector<float> Image::GetPixel(int32_t x, int32_t y) const
     const int32_t n = GetComponentCount();
     std::vector<float> out(size_t(n), 0.0f);
     DecodePending();
-    if (!m_samples || x < 0 || y < 0 || x >= m_width || y >= m_height)
+    if (!samples_ || x < 0 || y < 0 || x >= width_ || y >= height_)
         return out;
-    const float maxValue = float((1u << m_bitsPerComponent) - 1u);
-    const uint8_t* row = m_samples.get() + GetRowBytes() * y;
+    const float maxValue = float((1u << bitsPerComponent_) - 1u);
+    const uint8_t* row = samples_.get() + GetRowBytes() * y;
     for (int32_t c = 0; c < n; ++c) {
-        const uint32_t s = m_accessors.read(row, int64_t(x) * n + c);
+        const uint32_t s = accessors_.read(row, int64_t(x) * n + c);
         const auto [lo, hi] = Range(c);
         out[size_t(c)] = lo + float(s) / maxValue * (hi - lo);
     }
@@ -275,13 +275,13 @@ std::vector<float> Image::GetPixel(int32_t x, int32_t y) const
 
 void Image::SetPixel(int32_t x, int32_t y, const std::vector<float>& components)
 {
-    if (x < 0 || y < 0 || x >= m_width || y >= m_height)
+    if (x < 0 || y < 0 || x >= width_ || y >= height_)
         return;
     uint8_t* samples = GetSamples(kWrite);
     if (!samples)
         return;
     const int32_t n = GetComponentCount();
-    const uint32_t maxValue = (1u << m_bitsPerComponent) - 1u;
+    const uint32_t maxValue = (1u << bitsPerComponent_) - 1u;
     uint8_t* row = samples + GetRowBytes() * y;
     for (int32_t c = 0; c < n && size_t(c) < components.size(); ++c) {
         const auto [lo, hi] = Range(c);
@@ -289,7 +289,7 @@ void Image::SetPixel(int32_t x, int32_t y, const std::vector<float>& components)
         // Integer part, kept within the sample's bits.
         const double t = std::trunc(double(scaled));
         const uint32_t s = t <= 0 ? 0u : t >= double(maxValue) ? maxValue : uint32_t(t);
-        m_accessors.write(row, int64_t(x) * n + c, s);
+        accessors_.write(row, int64_t(x) * n + c, s);
     }
 }
 

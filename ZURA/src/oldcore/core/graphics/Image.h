@@ -34,41 +34,41 @@ public:
     Image(const Image&) = delete;
     Image& operator=(const Image&) = delete;
 
-    int32_t GetWidth() const { return m_width; }
-    int32_t GetHeight() const { return m_height; }
-    int32_t GetBitsPerComponent() const { return m_bitsPerComponent; }
+    int32_t GetWidth() const { return width_; }
+    int32_t GetHeight() const { return height_; }
+    int32_t GetBitsPerComponent() const { return bitsPerComponent_; }
     // A new depth drops the samples held (their layout no longer fits).
     void SetBitsPerComponent(int32_t bitsPerComponent);
-    std::shared_ptr<ColorSpace> GetColorSpace() const { return m_colorSpace; }
+    std::shared_ptr<ColorSpace> GetColorSpace() const { return colorSpace_; }
     // A new colour space refits the /Decode pairs to its component count.
     void SetColorSpace(std::shared_ptr<ColorSpace> colorSpace);
     // At most one pair per component (`GetComponentCount`), whatever the
     // file said.
-    DecodePairs GetDecodeArray() const { return m_decode; }
-    void ClearDecodeArray() { m_decode.clear(); }
+    DecodePairs GetDecodeArray() const { return decode_; }
+    void ClearDecodeArray() { decode_.clear(); }
     // Replaces the /Decode pairs, fitted to the component count as when read.
     void SetDecodeArray(DecodePairs decode)
     {
-        m_decode = std::move(decode);
+        decode_ = std::move(decode);
         FitDecodeArray();
     }
-    int32_t GetRenderingIntent() const { return m_renderingIntent; }
-    void SetRenderingIntent(int32_t intent) { m_renderingIntent = intent; }
-    bool IsImageMask() const { return m_imageMask; }
-    bool IsInterpolated() const { return m_interpolate; }
-    void SetInterpolate(bool interpolate) { m_interpolate = interpolate; }
+    int32_t GetRenderingIntent() const { return renderingIntent_; }
+    void SetRenderingIntent(int32_t intent) { renderingIntent_ = intent; }
+    bool IsImageMask() const { return imageMask_; }
+    bool IsInterpolated() const { return interpolate_; }
+    void SetInterpolate(bool interpolate) { interpolate_ = interpolate; }
     // Components per pixel: 1 for an image mask, 0 without colour space.
     int32_t GetComponentCount() const;
-    const SampleAccessors& GetAccessors() const { return m_accessors; }
-    int32_t GetAccessMode() const { return m_access; }
+    const SampleAccessors& GetAccessors() const { return accessors_; }
+    int32_t GetAccessMode() const { return access_; }
 
     // Pixels per inch as drawn (96 until the drawing sets them).
-    float GetResolutionX() const { return m_resolutionX; }
-    float GetResolutionY() const { return m_resolutionY; }
+    float GetResolutionX() const { return resolutionX_; }
+    float GetResolutionY() const { return resolutionY_; }
     void SetResolution(float x, float y)
     {
-        m_resolutionX = x;
-        m_resolutionY = y;
+        resolutionX_ = x;
+        resolutionY_ = y;
     }
 
     // (components x bits x width + 7) / 8.
@@ -82,7 +82,7 @@ public:
     // the buffer to write) ends what SetCodestream set up.
     uint8_t* GetSamples(int32_t access);
     uint8_t* GetSamples();
-    bool HasSamples() const { return m_samples != nullptr || m_pending; }
+    bool HasSamples() const { return samples_ != nullptr || pending_; }
     // The buffer as it stands, allocating nothing (null before first use);
     // samples still to be decoded from a codestream are decoded first.
     uint8_t* GetSampleBuffer() const;
@@ -137,27 +137,27 @@ private:
         std::unique_ptr<uint8_t[]> samples;
     };
 
-    int32_t m_width;
-    int32_t m_height;
-    int32_t m_bitsPerComponent;
-    std::shared_ptr<ColorSpace> m_colorSpace;
-    DecodePairs m_decode;
-    int32_t m_renderingIntent;
-    bool m_imageMask;
-    bool m_interpolate;
-    SampleAccessors m_accessors;
-    int32_t m_access = 0;
+    int32_t width_;
+    int32_t height_;
+    int32_t bitsPerComponent_;
+    std::shared_ptr<ColorSpace> colorSpace_;
+    DecodePairs decode_;
+    int32_t renderingIntent_;
+    bool imageMask_;
+    bool interpolate_;
+    SampleAccessors accessors_;
+    int32_t access_ = 0;
     // Set by the first read of samples still to be decoded (under
-    // m_decodeLock, with the codestream and the reduced samples).
-    mutable std::shared_ptr<uint8_t[]> m_samples;
-    mutable std::mutex m_decodeLock;
-    mutable std::atomic<bool> m_pending{false};
-    std::shared_ptr<const std::vector<uint8_t>> m_codestream;
-    mutable std::vector<Reduced> m_reduced;
-    bool m_temporaryFile = false;
-    std::u16string m_temporaryPath;
-    float m_resolutionX = 96.0f;
-    float m_resolutionY = 96.0f;
+    // decodeLock_, with the codestream and the reduced samples).
+    mutable std::shared_ptr<uint8_t[]> samples_;
+    mutable std::mutex decodeLock_;
+    mutable std::atomic<bool> pending_{false};
+    std::shared_ptr<const std::vector<uint8_t>> codestream_;
+    mutable std::vector<Reduced> reduced_;
+    bool temporaryFile_ = false;
+    std::u16string temporaryPath_;
+    float resolutionX_ = 96.0f;
+    float resolutionY_ = 96.0f;
 };
 
 } // namespace Core

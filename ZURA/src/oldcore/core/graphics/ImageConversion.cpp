@@ -18,46 +18,46 @@ namespace {
 class RowReader {
 public:
     explicit RowReader(Image& image)
-        : m_image(image),
-          m_space(image.GetColorSpace()),
-          m_n(image.GetComponentCount()),
-          m_direct(IsDirectImageData(image)),
-          m_ranges(m_direct ? std::vector<std::pair<float, float>>() : GetImageDecodeRanges(image)),
-          m_maxValue(float((1u << image.GetBitsPerComponent()) - 1u)),
-          m_pixel(size_t(m_n))
+        : image_(image),
+          space_(image.GetColorSpace()),
+          n_(image.GetComponentCount()),
+          direct_(IsDirectImageData(image)),
+          ranges_(direct_ ? std::vector<std::pair<float, float>>() : GetImageDecodeRanges(image)),
+          maxValue_(float((1u << image.GetBitsPerComponent()) - 1u)),
+          pixel_(size_t(n_))
     {
-        m_ranges.resize(size_t(m_n), {0.0f, 1.0f});
+        ranges_.resize(size_t(n_), {0.0f, 1.0f});
     }
 
     // Fills width x components bytes (components 1 when `firstOnly`).
     void Read(const uint8_t* row, uint8_t* out, bool firstOnly)
     {
-        const int32_t width = m_image.GetWidth();
-        if (m_direct && !firstOnly) {
-            std::memcpy(out, row, size_t(width) * size_t(m_n));
+        const int32_t width = image_.GetWidth();
+        if (direct_ && !firstOnly) {
+            std::memcpy(out, row, size_t(width) * size_t(n_));
             return;
         }
-        const auto read = m_image.GetAccessors().read;
-        const int32_t used = firstOnly ? 1 : m_n;
-        std::vector<uint8_t> bytes(static_cast<size_t>(m_n));
+        const auto read = image_.GetAccessors().read;
+        const int32_t used = firstOnly ? 1 : n_;
+        std::vector<uint8_t> bytes(static_cast<size_t>(n_));
         for (int32_t x = 0; x < width; ++x) {
             for (int32_t i = 0; i < used; ++i) {
-                const auto [lo, hi] = m_ranges[size_t(i)];
-                m_pixel[size_t(i)] = (hi - lo) * (float(read(row, int64_t(x) * m_n + i)) / m_maxValue) + lo;
+                const auto [lo, hi] = ranges_[size_t(i)];
+                pixel_[size_t(i)] = (hi - lo) * (float(read(row, int64_t(x) * n_ + i)) / maxValue_) + lo;
             }
-            ComponentsToBytes(*m_space, m_pixel.data(), bytes.data());
+            ComponentsToBytes(*space_, pixel_.data(), bytes.data());
             std::memcpy(out + size_t(x) * size_t(used), bytes.data(), size_t(used));
         }
     }
 
 private:
-    Image& m_image;
-    std::shared_ptr<ColorSpace> m_space;
-    int32_t m_n;
-    bool m_direct;
-    std::vector<std::pair<float, float>> m_ranges;
-    float m_maxValue;
-    std::vector<float> m_pixel;
+    Image& image_;
+    std::shared_ptr<ColorSpace> space_;
+    int32_t n_;
+    bool direct_;
+    std::vector<std::pair<float, float>> ranges_;
+    float maxValue_;
+    std::vector<float> pixel_;
 };
 
 bool Convertible(Image& image)

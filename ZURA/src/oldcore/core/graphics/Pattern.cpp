@@ -40,16 +40,15 @@ std::unique_ptr<PDFObject> Pattern::DoSave(Repository& repository)
 {
     SaveParts(repository);
     if (const PDFObjectReference* reference = GetReference()) {
-        if (m_changed) {
+        if (changed_) {
             RewriteIndirect(repository.GetFile(), *reference,
                 [&](PDFObjectDictionary& dictionary) { WriteFields(dictionary, repository); });
         }
         return CopyReference();
     }
-    if (!m_direct)
+    if (!direct_)
         return nullptr;
-    return m_direct->SaveDirect(m_changed,
-        [&](PDFObjectDictionary& dictionary) { WriteFields(dictionary, repository); });
+    return direct_->SaveDirect(changed_, [&](PDFObjectDictionary& dictionary) { WriteFields(dictionary, repository); });
 }
 
 void Pattern::WriteFields(PDFObjectDictionary& dictionary, Repository&) const

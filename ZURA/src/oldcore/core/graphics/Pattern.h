@@ -33,7 +33,7 @@ public:
 
     // Says that fields of the pattern were changed in memory, so that saving
     // writes them instead of the object as it was read.
-    void SetChanged() { m_changed = true; }
+    void SetChanged() { changed_ = true; }
 
     Math::Matrix matrix;
 
@@ -48,12 +48,12 @@ protected:
     // The Matrix entry of the (resolved) pattern object; identity when it
     // is not an array.
     void LoadMatrix(PDFObject* entry, IPDFFile* file);
-    void KeepSource(const PDFObjectDictionary& dictionary) { m_direct.emplace(&dictionary, ECE_WrongObjectType, ""); }
+    void KeepSource(const PDFObjectDictionary& dictionary) { direct_.emplace(&dictionary, ECE_WrongObjectType, ""); }
 
 private:
     // The dictionary as read, when the pattern was a direct object.
-    std::optional<CPDF_Dictionary> m_direct;
-    bool m_changed = false;
+    std::optional<CPDF_Dictionary> direct_;
+    bool changed_ = false;
 };
 
 class PatternTiling : public Pattern {

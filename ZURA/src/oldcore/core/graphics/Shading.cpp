@@ -127,7 +127,7 @@ void Shading::DoLoad(PDFObject* object, Repository& repository, const std::share
     // Streams are always indirect; a dictionary may be direct and is then
     // the only thing there is to write back.
     if (auto* dictionary = PDFObjectCast<PDFObjectDictionary>(object))
-        m_direct.emplace(dictionary, ECE_WrongObjectType, "");
+        direct_.emplace(dictionary, ECE_WrongObjectType, "");
 
     PDFObject* space = RawEntry(object, "ColorSpace");
     colorSpace = space ? repository.GetColorSpace(space, context) : ColorSpaceDeviceGray::Get();
@@ -185,16 +185,15 @@ void RewriteIndirect(IPDFFile& file, const PDFObjectReference& reference,
 std::unique_ptr<PDFObject> Shading::DoSave(Repository& repository)
 {
     if (const PDFObjectReference* reference = GetReference()) {
-        if (m_changed) {
+        if (changed_) {
             RewriteIndirect(repository.GetFile(), *reference,
                 [&](PDFObjectDictionary& dictionary) { WriteFields(dictionary, repository); });
         }
         return CopyReference();
     }
-    if (!m_direct)
+    if (!direct_)
         return nullptr;
-    return m_direct->SaveDirect(m_changed,
-        [&](PDFObjectDictionary& dictionary) { WriteFields(dictionary, repository); });
+    return direct_->SaveDirect(changed_, [&](PDFObjectDictionary& dictionary) { WriteFields(dictionary, repository); });
 }
 
 void Shading::WriteFields(PDFObjectDictionary& dictionary, Repository& repository) const
@@ -315,16 +314,16 @@ bool ShadingBitReader::Read(int32_t bits, uint32_t& value)
     uint64_t result = 0;
     int32_t wanted = bits;
     while (wanted > 0) {
-        if (m_bitsLeft == 0) {
-            if (m_position >= m_length)
+        if (bitsLeft_ == 0) {
+            if (position_ >= length_)
                 return false;
-            m_current = m_data[m_position++];
-            m_bitsLeft = 8;
+            current_ = data_[position_++];
+            bitsLeft_ = 8;
         }
-        const int32_t take = std::min(wanted, m_bitsLeft);
-        const uint32_t chunk = (m_current >> (m_bitsLeft - take)) & ((1u << take) - 1);
+        const int32_t take = std::min(wanted, bitsLeft_);
+        const uint32_t chunk = (current_ >> (bitsLeft_ - take)) & ((1u << take) - 1);
         result = (result << take) | chunk;
-        m_bitsLeft -= take;
+        bitsLeft_ -= take;
         wanted -= take;
     }
     value = static_cast<uint32_t>(result);
@@ -462,14 +461,14 @@ void ShadingGouraud::Reserve(size_t units)
 
 bool ShadingGouraud::IsFull() const
 {
-    return m_full || vertices.size() >= Limits::kMaxMeshVertices;
+    return full_ || vertices.size() >= Limits::kMaxMeshVertices;
 }
 
 bool ShadingGouraud::Fits(size_t added)
 {
     if (vertices.size() + added <= Limits::kMaxMeshVertices)
         return true;
-    m_full = true;
+    full_ = true;
     return false;
 }
 
@@ -484,7 +483,7 @@ bool ShadingGouraud::Append(std::vector<ShadingVertex>&& more)
 void ShadingGouraud::ClearMesh()
 {
     vertices.clear();
-    m_full = false;
+    full_ = false;
 }
 
 void ShadingFreeGouraud::DoLoad(PDFObject* object, Repository& repository,
@@ -494,7 +493,7 @@ void ShadingFreeGouraud::DoLoad(PDFObject* object, Repository& repository,
         CORE_THROW(CObjects_Exception, ECE_CannotLoadObject, "Error while loading shading FreeGouraud");
     }
     ClearMesh();
-    m_hasTriangle = false;
+    hasTriangle_ = false;
     LoadMesh(object, repository, context);
 }
 
@@ -509,7 +508,7 @@ void ShadingFreeGouraud::ReadUnit(ShadingBitReader& reader)
     uint32_t flag = 0;
     if (!reader.Read(bitsPerFlag, flag) || flag > 2)
         return;
-    if (flag != 0 && m_hasTriangle) {
+    if (flag != 0 && hasTriangle_) {
         ShadingVertex next;
         if (!ReadVertex(reader, next))
             return;
@@ -520,15 +519,15 @@ void ShadingFreeGouraud::ReadUnit(ShadingBitReader& reader)
         if (!Fits(added))
             return;
         if (flag == 2) {
-            vertices.push_back(m_triangle[2]);
-            vertices.push_back(m_triangle[0]);
-            vertices.push_back(m_triangle[2]);
+            vertices.push_back(triangle_[2]);
+            vertices.push_back(triangle_[0]);
+            vertices.push_back(triangle_[2]);
         }
         vertices.push_back(next);
         if (flag == 1)
-            m_triangle[0] = std::move(m_triangle[1]);
-        m_triangle[1] = std::move(m_triangle[2]);
-        m_triangle[2] = std::move(next);
+            triangle_[0] = std::move(triangle_[1]);
+        triangle_[1] = std::move(triangle_[2]);
+        triangle_[2] = std::move(next);
         return;
     }
     // A new triangle (a flag 1 or 2 with no triangle before counts as 0).
@@ -549,8 +548,8 @@ void ShadingFreeGouraud::ReadUnit(ShadingBitReader& reader)
     }
     more.insert(more.end(), triangle.begin(), triangle.end());
     if (Append(std::move(more))) {
-        m_triangle = std::move(triangle);
-        m_hasTriangle = true;
+        triangle_ = std::move(triangle);
+        hasTriangle_ = true;
     }
 }
 

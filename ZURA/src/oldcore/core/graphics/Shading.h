@@ -52,7 +52,7 @@ public:
     // Says that fields of the shading were changed in memory, so that saving
     // writes them instead of the object as it was read (over the object a
     // reference names, or over the copy of a direct one).
-    void SetChanged() { m_changed = true; }
+    void SetChanged() { changed_ = true; }
 
     // The ColorSpace entry; DeviceGray when there is none.
     std::shared_ptr<ColorSpace> colorSpace;
@@ -75,8 +75,8 @@ protected:
 
 private:
     // The dictionary as read, when the shading was a direct object.
-    std::optional<CPDF_Dictionary> m_direct;
-    bool m_changed = false;
+    std::optional<CPDF_Dictionary> direct_;
+    bool changed_ = false;
 };
 
 class ShadingFunction : public Shading {
@@ -134,22 +134,22 @@ protected:
 // significant bit first across byte boundaries.
 class ShadingBitReader {
 public:
-    ShadingBitReader(const uint8_t* data, size_t length) : m_data(data), m_length(length) {}
+    ShadingBitReader(const uint8_t* data, size_t length) : data_(data), length_(length) {}
 
     // Takes 1 to 32 bits. False (value untouched) when the data ends first
     // or the count is outside 1 to 32.
     bool Read(int32_t bits, uint32_t& value);
     // Drops the unread bits of the current byte.
-    void Align() { m_bitsLeft = 0; }
+    void Align() { bitsLeft_ = 0; }
     // The next byte to be loaded: equals the length once every byte is in.
-    size_t GetBytePosition() const { return m_position; }
+    size_t GetBytePosition() const { return position_; }
 
 private:
-    const uint8_t* m_data;
-    size_t m_length;
-    size_t m_position = 0;
-    uint32_t m_current = 0;
-    int32_t m_bitsLeft = 0;
+    const uint8_t* data_;
+    size_t length_;
+    size_t position_ = 0;
+    uint32_t current_ = 0;
+    int32_t bitsLeft_ = 0;
 };
 
 struct ShadingVertex {
@@ -226,7 +226,7 @@ protected:
     void ClearMesh();
 
 private:
-    bool m_full = false;
+    bool full_ = false;
 };
 
 class ShadingFreeGouraud : public ShadingGouraud {
@@ -240,8 +240,8 @@ protected:
 
 private:
     // The last triangle in the order of the free-form rules (va, vb, vc).
-    std::array<ShadingVertex, 3> m_triangle;
-    bool m_hasTriangle = false;
+    std::array<ShadingVertex, 3> triangle_;
+    bool hasTriangle_ = false;
 };
 
 class ShadingLatticeGouraud : public ShadingGouraud {

@@ -174,7 +174,7 @@ int32_t ResampleMethod(int32_t downsampleMethod)
 } // namespace
 
 XObjectImage::XObjectImage(std::shared_ptr<Core::Image> image)
-    : m_image(std::move(image)), m_modified(true), m_filterKind(EFK_DCT)
+    : image_(std::move(image)), modified_(true), filterKind_(EFK_DCT)
 {
 }
 
@@ -186,15 +186,15 @@ std::shared_ptr<ColorSpace> XObjectImage::GetColorSpace() const
 
 std::shared_ptr<Core::Image> XObjectImage::GetImage() const
 {
-    std::lock_guard<std::mutex> hold(m_lock);
-    return m_image;
+    std::lock_guard<std::mutex> hold(lock_);
+    return image_;
 }
 
 int32_t XObjectImage::GetMaxWidth() const
 {
     const std::shared_ptr<Core::Image> image = GetImage();
     int32_t width = image ? image->GetWidth() : 0;
-    for (const auto* mask : {&m_mask, &m_softMask})
+    for (const auto* mask : {&mask_, &softMask_})
         if (*mask)
             width = std::max(width, (*mask)->GetMaxWidth());
     return width;
@@ -204,7 +204,7 @@ int32_t XObjectImage::GetMaxHeight() const
 {
     const std::shared_ptr<Core::Image> image = GetImage();
     int32_t height = image ? image->GetHeight() : 0;
-    for (const auto* mask : {&m_mask, &m_softMask})
+    for (const auto* mask : {&mask_, &softMask_})
         if (*mask)
             height = std::max(height, (*mask)->GetMaxHeight());
     return height;
@@ -212,44 +212,44 @@ int32_t XObjectImage::GetMaxHeight() const
 
 void XObjectImage::SetMask(std::shared_ptr<XObjectImage> mask)
 {
-    m_mask = std::move(mask);
-    m_modified = true;
+    mask_ = std::move(mask);
+    modified_ = true;
 }
 
 void XObjectImage::FitMatte(int32_t components)
 {
     const size_t count = static_cast<size_t>(std::max(components, 0));
-    if (m_matte.size() < count)
-        m_matte.clear();
+    if (matte_.size() < count)
+        matte_.clear();
     else
-        m_matte.resize(count);
+        matte_.resize(count);
 }
 
 void XObjectImage::SetSoftMask(std::shared_ptr<XObjectImage> softMask)
 {
-    m_softMask = std::move(softMask);
-    m_modified = true;
+    softMask_ = std::move(softMask);
+    modified_ = true;
 }
 
 void XObjectImage::SetColorKey(ColorKey key)
 {
-    m_colorKey = std::move(key);
-    m_modified = true;
+    colorKey_ = std::move(key);
+    modified_ = true;
 }
 
 bool XObjectImage::SetMatte(std::vector<float> matte)
 {
-    if (matte == m_matte)
+    if (matte == matte_)
         return false;
-    m_matte = std::move(matte);
-    m_modified = true;
+    matte_ = std::move(matte);
+    modified_ = true;
     return true;
 }
 
 void XObjectImage::SetOptionalContent(std::shared_ptr<OCMembership> membership)
 {
-    m_optionalContent = std::move(membership);
-    m_modified = true;
+    optionalContent_ = std::move(membership);
+    modified_ = true;
 }
 
 void XObjectImage::DoLoad(PDFObject* object, Repository& repository, const std::shared_ptr<PageRepository>&)
@@ -258,7 +258,7 @@ void XObjectImage::DoLoad(PDFObject* object, Repository& repository, const std::
     if (!stream)
         return;
     PDFFile& file = repository.GetFile();
-    m_filterKind = stream->GetFilterKind();
+    filterKind_ = stream->GetFilterKind();
     const int32_t width = IntegerEntry(*stream, "Width", &file, 0);
     const int32_t height = IntegerEntry(*stream, "Height", &file, 0);
     PDFObject* colorSpaceEntry = stream->GetEntry("ColorSpace");
@@ -270,21 +270,21 @@ void XObjectImage::DoLoad(PDFObject* object, Repository& repository, const std::
     const int32_t intent = IntentEntry(*stream, &file);
     const bool imageMask = BoolEntry(*stream, "ImageMask", &file);
     const bool interpolate = BoolEntry(*stream, "Interpolate", &file);
-    m_matte = MatteEntry(*stream, &file);
-    m_softMask = ImageEntry(repository, stream->GetEntry("SMask"));
+    matte_ = MatteEntry(*stream, &file);
+    softMask_ = ImageEntry(repository, stream->GetEntry("SMask"));
     PDFObject* mask = stream->GetEntry("Mask");
-    m_mask = PDFObjectCast<PDFObjectReference>(mask) ? ImageEntry(repository, mask) : nullptr;
-    m_colorKey.clear();
+    mask_ = PDFObjectCast<PDFObjectReference>(mask) ? ImageEntry(repository, mask) : nullptr;
+    colorKey_.clear();
     if (const auto* key = PDFObjectCast<PDFObjectArray>(ResolveObject(mask, &file)))
-        m_colorKey = ColorKeyEntry(*key, colorSpace->GetComponentCount(), &file);
-    m_optionalContent = OptionalContentEntry(repository, stream->GetEntry("OC"));
-    if (m_softMask)
-        m_softMask->FitMatte(imageMask ? 1 : colorSpace->GetComponentCount());
+        colorKey_ = ColorKeyEntry(*key, colorSpace->GetComponentCount(), &file);
+    optionalContent_ = OptionalContentEntry(repository, stream->GetEntry("OC"));
+    if (softMask_)
+        softMask_->FitMatte(imageMask ? 1 : colorSpace->GetComponentCount());
 
     auto image = std::make_shared<Core::Image>(width, height, imageMask ? 1 : bits, std::move(colorSpace),
         DecodeEntry(*stream, &file), intent, imageMask, interpolate);
     LoadSamples(*stream, file, std::move(image));
-    m_modified = false;
+    modified_ = false;
 }
 
 namespace {
@@ -332,8 +332,8 @@ bool KeepCodestream(PDFObjectStream& stream, PDFFile& file, Image& image)
 
 void XObjectImage::LoadSamples(PDFObjectStream& stream, PDFFile& file, std::shared_ptr<Core::Image> image)
 {
-    std::lock_guard<std::mutex> hold(m_lock);
-    m_image = image;
+    std::lock_guard<std::mutex> hold(lock_);
+    image_ = image;
     // Sizes beyond what the decoders may produce are not worth decoding.
     if (image->GetDataSize() <= 0 || image->GetDataSize() > GetDecodeOutputLimit())
         return;
@@ -355,60 +355,60 @@ void XObjectImage::LoadSamples(PDFObjectStream& stream, PDFFile& file, std::shar
 
 void XObjectImage::DoUnload()
 {
-    std::lock_guard<std::mutex> hold(m_lock);
-    if (!m_modified) {
-        m_image.reset();
-        for (std::shared_ptr<XObjectImage>* mask : {&m_mask, &m_softMask}) {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (!modified_) {
+        image_.reset();
+        for (std::shared_ptr<XObjectImage>* mask : {&mask_, &softMask_}) {
             if (*mask)
                 (*mask)->Unload();
             mask->reset();
         }
     }
-    m_optionalContent.reset();
+    optionalContent_.reset();
 }
 
 bool XObjectImage::NeedsReencoding(const SaveOptions& options) const
 {
-    if (!m_image)
+    if (!image_)
         return false;
     bool active = false;
-    const ImageSaveSettings settings = SettingsFor(*m_image, options, active);
+    const ImageSaveSettings settings = SettingsFor(*image_, options, active);
     if (!active)
         return false;
-    if (settings.compression != 0 && settings.compression != m_filterKind)
+    if (settings.compression != 0 && settings.compression != filterKind_)
         return true;
     return settings.downsampleMethod != 0
-        && (m_image->GetResolutionX() > float(settings.thresholdResolution)
-            || m_image->GetResolutionY() > float(settings.thresholdResolution));
+        && (image_->GetResolutionX() > float(settings.thresholdResolution)
+            || image_->GetResolutionY() > float(settings.thresholdResolution));
 }
 
 void XObjectImage::Downsample(const SaveOptions& options)
 {
     bool active = false;
-    const ImageSaveSettings settings = SettingsFor(*m_image, options, active);
+    const ImageSaveSettings settings = SettingsFor(*image_, options, active);
     if (!active || settings.downsampleMethod == 0 || settings.thresholdResolution < settings.targetResolution)
         return;
     const auto threshold = float(settings.thresholdResolution);
-    if (m_image->GetResolutionX() <= threshold && m_image->GetResolutionY() <= threshold)
+    if (image_->GetResolutionX() <= threshold && image_->GetResolutionY() <= threshold)
         return;
     const auto target = float(settings.targetResolution);
     if (std::shared_ptr<Core::Image> smaller =
-            ResampleImage(m_image, ResampleMethod(settings.downsampleMethod), target, target))
-        m_image = std::move(smaller);
+            ResampleImage(image_, ResampleMethod(settings.downsampleMethod), target, target))
+        image_ = std::move(smaller);
 }
 
 std::unique_ptr<PDFObjectStream> XObjectImage::BuildStream(int32_t filterKind, const SaveOptions& options) const
 {
     bool active = false;
-    const ImageSaveSettings settings = SettingsFor(*m_image, options, active);
-    const bool monochrome = m_image->GetBitsPerComponent() == 1;
+    const ImageSaveSettings settings = SettingsFor(*image_, options, active);
+    const bool monochrome = image_->GetBitsPerComponent() == 1;
     int32_t kind = filterKind;
     switch (active ? settings.compression : 0) {
     case 0: break;
     case 1:
-        kind = monochrome                                                            ? EFK_ASCII85
-            : m_image->GetComponentCount() == 1 || m_image->GetComponentCount() == 3 ? EFK_JPX
-                                                                                     : EFK_Flate;
+        kind = monochrome                                                          ? EFK_ASCII85
+            : image_->GetComponentCount() == 1 || image_->GetComponentCount() == 3 ? EFK_JPX
+                                                                                   : EFK_Flate;
         break;
     case 2: kind = monochrome ? EFK_ASCIIHex : EFK_DCT; break;
     case 3: kind = EFK_Flate; break;
@@ -417,15 +417,15 @@ std::unique_ptr<PDFObjectStream> XObjectImage::BuildStream(int32_t filterKind, c
     }
     // The lossy encoders serve 8-bit images; deeper or shallower samples,
     // masks and image masks stay lossless.
-    const bool lossy = (kind == EFK_DCT || kind == EFK_JPX) && !monochrome && !m_image->IsImageMask()
-        && m_image->GetBitsPerComponent() == 8;
+    const bool lossy = (kind == EFK_DCT || kind == EFK_JPX) && !monochrome && !image_->IsImageMask()
+        && image_->GetBitsPerComponent() == 8;
     std::unique_ptr<PDFObjectStream> stream = lossy
-        ? EncodeImageByKind(settings.quality, kind, settings.tileSize, *m_image)
-        : EncodeImageLossless(*m_image, kind);
+        ? EncodeImageByKind(settings.quality, kind, settings.tileSize, *image_)
+        : EncodeImageLossless(*image_, kind);
     // An image the chosen encoder cannot take is kept losslessly rather than
     // lost.
     if (!stream && kind != EFK_Flate)
-        stream = EncodeImageLossless(*m_image, EFK_Flate);
+        stream = EncodeImageLossless(*image_, EFK_Flate);
     return stream;
 }
 
@@ -444,7 +444,7 @@ std::unique_ptr<PDFObject> XObjectImage::KeepExisting(Repository& repository)
 
 std::unique_ptr<PDFObject> XObjectImage::WriteStream(Repository& repository, std::unique_ptr<PDFObjectStream> stream)
 {
-    const Core::Image& image = *m_image;
+    const Core::Image& image = *image_;
     stream->SetMemoryResident(true);
     stream->SetEntry("Type", PDFObjectName("XObject"));
     stream->SetEntry("Subtype", PDFObjectName("Image"));
@@ -463,11 +463,11 @@ std::unique_ptr<PDFObject> XObjectImage::WriteStream(Repository& repository, std
     if (!image.IsImageMask()) {
         SaveResourceEntry(*stream, "ColorSpace", image.GetColorSpace(), repository);
         stream->SetEntry("BitsPerComponent", PDFObjectInt(image.GetBitsPerComponent()));
-        if (m_mask) {
-            SaveResourceEntry(*stream, "Mask", m_mask, repository);
-        } else if (!m_colorKey.empty()) {
+        if (mask_) {
+            SaveResourceEntry(*stream, "Mask", mask_, repository);
+        } else if (!colorKey_.empty()) {
             PDFObjectArray key;
-            for (const auto& [lo, hi] : m_colorKey) {
+            for (const auto& [lo, hi] : colorKey_) {
                 key.Add(PDFObjectInt(lo));
                 key.Add(PDFObjectInt(hi));
             }
@@ -475,12 +475,12 @@ std::unique_ptr<PDFObject> XObjectImage::WriteStream(Repository& repository, std
         }
     }
     stream->SetEntry("Intent", PDFObjectName(IntentName(image.GetRenderingIntent())));
-    SaveResourceEntry(*stream, "SMask", m_softMask, repository);
-    if (!m_matte.empty())
-        stream->SetEntry("Matte", NumberArray(m_matte));
+    SaveResourceEntry(*stream, "SMask", softMask_, repository);
+    if (!matte_.empty())
+        stream->SetEntry("Matte", NumberArray(matte_));
     stream->SetEntry("Interpolate", PDFObjectBool(image.IsInterpolated()));
-    if (m_optionalContent) {
-        if (std::unique_ptr<PDFObject> oc = m_optionalContent->Save(repository))
+    if (optionalContent_) {
+        if (std::unique_ptr<PDFObject> oc = optionalContent_->Save(repository))
             stream->SetEntry("OC", *oc);
     }
     std::shared_ptr<PDFObjectReference> reference =
@@ -492,12 +492,12 @@ std::unique_ptr<PDFObject> XObjectImage::WriteStream(Repository& repository, std
 
 std::unique_ptr<PDFObject> XObjectImage::DoSave(Repository& repository)
 {
-    std::lock_guard<std::mutex> hold(m_lock);
+    std::lock_guard<std::mutex> hold(lock_);
     PDFFile& file = repository.GetFile();
     // The stream the image was read from, when it can be written again as
     // it stands (not already replaced by decoded data).
     const auto existing = [&]() -> PDFObjectStream* {
-        if (!GetReference() || m_modified)
+        if (!GetReference() || modified_)
             return nullptr;
         auto* stream = PDFObjectCast<PDFObjectStream>(file.LoadObjByRef(*GetReference()));
         return stream && stream->GetLoadState() != ESLS_Decoded ? stream : nullptr;
@@ -508,7 +508,7 @@ std::unique_ptr<PDFObject> XObjectImage::DoSave(Repository& repository)
         if (existing())
             return KeepExisting(repository);
     }
-    if (!m_image || !m_image->HasSamples()) {
+    if (!image_ || !image_->HasSamples()) {
         // Nothing to encode: the stream read before is the only copy left.
         if (GetReference() && PDFObjectCast<PDFObjectStream>(file.LoadObjByRef(*GetReference())))
             return KeepExisting(repository);
@@ -516,19 +516,19 @@ std::unique_ptr<PDFObject> XObjectImage::DoSave(Repository& repository)
     }
     // When the stream read before is kept after all, the image stays the
     // one that stream holds, with its filter.
-    const std::shared_ptr<Core::Image> unchanged = m_image;
+    const std::shared_ptr<Core::Image> unchanged = image_;
     const auto keepUnchanged = [&]() {
-        m_image = unchanged;
+        image_ = unchanged;
         return KeepExisting(repository);
     };
     if (reencode)
         Downsample(options);
-    int32_t kind = m_filterKind;
+    int32_t kind = filterKind_;
     if (!reencode) {
-        const bool small = m_image->GetWidth() < 64 || m_image->GetHeight() < 64;
-        const auto space = m_image->GetColorSpace();
+        const bool small = image_->GetWidth() < 64 || image_->GetHeight() < 64;
+        const auto space = image_->GetColorSpace();
         const bool indexed = space && space->GetFamily() == ColorSpace::Indexed;
-        kind = small || m_image->GetBitsPerComponent() == 1 || indexed ? EFK_Flate : EFK_DCT;
+        kind = small || image_->GetBitsPerComponent() == 1 || indexed ? EFK_Flate : EFK_DCT;
     }
     std::unique_ptr<PDFObjectStream> stream = BuildStream(kind, options);
     if (!stream) {
@@ -542,7 +542,7 @@ std::unique_ptr<PDFObject> XObjectImage::DoSave(Repository& repository)
             return keepUnchanged();
     }
     if (stream->GetLoadState() == ESLS_Decrypted)
-        m_filterKind = stream->GetFilterKind();
+        filterKind_ = stream->GetFilterKind();
     return WriteStream(repository, std::move(stream));
 }
 
@@ -552,8 +552,8 @@ XObjectForm::~XObjectForm() = default;
 
 Math::Tetragon XObjectForm::GetCorners() const
 {
-    Math::Tetragon corners(m_bbox);
-    m_matrix.TransformTetragon(corners);
+    Math::Tetragon corners(bbox_);
+    matrix_.TransformTetragon(corners);
     return corners;
 }
 
@@ -564,21 +564,21 @@ Math::Rectangle XObjectForm::GetBBox() const
 
 void XObjectForm::SetTransparencyGroup(bool isolated, bool knockout, std::shared_ptr<ColorSpace> colorSpace)
 {
-    if (!m_group)
-        m_group = std::make_shared<Group>();
-    m_group->colorSpace = std::move(colorSpace);
-    m_group->isolated = isolated;
-    m_group->knockout = knockout;
+    if (!group_)
+        group_ = std::make_shared<Group>();
+    group_->colorSpace = std::move(colorSpace);
+    group_->isolated = isolated;
+    group_->knockout = knockout;
 }
 
 void XObjectForm::InsertTextBlock(size_t index, std::shared_ptr<TextBlock> block)
 {
-    m_textBlocks.insert(m_textBlocks.begin() + static_cast<std::ptrdiff_t>(index), std::move(block));
+    textBlocks_.insert(textBlocks_.begin() + static_cast<std::ptrdiff_t>(index), std::move(block));
 }
 
 void XObjectForm::RemoveTextBlock(size_t index)
 {
-    m_textBlocks.erase(m_textBlocks.begin() + static_cast<std::ptrdiff_t>(index));
+    textBlocks_.erase(textBlocks_.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
 void XObjectForm::DoLoad(PDFObject* object, Repository& repository, const std::shared_ptr<PageRepository>& context)
@@ -588,53 +588,53 @@ void XObjectForm::DoLoad(PDFObject* object, Repository& repository, const std::s
         return;
     IPDFFile* file = &repository.GetFile();
     if (const PDFObject* formType = ResolveObject(stream->GetEntry("FormType"), file); formType && formType->IsNumber())
-        m_formType = static_cast<int32_t>(std::clamp<int64_t>(GetIntegerValue(formType), INT32_MIN, INT32_MAX));
+        formType_ = static_cast<int32_t>(std::clamp<int64_t>(GetIntegerValue(formType), INT32_MIN, INT32_MAX));
     if (auto* bbox = PDFObjectCast<PDFObjectArray>(ResolveObject(stream->GetEntry("BBox"), file)))
-        m_bbox = bbox->GetRectangle(file);
+        bbox_ = bbox->GetRectangle(file);
     if (auto* matrix = PDFObjectCast<PDFObjectArray>(ResolveObject(stream->GetEntry("Matrix"), file))) {
         if (matrix->GetCount() != 6)
             throw CObjects_Exception(ECE_WrongObjectValue, "Array not matrix");
-        m_matrix = matrix->GetMatrix(file);
+        matrix_ = matrix->GetMatrix(file);
     }
     if (PDFObjectDictionary* group = GetDictionaryObject(stream->GetEntry("Group"), file)) {
-        m_group = std::make_shared<Group>();
+        group_ = std::make_shared<Group>();
         if (PDFObject* colorSpace = group->Get("CS"))
-            m_group->colorSpace = repository.GetColorSpace(colorSpace, nullptr);
+            group_->colorSpace = repository.GetColorSpace(colorSpace, nullptr);
         if (auto* isolated = PDFObjectCast<PDFObjectBool>(ResolveObject(group->Get("I"), file)))
-            m_group->isolated = isolated->GetValue();
+            group_->isolated = isolated->GetValue();
         if (auto* knockout = PDFObjectCast<PDFObjectBool>(ResolveObject(group->Get("K"), file)))
-            m_group->knockout = knockout->GetValue();
+            group_->knockout = knockout->GetValue();
     }
     if (auto* metadata = PDFObjectCast<PDFObjectReference>(stream->GetEntry("Metadata")))
-        m_metadata.reset(metadata->Clone());
-    m_optionalContent = OptionalContentEntry(repository, stream->GetEntry("OC"));
+        metadata_.reset(metadata->Clone());
+    optionalContent_ = OptionalContentEntry(repository, stream->GetEntry("OC"));
 
-    m_resources = std::make_shared<PageRepository>(repository);
+    resources_ = std::make_shared<PageRepository>(repository);
     if (PDFObjectDictionary* resources = GetDictionaryObject(stream->GetEntry("Resources"), file)) {
-        m_resources->SetResources(std::shared_ptr<PDFObjectDictionary>(resources->Clone()));
+        resources_->SetResources(std::shared_ptr<PDFObjectDictionary>(resources->Clone()));
     } else {
-        m_resources->Attach(false, context);
-        m_resourcesInherited = true;
+        resources_->Attach(false, context);
+        resourcesInherited_ = true;
     }
     bool cmapMissing = false;
     bool unread = false;
-    m_content = repository.LoadContent(object, m_resources, &cmapMissing, &unread);
+    content_ = repository.LoadContent(object, resources_, &cmapMissing, &unread);
     // Names a form takes from its page fail in the page's dictionary (which
     // is in the middle of loading this form).
-    m_contentIncomplete = cmapMissing || unread || m_resources->HasUnloadedNames()
-        || (m_resourcesInherited && context && context->HasFailedNames());
-    if (m_content)
-        repository.BuildTextBlocks(*m_content, m_textBlocks);
-    m_textBlocksBuilt = true;
+    contentIncomplete_ = cmapMissing || unread || resources_->HasUnloadedNames()
+        || (resourcesInherited_ && context && context->HasFailedNames());
+    if (content_)
+        repository.BuildTextBlocks(*content_, textBlocks_);
+    textBlocksBuilt_ = true;
 }
 
 std::unique_ptr<PDFObject> XObjectForm::DoSave(Repository& repository)
 {
     const bool rewrite = repository.GetSaveOptions().Has(SaveOptions::RewriteForms);
-    if (m_saving || (!m_resourcesInherited && GetReference() && !rewrite))
+    if (saving_ || (!resourcesInherited_ && GetReference() && !rewrite))
         return CopyReference();
     // Writing what was read would lose the operators that were not.
-    if (m_contentIncomplete && GetReference())
+    if (contentIncomplete_ && GetReference())
         return CopyReference();
     std::unique_ptr<PDFObjectStream> stream;
     {
@@ -643,7 +643,7 @@ std::unique_ptr<PDFObject> XObjectForm::DoSave(Repository& repository)
             bool& saving;
             explicit SavingMark(bool& flag) : saving(flag) { saving = true; }
             ~SavingMark() { saving = false; }
-        } mark(m_saving);
+        } mark(saving_);
         stream = WriteStream(repository);
     }
     const std::shared_ptr<PDFObjectReference> reference = repository.GetFile().AddObject(std::move(stream));
@@ -652,14 +652,14 @@ std::unique_ptr<PDFObject> XObjectForm::DoSave(Repository& repository)
 
 std::unique_ptr<PDFObjectStream> XObjectForm::WriteStream(Repository& repository)
 {
-    m_resourcesInherited = false;
-    if (!m_resources)
-        m_resources = std::make_shared<PageRepository>(repository);
+    resourcesInherited_ = false;
+    if (!resources_)
+        resources_ = std::make_shared<PageRepository>(repository);
     // Only what the content writes below is listed afterwards.
-    m_resources->Clear();
+    resources_->Clear();
     CMemory_Output_Buffer out(1024);
-    if (m_content)
-        repository.SaveContent(*m_content, out, m_resources);
+    if (content_)
+        repository.SaveContent(*content_, out, resources_);
     std::unique_ptr<PDFObjectStream> stream(out.MakeFlateStream());
     if (!stream) {
         stream = std::make_unique<PDFObjectStream>();
@@ -668,35 +668,35 @@ std::unique_ptr<PDFObjectStream> XObjectForm::WriteStream(Repository& repository
 
     stream->SetEntry("Type", PDFObjectName("XObject"));
     stream->SetEntry("Subtype", PDFObjectName("Form"));
-    stream->SetEntry("BBox", PDFObjectArray(m_bbox));
-    if (std::unique_ptr<PDFObjectDictionary> resources = m_resources->Save())
+    stream->SetEntry("BBox", PDFObjectArray(bbox_));
+    if (std::unique_ptr<PDFObjectDictionary> resources = resources_->Save())
         stream->SetEntry("Resources", *resources);
-    if (!m_compoundType.empty()) {
+    if (!compoundType_.empty()) {
         PDFObjectDictionary compound;
-        compound.Set("Private", PDFObjectName(m_compoundType));
+        compound.Set("Private", PDFObjectName(compoundType_));
         PDFObjectDictionary pieceInfo;
         pieceInfo.Set("ADBE_CompoundType", compound);
         stream->SetEntry("PieceInfo", pieceInfo);
     }
-    stream->SetEntry("Matrix", NumberArray({m_matrix.a, m_matrix.b, m_matrix.c, m_matrix.d, m_matrix.e, m_matrix.f}));
-    if (m_group) {
+    stream->SetEntry("Matrix", NumberArray({matrix_.a, matrix_.b, matrix_.c, matrix_.d, matrix_.e, matrix_.f}));
+    if (group_) {
         PDFObjectDictionary group;
         group.Set("S", PDFObjectName("Transparency"));
-        if (m_group->colorSpace)
-            group.Adopt("CS", m_group->colorSpace->Save(repository));
-        if (m_group->isolated)
+        if (group_->colorSpace)
+            group.Adopt("CS", group_->colorSpace->Save(repository));
+        if (group_->isolated)
             group.Set("I", PDFObjectBool(true));
-        if (m_group->knockout)
+        if (group_->knockout)
             group.Set("K", PDFObjectBool(true));
         stream->SetEntry("Group", group);
     }
-    if (m_optionalContent) {
-        if (std::unique_ptr<PDFObject> membership = m_optionalContent->Save(repository))
+    if (optionalContent_) {
+        if (std::unique_ptr<PDFObject> membership = optionalContent_->Save(repository))
             stream->SetEntry("OC", *membership);
     }
-    if (m_metadata) {
-        stream->SetEntry("Metadata", *m_metadata);
-        m_metadata.reset();
+    if (metadata_) {
+        stream->SetEntry("Metadata", *metadata_);
+        metadata_.reset();
     }
     return stream;
 }
@@ -706,17 +706,17 @@ void XObjectForm::DoUnload()
     // A form without Resources holds the dictionary that loaded it, which
     // may list the form: whoever still holds the form's resources lets go
     // of that one too.
-    if (m_resources) {
-        m_resources->Clear();
-        m_resources->Attach(false, nullptr);
+    if (resources_) {
+        resources_->Clear();
+        resources_->Attach(false, nullptr);
     }
-    m_resources.reset();
-    m_content.reset();
-    m_contentIncomplete = false;
-    m_textBlocksBuilt = false;
-    m_textBlocks.clear();
-    m_group.reset();
-    m_optionalContent.reset();
+    resources_.reset();
+    content_.reset();
+    contentIncomplete_ = false;
+    textBlocksBuilt_ = false;
+    textBlocks_.clear();
+    group_.reset();
+    optionalContent_.reset();
 }
 
 } // namespace Core

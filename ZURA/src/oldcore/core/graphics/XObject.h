@@ -53,24 +53,24 @@ public:
     int32_t GetXObjectKind() const override { return Image; }
     Math::Rectangle GetBBox() const override { return Math::Rectangle(0, 0, 1, 1); }
     Math::Tetragon GetCorners() const override { return Math::Tetragon(Math::Rectangle(0, 0, 1, 1)); }
-    std::shared_ptr<OCMembership> GetOptionalContent() const override { return m_optionalContent; }
+    std::shared_ptr<OCMembership> GetOptionalContent() const override { return optionalContent_; }
 
     // The image's colour space (null for an image not loaded).
     std::shared_ptr<ColorSpace> GetColorSpace() const;
-    const std::shared_ptr<XObjectImage>& GetMask() const { return m_mask; }
-    const std::shared_ptr<XObjectImage>& GetSoftMask() const { return m_softMask; }
+    const std::shared_ptr<XObjectImage>& GetMask() const { return mask_; }
+    const std::shared_ptr<XObjectImage>& GetSoftMask() const { return softMask_; }
     // As a soft mask: one value per colour component of the image it masks
     // (`FitMatte`), or none.
-    const std::vector<float>& GetMatte() const { return m_matte; }
+    const std::vector<float>& GetMatte() const { return matte_; }
     // Fits the /Matte values to the component count of the image this one
     // masks: extra values are dropped, too few drop them all.
     void FitMatte(int32_t components);
-    const ColorKey& GetColorKey() const { return m_colorKey; }
+    const ColorKey& GetColorKey() const { return colorKey_; }
     // The filter kind of the stream the image was last read from or written
     // to (numbering of PDFObjectStream::GetFilterKind).
-    int32_t GetFilterKind() const { return m_filterKind; }
-    bool IsModified() const { return m_modified; }
-    void SetModified() { m_modified = true; }
+    int32_t GetFilterKind() const { return filterKind_; }
+    bool IsModified() const { return modified_; }
+    void SetModified() { modified_ = true; }
 
     // A copy of the image pointer, taken under the image's lock.
     std::shared_ptr<Core::Image> GetImage() const;
@@ -104,15 +104,15 @@ private:
     std::unique_ptr<PDFObject> WriteStream(Repository& repository, std::unique_ptr<PDFObjectStream> stream);
     std::unique_ptr<PDFObject> KeepExisting(Repository& repository);
 
-    std::shared_ptr<Core::Image> m_image;
-    std::shared_ptr<XObjectImage> m_mask;
-    std::shared_ptr<XObjectImage> m_softMask;
-    std::vector<float> m_matte;
-    ColorKey m_colorKey;
-    bool m_modified = false;
-    int32_t m_filterKind = 0;
-    std::shared_ptr<OCMembership> m_optionalContent;
-    mutable std::mutex m_lock;
+    std::shared_ptr<Core::Image> image_;
+    std::shared_ptr<XObjectImage> mask_;
+    std::shared_ptr<XObjectImage> softMask_;
+    std::vector<float> matte_;
+    ColorKey colorKey_;
+    bool modified_ = false;
+    int32_t filterKind_ = 0;
+    std::shared_ptr<OCMembership> optionalContent_;
+    mutable std::mutex lock_;
 };
 
 // A PostScript XObject: nothing but the reference of its stream.
@@ -153,42 +153,42 @@ public:
     // The box's corners through the form's matrix, in the order (x1, y1),
     // (x1, y2), (x2, y2), (x2, y1).
     Math::Tetragon GetCorners() const override;
-    std::shared_ptr<OCMembership> GetOptionalContent() const override { return m_optionalContent; }
+    std::shared_ptr<OCMembership> GetOptionalContent() const override { return optionalContent_; }
     // The membership written as /OC; null writes none.
-    void SetOptionalContent(std::shared_ptr<OCMembership> membership) { m_optionalContent = std::move(membership); }
+    void SetOptionalContent(std::shared_ptr<OCMembership> membership) { optionalContent_ = std::move(membership); }
 
-    const std::shared_ptr<PageRepository>& GetResources() const { return m_resources; }
-    void SetResources(std::shared_ptr<PageRepository> resources) { m_resources = std::move(resources); }
+    const std::shared_ptr<PageRepository>& GetResources() const { return resources_; }
+    void SetResources(std::shared_ptr<PageRepository> resources) { resources_ = std::move(resources); }
     // The same as GetResources.
-    const std::shared_ptr<PageRepository>& GetRepository() const { return m_resources; }
-    const std::shared_ptr<PageElementSequence>& GetContent() const { return m_content; }
+    const std::shared_ptr<PageRepository>& GetRepository() const { return resources_; }
+    const std::shared_ptr<PageElementSequence>& GetContent() const { return content_; }
     // New content replaces what was read, whole.
     void SetContent(std::shared_ptr<PageElementSequence> content)
     {
-        m_content = std::move(content);
-        m_contentIncomplete = false;
+        content_ = std::move(content);
+        contentIncomplete_ = false;
     }
 
-    int32_t GetFormType() const { return m_formType; }
+    int32_t GetFormType() const { return formType_; }
     // The box as read, normalised (min x, min y, max x, max y).
-    const Math::Rectangle& GetFormBBox() const { return m_bbox; }
-    void SetFormBBox(const Math::Rectangle& bbox) { m_bbox = bbox; }
-    const Math::Matrix& GetMatrix() const { return m_matrix; }
-    void SetMatrix(const Math::Matrix& matrix) { m_matrix = matrix; }
-    const std::shared_ptr<Group>& GetTransparencyGroup() const { return m_group; }
+    const Math::Rectangle& GetFormBBox() const { return bbox_; }
+    void SetFormBBox(const Math::Rectangle& bbox) { bbox_ = bbox; }
+    const Math::Matrix& GetMatrix() const { return matrix_; }
+    void SetMatrix(const Math::Matrix& matrix) { matrix_ = matrix; }
+    const std::shared_ptr<Group>& GetTransparencyGroup() const { return group_; }
     // Makes the group when the form has none, then sets its values.
     void SetTransparencyGroup(bool isolated, bool knockout, std::shared_ptr<ColorSpace> colorSpace);
-    const PDFObjectReference* GetMetadata() const { return m_metadata.get(); }
+    const PDFObjectReference* GetMetadata() const { return metadata_.get(); }
     // True when the form had no Resources and uses those of the content that
     // draws it; false again once the form is written with its own.
-    bool HasInheritedResources() const { return m_resourcesInherited; }
-    const std::string& GetCompoundType() const { return m_compoundType; }
-    void SetCompoundType(std::string compoundType) { m_compoundType = std::move(compoundType); }
+    bool HasInheritedResources() const { return resourcesInherited_; }
+    const std::string& GetCompoundType() const { return compoundType_; }
+    void SetCompoundType(std::string compoundType) { compoundType_ = std::move(compoundType); }
 
-    bool AreTextBlocksBuilt() const { return m_textBlocksBuilt; }
-    size_t GetTextBlockCount() const { return m_textBlocks.size(); }
+    bool AreTextBlocksBuilt() const { return textBlocksBuilt_; }
+    size_t GetTextBlockCount() const { return textBlocks_.size(); }
     // Callers keep the index in range (an insert at the count appends).
-    const std::shared_ptr<TextBlock>& GetTextBlock(size_t index) const { return m_textBlocks[index]; }
+    const std::shared_ptr<TextBlock>& GetTextBlock(size_t index) const { return textBlocks_[index]; }
     void InsertTextBlock(size_t index, std::shared_ptr<TextBlock> block);
     void RemoveTextBlock(size_t index);
 
@@ -202,25 +202,25 @@ protected:
 private:
     std::unique_ptr<PDFObjectStream> WriteStream(Repository& repository);
 
-    std::shared_ptr<PageRepository> m_resources;
-    std::shared_ptr<PageElementSequence> m_content;
-    int32_t m_formType = 1;
-    Math::Rectangle m_bbox{0, 0, 0, 0};
-    Math::Matrix m_matrix;
-    std::shared_ptr<Group> m_group;
-    std::unique_ptr<PDFObjectReference> m_metadata;
-    std::shared_ptr<OCMembership> m_optionalContent;
-    bool m_resourcesInherited = false;
+    std::shared_ptr<PageRepository> resources_;
+    std::shared_ptr<PageElementSequence> content_;
+    int32_t formType_ = 1;
+    Math::Rectangle bbox_{0, 0, 0, 0};
+    Math::Matrix matrix_;
+    std::shared_ptr<Group> group_;
+    std::unique_ptr<PDFObjectReference> metadata_;
+    std::shared_ptr<OCMembership> optionalContent_;
+    bool resourcesInherited_ = false;
     // Some of the content could not be read (a resource or CMap that did
     // not load): the form is written back as the stream it was read from.
-    bool m_contentIncomplete = false;
-    std::string m_compoundType;
-    bool m_textBlocksBuilt = false;
-    std::vector<std::shared_ptr<TextBlock>> m_textBlocks;
+    bool contentIncomplete_ = false;
+    std::string compoundType_;
+    bool textBlocksBuilt_ = false;
+    std::vector<std::shared_ptr<TextBlock>> textBlocks_;
     // Set while the form writes itself: a form that draws itself through
     // other forms answers the re-entering save with the object it has
     // instead of writing itself without end.
-    bool m_saving = false;
+    bool saving_ = false;
 };
 
 } // namespace Core

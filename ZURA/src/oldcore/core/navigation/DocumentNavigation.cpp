@@ -15,15 +15,15 @@
 
 namespace Core {
 
-DocumentNavigation::DocumentNavigation(PDFFile& file) : m_file(file) {}
+DocumentNavigation::DocumentNavigation(PDFFile& file) : file_(file) {}
 
 DocumentNavigation::~DocumentNavigation() = default;
 
 void DocumentNavigation::LoadEmbeddedFiles(CPDF_Root* root)
 {
-    m_attachments = std::make_shared<EmbeddedFileManager>(&m_file);
+    attachments_ = std::make_shared<EmbeddedFileManager>(&file_);
     if (root)
-        m_attachments->Load(root->GetNamesDictionary().GetEmbeddedFiles());
+        attachments_->Load(root->GetNamesDictionary().GetEmbeddedFiles());
 }
 
 void DocumentNavigation::LoadOutlines(CPDF_Root* root)
@@ -37,62 +37,62 @@ void DocumentNavigation::LoadOutlines(CPDF_Root* root)
     if (!holder) {
         auto outlines = std::make_shared<PDFObjectDictionary>();
         outlines->Put("Type", std::make_unique<PDFObjectName>("Outlines"));
-        std::shared_ptr<PDFObjectReference> reference = m_file.AddObject(outlines);
+        std::shared_ptr<PDFObjectReference> reference = file_.AddObject(outlines);
         root->SetDictionaryEntry(CPDF_Root::Outlines,
             std::make_unique<CPDF_Dictionary>(reference->GetNumber(), reference->GetGeneration()));
         holder = root->GetDictionaryEntry(CPDF_Root::Outlines);
     }
     std::unique_ptr<PDFObjectReference> reference;
     try {
-        holder->MakeIndirect(m_file);
+        holder->MakeIndirect(file_);
         reference.reset(holder->GetReference()->Clone());
     } catch (const CCore_Exception& error) {
         ReportUnreadableOutline(error);
     }
     // The mutex is not held while the file changes (a direct /Outlines
     // became an object): a reader holds the file before the mutex.
-    std::lock_guard<std::recursive_mutex> lock(m_outlinesMutex);
-    m_outlines.reset();
-    m_outlinesCatalog = root;
-    m_pendingOutlines = std::move(reference);
-    m_outlinesPending = m_pendingOutlines != nullptr;
+    std::lock_guard<std::recursive_mutex> lock(outlinesMutex_);
+    outlines_.reset();
+    outlinesCatalog_ = root;
+    pendingOutlines_ = std::move(reference);
+    outlinesPending_ = pendingOutlines_ != nullptr;
 }
 
 void DocumentNavigation::ReportUnreadableOutline(const CCore_Exception& error) const
 {
-    m_file.ReportDiagnostic(EDK_Damaged, -1, -1, "the outline cannot be read (" + DiagnosticMessage(error) + ")");
+    file_.ReportDiagnostic(EDK_Damaged, -1, -1, "the outline cannot be read (" + DiagnosticMessage(error) + ")");
 }
 
 PDFOutlineHierarchy* DocumentNavigation::GetOutlines() const
 {
-    if (!m_outlinesPending)
-        return m_outlines.get();
+    if (!outlinesPending_)
+        return outlines_.get();
     // The items are read as every reader reads the file: its reader lock
     // first (a save holding the writer lock passes), then the mutex.
-    ReadLockGuard<PDFFile> reader(m_file);
-    std::lock_guard<std::recursive_mutex> lock(m_outlinesMutex);
+    ReadLockGuard<PDFFile> reader(file_);
+    std::lock_guard<std::recursive_mutex> lock(outlinesMutex_);
     // Taken out first: a read of the diagnostics while the items are read
     // comes back here and finds nothing left to read. Other threads wait
     // for the mutex, and see the flag drop only once the outline is there.
-    const std::unique_ptr<PDFObjectReference> reference = std::move(m_pendingOutlines);
+    const std::unique_ptr<PDFObjectReference> reference = std::move(pendingOutlines_);
     if (!reference)
-        return m_outlines.get();
+        return outlines_.get();
     try {
-        m_outlines = std::make_shared<PDFOutlineHierarchy>(&m_file, m_outlinesCatalog, *reference);
+        outlines_ = std::make_shared<PDFOutlineHierarchy>(&file_, outlinesCatalog_, *reference);
     } catch (const CCore_Exception& error) {
         ReportUnreadableOutline(error);
-        m_outlines.reset();
+        outlines_.reset();
     }
-    m_outlinesPending = false;
-    return m_outlines.get();
+    outlinesPending_ = false;
+    return outlines_.get();
 }
 
 void DocumentNavigation::DropOutlines(CPDF_Root* root)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_outlinesMutex);
-    m_outlines.reset();
-    m_pendingOutlines.reset();
-    m_outlinesPending = false;
+    std::lock_guard<std::recursive_mutex> lock(outlinesMutex_);
+    outlines_.reset();
+    pendingOutlines_.reset();
+    outlinesPending_ = false;
     if (root)
         root->SetDictionaryEntry(CPDF_Root::Outlines, nullptr);
 }
@@ -102,9 +102,9 @@ void DocumentNavigation::LoadScripts(CPDF_Root* root)
     if (!root)
         return;
     for (const auto& [key, value] : root->GetNamesDictionary().GetScripts().GetMap()) {
-        if (!PDFObjectCast<PDFObjectDictionary>(ResolveObject(value.get(), &m_file)))
+        if (!PDFObjectCast<PDFObjectDictionary>(ResolveObject(value.get(), &file_)))
             continue;
-        m_scripts[NameTree::TextOf(key)] =
+        scripts_[NameTree::TextOf(key)] =
             PDFActionTree::Load(root, CPDF_Dictionary(value.get(), ECE_BadAction, "Wrong Action"));
     }
 }
@@ -116,13 +116,13 @@ void DocumentNavigation::LoadOptionalContent(CPDF_Root* root)
         return;
     // Optional content that cannot be read leaves the document without it.
     try {
-        PDFObjectDictionary* dictionary = holder->Get_Dictionary(&m_file);
+        PDFObjectDictionary* dictionary = holder->Get_Dictionary(&file_);
         if (dictionary)
-            m_ocProperties = std::make_shared<OCProperties>(&m_file, dictionary);
+            ocProperties_ = std::make_shared<OCProperties>(&file_, dictionary);
     } catch (const std::exception& error) {
-        m_file.ReportDiagnostic(EDK_Damaged, -1, -1,
+        file_.ReportDiagnostic(EDK_Damaged, -1, -1,
             "/OCProperties cannot be read (" + DiagnosticMessage(error) + "); the document has no optional content");
-        m_ocProperties.reset();
+        ocProperties_.reset();
     }
 }
 
@@ -132,17 +132,17 @@ void DocumentNavigation::Commit(CPDF_Root* root, bool dropAttachments, ISaveCont
         return;
     NameTree& scripts = root->GetNamesDictionary().GetScripts();
     scripts.GetMap().clear();
-    for (const auto& [name, tree] : m_scripts) {
+    for (const auto& [name, tree] : scripts_) {
         if (std::unique_ptr<PDFObject> first = tree ? tree->Save() : nullptr)
             scripts.Set(name, std::shared_ptr<PDFObject>(std::move(first)));
     }
     // An optimised save asked to drop attachments empties the name tree.
     if (dropAttachments)
         root->GetNamesDictionary().GetEmbeddedFiles().GetMap().clear();
-    else if (m_attachments)
-        m_attachments->Save(root->GetNamesDictionary().GetEmbeddedFiles(), context);
-    if (m_ocProperties) {
-        std::shared_ptr<PDFObjectReference> reference = m_ocProperties->Save();
+    else if (attachments_)
+        attachments_->Save(root->GetNamesDictionary().GetEmbeddedFiles(), context);
+    if (ocProperties_) {
+        std::shared_ptr<PDFObjectReference> reference = ocProperties_->Save();
         root->SetDictionaryEntry(CPDF_Root::OCProperties,
             std::make_unique<CPDF_Dictionary>(reference->GetNumber(), reference->GetGeneration()));
     }

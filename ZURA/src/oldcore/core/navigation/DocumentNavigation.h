@@ -54,29 +54,29 @@ public:
     // report to the save's context (may be null).
     void Commit(CPDF_Root* root, bool dropAttachments, ISaveContext* context);
 
-    const std::shared_ptr<OCProperties>& GetOCProperties() const { return m_ocProperties; }
-    const std::shared_ptr<EmbeddedFileManager>& GetEmbeddedFileManager() const { return m_attachments; }
+    const std::shared_ptr<OCProperties>& GetOCProperties() const { return ocProperties_; }
+    const std::shared_ptr<EmbeddedFileManager>& GetEmbeddedFileManager() const { return attachments_; }
     // Null when the document has no outline, or one that cannot be read
     // (reported in the file's diagnostics when it is first asked for).
     PDFOutlineHierarchy* GetOutlines() const;
-    std::map<std::u16string, std::shared_ptr<PDFActionTree>>& GetScripts() { return m_scripts; }
+    std::map<std::u16string, std::shared_ptr<PDFActionTree>>& GetScripts() { return scripts_; }
 
 private:
     void ReportUnreadableOutline(const CCore_Exception& error) const;
 
-    PDFFile& m_file;
-    std::map<std::u16string, std::shared_ptr<PDFActionTree>> m_scripts;
-    std::shared_ptr<OCProperties> m_ocProperties;
+    PDFFile& file_;
+    std::map<std::u16string, std::shared_ptr<PDFActionTree>> scripts_;
+    std::shared_ptr<OCProperties> ocProperties_;
     // The outline LoadOutlines found and nobody has asked for yet: the
     // reference of its /Outlines dictionary and the catalog. Read under the
     // file's reader lock, then the mutex (re-entrant: reading the items may
     // read the diagnostics, which read what is deferred).
-    mutable std::recursive_mutex m_outlinesMutex;
-    mutable std::atomic<bool> m_outlinesPending{false};
-    mutable std::unique_ptr<PDFObjectReference> m_pendingOutlines;
-    CPDF_Root* m_outlinesCatalog = nullptr;
-    mutable std::shared_ptr<PDFOutlineHierarchy> m_outlines;
-    std::shared_ptr<EmbeddedFileManager> m_attachments;
+    mutable std::recursive_mutex outlinesMutex_;
+    mutable std::atomic<bool> outlinesPending_{false};
+    mutable std::unique_ptr<PDFObjectReference> pendingOutlines_;
+    CPDF_Root* outlinesCatalog_ = nullptr;
+    mutable std::shared_ptr<PDFOutlineHierarchy> outlines_;
+    std::shared_ptr<EmbeddedFileManager> attachments_;
 };
 
 } // namespace Core

@@ -10,31 +10,31 @@
 
 namespace Core {
 
-EmbeddedFileManager::EmbeddedFileManager(IPDFFile* file) : m_file(file) {}
+EmbeddedFileManager::EmbeddedFileManager(IPDFFile* file) : file_(file) {}
 
 EmbeddedFileManager::~EmbeddedFileManager() = default;
 
 void EmbeddedFileManager::Load(const NameTree& tree)
 {
-    m_files.clear();
+    files_.clear();
     for (const auto& [key, value] : tree.GetMap()) {
         auto specification = std::make_shared<PDFFileSpecification>();
-        specification->Load(value.get(), m_file);
+        specification->Load(value.get(), file_);
         const std::u16string name = NameTree::TextOf(key);
-        m_files[name.substr(0, name.find(u'\0'))] = specification;
+        files_[name.substr(0, name.find(u'\0'))] = specification;
     }
 }
 
 void EmbeddedFileManager::Save(NameTree& tree, ISaveContext* context)
 {
     if (context)
-        context->OnAttachmentsSaving(static_cast<int32_t>(m_files.size()));
+        context->OnAttachmentsSaving(static_cast<int32_t>(files_.size()));
     tree.GetMap().clear();
     int32_t index = 0;
-    for (const auto& [name, specification] : m_files) {
+    for (const auto& [name, specification] : files_) {
         if (context && context->IsCancelled())
             CORE_THROW(CCore_Exception, ECE_SaveCancelled, "Abort save thread");
-        if (auto reference = specification->Save(m_file))
+        if (auto reference = specification->Save(file_))
             tree.Set(name, std::shared_ptr<PDFObject>(std::move(reference)));
         if (context)
             context->OnAttachmentSaved(index);
@@ -46,32 +46,32 @@ void EmbeddedFileManager::Save(NameTree& tree, ISaveContext* context)
 
 std::shared_ptr<PDFFileSpecification> EmbeddedFileManager::Get(const std::u16string& name) const
 {
-    auto it = m_files.find(name);
-    return it == m_files.end() ? nullptr : it->second;
+    auto it = files_.find(name);
+    return it == files_.end() ? nullptr : it->second;
 }
 
 std::vector<std::u16string> EmbeddedFileManager::GetNames() const
 {
     std::vector<std::u16string> names;
-    for (const auto& entry : m_files)
+    for (const auto& entry : files_)
         names.push_back(entry.first);
     return names;
 }
 
 void EmbeddedFileManager::Set(const std::u16string& name, std::shared_ptr<PDFFileSpecification> specification)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_lock);
-    m_files[name] = std::move(specification);
+    std::lock_guard<std::recursive_mutex> lock(lock_);
+    files_[name] = std::move(specification);
 }
 
 std::shared_ptr<PDFFileSpecification> EmbeddedFileManager::Remove(const std::u16string& name)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_lock);
-    auto it = m_files.find(name);
-    if (it == m_files.end())
+    std::lock_guard<std::recursive_mutex> lock(lock_);
+    auto it = files_.find(name);
+    if (it == files_.end())
         return nullptr;
     auto specification = it->second;
-    m_files.erase(it);
+    files_.erase(it);
     return specification;
 }
 
@@ -99,7 +99,7 @@ void EmbeddedFileManager::Extract(const std::u16string& name, const std::u16stri
     if (!embedded)
         CORE_THROW(CCore_Exception, ECE_OperationNotPossible,
             "The attachment has no embedded content; it only names an outside file, which is not copied");
-    if (!embedded->ExtractTo(target, m_file))
+    if (!embedded->ExtractTo(target, file_))
         CORE_THROW(CCore_Exception, ECE_OperationNotPossible,
             "The embedded content cannot be decoded or the target cannot be written");
 }

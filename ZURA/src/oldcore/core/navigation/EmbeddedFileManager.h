@@ -45,9 +45,9 @@ public:
     void Extract(const std::u16string& name, const std::u16string& target) const;
 
 private:
-    std::map<std::u16string, std::shared_ptr<PDFFileSpecification>> m_files;
-    std::recursive_mutex m_lock;
-    IPDFFile* m_file;
+    std::map<std::u16string, std::shared_ptr<PDFFileSpecification>> files_;
+    std::recursive_mutex lock_;
+    IPDFFile* file_;
 };
 
 } // namespace Core

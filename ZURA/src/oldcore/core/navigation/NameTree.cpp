@@ -115,20 +115,20 @@ void NameTree::LoadNames(PDFObject* names, IPDFFile* file)
             continue;
         PDFObject* value = array->Get(i + 1);
         std::shared_ptr<PDFObject> stored(value ? value->Clone() : new PDFObjectNull);
-        m_keysByText[key->GetTextString()] = key->GetBytes();
+        keysByText_[key->GetTextString()] = key->GetBytes();
         Set(key->GetBytes(), std::move(stored));
     }
 }
 
 std::shared_ptr<PDFObject> NameTree::Find(const std::string& key) const
 {
-    auto it = m_map.find(key);
-    return it == m_map.end() ? nullptr : it->second;
+    auto it = map_.find(key);
+    return it == map_.end() ? nullptr : it->second;
 }
 
 void NameTree::Set(const std::string& key, std::shared_ptr<PDFObject> value)
 {
-    m_map[key] = std::move(value);
+    map_[key] = std::move(value);
 }
 
 std::shared_ptr<PDFObject> NameTree::Find(const std::u16string& name) const
@@ -143,8 +143,8 @@ void NameTree::Set(const std::u16string& name, std::shared_ptr<PDFObject> value)
 
 std::string NameTree::KeyOf(const std::u16string& name) const
 {
-    auto it = m_keysByText.find(name);
-    if (it != m_keysByText.end())
+    auto it = keysByText_.find(name);
+    if (it != keysByText_.end())
         return it->second;
     PDFObjectLiteral text(std::string{});
     text.SetTextString(name);
@@ -158,10 +158,10 @@ std::u16string NameTree::TextOf(const std::string& key)
 
 std::shared_ptr<PDFObjectReference> NameTree::Save(IPDFFile& file) const
 {
-    if (m_map.empty())
+    if (map_.empty())
         return nullptr;
     auto names = std::make_unique<PDFObjectArray>();
-    for (const auto& [key, value] : m_map) {
+    for (const auto& [key, value] : map_) {
         names->Adopt(std::make_unique<PDFObjectLiteral>(key));
         names->Adopt(value ? value->Clone() : new PDFObjectNull);
     }
@@ -184,54 +184,54 @@ void NamesDictionary::Load(const PDFObjectDictionary& dictionary)
         if (!root)
             continue;
         if (i == JavaScript || i == EmbeddedFiles) {
-            m_trees[i].Load(root, m_file);
+            trees_[i].Load(root, file_);
         } else {
-            std::lock_guard guard(m_deferredLock);
-            m_deferred[i].reset(root->Clone());
+            std::lock_guard guard(deferredLock_);
+            deferred_[i].reset(root->Clone());
         }
     }
-    m_loaded = true;
+    loaded_ = true;
 }
 
 NameTree& NamesDictionary::Loaded(int index) const
 {
     std::shared_ptr<PDFObject> root;
     {
-        std::lock_guard guard(m_deferredLock);
-        root = m_deferred[index];
+        std::lock_guard guard(deferredLock_);
+        root = deferred_[index];
     }
     if (!root)
-        return m_trees[index];
+        return trees_[index];
     // The open went on without this tree: damage found now leaves the
     // pairs read so far rather than failing the caller's lookup. Two
     // threads asking at once may both read it; the first to finish hands
     // its tree over.
     NameTree loaded;
-    ReadLeniently<CCore_Exception>({.sink = m_file,
+    ReadLeniently<CCore_Exception>({.sink = file_,
                                        .what = "a name tree cannot be read to its end",
                                        .outcome = "the pairs read before the damage are kept"},
-        [&] { loaded.Load(root.get(), m_file); });
-    std::lock_guard guard(m_deferredLock);
-    if (m_deferred[index] == root) {
-        m_trees[index] = std::move(loaded);
-        m_deferred[index].reset();
+        [&] { loaded.Load(root.get(), file_); });
+    std::lock_guard guard(deferredLock_);
+    if (deferred_[index] == root) {
+        trees_[index] = std::move(loaded);
+        deferred_[index].reset();
     }
-    return m_trees[index];
+    return trees_[index];
 }
 
 std::shared_ptr<PDFObjectReference> NamesDictionary::Save()
 {
-    if (!m_file)
+    if (!file_)
         return nullptr;
     auto dictionary = std::make_shared<PDFObjectDictionary>();
     for (int i = 0; i < TreeCount; ++i) {
-        if (auto reference = Loaded(i).Save(*m_file))
+        if (auto reference = Loaded(i).Save(*file_))
             dictionary->Set(kTreeKeys[i], *reference);
     }
     if (dictionary->GetCount() == 0)
         return nullptr;
-    m_loaded = true;
-    return m_file->AddObject(dictionary);
+    loaded_ = true;
+    return file_->AddObject(dictionary);
 }
 
 } // namespace Core

@@ -53,11 +53,11 @@ public:
     // empty map.
     std::shared_ptr<PDFObjectReference> Save(IPDFFile& file) const;
 
-    bool IsEmpty() const { return m_map.empty(); }
+    bool IsEmpty() const { return map_.empty(); }
     // Owners (the document's scripts, the attachments) clear and refill the
     // map directly before a save.
-    Map& GetMap() { return m_map; }
-    const Map& GetMap() const { return m_map; }
+    Map& GetMap() { return map_; }
+    const Map& GetMap() const { return map_; }
 
 private:
     struct LoadState;
@@ -65,8 +65,8 @@ private:
     void LoadKids(PDFObject* kids, IPDFFile* file, LoadState& state, int depth);
     void LoadNames(PDFObject* names, IPDFFile* file);
 
-    Map m_map;
-    std::map<std::u16string, std::string> m_keysByText;
+    Map map_;
+    std::map<std::u16string, std::string> keysByText_;
 };
 
 // The catalog's /Names. The trees the document reads when it opens (the
@@ -95,7 +95,7 @@ public:
     // The names dictionary key of a tree.
     static const char* KeyOf(int index);
 
-    explicit NamesDictionary(IPDFFile* file) : m_file(file) {}
+    explicit NamesDictionary(IPDFFile* file) : file_(file) {}
     NamesDictionary(const NamesDictionary&) = delete;
     NamesDictionary& operator=(const NamesDictionary&) = delete;
     ~NamesDictionary();
@@ -112,23 +112,23 @@ public:
     NameTree& GetDestinations() { return Loaded(Dests); }
     NameTree& GetScripts() { return Loaded(JavaScript); }
     NameTree& GetEmbeddedFiles() { return Loaded(EmbeddedFiles); }
-    bool IsLoaded() const { return m_loaded; }
+    bool IsLoaded() const { return loaded_; }
 
 private:
     // The tree, loaded first if its root was kept for later.
     NameTree& Loaded(int index) const;
 
-    mutable NameTree m_trees[TreeCount];
+    mutable NameTree trees_[TreeCount];
     // The roots of the trees not loaded yet (a clone of the dictionary's
     // entry: a reference, or a tree written directly).
-    mutable std::shared_ptr<PDFObject> m_deferred[TreeCount];
-    // Guards m_deferred and the hand-over of a tree loaded late. It is never
+    mutable std::shared_ptr<PDFObject> deferred_[TreeCount];
+    // Guards deferred_ and the hand-over of a tree loaded late. It is never
     // held while the file is read: a reader on another thread (a page loader
     // resolving a link's destination) may be waiting for a save that holds
     // the file and asks for the same tree.
-    mutable std::mutex m_deferredLock;
-    bool m_loaded = false;
-    IPDFFile* m_file;
+    mutable std::mutex deferredLock_;
+    bool loaded_ = false;
+    IPDFFile* file_;
 };
 
 } // namespace Core

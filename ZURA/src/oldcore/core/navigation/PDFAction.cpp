@@ -41,7 +41,7 @@ std::shared_ptr<PDFAction> Construct(CPDF_Root* catalog, const CPDF_Dictionary& 
 } // namespace
 
 PDFAction::PDFAction(CPDF_Root* catalog, const CPDF_Dictionary* source, int32_t kind)
-    : m_kind(kind), m_source(source ? std::make_unique<CPDF_Dictionary>(*source) : nullptr), m_catalog(catalog)
+    : kind_(kind), source_(source ? std::make_unique<CPDF_Dictionary>(*source) : nullptr), catalog_(catalog)
 {
 }
 
@@ -54,12 +54,12 @@ const char* PDFAction::KindName(int32_t kind)
 
 IPDFFile* PDFAction::File() const
 {
-    return m_catalog ? m_catalog->GetFile() : nullptr;
+    return catalog_ ? catalog_->GetFile() : nullptr;
 }
 
 PDFObjectDictionary* PDFAction::Source() const
 {
-    return m_source ? m_source->Get_Dictionary(File()) : nullptr;
+    return source_ ? source_->Get_Dictionary(File()) : nullptr;
 }
 
 PDFObject* PDFAction::RequiredEntry(const char* key, const char* function, const char* message) const
@@ -136,7 +136,7 @@ std::shared_ptr<PDFActionTree> PDFActionTree::Load(CPDF_Root* catalog, const CPD
 
 void PDFActionTree::LoadNode(const CPDF_Dictionary& source, int depth)
 {
-    IPDFFile* file = m_catalog ? m_catalog->GetFile() : nullptr;
+    IPDFFile* file = catalog_ ? catalog_->GetFile() : nullptr;
     PDFObjectDictionary* dictionary = source.Get_Dictionary(file);
     if (!dictionary)
         return;
@@ -151,17 +151,17 @@ void PDFActionTree::LoadNode(const CPDF_Dictionary& source, int depth)
     // stops at the action already loaded, and the rest of the tree stays. The
     // place is kept as a repeat node, so that running the chain can report it.
     if (const PDFObjectReference* reference = source.GetReference()) {
-        if (!m_visited.insert(reference->GetNumber()).second) {
+        if (!visited_.insert(reference->GetNumber()).second) {
             ReadLeniently({.sink = file,
                               .what = "a /Next action leads back into its chain",
                               .outcome = "that branch of the chain stops there",
                               .object = reference->GetNumber()},
                 [] { CORE_THROW(CDocument_Exception, ECE_BadAction, "Wrong Next Action"); });
-            AddNode(m_tree.GetRoot(), std::make_shared<PDFActionRepeat>(m_catalog));
+            AddNode(tree_.GetRoot(), std::make_shared<PDFActionRepeat>(catalog_));
             return;
         }
     }
-    AddNode(m_tree.GetRoot(), PDFAction::Create(m_catalog, source));
+    AddNode(tree_.GetRoot(), PDFAction::Create(catalog_, source));
     PDFObject* next = ResolveObject(dictionary->Get("Next"), file);
     if (!next)
         return;
@@ -187,7 +187,7 @@ PDFActionTree::Node* PDFActionTree::AddNode(Node& parent, std::shared_ptr<PDFAct
 std::unique_ptr<PDFObject> PDFActionTree::Save() const
 {
     std::unique_ptr<PDFObject> next;
-    for (const Node* node = m_tree.GetRoot().lastChild; node; node = node->previous) {
+    for (const Node* node = tree_.GetRoot().lastChild; node; node = node->previous) {
         if (node->value && !node->value->IsRepeat())
             next = node->value->Save(std::move(next));
     }

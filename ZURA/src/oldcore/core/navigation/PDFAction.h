@@ -67,9 +67,9 @@ public:
     // Overrides add /S and their own entries.
     [[nodiscard]] virtual std::unique_ptr<PDFObjectDictionary> BuildDictionary(std::unique_ptr<PDFObject> next);
 
-    int32_t GetKind() const { return m_kind; }
-    const CPDF_Dictionary* GetSourceDictionary() const { return m_source.get(); }
-    CPDF_Root* GetCatalog() const { return m_catalog; }
+    int32_t GetKind() const { return kind_; }
+    const CPDF_Dictionary* GetSourceDictionary() const { return source_.get(); }
+    CPDF_Root* GetCatalog() const { return catalog_; }
     // The S name of a kind; null for kind 0 and numbers outside the table.
     static const char* KindName(int32_t kind);
 
@@ -82,9 +82,9 @@ protected:
     // message, naming function.
     PDFObject* RequiredEntry(const char* key, const char* function, const char* message) const;
 
-    int32_t m_kind;
-    std::unique_ptr<CPDF_Dictionary> m_source;
-    CPDF_Root* m_catalog;
+    int32_t kind_;
+    std::unique_ptr<CPDF_Dictionary> source_;
+    CPDF_Root* catalog_;
 };
 
 // Where a /Next leads back into its chain: kept in the tree so that whoever
@@ -107,7 +107,7 @@ public:
     using ActionTree = Tree<std::shared_ptr<PDFAction>>;
     using Node = ActionTree::Node;
 
-    explicit PDFActionTree(CPDF_Root* catalog) : m_catalog(catalog) {}
+    explicit PDFActionTree(CPDF_Root* catalog) : catalog_(catalog) {}
 
     // The chain that starts at the dictionary. A /Next element of a wrong
     // kind, and a /Next that leads back to an action of the chain, raise
@@ -121,15 +121,15 @@ public:
     // of the first action, or null for an empty tree.
     [[nodiscard]] std::unique_ptr<PDFObject> Save() const;
 
-    ActionTree& GetTree() { return m_tree; }
-    const ActionTree& GetTree() const { return m_tree; }
-    CPDF_Root* GetCatalog() const { return m_catalog; }
+    ActionTree& GetTree() { return tree_; }
+    const ActionTree& GetTree() const { return tree_; }
+    CPDF_Root* GetCatalog() const { return catalog_; }
 
 private:
-    CPDF_Root* m_catalog;
-    ActionTree m_tree;
+    CPDF_Root* catalog_;
+    ActionTree tree_;
     // Object numbers of the dictionaries already in the chain.
-    std::set<uint32_t> m_visited;
+    std::set<uint32_t> visited_;
 };
 
 } // namespace Core

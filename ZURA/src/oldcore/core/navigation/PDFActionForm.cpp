@@ -18,13 +18,13 @@ PDFActionFormFields::PDFActionFormFields(CPDF_Root* catalog, const CPDF_Dictiona
         return;
     if (kind == SubmitForm) {
         if (PDFObject* f = dictionary->Get("F"))
-            m_fileSpecification = LoadFileSpecification(f, File());
+            fileSpecification_ = LoadFileSpecification(f, File());
     }
     if (PDFObject* flags = dictionary->Get("Flags"); flags && flags->IsNumber())
-        m_flags = static_cast<int32_t>(GetIntegerValue(flags));
+        flags_ = static_cast<int32_t>(GetIntegerValue(flags));
     PDFObject* fields = dictionary->Get("Fields");
     if (!fields) {
-        m_flags |= 1;
+        flags_ |= 1;
         return;
     }
     auto* array = PDFObjectCast<PDFObjectArray>(ResolveObject(fields, File()));
@@ -40,22 +40,22 @@ PDFActionFormFields::PDFActionFormFields(CPDF_Root* catalog, const CPDF_Dictiona
         } else {
             continue; // nothing to name a field by
         }
-        m_fields.push_back(std::move(entry));
+        fields_.push_back(std::move(entry));
     }
 }
 
 std::unique_ptr<PDFObjectDictionary> PDFActionFormFields::BuildDictionary(std::unique_ptr<PDFObject> next)
 {
     auto dictionary = PDFAction::BuildDictionary(std::move(next));
-    dictionary->Put("S", std::make_unique<PDFObjectName>(KindName(m_kind)));
-    if (m_kind == SubmitForm && m_fileSpecification) {
-        if (auto reference = m_fileSpecification->Save(File()))
+    dictionary->Put("S", std::make_unique<PDFObjectName>(KindName(kind_)));
+    if (kind_ == SubmitForm && fileSpecification_) {
+        if (auto reference = fileSpecification_->Save(File()))
             dictionary->Put("F", std::move(reference));
     }
     std::unique_ptr<PDFObject> removed(dictionary->Remove("Fields"));
-    if (!m_fields.empty()) {
+    if (!fields_.empty()) {
         auto array = std::make_unique<PDFObjectArray>();
-        for (const FormFieldEntry& entry : m_fields) {
+        for (const FormFieldEntry& entry : fields_) {
             if (entry.byName) {
                 auto text = std::make_unique<PDFObjectLiteral>(std::string());
                 text->SetTextString(entry.name);
@@ -67,8 +67,8 @@ std::unique_ptr<PDFObjectDictionary> PDFActionFormFields::BuildDictionary(std::u
         dictionary->Put("Fields", std::move(array));
     }
     removed.reset(dictionary->Remove("Flags"));
-    if (m_flags != 0)
-        dictionary->Put("Flags", std::make_unique<PDFObjectInt>(m_flags));
+    if (flags_ != 0)
+        dictionary->Put("Flags", std::make_unique<PDFObjectInt>(flags_));
     return dictionary;
 }
 
@@ -87,15 +87,15 @@ PDFActionImportData::PDFActionImportData(CPDF_Root* catalog, const CPDF_Dictiona
 {
     PDFObjectDictionary* dictionary = Source();
     if (PDFObject* f = dictionary ? dictionary->Get("F") : nullptr)
-        m_fileSpecification = LoadFileSpecification(f, File());
+        fileSpecification_ = LoadFileSpecification(f, File());
 }
 
 std::unique_ptr<PDFObjectDictionary> PDFActionImportData::BuildDictionary(std::unique_ptr<PDFObject> next)
 {
     auto dictionary = PDFAction::BuildDictionary(std::move(next));
     dictionary->Put("S", std::make_unique<PDFObjectName>("ImportData"));
-    if (m_fileSpecification) {
-        if (auto reference = m_fileSpecification->Save(File()))
+    if (fileSpecification_) {
+        if (auto reference = fileSpecification_->Save(File()))
             dictionary->Put("F", std::move(reference));
     }
     return dictionary;

@@ -43,13 +43,13 @@ PDFActionGoTo::PDFActionGoTo(CPDF_Root* catalog, const CPDF_Dictionary& source) 
     PDFObject* d = dictionary ? dictionary->Get("D") : nullptr;
     if (!d)
         CORE_THROW(PDFActionException, ECE_BadAction, "Required Action.D (GoTo Action)");
-    m_destination = ReadActionDestination(catalog, ResolveObject(d, File()));
-    if (!m_destination)
+    destination_ = ReadActionDestination(catalog, ResolveObject(d, File()));
+    if (!destination_)
         CORE_THROW(PDFActionException, ECE_DestinationNotFound, "Cant find destination");
 }
 
 PDFActionGoTo::PDFActionGoTo(CPDF_Root* catalog, std::shared_ptr<CPDF_Destination> destination)
-    : PDFAction(catalog, nullptr, GoTo), m_destination(std::move(destination))
+    : PDFAction(catalog, nullptr, GoTo), destination_(std::move(destination))
 {
 }
 
@@ -57,8 +57,8 @@ std::unique_ptr<PDFObjectDictionary> PDFActionGoTo::BuildDictionary(std::unique_
 {
     auto dictionary = PDFAction::BuildDictionary(std::move(next));
     dictionary->Put("S", std::make_unique<PDFObjectName>("GoTo"));
-    if (m_destination)
-        dictionary->Put("D", m_destination->Save());
+    if (destination_)
+        dictionary->Put("D", destination_->Save());
     return dictionary;
 }
 

@@ -19,20 +19,20 @@ constexpr const char* kRequiredGoToED = "Required Action.D (GoToR Action)";
 PDFActionGoToE::PDFActionGoToE(CPDF_Root* catalog, const CPDF_Dictionary& source)
     : PDFAction(catalog, &source, GoToE)
 {
-    m_destination =
+    destination_ =
         ReadRemoteDestination(catalog, RequiredEntry("D", "Core::PDFActionGoToE::PDFActionGoToE", kRequiredGoToED));
     auto* t = PDFObjectCast<PDFObjectDictionary>(Source()->Get("T"));
     if (!t)
         return;
     if (auto* r = PDFObjectCast<PDFObjectName>(t->Get("R"))) {
         if (r->GetValue() == "P")
-            m_relation = 0;
+            relation_ = 0;
         else if (r->GetValue() == "C")
-            m_relation = 1;
+            relation_ = 1;
     }
-    if (m_relation == 1) {
+    if (relation_ == 1) {
         if (const PDFObjectString* n = AsString(t->Get("N")))
-            m_targetName.reset(n->Clone());
+            targetName_.reset(n->Clone());
     }
 }
 

@@ -18,11 +18,11 @@ PDFActionGoToR::PDFActionGoToR(CPDF_Root* catalog, const CPDF_Dictionary& source
     : PDFAction(catalog, &source, GoToR)
 {
     constexpr const char* kFunction = "Core::PDFActionGoToR::PDFActionGoToR";
-    m_destination = ReadRemoteDestination(catalog, RequiredEntry("D", kFunction, kRequiredD));
+    destination_ = ReadRemoteDestination(catalog, RequiredEntry("D", kFunction, kRequiredD));
     PDFObject* f = RequiredEntry("F", kFunction, kRequiredD);
     PDFObject* resolved = ResolveObject(f, File());
     if (resolved->Is(EPOT_Dictionary))
-        m_fileSpecification = LoadFileSpecification(resolved, File());
+        fileSpecification_ = LoadFileSpecification(resolved, File());
 }
 
 std::unique_ptr<PDFObjectDictionary> PDFActionGoToR::BuildDictionary(std::unique_ptr<PDFObject> next)
@@ -30,10 +30,10 @@ std::unique_ptr<PDFObjectDictionary> PDFActionGoToR::BuildDictionary(std::unique
     auto dictionary = PDFAction::BuildDictionary(std::move(next));
     dictionary->Put("S", std::make_unique<PDFObjectName>("GoToR"));
     // Without a model of its own, the source's D and F stay as carried.
-    if (m_destination)
-        dictionary->Put("D", m_destination->Save());
-    if (m_fileSpecification) {
-        if (auto reference = m_fileSpecification->Save(File()))
+    if (destination_)
+        dictionary->Put("D", destination_->Save());
+    if (fileSpecification_) {
+        if (auto reference = fileSpecification_->Save(File()))
             dictionary->Put("F", std::move(reference));
     }
     return dictionary;

@@ -16,7 +16,7 @@ PDFActionHide::PDFActionHide(CPDF_Root* catalog, const CPDF_Dictionary& source) 
     PDFObject* resolved = ResolveObject(t, File());
     auto addTarget = [this](PDFObject* target) {
         if (const PDFObjectString* text = AsString(target))
-            m_targets.push_back(text->GetTextString());
+            targets_.push_back(text->GetTextString());
     };
     if (auto* array = PDFObjectCast<PDFObjectArray>(resolved)) {
         for (size_t i = 0; i < array->GetCount(); ++i)
@@ -25,7 +25,7 @@ PDFActionHide::PDFActionHide(CPDF_Root* catalog, const CPDF_Dictionary& source) 
         addTarget(resolved);
     }
     if (auto* h = PDFObjectCast<PDFObjectBool>(Source()->Get("H")))
-        m_hide = h->GetValue();
+        hide_ = h->GetValue();
 }
 
 // T and H go back as they were read (the targets may be annotations, which

@@ -20,14 +20,14 @@ PDFActionJavaScript::PDFActionJavaScript(CPDF_Root* catalog, const CPDF_Dictiona
         return;
     // A hexadecimal string holds a script as well as a literal one.
     if (const PDFObjectString* text = AsString(js)) {
-        m_script = text->GetTextString();
+        script_ = text->GetTextString();
         return;
     }
     auto* stream = PDFObjectCast<PDFObjectStream>(js);
     if (!stream)
         return;
     try {
-        m_script = PDFObjectLiteral(stream->GetDecodedData(File())).GetTextString();
+        script_ = PDFObjectLiteral(stream->GetDecodedData(File())).GetTextString();
     } catch (const std::runtime_error& error) {
         RecordSkippedError({.sink = File(),
                                .what = "a JavaScript action's script cannot be decoded",
@@ -39,7 +39,7 @@ PDFActionJavaScript::PDFActionJavaScript(CPDF_Root* catalog, const CPDF_Dictiona
 }
 
 PDFActionJavaScript::PDFActionJavaScript(CPDF_Root* catalog, std::u16string script)
-    : PDFAction(catalog, nullptr, JavaScript), m_script(std::move(script))
+    : PDFAction(catalog, nullptr, JavaScript), script_(std::move(script))
 {
 }
 
@@ -49,9 +49,9 @@ std::unique_ptr<PDFObjectDictionary> PDFActionJavaScript::BuildDictionary(std::u
     dictionary->Put("S", std::make_unique<PDFObjectName>("JavaScript"));
     // A script that could not be read keeps the JS it came with: a save
     // never empties a script.
-    if (!m_script.empty() || !dictionary->Get("JS")) {
+    if (!script_.empty() || !dictionary->Get("JS")) {
         auto text = std::make_unique<PDFObjectLiteral>(std::string());
-        text->SetTextString(m_script);
+        text->SetTextString(script_);
         dictionary->Put("JS", std::move(text));
     }
     return dictionary;

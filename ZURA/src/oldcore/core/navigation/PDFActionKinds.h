@@ -17,37 +17,37 @@ public:
     PDFActionGoTo(CPDF_Root* catalog, const CPDF_Dictionary& source);
     PDFActionGoTo(CPDF_Root* catalog, std::shared_ptr<CPDF_Destination> destination);
     std::unique_ptr<PDFObjectDictionary> BuildDictionary(std::unique_ptr<PDFObject> next) override;
-    const std::shared_ptr<CPDF_Destination>& GetDestination() const { return m_destination; }
+    const std::shared_ptr<CPDF_Destination>& GetDestination() const { return destination_; }
 
 private:
-    std::shared_ptr<CPDF_Destination> m_destination;
+    std::shared_ptr<CPDF_Destination> destination_;
 };
 
 class PDFActionGoToR : public PDFAction {
 public:
     PDFActionGoToR(CPDF_Root* catalog, const CPDF_Dictionary& source);
     std::unique_ptr<PDFObjectDictionary> BuildDictionary(std::unique_ptr<PDFObject> next) override;
-    const std::shared_ptr<CPDF_Destination>& GetDestination() const { return m_destination; }
-    const std::shared_ptr<PDFFileSpecification>& GetFileSpecification() const { return m_fileSpecification; }
+    const std::shared_ptr<CPDF_Destination>& GetDestination() const { return destination_; }
+    const std::shared_ptr<PDFFileSpecification>& GetFileSpecification() const { return fileSpecification_; }
 
 private:
-    std::shared_ptr<CPDF_Destination> m_destination;
-    std::shared_ptr<PDFFileSpecification> m_fileSpecification;
+    std::shared_ptr<CPDF_Destination> destination_;
+    std::shared_ptr<PDFFileSpecification> fileSpecification_;
 };
 
 // Written back with the entries of its source dictionary (S, D, T, F ...).
 class PDFActionGoToE : public PDFAction {
 public:
     PDFActionGoToE(CPDF_Root* catalog, const CPDF_Dictionary& source);
-    const std::shared_ptr<CPDF_Destination>& GetDestination() const { return m_destination; }
-    const PDFObjectString* GetTargetName() const { return m_targetName.get(); }
+    const std::shared_ptr<CPDF_Destination>& GetDestination() const { return destination_; }
+    const PDFObjectString* GetTargetName() const { return targetName_.get(); }
     // 0 parent, 1 child, -1 unset.
-    int32_t GetTargetRelation() const { return m_relation; }
+    int32_t GetTargetRelation() const { return relation_; }
 
 private:
-    std::shared_ptr<CPDF_Destination> m_destination;
-    std::unique_ptr<PDFObjectString> m_targetName;
-    int32_t m_relation = -1;
+    std::shared_ptr<CPDF_Destination> destination_;
+    std::unique_ptr<PDFObjectString> targetName_;
+    int32_t relation_ = -1;
 };
 
 class PDFActionLaunch : public PDFAction {
@@ -56,12 +56,12 @@ public:
     PDFActionLaunch(CPDF_Root* catalog, const std::u16string& fileName);
     std::unique_ptr<PDFObjectDictionary> BuildDictionary(std::unique_ptr<PDFObject> next) override;
     // Empty for an action read with a /Win dictionary.
-    const std::shared_ptr<PDFFileSpecification>& GetFileSpecification() const { return m_fileSpecification; }
+    const std::shared_ptr<PDFFileSpecification>& GetFileSpecification() const { return fileSpecification_; }
 
 private:
     // Declared before the /Win strings, so that destruction releases the
     // strings first and the share of the /F file entry after them.
-    std::shared_ptr<PDFFileSpecification> m_fileSpecification;
+    std::shared_ptr<PDFFileSpecification> fileSpecification_;
 
 public:
     std::string winFile;
@@ -75,10 +75,10 @@ public:
     PDFActionURI(CPDF_Root* catalog, const CPDF_Dictionary& source);
     PDFActionURI(CPDF_Root* catalog, std::string uri);
     std::unique_ptr<PDFObjectDictionary> BuildDictionary(std::unique_ptr<PDFObject> next) override;
-    const std::string& GetURI() const { return m_uri; }
+    const std::string& GetURI() const { return uri_; }
 
 private:
-    std::string m_uri;
+    std::string uri_;
 };
 
 // /T and /H are written back as they were read.
@@ -86,23 +86,23 @@ class PDFActionHide : public PDFAction {
 public:
     PDFActionHide(CPDF_Root* catalog, const CPDF_Dictionary& source);
     std::unique_ptr<PDFObjectDictionary> BuildDictionary(std::unique_ptr<PDFObject> next) override;
-    bool GetHide() const { return m_hide; }
-    const std::vector<std::u16string>& GetTargets() const { return m_targets; }
+    bool GetHide() const { return hide_; }
+    const std::vector<std::u16string>& GetTargets() const { return targets_; }
 
 private:
-    bool m_hide = true;
-    std::vector<std::u16string> m_targets;
+    bool hide_ = true;
+    std::vector<std::u16string> targets_;
 };
 
 class PDFActionNamed : public PDFAction {
 public:
     PDFActionNamed(CPDF_Root* catalog, const CPDF_Dictionary& source);
     std::unique_ptr<PDFObjectDictionary> BuildDictionary(std::unique_ptr<PDFObject> next) override;
-    std::string GetName() const { return m_name; }
-    void SetName(std::string name) { m_name = std::move(name); }
+    std::string GetName() const { return name_; }
+    void SetName(std::string name) { name_ = std::move(name); }
 
 private:
-    std::string m_name;
+    std::string name_;
 };
 
 struct FormFieldEntry {
@@ -115,16 +115,16 @@ struct FormFieldEntry {
 class PDFActionFormFields : public PDFAction {
 public:
     std::unique_ptr<PDFObjectDictionary> BuildDictionary(std::unique_ptr<PDFObject> next) override;
-    const std::vector<FormFieldEntry>& GetFields() const { return m_fields; }
-    int32_t GetFlags() const { return m_flags; }
+    const std::vector<FormFieldEntry>& GetFields() const { return fields_; }
+    int32_t GetFlags() const { return flags_; }
 
 protected:
     PDFActionFormFields(CPDF_Root* catalog, const CPDF_Dictionary& source, int32_t kind);
-    std::shared_ptr<PDFFileSpecification> m_fileSpecification; // SubmitForm only
+    std::shared_ptr<PDFFileSpecification> fileSpecification_; // SubmitForm only
 
 private:
-    std::vector<FormFieldEntry> m_fields;
-    int32_t m_flags = 0;
+    std::vector<FormFieldEntry> fields_;
+    int32_t flags_ = 0;
 };
 
 class PDFActionResetForm : public PDFActionFormFields {
@@ -135,17 +135,17 @@ public:
 class PDFActionSubmitForm : public PDFActionFormFields {
 public:
     PDFActionSubmitForm(CPDF_Root* catalog, const CPDF_Dictionary& source);
-    const std::shared_ptr<PDFFileSpecification>& GetFileSpecification() const { return m_fileSpecification; }
+    const std::shared_ptr<PDFFileSpecification>& GetFileSpecification() const { return fileSpecification_; }
 };
 
 class PDFActionImportData : public PDFAction {
 public:
     PDFActionImportData(CPDF_Root* catalog, const CPDF_Dictionary& source);
     std::unique_ptr<PDFObjectDictionary> BuildDictionary(std::unique_ptr<PDFObject> next) override;
-    const std::shared_ptr<PDFFileSpecification>& GetFileSpecification() const { return m_fileSpecification; }
+    const std::shared_ptr<PDFFileSpecification>& GetFileSpecification() const { return fileSpecification_; }
 
 private:
-    std::shared_ptr<PDFFileSpecification> m_fileSpecification;
+    std::shared_ptr<PDFFileSpecification> fileSpecification_;
 };
 
 class PDFActionJavaScript : public PDFAction {
@@ -153,11 +153,11 @@ public:
     PDFActionJavaScript(CPDF_Root* catalog, const CPDF_Dictionary& source);
     PDFActionJavaScript(CPDF_Root* catalog, std::u16string script);
     std::unique_ptr<PDFObjectDictionary> BuildDictionary(std::unique_ptr<PDFObject> next) override;
-    const std::u16string& GetScript() const { return m_script; }
-    void SetScript(std::u16string script) { m_script = std::move(script); }
+    const std::u16string& GetScript() const { return script_; }
+    void SetScript(std::u16string script) { script_ = std::move(script); }
 
 private:
-    std::u16string m_script;
+    std::u16string script_;
 };
 
 // Shared by the kinds that read a destination: D as a string (name tree), a

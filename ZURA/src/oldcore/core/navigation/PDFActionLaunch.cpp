@@ -39,11 +39,11 @@ PDFActionLaunch::PDFActionLaunch(CPDF_Root* catalog, const CPDF_Dictionary& sour
         CORE_THROW(COutline_Hierarchy_Exception, ECE_BadAction, "Required Action.D (GoToR Action)");
     PDFObject* resolved = ResolveObject(f, File());
     if (resolved->Is(EPOT_Dictionary) || AsString(resolved))
-        m_fileSpecification = LoadFileSpecification(resolved, File());
+        fileSpecification_ = LoadFileSpecification(resolved, File());
 }
 
 PDFActionLaunch::PDFActionLaunch(CPDF_Root* catalog, const std::u16string& fileName)
-    : PDFAction(catalog, nullptr, Launch), m_fileSpecification(std::make_shared<PDFFileSpecification>(0, fileName))
+    : PDFAction(catalog, nullptr, Launch), fileSpecification_(std::make_shared<PDFFileSpecification>(0, fileName))
 {
 }
 
@@ -51,8 +51,8 @@ std::unique_ptr<PDFObjectDictionary> PDFActionLaunch::BuildDictionary(std::uniqu
 {
     auto dictionary = PDFAction::BuildDictionary(std::move(next));
     dictionary->Put("S", std::make_unique<PDFObjectName>("Launch"));
-    if (m_fileSpecification) {
-        if (auto reference = m_fileSpecification->Save(File()))
+    if (fileSpecification_) {
+        if (auto reference = fileSpecification_->Save(File()))
             dictionary->Put("F", std::move(reference));
     }
     return dictionary;

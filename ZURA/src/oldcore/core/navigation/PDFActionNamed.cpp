@@ -14,15 +14,15 @@ PDFActionNamed::PDFActionNamed(CPDF_Root* catalog, const CPDF_Dictionary& source
 {
     PDFObject* n = RequiredEntry("N", "Core::PDFActionNamed::Create", "Required Action.N (Named Action)");
     if (auto* name = PDFObjectCast<PDFObjectName>(ResolveObject(n, File())))
-        m_name = name->GetValue();
+        name_ = name->GetValue();
 }
 
 std::unique_ptr<PDFObjectDictionary> PDFActionNamed::BuildDictionary(std::unique_ptr<PDFObject> next)
 {
     auto dictionary = PDFAction::BuildDictionary(std::move(next));
     dictionary->Put("S", std::make_unique<PDFObjectName>("Named"));
-    if (!m_name.empty())
-        dictionary->Put("N", std::make_unique<PDFObjectName>(m_name));
+    if (!name_.empty())
+        dictionary->Put("N", std::make_unique<PDFObjectName>(name_));
     return dictionary;
 }
 

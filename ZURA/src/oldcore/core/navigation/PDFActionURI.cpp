@@ -14,10 +14,10 @@ PDFActionURI::PDFActionURI(CPDF_Root* catalog, const CPDF_Dictionary& source) : 
 {
     PDFObjectDictionary* dictionary = Source();
     if (const PDFObjectString* uri = dictionary ? AsString(ResolveObject(dictionary->Get("URI"), File())) : nullptr)
-        m_uri = uri->GetBytes();
+        uri_ = uri->GetBytes();
 }
 
-PDFActionURI::PDFActionURI(CPDF_Root* catalog, std::string uri) : PDFAction(catalog, nullptr, URI), m_uri(std::move(uri))
+PDFActionURI::PDFActionURI(CPDF_Root* catalog, std::string uri) : PDFAction(catalog, nullptr, URI), uri_(std::move(uri))
 {
 }
 
@@ -25,7 +25,7 @@ std::unique_ptr<PDFObjectDictionary> PDFActionURI::BuildDictionary(std::unique_p
 {
     auto dictionary = PDFAction::BuildDictionary(std::move(next));
     dictionary->Put("S", std::make_unique<PDFObjectName>("URI"));
-    dictionary->Put("URI", std::make_unique<PDFObjectLiteral>(m_uri));
+    dictionary->Put("URI", std::make_unique<PDFObjectLiteral>(uri_));
     return dictionary;
 }
 

@@ -20,14 +20,14 @@ PDFDate::PDFDate(const std::string& text)
 void PDFDate::Set(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute, int32_t second,
     int32_t offset, int32_t offsetMinutes)
 {
-    m_offsetMinutes = offsetMinutes;
-    m_year = year;
-    m_month = month;
-    m_day = day;
-    m_hour = hour;
-    m_minute = minute;
-    m_second = second;
-    m_offset = offset;
+    offsetMinutes_ = offsetMinutes;
+    year_ = year;
+    month_ = month;
+    day_ = day;
+    hour_ = hour;
+    minute_ = minute;
+    second_ = second;
+    offset_ = offset;
 }
 
 std::string PDFDate::SubString(const std::string& text, size_t start, size_t length)
@@ -72,16 +72,16 @@ void PDFDate::Parse(const std::string& text)
 {
     if (text.empty())
         return;
-    ParseField(text, 2, 4, m_year);
-    ParseField(text, 6, 2, m_month);
-    ParseField(text, 8, 2, m_day);
-    ParseField(text, 10, 2, m_hour);
-    ParseField(text, 12, 2, m_minute);
-    ParseField(text, 14, 2, m_second);
+    ParseField(text, 2, 4, year_);
+    ParseField(text, 6, 2, month_);
+    ParseField(text, 8, 2, day_);
+    ParseField(text, 10, 2, hour_);
+    ParseField(text, 12, 2, minute_);
+    ParseField(text, 14, 2, second_);
     // "Z", or no zone at all, means UTC.
-    m_offset = 0;
-    m_offsetMinutes = 0;
-    ParseField(text, 16, 3, m_offset);
+    offset_ = 0;
+    offsetMinutes_ = 0;
+    ParseField(text, 16, 3, offset_);
     // The minutes follow an apostrophe ("+05'30'") or the hours directly
     // ("+0530"), and count in the direction of the zone's sign.
     if (text.size() <= 16 || (text[16] != '+' && text[16] != '-'))
@@ -89,7 +89,7 @@ void PDFDate::Parse(const std::string& text)
     int32_t minutes = 0;
     const size_t start = text.size() > 19 && text[19] == '\'' ? 20 : 19;
     if (text.size() > start && text[start] >= '0' && text[start] <= '9' && ParseField(text, start, 2, minutes))
-        m_offsetMinutes = text[16] == '-' ? -minutes : minutes;
+        offsetMinutes_ = text[16] == '-' ? -minutes : minutes;
 }
 
 namespace {
@@ -111,30 +111,30 @@ long long Magnitude(int32_t value)
 std::string PDFDate::ToString() const
 {
     char text[128];
-    int n = std::snprintf(text, sizeof text, "D:%04d%02d%02d%02d%02d%02d", m_year, m_month, m_day, m_hour, m_minute,
-        m_second);
+    int n =
+        std::snprintf(text, sizeof text, "D:%04d%02d%02d%02d%02d%02d", year_, month_, day_, hour_, minute_, second_);
     std::string result(text, static_cast<size_t>(n));
-    if (m_offset == 0 && m_offsetMinutes == 0)
+    if (offset_ == 0 && offsetMinutes_ == 0)
         return result + "Z";
-    n = std::snprintf(text, sizeof text, "%c%02lld'%02lld'", IsWestOfUtc(m_offset, m_offsetMinutes) ? '-' : '+',
-        Magnitude(m_offset), Magnitude(m_offsetMinutes));
+    n = std::snprintf(text, sizeof text, "%c%02lld'%02lld'", IsWestOfUtc(offset_, offsetMinutes_) ? '-' : '+',
+        Magnitude(offset_), Magnitude(offsetMinutes_));
     return result + std::string(text, static_cast<size_t>(n));
 }
 
 std::string PDFDate::ToDisplayString() const
 {
     char text[128];
-    int n = std::snprintf(text, sizeof text, "%4d.%02d.%02d %02d:%02d:%02d", m_year, m_month, m_day, m_hour, m_minute,
-        m_second);
+    int n =
+        std::snprintf(text, sizeof text, "%4d.%02d.%02d %02d:%02d:%02d", year_, month_, day_, hour_, minute_, second_);
     std::string result(text, static_cast<size_t>(n));
-    if (m_offset == 0 && m_offsetMinutes == 0)
+    if (offset_ == 0 && offsetMinutes_ == 0)
         return result;
-    n = std::snprintf(text, sizeof text, " %c%02lld", IsWestOfUtc(m_offset, m_offsetMinutes) ? '-' : '+',
-        Magnitude(m_offset));
+    n = std::snprintf(text, sizeof text, " %c%02lld", IsWestOfUtc(offset_, offsetMinutes_) ? '-' : '+',
+        Magnitude(offset_));
     result += std::string(text, static_cast<size_t>(n));
-    if (m_offsetMinutes == 0)
+    if (offsetMinutes_ == 0)
         return result;
-    n = std::snprintf(text, sizeof text, ":%02lld", Magnitude(m_offsetMinutes));
+    n = std::snprintf(text, sizeof text, ":%02lld", Magnitude(offsetMinutes_));
     return result + std::string(text, static_cast<size_t>(n));
 }
 
@@ -148,12 +148,12 @@ void PDFDate::SetToNow(const DateClock& clock)
     std::tm local{};
     std::tm utc{};
     clock.Now(local, utc);
-    m_year = local.tm_year + 1900;
-    m_month = local.tm_mon + 1;
-    m_day = local.tm_mday;
-    m_hour = local.tm_hour;
-    m_minute = local.tm_min;
-    m_second = local.tm_sec;
+    year_ = local.tm_year + 1900;
+    month_ = local.tm_mon + 1;
+    day_ = local.tm_mday;
+    hour_ = local.tm_hour;
+    minute_ = local.tm_min;
+    second_ = local.tm_sec;
     // Local and UTC dates differ by at most one day; zones may be off by
     // half or three quarters of an hour.
     int32_t minutes = (local.tm_hour - utc.tm_hour) * 60 + (local.tm_min - utc.tm_min);
@@ -163,8 +163,8 @@ void PDFDate::SetToNow(const DateClock& clock)
         minutes += 24 * 60;
     else if (localDate < utcDate)
         minutes -= 24 * 60;
-    m_offset = minutes / 60;
-    m_offsetMinutes = minutes % 60;
+    offset_ = minutes / 60;
+    offsetMinutes_ = minutes % 60;
 }
 
 } // namespace Core

@@ -46,16 +46,16 @@ public:
     void SetToNow();
     void SetToNow(const DateClock& clock);
 
-    int32_t GetYear() const { return m_year; }
-    int32_t GetMonth() const { return m_month; }
-    int32_t GetDay() const { return m_day; }
-    int32_t GetHour() const { return m_hour; }
-    int32_t GetMinute() const { return m_minute; }
-    int32_t GetSecond() const { return m_second; }
+    int32_t GetYear() const { return year_; }
+    int32_t GetMonth() const { return month_; }
+    int32_t GetDay() const { return day_; }
+    int32_t GetHour() const { return hour_; }
+    int32_t GetMinute() const { return minute_; }
+    int32_t GetSecond() const { return second_; }
     // The offset's whole hours, and its minutes with the same sign (-03'30'
     // is -3 and -30; -00'30' is 0 and -30).
-    int32_t GetOffset() const { return m_offset; }
-    int32_t GetOffsetMinutes() const { return m_offsetMinutes; }
+    int32_t GetOffset() const { return offset_; }
+    int32_t GetOffsetMinutes() const { return offsetMinutes_; }
 
     void Set(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute, int32_t second, int32_t offset,
         int32_t offsetMinutes = 0);
@@ -63,14 +63,14 @@ public:
     bool operator==(const PDFDate&) const = default;
 
 private:
-    int32_t m_year = 0;
-    int32_t m_month = 0;
-    int32_t m_day = 0;
-    int32_t m_hour = 0;
-    int32_t m_minute = 0;
-    int32_t m_second = 0;
-    int32_t m_offset = 0;
-    int32_t m_offsetMinutes = 0;
+    int32_t year_ = 0;
+    int32_t month_ = 0;
+    int32_t day_ = 0;
+    int32_t hour_ = 0;
+    int32_t minute_ = 0;
+    int32_t second_ = 0;
+    int32_t offset_ = 0;
+    int32_t offsetMinutes_ = 0;
 };
 
 } // namespace Core

@@ -65,15 +65,15 @@ std::vector<std::u16string> Split(const std::u16string& name, const std::u16stri
 
 EmbeddedFile::EmbeddedFile()
 {
-    m_creationDate.SetToNow();
-    m_modDate.SetToNow();
+    creationDate_.SetToNow();
+    modDate_.SetToNow();
 }
 
 EmbeddedFile::~EmbeddedFile() = default;
 
 bool EmbeddedFile::SetFromFile(const std::u16string& path)
 {
-    m_sourcePath = path;
+    sourcePath_ = path;
     const std::string os = OsPath(path);
     struct statx info {};
     if (statx(AT_FDCWD, os.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &info) != 0)
@@ -84,9 +84,9 @@ bool EmbeddedFile::SetFromFile(const std::u16string& path)
     if (!probe)
         return false;
     size = static_cast<int64_t>(info.stx_size);
-    SetUtc(m_modDate, static_cast<time_t>(info.stx_mtime.tv_sec));
+    SetUtc(modDate_, static_cast<time_t>(info.stx_mtime.tv_sec));
     const bool hasBirth = (info.stx_mask & STATX_BTIME) != 0;
-    SetUtc(m_creationDate, static_cast<time_t>(hasBirth ? info.stx_btime.tv_sec : info.stx_mtime.tv_sec));
+    SetUtc(creationDate_, static_cast<time_t>(hasBirth ? info.stx_btime.tv_sec : info.stx_mtime.tv_sec));
     return true;
 }
 
@@ -95,7 +95,7 @@ void EmbeddedFile::Load(PDFObject* entry, IPDFFile* file)
     auto* reference = PDFObjectCast<PDFObjectReference>(entry);
     if (!reference)
         return;
-    m_stream.reset(reference->Clone());
+    stream_.reset(reference->Clone());
     if (auto* stream = PDFObjectCast<PDFObjectStream>(ResolveObject(entry, file))) {
         if (PDFObject* params = stream->GetEntry("Params"))
             ReadParams(params, file);
@@ -110,18 +110,18 @@ void EmbeddedFile::ReadParams(PDFObject* params, IPDFFile* file)
     if (PDFObject* value = ResolveObject(dictionary->Get("Size"), file); value && value->IsNumber())
         size = GetIntegerValue(value);
     if (auto* text = PDFObjectCast<PDFObjectLiteral>(ResolveObject(dictionary->Get("CreationDate"), file)))
-        m_creationDate.Parse(text->GetBytes());
+        creationDate_.Parse(text->GetBytes());
     if (auto* text = PDFObjectCast<PDFObjectLiteral>(ResolveObject(dictionary->Get("ModDate"), file)))
-        m_modDate.Parse(text->GetBytes());
+        modDate_.Parse(text->GetBytes());
 }
 
 std::unique_ptr<PDFObjectReference> EmbeddedFile::Save(IPDFFile* file)
 {
-    if (m_stream)
-        return std::unique_ptr<PDFObjectReference>(m_stream->Clone());
-    if (m_sourcePath.empty())
+    if (stream_)
+        return std::unique_ptr<PDFObjectReference>(stream_->Clone());
+    if (sourcePath_.empty())
         return nullptr;
-    std::ifstream in(OsPath(m_sourcePath), std::ios::binary);
+    std::ifstream in(OsPath(sourcePath_), std::ios::binary);
     if (!in)
         return nullptr;
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -138,24 +138,24 @@ std::unique_ptr<PDFObjectReference> EmbeddedFile::Save(IPDFFile* file)
     stream->SetEntry("Type", PDFObjectName("EmbeddedFile"));
     PDFObjectDictionary params;
     params.Put("Size", std::make_unique<PDFObjectInt>(size));
-    params.Put("CreationDate", std::make_unique<PDFObjectLiteral>(m_creationDate.ToString()));
-    params.Put("ModDate", std::make_unique<PDFObjectLiteral>(m_modDate.ToString()));
+    params.Put("CreationDate", std::make_unique<PDFObjectLiteral>(creationDate_.ToString()));
+    params.Put("ModDate", std::make_unique<PDFObjectLiteral>(modDate_.ToString()));
     stream->SetEntry("Params", params);
     std::shared_ptr<PDFObjectReference> reference = file->AddObject(stream);
-    m_stream.reset(reference->Clone());
-    m_sourcePath.clear();
-    return std::unique_ptr<PDFObjectReference>(m_stream->Clone());
+    stream_.reset(reference->Clone());
+    sourcePath_.clear();
+    return std::unique_ptr<PDFObjectReference>(stream_->Clone());
 }
 
 std::string EmbeddedFile::ReadContent(IPDFFile* file) const
 {
-    if (!m_sourcePath.empty()) {
-        std::ifstream in(OsPath(m_sourcePath), std::ios::binary);
+    if (!sourcePath_.empty()) {
+        std::ifstream in(OsPath(sourcePath_), std::ios::binary);
         if (!in)
             throw CFile_Exception(ECE_FileAccessFailed, "cannot read the file to embed");
         return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     }
-    auto* stream = m_stream ? PDFObjectCast<PDFObjectStream>(file->LoadObjByRef(*m_stream)) : nullptr;
+    auto* stream = stream_ ? PDFObjectCast<PDFObjectStream>(file->LoadObjByRef(*stream_)) : nullptr;
     if (!stream)
         throw CDocument_Exception(ECE_OperationNotPossible, "the embedded file stream is missing");
     // The file's own filter chain: every filter and predictor it names.
@@ -216,8 +216,8 @@ void PDFFileSpecification::Load(PDFObject* object, IPDFFile* file)
     if (auto* ef = PDFObjectCast<PDFObjectDictionary>(ResolveObject(dictionary->Get("EF"), file))) {
         for (int slot = 0; slot < SlotCount; ++slot) {
             if (PDFObject* entry = ef->Get(kSlotKeys[slot])) {
-                m_embedded[slot] = std::make_shared<EmbeddedFile>();
-                m_embedded[slot]->Load(entry, file);
+                embedded_[slot] = std::make_shared<EmbeddedFile>();
+                embedded_[slot]->Load(entry, file);
             }
         }
     }
@@ -243,9 +243,9 @@ std::unique_ptr<PDFObjectReference> PDFFileSpecification::Save(IPDFFile* file)
         dictionary->Put("UF", textString(unicodeFileName));
     auto ef = std::make_unique<PDFObjectDictionary>();
     for (int slot = 0; slot < SlotCount; ++slot) {
-        if (!m_embedded[slot])
+        if (!embedded_[slot])
             continue;
-        if (auto reference = m_embedded[slot]->Save(file))
+        if (auto reference = embedded_[slot]->Save(file))
             ef->Put(kSlotKeys[slot], std::move(reference));
     }
     // A Filespec dictionary that embeds a file must say what it is.
@@ -352,8 +352,8 @@ std::u16string PDFFileSpecification::ToOSPath(const std::u16string& name) const
 std::shared_ptr<EmbeddedFile> PDFFileSpecification::GetEmbeddedFile() const
 {
     for (int slot : {SlotF, SlotUF, SlotDOS}) {
-        if (m_embedded[slot])
-            return m_embedded[slot];
+        if (embedded_[slot])
+            return embedded_[slot];
     }
     return nullptr;
 }

@@ -33,19 +33,19 @@ public:
     // The decoded content; a CCore_Exception when it cannot be read.
     std::string ReadContent(IPDFFile* file) const;
 
-    PDFDate GetCreationDate() const { return m_creationDate; }
-    void SetCreationDate(const PDFDate& date) { m_creationDate = date; }
-    PDFDate GetModDate() const { return m_modDate; }
-    const std::u16string& GetSourcePath() const { return m_sourcePath; }
-    const std::shared_ptr<PDFObjectReference>& GetStreamReference() const { return m_stream; }
+    PDFDate GetCreationDate() const { return creationDate_; }
+    void SetCreationDate(const PDFDate& date) { creationDate_ = date; }
+    PDFDate GetModDate() const { return modDate_; }
+    const std::u16string& GetSourcePath() const { return sourcePath_; }
+    const std::shared_ptr<PDFObjectReference>& GetStreamReference() const { return stream_; }
 
     int64_t size = 0;
 
 private:
-    PDFDate m_creationDate;
-    PDFDate m_modDate;
-    std::u16string m_sourcePath;
-    std::shared_ptr<PDFObjectReference> m_stream;
+    PDFDate creationDate_;
+    PDFDate modDate_;
+    std::u16string sourcePath_;
+    std::shared_ptr<PDFObjectReference> stream_;
 };
 
 class PDFFileSpecification {
@@ -80,7 +80,7 @@ public:
 
     // The first of the F, UF and DOS slots that holds one.
     std::shared_ptr<EmbeddedFile> GetEmbeddedFile() const;
-    void SetEmbeddedFile(std::shared_ptr<EmbeddedFile> file) { m_embedded[SlotF] = std::move(file); }
+    void SetEmbeddedFile(std::shared_ptr<EmbeddedFile> file) { embedded_[SlotF] = std::move(file); }
 
     int32_t kind = 0;
     std::string fileName;
@@ -92,7 +92,7 @@ public:
 private:
     std::u16string PreferredName() const;
 
-    std::shared_ptr<EmbeddedFile> m_embedded[SlotCount];
+    std::shared_ptr<EmbeddedFile> embedded_[SlotCount];
 };
 
 } // namespace Core

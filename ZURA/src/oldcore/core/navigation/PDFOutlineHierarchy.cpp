@@ -50,23 +50,23 @@ PDFObjectDictionary* FindItem(const OutlineLifetime& tree, IPDFFile* file, const
 class RequireItems : public RollableAction {
 public:
     RequireItems(OutlineLifetime tree, IPDFFile* file, std::vector<std::shared_ptr<PDFObjectReference>> items)
-        : m_tree(std::move(tree)), m_file(file), m_items(std::move(items))
+        : tree_(std::move(tree)), file_(file), items_(std::move(items))
     {
     }
     void Redo() override {}
     void Undo() override {}
     void CheckApplicable() const override
     {
-        for (const auto& item : m_items) {
+        for (const auto& item : items_) {
             if (item)
-                FindItem(m_tree, m_file, *item);
+                FindItem(tree_, file_, *item);
         }
     }
 
 private:
-    OutlineLifetime m_tree;
-    IPDFFile* m_file;
-    std::vector<std::shared_ptr<PDFObjectReference>> m_items;
+    OutlineLifetime tree_;
+    IPDFFile* file_;
+    std::vector<std::shared_ptr<PDFObjectReference>> items_;
 };
 
 // The node and every node below it, depth first.
@@ -110,79 +110,79 @@ bool IsInside(const OutlineNode* node, const OutlineNode* ancestor)
 
 TreeNodeAction::TreeNodeAction(bool insertion, OutlineNode* parent, OutlineNode* previous, OutlineNode* node,
     bool ownsNode, OutlineLifetime tree)
-    : m_tree(std::move(tree)),
-      m_insertion(insertion),
-      m_parent(parent),
-      m_previous(previous),
-      m_node(node),
-      m_ownsNode(ownsNode)
+    : tree_(std::move(tree)),
+      insertion_(insertion),
+      parent_(parent),
+      previous_(previous),
+      node_(node),
+      ownsNode_(ownsNode)
 {
 }
 
 TreeNodeAction::~TreeNodeAction()
 {
-    if (m_ownsNode)
-        delete m_node;
+    if (ownsNode_)
+        delete node_;
 }
 
 void TreeNodeAction::Link()
 {
-    m_node->LinkUnder(m_previous ? m_previous->parent : m_parent, m_previous);
-    m_ownsNode = false;
+    node_->LinkUnder(previous_ ? previous_->parent : parent_, previous_);
+    ownsNode_ = false;
 }
 
 void TreeNodeAction::Unlink()
 {
-    m_parent = m_node->parent;
-    m_previous = m_node->previous;
-    m_node->Unlink();
-    m_ownsNode = true;
+    parent_ = node_->parent;
+    previous_ = node_->previous;
+    node_->Unlink();
+    ownsNode_ = true;
 }
 
 void TreeNodeAction::Redo()
 {
     CheckApplicable();
-    m_insertion ? Link() : Unlink();
+    insertion_ ? Link() : Unlink();
 }
 
 void TreeNodeAction::Undo()
 {
     CheckApplicable();
-    m_insertion ? Unlink() : Link();
+    insertion_ ? Unlink() : Link();
 }
 
 void TreeNodeAction::CheckApplicable() const
 {
-    RequireTree(m_tree);
+    RequireTree(tree_);
 }
 
 void MoveTreeNodeAction::CheckApplicable() const
 {
-    RequireTree(m_tree);
+    RequireTree(tree_);
 }
 
 void MoveTreeNodeAction::Swap()
 {
     CheckApplicable();
-    OutlineNode* parent = m_node->parent;
-    OutlineNode* previous = m_node->previous;
-    m_node->Unlink();
-    m_node->LinkUnder(m_previous ? m_previous->parent : m_parent, m_previous);
-    m_parent = parent;
-    m_previous = previous;
+    OutlineNode* parent = node_->parent;
+    OutlineNode* previous = node_->previous;
+    node_->Unlink();
+    node_->LinkUnder(previous_ ? previous_->parent : parent_, previous_);
+    parent_ = parent;
+    previous_ = previous;
 }
 
 PDFOutlineHierarchy::PDFOutlineHierarchy(IPDFFile* file, CPDF_Root* catalog, const PDFObjectReference& root)
-    : m_file(file),
-      m_catalog(catalog),
-      m_tree(std::shared_ptr<PDFObjectReference>(root.Clone())),
-      m_lifetime(std::make_shared<int>(0))
+    : file_(file),
+      catalog_(catalog),
+      tree_(std::shared_ptr<PDFObjectReference>(root.Clone())),
+      lifetime_(std::make_shared<int>(0))
 {
     // Edits of a document's outline change the items it has loaded: they
     // are made under its writer lock.
     if (auto* pdf = dynamic_cast<PDFFile*>(file))
-        m_writerLock = &pdf->GetWriterLock();
-    auto* dictionary = PDFObjectCast<PDFObjectDictionary>(ResolveObject(m_tree.GetRoot().value.get(), file));
+        writerLock_ = &pdf->GetWriterLock();
+    auto* dictionary = PDFObjectCast<PDFObjectDictionary>(ResolveObject(tree_.GetRoot().value.get(), file));
     if (!dictionary)
         CORE_THROW(COutline_Hierarchy_Exception, ECE_BadOutline, "Outlines not dictionary");
     if (PDFObject* type = dictionary->Get("Type")) {
@@ -192,8 +192,8 @@ PDFOutlineHierarchy::PDFOutlineHierarchy(IPDFFile* file, CPDF_Root* catalog, con
         if (name->GetValue() != "Outlines")
             CORE_THROW(COutline_Hierarchy_Exception, ECE_BadOutline, "Outline key /Type doesn't have /Outlines value");
     }
-    m_visited.insert(root.GetNumber());
-    LoadNodes(m_tree.GetRoot());
+    visited_.insert(root.GetNumber());
+    LoadNodes(tree_.GetRoot());
 }
 
 PDFOutlineHierarchy::~PDFOutlineHierarchy() = default;
@@ -230,7 +230,7 @@ void PDFOutlineHierarchy::LoadChildren(OutlineNode& node, int depth)
     std::unique_ptr<PDFObjectReference> current(static_cast<PDFObjectReference*>(first->Clone()));
     std::unique_ptr<PDFObjectReference> previous;
     while (current) {
-        PDFObject* object = m_file->LoadObjByRef(*current);
+        PDFObject* object = file_->LoadObjByRef(*current);
         if (object->Is(EPOT_Null))
             return;
         auto* item = PDFObjectCast<PDFObjectDictionary>(object);
@@ -245,7 +245,7 @@ void PDFOutlineHierarchy::LoadChildren(OutlineNode& node, int depth)
                 "Outline /First key dictionary has invalid /Prev key");
         // An item reached a second time (a /Next or /First that leads back)
         // would make the walk endless.
-        if (!m_visited.insert(current->GetNumber()).second)
+        if (!visited_.insert(current->GetNumber()).second)
             CORE_THROW(COutline_Hierarchy_Exception, ECE_BadOutline, "Outline items loop back to an earlier item");
         auto* child = new OutlineNode(std::shared_ptr<PDFObjectReference>(current->Clone()));
         child->LinkUnder(&node, node.lastChild);
@@ -268,7 +268,7 @@ std::unique_ptr<PDFObjectReference> PDFOutlineHierarchy::GetNextReference(const 
 
 OutlineNode* PDFOutlineHierarchy::GetParent(OutlineNode* node)
 {
-    if (!node || node->parent == &m_tree.GetRoot())
+    if (!node || node->parent == &tree_.GetRoot())
         return nullptr;
     return node->parent;
 }
@@ -277,7 +277,7 @@ PDFObjectDictionary* PDFOutlineHierarchy::Dictionary(OutlineNode* node)
 {
     if (!node || !node->value)
         return nullptr;
-    return PDFObjectCast<PDFObjectDictionary>(m_file->LoadObjByRef(*node->value));
+    return PDFObjectCast<PDFObjectDictionary>(file_->LoadObjByRef(*node->value));
 }
 
 PDFOutlineHierarchy::Change PDFOutlineHierarchy::MakeChange(OutlineNode* node, const char* key,
@@ -285,27 +285,27 @@ PDFOutlineHierarchy::Change PDFOutlineHierarchy::MakeChange(OutlineNode* node, c
 {
     // The item is found through its reference whenever the change is
     // applied: the dictionary loaded now is released by the next save.
-    OutlineLifetime tree = m_lifetime;
-    IPDFFile* file = m_file;
+    OutlineLifetime tree = lifetime_;
+    IPDFFile* file = file_;
     std::shared_ptr<PDFObjectReference> item = node ? node->value : nullptr;
     // A change of no item (a null node) stays a change of nothing.
     auto find = [tree, file, item]() -> PDFObjectDictionary* { return item ? FindItem(tree, file, *item) : nullptr; };
     auto change = std::make_unique<ChangeDictionaryEntryAction>(std::move(find), key, std::move(value));
-    change->SetWriterLock(m_writerLock);
+    change->SetWriterLock(writerLock_);
     return change;
 }
 
 std::unique_ptr<MultipleAction> PDFOutlineHierarchy::NewEdit() const
 {
     auto actions = std::make_unique<MultipleAction>();
-    actions->SetWriterLock(m_writerLock);
+    actions->SetWriterLock(writerLock_);
     return actions;
 }
 
 std::u16string PDFOutlineHierarchy::GetTitle(OutlineNode* node)
 {
     PDFObjectDictionary* item = Dictionary(node);
-    const PDFObjectString* title = item ? AsString(ResolveObject(item->Get("Title"), m_file)) : nullptr;
+    const PDFObjectString* title = item ? AsString(ResolveObject(item->Get("Title"), file_)) : nullptr;
     if (!title)
         return {};
     std::u16string text = title->GetTextString();
@@ -369,7 +369,7 @@ int32_t PDFOutlineHierarchy::GetCount(OutlineNode* node)
         auto* reference = PDFObjectCast<PDFObjectReference>(child.get());
         if (!reference || !seen.insert(reference->GetNumber()).second)
             break;
-        auto* next = PDFObjectCast<PDFObjectDictionary>(m_file->LoadObjByRef(*reference));
+        auto* next = PDFObjectCast<PDFObjectDictionary>(file_->LoadObjByRef(*reference));
         if (!next)
             break;
         ++children;
@@ -387,17 +387,17 @@ std::shared_ptr<CPDF_Destination> PDFOutlineHierarchy::GetDestination(OutlineNod
 {
     PDFObjectDictionary* item = Dictionary(node);
     PDFObject* dest = item ? item->Get("Dest") : nullptr;
-    if (!dest || !m_catalog)
+    if (!dest || !catalog_)
         return nullptr;
     try {
         if (dest->Is(EPOT_Array))
-            return ReadDestinationValue(m_file, dest, ECE_BadDestination, "Bad Destination");
+            return ReadDestinationValue(file_, dest, ECE_BadDestination, "Bad Destination");
         if (auto* name = PDFObjectCast<PDFObjectName>(dest))
-            return FindNamedDestination(*m_catalog, name->GetValue());
+            return FindNamedDestination(*catalog_, name->GetValue());
         if (const PDFObjectString* text = AsString(dest))
-            return FindTreeDestination(*m_catalog, text->GetBytes(), ECE_BadOutline, "Wrong Destination");
+            return FindTreeDestination(*catalog_, text->GetBytes(), ECE_BadOutline, "Wrong Destination");
     } catch (const COutline_Hierarchy_Exception& error) {
-        RecordSkippedError({.sink = m_file,
+        RecordSkippedError({.sink = file_,
                                .what = "an outline item's destination cannot be read",
                                .outcome = "the item has none"},
             error);
@@ -416,8 +416,8 @@ std::shared_ptr<PDFActionTree> PDFOutlineHierarchy::GetAction(OutlineNode* node)
     PDFObjectDictionary* item = Dictionary(node);
     PDFObject* a = item ? item->Get("A") : nullptr;
     if (!a)
-        return std::make_shared<PDFActionTree>(m_catalog);
-    return PDFActionTree::Load(m_catalog, CPDF_Dictionary(a, ECE_BadOutline, "Wrong Action"));
+        return std::make_shared<PDFActionTree>(catalog_);
+    return PDFActionTree::Load(catalog_, CPDF_Dictionary(a, ECE_BadOutline, "Wrong Action"));
 }
 
 PDFOutlineHierarchy::Change PDFOutlineHierarchy::SetAction(OutlineNode* node,
@@ -441,7 +441,7 @@ std::unique_ptr<MultipleAction> PDFOutlineHierarchy::AdjustCountsOver(OutlineNod
     std::map<OutlineNode*, int32_t>& pending)
 {
     std::unique_ptr<MultipleAction> actions = NewEdit();
-    OutlineNode* root = &m_tree.GetRoot();
+    OutlineNode* root = &tree_.GetRoot();
     for (OutlineNode* item = node; item;) {
         auto known = pending.find(item);
         // The root's count is what its items show, whatever the file said;
@@ -465,7 +465,7 @@ std::unique_ptr<MultipleAction> PDFOutlineHierarchy::AdjustCountsOver(OutlineNod
 int32_t PDFOutlineHierarchy::CountVisibleItems()
 {
     int64_t visible = 0;
-    std::vector<OutlineNode*> open{&m_tree.GetRoot()};
+    std::vector<OutlineNode*> open{&tree_.GetRoot()};
     while (!open.empty()) {
         OutlineNode* node = open.back();
         open.pop_back();
@@ -481,10 +481,10 @@ int32_t PDFOutlineHierarchy::CountVisibleItems()
 std::unique_ptr<MultipleAction> PDFOutlineHierarchy::AddItem(OutlineNode* parent, OutlineNode* previous)
 {
     parent = OrRoot(parent);
-    std::shared_ptr<PDFObjectReference> reference = m_file->AddObject(std::make_shared<PDFObjectDictionary>());
+    std::shared_ptr<PDFObjectReference> reference = file_->AddObject(std::make_shared<PDFObjectDictionary>());
     auto* node = new OutlineNode(std::shared_ptr<PDFObjectReference>(reference->Clone()));
     std::unique_ptr<MultipleAction> actions = NewEdit();
-    actions->Add(std::make_unique<TreeNodeAction>(true, parent, previous, node, true, m_lifetime));
+    actions->Add(std::make_unique<TreeNodeAction>(true, parent, previous, node, true, lifetime_));
     actions->Add(SetTitle(node, u""));
     actions->Add(MakeChange(node, "Parent", ReferenceOf(parent)));
     OutlineNode* following = nullptr;
@@ -525,7 +525,7 @@ int32_t PDFOutlineHierarchy::VisibleLines(OutlineNode* node)
 
 std::unique_ptr<MultipleAction> PDFOutlineHierarchy::RemoveItem(OutlineNode* node)
 {
-    if (!node || node == &m_tree.GetRoot() || !node->parent)
+    if (!node || node == &tree_.GetRoot() || !node->parent)
         return nullptr;
     OutlineNode* parent = node->parent;
     OutlineNode* previous = node->previous;
@@ -535,8 +535,8 @@ std::unique_ptr<MultipleAction> PDFOutlineHierarchy::RemoveItem(OutlineNode* nod
     std::vector<std::shared_ptr<PDFObjectReference>> items;
     for (OutlineNode* item : Subtree(node))
         items.push_back(item->value);
-    actions->Add(std::make_unique<RequireItems>(m_lifetime, m_file, std::move(items)));
-    actions->Add(std::make_unique<TreeNodeAction>(false, parent, previous, node, false, m_lifetime));
+    actions->Add(std::make_unique<RequireItems>(lifetime_, file_, std::move(items)));
+    actions->Add(std::make_unique<TreeNodeAction>(false, parent, previous, node, false, lifetime_));
     return actions;
 }
 
@@ -569,7 +569,7 @@ std::unique_ptr<MultipleAction> PDFOutlineHierarchy::MoveItem(OutlineNode* paren
     actions->Add(following ? SetLink(following, "Prev", node) : SetLink(parent, "Last", node));
     if (node->next != following)
         actions->Add(SetLink(node, "Next", following));
-    actions->Add(std::make_unique<MoveTreeNodeAction>(parent, previous, node, m_lifetime));
+    actions->Add(std::make_unique<MoveTreeNodeAction>(parent, previous, node, lifetime_));
     return actions;
 }
 
@@ -589,7 +589,7 @@ void PDFOutlineHierarchy::SetOpen(OutlineNode* node, bool open)
         return;
     // Read, built and applied under one hold of the lock: no other edit
     // changes the counts in between.
-    OptionalWriteLockGuard writer(m_writerLock);
+    OptionalWriteLockGuard writer(writerLock_);
     const int32_t b = GetCount(node);
     if (open ? b > 0 : b < 0)
         return;
@@ -604,11 +604,11 @@ void PDFOutlineHierarchy::SetOpen(OutlineNode* node, bool open)
 
 void PDFOutlineHierarchy::CommitChanges()
 {
-    auto* file = dynamic_cast<PDFFile*>(m_file);
+    auto* file = dynamic_cast<PDFFile*>(file_);
     if (!file)
         return;
     // The whole tree, the root included.
-    for (OutlineNode* node : Subtree(&m_tree.GetRoot())) {
+    for (OutlineNode* node : Subtree(&tree_.GetRoot())) {
         if (node->value)
             file->MarkObjectChanged(static_cast<int32_t>(node->value->GetNumber()));
     }

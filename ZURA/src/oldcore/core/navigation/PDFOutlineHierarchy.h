@@ -52,12 +52,12 @@ private:
     void Link();
     void Unlink();
 
-    OutlineLifetime m_tree;
-    bool m_insertion;
-    OutlineNode* m_parent;
-    OutlineNode* m_previous;
-    OutlineNode* m_node;
-    bool m_ownsNode;
+    OutlineLifetime tree_;
+    bool insertion_;
+    OutlineNode* parent_;
+    OutlineNode* previous_;
+    OutlineNode* node_;
+    bool ownsNode_;
 };
 
 // Moves a node to a stored place and remembers the old one: Redo and Undo
@@ -65,7 +65,7 @@ private:
 class MoveTreeNodeAction : public RollableAction {
 public:
     MoveTreeNodeAction(OutlineNode* parent, OutlineNode* previous, OutlineNode* node, OutlineLifetime tree)
-        : m_tree(std::move(tree)), m_parent(parent), m_previous(previous), m_node(node)
+        : tree_(std::move(tree)), parent_(parent), previous_(previous), node_(node)
     {
     }
     void Redo() override { Swap(); }
@@ -77,10 +77,10 @@ public:
 private:
     void Swap();
 
-    OutlineLifetime m_tree;
-    OutlineNode* m_parent;
-    OutlineNode* m_previous;
-    OutlineNode* m_node;
+    OutlineLifetime tree_;
+    OutlineNode* parent_;
+    OutlineNode* previous_;
+    OutlineNode* node_;
 };
 
 class PDFOutlineHierarchy {
@@ -97,7 +97,7 @@ public:
     static std::unique_ptr<PDFObjectReference> GetPrevReference(const PDFObjectDictionary& item);
     static std::unique_ptr<PDFObjectReference> GetNextReference(const PDFObjectDictionary& item);
 
-    OutlineNode& GetRoot() { return m_tree.GetRoot(); }
+    OutlineNode& GetRoot() { return tree_.GetRoot(); }
     // The node's parent; null when it is the root or node is null.
     OutlineNode* GetParent(OutlineNode* node);
 
@@ -144,7 +144,7 @@ private:
     // The lines a node takes in its parent's count: itself, and its items
     // when it is open.
     int32_t VisibleLines(OutlineNode* node);
-    OutlineNode* OrRoot(OutlineNode* node) { return node ? node : &m_tree.GetRoot(); }
+    OutlineNode* OrRoot(OutlineNode* node) { return node ? node : &tree_.GetRoot(); }
     void LoadChildren(OutlineNode& node, int depth);
     // Expand (open) and Collapse: applied at once, not undoable.
     void SetOpen(OutlineNode* node, bool open);
@@ -153,13 +153,13 @@ private:
     std::unique_ptr<MultipleAction> AdjustCountsOver(OutlineNode* node, int32_t delta,
         std::map<OutlineNode*, int32_t>& pending);
 
-    IPDFFile* m_file;
+    IPDFFile* file_;
     // The document's writer lock; null for a file of no document.
-    FileWriterLock* m_writerLock = nullptr;
-    CPDF_Root* m_catalog;
-    OutlineTree m_tree;
-    std::set<uint32_t> m_visited;
-    std::shared_ptr<const void> m_lifetime;
+    FileWriterLock* writerLock_ = nullptr;
+    CPDF_Root* catalog_;
+    OutlineTree tree_;
+    std::set<uint32_t> visited_;
+    std::shared_ptr<const void> lifetime_;
 };
 
 } // namespace Core

@@ -56,25 +56,25 @@ CPDF_Destination& CPDF_Destination::operator=(const CPDF_Destination& other)
     right = other.right;
     bottom = other.bottom;
     absent = other.absent;
-    SetPageReference(other.m_pageReference.get());
-    m_pageIndex = other.m_pageIndex;
-    m_fitType = other.m_fitType;
-    m_byNumber = other.m_byNumber;
+    SetPageReference(other.pageReference_.get());
+    pageIndex_ = other.pageIndex_;
+    fitType_ = other.fitType_;
+    byNumber_ = other.byNumber_;
     return *this;
 }
 
 void CPDF_Destination::SetPageReference(const PDFObjectReference* reference)
 {
-    m_pageReference.reset(reference ? reference->Clone() : nullptr);
+    pageReference_.reset(reference ? reference->Clone() : nullptr);
     if (reference)
-        m_byNumber = false;
+        byNumber_ = false;
 }
 
 void CPDF_Destination::SetPageIndex(int32_t index)
 {
-    m_pageIndex = index;
-    m_byNumber = true;
-    m_pageReference.reset();
+    pageIndex_ = index;
+    byNumber_ = true;
+    pageReference_.reset();
 }
 
 void CPDF_Destination::SetParameter(Parameter which, float value)
@@ -95,8 +95,8 @@ CPDF_Destination::CPDF_Destination(IPDFFile* file, const CPDF_Array& wrapper)
     if (auto* reference = PDFObjectCast<PDFObjectReference>(page)) {
         SetPageReference(reference);
     } else if (auto* number = PDFObjectCast<PDFObjectInt>(page)) {
-        m_pageIndex = static_cast<int32_t>(number->GetIntValue());
-        m_byNumber = true;
+        pageIndex_ = static_cast<int32_t>(number->GetIntValue());
+        byNumber_ = true;
     } else {
         return;
     }
@@ -110,7 +110,7 @@ CPDF_Destination::CPDF_Destination(IPDFFile* file, const CPDF_Array& wrapper)
     }
     if (type < 0)
         CORE_THROW(COutline_Hierarchy_Exception, ECE_BadDestination, "Wrong Destination Type");
-    m_fitType = type;
+    fitType_ = type;
     const FitLayout& layout = kLayouts[type];
     for (int i = 0; i < layout.count; ++i) {
         PDFObject* element = array->Get(2 + static_cast<size_t>(i));
@@ -122,14 +122,14 @@ CPDF_Destination::CPDF_Destination(IPDFFile* file, const CPDF_Array& wrapper)
 std::unique_ptr<PDFObjectArray> CPDF_Destination::Save() const
 {
     auto array = std::make_unique<PDFObjectArray>();
-    if (m_pageReference)
-        array->Add(*m_pageReference);
+    if (pageReference_)
+        array->Add(*pageReference_);
     else
-        array->Adopt(new PDFObjectInt(m_pageIndex));
-    if (m_fitType < 0 || m_fitType > 7)
+        array->Adopt(new PDFObjectInt(pageIndex_));
+    if (fitType_ < 0 || fitType_ > 7)
         return array;
-    array->Adopt(new PDFObjectName(kFitNames[m_fitType]));
-    const FitLayout& layout = kLayouts[m_fitType];
+    array->Adopt(new PDFObjectName(kFitNames[fitType_]));
+    const FitLayout& layout = kLayouts[fitType_];
     for (int i = 0; i < layout.count; ++i) {
         const Parameter p = layout.order[i];
         if (absent & p)

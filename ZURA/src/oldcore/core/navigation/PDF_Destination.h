@@ -28,14 +28,14 @@ public:
     // as null; every present number, 0 included, as a number.
     [[nodiscard]] std::unique_ptr<PDFObjectArray> Save() const;
 
-    const PDFObjectReference* GetPageReference() const { return m_pageReference.get(); }
+    const PDFObjectReference* GetPageReference() const { return pageReference_.get(); }
     void SetPageReference(const PDFObjectReference* reference);
-    int32_t GetPageIndex() const { return m_pageIndex; }
+    int32_t GetPageIndex() const { return pageIndex_; }
     // The page by its index; the reference is dropped.
     void SetPageIndex(int32_t index);
-    int32_t GetFitType() const { return m_fitType; }
-    void SetFitType(int32_t type) { m_fitType = type; }
-    bool IsByNumber() const { return m_byNumber; }
+    int32_t GetFitType() const { return fitType_; }
+    void SetFitType(int32_t type) { fitType_ = type; }
+    bool IsByNumber() const { return byNumber_; }
 
     float zoom = 0;
     float left = 0;
@@ -49,10 +49,10 @@ public:
     void SetParameter(Parameter which, float value);
 
 private:
-    std::unique_ptr<PDFObjectReference> m_pageReference;
-    int32_t m_pageIndex = -1;
-    int32_t m_fitType = -1;
-    bool m_byNumber = false;
+    std::unique_ptr<PDFObjectReference> pageReference_;
+    int32_t pageIndex_ = -1;
+    int32_t fitType_ = -1;
+    bool byNumber_ = false;
 };
 
 } // namespace Core

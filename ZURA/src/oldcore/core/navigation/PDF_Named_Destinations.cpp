@@ -9,7 +9,7 @@
 namespace Core {
 
 CPDF_Named_Destinations::CPDF_Named_Destinations(IPDFFile* file, const CPDF_Dictionary& dests)
-    : m_file(file), m_dests(std::make_unique<CPDF_Dictionary>(dests))
+    : file_(file), dests_(std::make_unique<CPDF_Dictionary>(dests))
 {
 }
 
@@ -24,15 +24,15 @@ std::shared_ptr<CPDF_Destination> ReadDestinationValue(IPDFFile* file, const PDF
 
 std::unique_ptr<CPDF_Destination> CPDF_Named_Destinations::Find(const std::string& name) const
 {
-    PDFObjectDictionary* dests = m_dests->Get_Dictionary(m_file);
+    PDFObjectDictionary* dests = dests_->Get_Dictionary(file_);
     if (!dests)
         return nullptr;
     PDFObject* entry = dests->Get(name);
     if (!entry)
         return nullptr;
-    entry = ResolveObject(entry, m_file);
+    entry = ResolveObject(entry, file_);
     if (entry->Is(EPOT_Array))
-        return std::make_unique<CPDF_Destination>(*ReadDestinationValue(m_file, entry, ECE_BadDestination,
+        return std::make_unique<CPDF_Destination>(*ReadDestinationValue(file_, entry, ECE_BadDestination,
             "Bad Destination"));
     auto* dictionary = PDFObjectCast<PDFObjectDictionary>(entry);
     if (!dictionary)
@@ -40,7 +40,7 @@ std::unique_ptr<CPDF_Destination> CPDF_Named_Destinations::Find(const std::strin
     PDFObject* d = dictionary->Get("D");
     if (!d)
         CORE_THROW(COutline_Hierarchy_Exception, ECE_BadDestination, "Destination Wrong Structure");
-    return std::make_unique<CPDF_Destination>(*ReadDestinationValue(m_file, d, ECE_BadDestination, "Bad Destination"));
+    return std::make_unique<CPDF_Destination>(*ReadDestinationValue(file_, d, ECE_BadDestination, "Bad Destination"));
 }
 
 std::shared_ptr<CPDF_Destination> FindNamedDestination(CPDF_Root& catalog, const std::string& name)

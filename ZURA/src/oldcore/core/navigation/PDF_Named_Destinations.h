@@ -26,8 +26,8 @@ public:
     [[nodiscard]] std::unique_ptr<CPDF_Destination> Find(const std::string& name) const;
 
 private:
-    IPDFFile* m_file;
-    std::unique_ptr<CPDF_Dictionary> m_dests;
+    IPDFFile* file_;
+    std::unique_ptr<CPDF_Dictionary> dests_;
 };
 
 // A name looked up in the catalog's /Dests dictionary; null without one.

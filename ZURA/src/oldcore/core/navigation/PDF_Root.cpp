@@ -28,7 +28,7 @@ const char* CPDF_Root::KeyOf(ArrayEntry entry)
 }
 
 CPDF_Root::CPDF_Root(IPDFFile* file, const PDFObjectDictionary& catalog, const PDFObject* rootReference)
-    : m_rootReference(rootReference), m_file(file)
+    : rootReference_(rootReference), file_(file)
 {
     for (const auto& [key, value] : catalog.GetEntries()) {
         if (!value || value->Is(EPOT_Null))
@@ -44,8 +44,8 @@ CPDF_Root::~CPDF_Root() = default;
 
 void CPDF_Root::ReportEntry(const std::string& key, const std::string& what) const
 {
-    if (m_file)
-        m_file->ReportDiagnostic(EDK_Damaged, -1, -1, "the catalog's /" + key + " " + what);
+    if (file_)
+        file_->ReportDiagnostic(EDK_Damaged, -1, -1, "the catalog's /" + key + " " + what);
 }
 
 bool CPDF_Root::LoadHolder(const std::string& key, PDFObject* value)
@@ -53,9 +53,8 @@ bool CPDF_Root::LoadHolder(const std::string& key, PDFObject* value)
     // A holder takes a dictionary or an array, written directly or through
     // a reference; any other value is left out so that the rest of the
     // catalog still reads.
-    return LoadHolderEntry(key, value, kDictionaryKeys, m_dictionaries, EPOT_Dictionary,
-               "is not a dictionary; left out")
-        || LoadHolderEntry(key, value, kArrayKeys, m_arrays, EPOT_Array, "is not an array; left out");
+    return LoadHolderEntry(key, value, kDictionaryKeys, dictionaries_, EPOT_Dictionary, "is not a dictionary; left out")
+        || LoadHolderEntry(key, value, kArrayKeys, arrays_, EPOT_Array, "is not an array; left out");
 }
 
 template <typename Holder, size_t Count>
@@ -84,14 +83,14 @@ bool CPDF_Root::LoadName(const std::string& key, PDFObject* value)
         const char* whenNotName;
     };
     static const NameEntry kNameEntries[] = {
-        {"Version", &CPDF_Root::m_version, "is not a name; left out"},
-        {"PageLayout", &CPDF_Root::m_pageLayout, nullptr},
-        {"PageMode", &CPDF_Root::m_pageMode, nullptr},
+        {"Version", &CPDF_Root::version_, "is not a name; left out"},
+        {"PageLayout", &CPDF_Root::pageLayout_, nullptr},
+        {"PageMode", &CPDF_Root::pageMode_, nullptr},
     };
     for (const NameEntry& entry : kNameEntries) {
         if (key != entry.key)
             continue;
-        if (auto* name = PDFObjectCast<PDFObjectName>(ResolveObject(value, m_file)))
+        if (auto* name = PDFObjectCast<PDFObjectName>(ResolveObject(value, file_)))
             this->*entry.member = name->GetValue();
         else if (entry.whenNotName)
             ReportEntry(key, entry.whenNotName);
@@ -113,12 +112,12 @@ bool CPDF_Root::LoadKept(const std::string& key, PDFObject* value)
         const char* whenOther;
     };
     static const KeptEntry kKeptEntries[] = {
-        {"OpenAction", EPOT_Reference, &CPDF_Root::m_openActionReference, nullptr},
-        {"OpenAction", EPOT_Array, &CPDF_Root::m_openActionArray, nullptr},
-        {"OpenAction", EPOT_Dictionary, &CPDF_Root::m_openActionDictionary, nullptr},
-        {"Metadata", EPOT_Reference, &CPDF_Root::m_metadata, "is not a reference to a stream; left out"},
-        {"Lang", EPOT_Literal, &CPDF_Root::m_langLiteral, nullptr},
-        {"Lang", EPOT_Hex_String, &CPDF_Root::m_langHex, nullptr},
+        {"OpenAction", EPOT_Reference, &CPDF_Root::openActionReference_, nullptr},
+        {"OpenAction", EPOT_Array, &CPDF_Root::openActionArray_, nullptr},
+        {"OpenAction", EPOT_Dictionary, &CPDF_Root::openActionDictionary_, nullptr},
+        {"Metadata", EPOT_Reference, &CPDF_Root::metadata_, "is not a reference to a stream; left out"},
+        {"Lang", EPOT_Literal, &CPDF_Root::langLiteral_, nullptr},
+        {"Lang", EPOT_Hex_String, &CPDF_Root::langHex_, nullptr},
     };
     const KeptEntry* match = nullptr;
     for (const KeptEntry& entry : kKeptEntries) {
@@ -138,14 +137,14 @@ bool CPDF_Root::LoadKept(const std::string& key, PDFObject* value)
 void CPDF_Root::LoadPages(PDFObject* value)
 {
     if (value->Is(EPOT_Reference)) {
-        m_pages = CloneOf(value);
+        pages_ = CloneOf(value);
         return;
     }
     // A page tree root written directly into the catalog becomes an object
     // of its own: the page tree is built from and saved into objects.
-    if (value->Is(EPOT_Dictionary) && m_file) {
+    if (value->Is(EPOT_Dictionary) && file_) {
         std::shared_ptr<PDFObject> node(value->Clone());
-        m_pages = CloneOf(m_file->AddObject(node).get());
+        pages_ = CloneOf(file_->AddObject(node).get());
         ReportEntry("Pages", "is written directly in the catalog; it becomes an object of its own");
         return;
     }
@@ -159,14 +158,14 @@ void CPDF_Root::LoadEntry(const std::string& key, PDFObject* value)
     if (LoadHolder(key, value) || LoadName(key, value) || LoadKept(key, value))
         return;
     if (key == "Type") {
-        auto* name = PDFObjectCast<PDFObjectName>(ResolveObject(value, m_file));
+        auto* name = PDFObjectCast<PDFObjectName>(ResolveObject(value, file_));
         if (!name) {
             ReportEntry(key, "is not a name; read as /Catalog");
             return;
         }
-        m_type = name->GetValue();
-        if (m_type != "Catalog")
-            ReportEntry(key, "is /" + m_type + ", not /Catalog; read as the catalog");
+        type_ = name->GetValue();
+        if (type_ != "Catalog")
+            ReportEntry(key, "is /" + type_ + ", not /Catalog; read as the catalog");
         return;
     }
     if (key == "Pages") {
@@ -175,53 +174,53 @@ void CPDF_Root::LoadEntry(const std::string& key, PDFObject* value)
     }
     if (key == "PageLabels") {
         if (value->Is(EPOT_Reference))
-            m_pageLabelsReference = CloneOf(value);
+            pageLabelsReference_ = CloneOf(value);
         else if (value->Is(EPOT_Dictionary))
-            m_pageLabelsDictionary = std::make_unique<CPDF_Dictionary>(value, ECE_BadCatalogEntry, "PageLabels");
+            pageLabelsDictionary_ = std::make_unique<CPDF_Dictionary>(value, ECE_BadCatalogEntry, "PageLabels");
         else
             ReportEntry(key, "is neither a dictionary nor a reference; left out");
         return;
     }
     if (key == "URI") {
-        m_uri = CloneOf(value);
+        uri_ = CloneOf(value);
         return;
     }
     if (key == "NeedsRendering") {
-        if (auto* flag = PDFObjectCast<PDFObjectBool>(ResolveObject(value, m_file)))
-            m_needsRendering = flag->GetValue();
+        if (auto* flag = PDFObjectCast<PDFObjectBool>(ResolveObject(value, file_)))
+            needsRendering_ = flag->GetValue();
         else
             ReportEntry(key, "is not a boolean; left out");
         return;
     }
-    m_otherEntries[key] = CloneOf(value);
+    otherEntries_[key] = CloneOf(value);
 }
 
 void CPDF_Root::LoadNamesDictionary()
 {
-    m_namesDictionary = std::make_unique<NamesDictionary>(m_file);
-    if (const CPDF_Dictionary* names = m_dictionaries[Names].get()) {
-        if (PDFObjectDictionary* dictionary = names->Get_Dictionary(m_file))
-            m_namesDictionary->Load(*dictionary);
+    namesDictionary_ = std::make_unique<NamesDictionary>(file_);
+    if (const CPDF_Dictionary* names = dictionaries_[Names].get()) {
+        if (PDFObjectDictionary* dictionary = names->Get_Dictionary(file_))
+            namesDictionary_->Load(*dictionary);
     }
 }
 
 void CPDF_Root::SetDictionaryEntry(DictionaryEntry entry, std::unique_ptr<CPDF_Dictionary> wrapper)
 {
-    m_dictionaries[entry] = std::move(wrapper);
+    dictionaries_[entry] = std::move(wrapper);
 }
 
 const PDFObject* CPDF_Root::GetOpenAction() const
 {
-    if (m_openActionReference)
-        return m_openActionReference.get();
-    if (m_openActionArray)
-        return m_openActionArray.get();
-    return m_openActionDictionary.get();
+    if (openActionReference_)
+        return openActionReference_.get();
+    if (openActionArray_)
+        return openActionArray_.get();
+    return openActionDictionary_.get();
 }
 
 const PDFObject* CPDF_Root::GetLang() const
 {
-    return m_langLiteral ? m_langLiteral.get() : m_langHex.get();
+    return langLiteral_ ? langLiteral_.get() : langHex_.get();
 }
 
 void CPDF_Root::WriteDictionaryEntry(CPDF_Dictionary* wrapper, const char* key, PDFObjectDictionary& dictionary)
@@ -237,10 +236,10 @@ void CPDF_Root::WriteArrayEntry(CPDF_Array* wrapper, const char* key, PDFObjectD
 template <typename Holder>
 void CPDF_Root::WriteHolderEntry(Holder* wrapper, const char* key, PDFObjectDictionary& dictionary)
 {
-    if (!wrapper || !m_file)
+    if (!wrapper || !file_)
         return;
     if (!wrapper->GetReference())
-        wrapper->MakeIndirect(*m_file);
+        wrapper->MakeIndirect(*file_);
     if (const PDFObjectReference* reference = wrapper->GetReference())
         dictionary.Set(key, *reference);
 }
@@ -249,48 +248,48 @@ std::shared_ptr<PDFObjectDictionary> CPDF_Root::BuildDictionary(const PDFObjectR
 {
     auto dictionary = std::make_shared<PDFObjectDictionary>();
     dictionary->Adopt("Type", new PDFObjectName("Catalog"));
-    if (!m_version.empty())
-        dictionary->Adopt("Version", new PDFObjectName(m_version));
+    if (!version_.empty())
+        dictionary->Adopt("Version", new PDFObjectName(version_));
     dictionary->Set("Pages", pages);
-    if (auto names = m_namesDictionary->Save())
+    if (auto names = namesDictionary_->Save())
         dictionary->Set("Names", *names);
-    if (!m_pageLayout.empty())
-        dictionary->Adopt("PageLayout", new PDFObjectName(m_pageLayout));
-    if (!m_pageMode.empty())
-        dictionary->Adopt("PageMode", new PDFObjectName(m_pageMode));
+    if (!pageLayout_.empty())
+        dictionary->Adopt("PageLayout", new PDFObjectName(pageLayout_));
+    if (!pageMode_.empty())
+        dictionary->Adopt("PageMode", new PDFObjectName(pageMode_));
     for (DictionaryEntry entry : {Dests, ViewerPreferences, Outlines, AA})
-        WriteDictionaryEntry(m_dictionaries[entry].get(), kDictionaryKeys[entry], *dictionary);
-    if (m_uri)
-        dictionary->Set("URI", *m_uri);
+        WriteDictionaryEntry(dictionaries_[entry].get(), kDictionaryKeys[entry], *dictionary);
+    if (uri_)
+        dictionary->Set("URI", *uri_);
     for (DictionaryEntry entry :
         {AcroForm, StructTreeRoot, MarkInfo, SpiderInfo, PieceInfo, OCProperties, Perms, Legal, Collection})
-        WriteDictionaryEntry(m_dictionaries[entry].get(), kDictionaryKeys[entry], *dictionary);
+        WriteDictionaryEntry(dictionaries_[entry].get(), kDictionaryKeys[entry], *dictionary);
     for (int i = 0; i < ArrayEntryCount; ++i)
-        WriteArrayEntry(m_arrays[i].get(), kArrayKeys[i], *dictionary);
+        WriteArrayEntry(arrays_[i].get(), kArrayKeys[i], *dictionary);
     if (const PDFObject* openAction = GetOpenAction())
         dictionary->Set("OpenAction", *openAction);
-    if (m_pageLabelsReference)
-        dictionary->Set("PageLabels", *m_pageLabelsReference);
-    else if (m_pageLabelsDictionary) {
-        if (PDFObjectDictionary* labels = m_pageLabelsDictionary->Get_Dictionary(m_file))
+    if (pageLabelsReference_)
+        dictionary->Set("PageLabels", *pageLabelsReference_);
+    else if (pageLabelsDictionary_) {
+        if (PDFObjectDictionary* labels = pageLabelsDictionary_->Get_Dictionary(file_))
             dictionary->Set("PageLabels", *labels);
     }
-    if (m_metadata && !dropMetadata)
-        dictionary->Set("Metadata", *m_metadata);
+    if (metadata_ && !dropMetadata)
+        dictionary->Set("Metadata", *metadata_);
     if (const PDFObject* lang = GetLang())
         dictionary->Set("Lang", *lang);
-    if (m_needsRendering)
+    if (needsRendering_)
         dictionary->Adopt("NeedsRendering", new PDFObjectBool(true));
-    for (const auto& [key, value] : m_otherEntries)
+    for (const auto& [key, value] : otherEntries_)
         dictionary->Set(key, *value);
     return dictionary;
 }
 
 std::shared_ptr<PDFObjectReference> CPDF_Root::Save(const PDFObjectReference& pages, bool dropMetadata)
 {
-    if (!m_file)
+    if (!file_)
         return nullptr;
-    return m_file->AddObject(BuildDictionary(pages, dropMetadata));
+    return file_->AddObject(BuildDictionary(pages, dropMetadata));
 }
 
 } // namespace Core

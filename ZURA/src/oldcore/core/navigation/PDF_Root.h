@@ -64,30 +64,30 @@ public:
     void WriteDictionaryEntry(CPDF_Dictionary* wrapper, const char* key, PDFObjectDictionary& dictionary);
     void WriteArrayEntry(CPDF_Array* wrapper, const char* key, PDFObjectDictionary& dictionary);
 
-    NamesDictionary& GetNamesDictionary() { return *m_namesDictionary; }
+    NamesDictionary& GetNamesDictionary() { return *namesDictionary_; }
     // Holders; null when the entry is absent.
-    CPDF_Dictionary* GetDictionaryEntry(DictionaryEntry entry) const { return m_dictionaries[entry].get(); }
+    CPDF_Dictionary* GetDictionaryEntry(DictionaryEntry entry) const { return dictionaries_[entry].get(); }
     void SetDictionaryEntry(DictionaryEntry entry, std::unique_ptr<CPDF_Dictionary> wrapper);
-    CPDF_Array* GetArrayEntry(ArrayEntry entry) const { return m_arrays[entry].get(); }
+    CPDF_Array* GetArrayEntry(ArrayEntry entry) const { return arrays_[entry].get(); }
 
-    const std::string& GetType() const { return m_type; }
-    const std::string& GetVersion() const { return m_version; }
-    const PDFObject* GetPages() const { return m_pages.get(); }
-    const PDFObject* GetPageLabelsReference() const { return m_pageLabelsReference.get(); }
-    CPDF_Dictionary* GetPageLabelsDictionary() const { return m_pageLabelsDictionary.get(); }
-    const std::string& GetPageLayout() const { return m_pageLayout; }
+    const std::string& GetType() const { return type_; }
+    const std::string& GetVersion() const { return version_; }
+    const PDFObject* GetPages() const { return pages_.get(); }
+    const PDFObject* GetPageLabelsReference() const { return pageLabelsReference_.get(); }
+    CPDF_Dictionary* GetPageLabelsDictionary() const { return pageLabelsDictionary_.get(); }
+    const std::string& GetPageLayout() const { return pageLayout_; }
     // The PageLayout name without its slash; empty leaves the entry out.
-    void SetPageLayout(const std::string& layout) { m_pageLayout = layout; }
-    const std::string& GetPageMode() const { return m_pageMode; }
+    void SetPageLayout(const std::string& layout) { pageLayout_ = layout; }
+    const std::string& GetPageMode() const { return pageMode_; }
     const PDFObject* GetOpenAction() const;
-    const PDFObject* GetURI() const { return m_uri.get(); }
-    const PDFObject* GetMetadata() const { return m_metadata.get(); }
+    const PDFObject* GetURI() const { return uri_.get(); }
+    const PDFObject* GetMetadata() const { return metadata_.get(); }
     const PDFObject* GetLang() const;
-    bool GetNeedsRendering() const { return m_needsRendering; }
-    const std::map<std::string, std::unique_ptr<PDFObject>>& GetOtherEntries() const { return m_otherEntries; }
-    const PDFObject* GetRootReference() const { return m_rootReference; }
-    void SetRootReference(const PDFObject* reference) { m_rootReference = reference; }
-    IPDFFile* GetFile() const { return m_file; }
+    bool GetNeedsRendering() const { return needsRendering_; }
+    const std::map<std::string, std::unique_ptr<PDFObject>>& GetOtherEntries() const { return otherEntries_; }
+    const PDFObject* GetRootReference() const { return rootReference_; }
+    void SetRootReference(const PDFObject* reference) { rootReference_ = reference; }
+    IPDFFile* GetFile() const { return file_; }
 
 private:
     void LoadEntry(const std::string& key, PDFObject* value);
@@ -110,27 +110,27 @@ private:
     void ReportEntry(const std::string& key, const std::string& what) const;
     void LoadNamesDictionary();
 
-    std::unique_ptr<NamesDictionary> m_namesDictionary;
-    std::string m_type;
-    std::string m_version;
-    std::unique_ptr<PDFObject> m_pages;
-    std::unique_ptr<PDFObject> m_pageLabelsReference;
-    std::unique_ptr<CPDF_Dictionary> m_pageLabelsDictionary;
-    std::unique_ptr<CPDF_Dictionary> m_dictionaries[DictionaryEntryCount];
-    std::unique_ptr<CPDF_Array> m_arrays[ArrayEntryCount];
-    std::string m_pageLayout;
-    std::string m_pageMode;
-    std::unique_ptr<PDFObject> m_openActionReference;
-    std::unique_ptr<PDFObject> m_openActionArray;
-    std::unique_ptr<PDFObject> m_openActionDictionary;
-    std::unique_ptr<PDFObject> m_uri;
-    std::unique_ptr<PDFObject> m_metadata;
-    std::unique_ptr<PDFObject> m_langLiteral;
-    std::unique_ptr<PDFObject> m_langHex;
-    bool m_needsRendering = false;
-    std::map<std::string, std::unique_ptr<PDFObject>> m_otherEntries;
-    const PDFObject* m_rootReference;
-    IPDFFile* m_file;
+    std::unique_ptr<NamesDictionary> namesDictionary_;
+    std::string type_;
+    std::string version_;
+    std::unique_ptr<PDFObject> pages_;
+    std::unique_ptr<PDFObject> pageLabelsReference_;
+    std::unique_ptr<CPDF_Dictionary> pageLabelsDictionary_;
+    std::unique_ptr<CPDF_Dictionary> dictionaries_[DictionaryEntryCount];
+    std::unique_ptr<CPDF_Array> arrays_[ArrayEntryCount];
+    std::string pageLayout_;
+    std::string pageMode_;
+    std::unique_ptr<PDFObject> openActionReference_;
+    std::unique_ptr<PDFObject> openActionArray_;
+    std::unique_ptr<PDFObject> openActionDictionary_;
+    std::unique_ptr<PDFObject> uri_;
+    std::unique_ptr<PDFObject> metadata_;
+    std::unique_ptr<PDFObject> langLiteral_;
+    std::unique_ptr<PDFObject> langHex_;
+    bool needsRendering_ = false;
+    std::map<std::string, std::unique_ptr<PDFObject>> otherEntries_;
+    const PDFObject* rootReference_;
+    IPDFFile* file_;
 };
 
 } // namespace Core

@@ -8,62 +8,62 @@ namespace Core {
 void MultipleAction::Add(std::unique_ptr<MultipleAction> actions)
 {
     if (actions)
-        m_actions.push_back(std::move(actions));
+        actions_.push_back(std::move(actions));
 }
 
 void MultipleAction::Redo()
 {
-    OptionalWriteLockGuard writer(m_writerLock);
+    OptionalWriteLockGuard writer(writerLock_);
     CheckApplicable();
-    for (auto& action : m_actions)
+    for (auto& action : actions_)
         action->Redo();
 }
 
 void MultipleAction::Undo()
 {
-    OptionalWriteLockGuard writer(m_writerLock);
+    OptionalWriteLockGuard writer(writerLock_);
     CheckApplicable();
-    for (auto it = m_actions.rbegin(); it != m_actions.rend(); ++it)
+    for (auto it = actions_.rbegin(); it != actions_.rend(); ++it)
         (*it)->Undo();
 }
 
 void MultipleAction::CheckApplicable() const
 {
-    for (const auto& action : m_actions)
+    for (const auto& action : actions_)
         action->CheckApplicable();
 }
 
 ActionPosition MultipleAction::GetPositionBefore() const
 {
-    return m_actions.empty() ? ActionPosition{m_pageIndex} : m_actions.front()->GetPositionBefore();
+    return actions_.empty() ? ActionPosition{pageIndex_} : actions_.front()->GetPositionBefore();
 }
 
 ActionPosition MultipleAction::GetPositionAfter() const
 {
-    return m_actions.empty() ? ActionPosition{m_pageIndex} : m_actions.back()->GetPositionAfter();
+    return actions_.empty() ? ActionPosition{pageIndex_} : actions_.back()->GetPositionAfter();
 }
 
 void FIFOMultipleAction::Undo()
 {
-    OptionalWriteLockGuard writer(m_writerLock);
+    OptionalWriteLockGuard writer(writerLock_);
     CheckApplicable();
-    for (auto& action : m_actions)
+    for (auto& action : actions_)
         action->Undo();
 }
 
 ActionPosition FIFOMultipleAction::GetPositionBefore() const
 {
-    return m_actions.empty() ? ActionPosition{m_pageIndex} : m_actions.back()->GetPositionBefore();
+    return actions_.empty() ? ActionPosition{pageIndex_} : actions_.back()->GetPositionBefore();
 }
 
 ChangeDictionaryEntryAction::ChangeDictionaryEntryAction(PDFObjectDictionary* dictionary, std::string key,
     std::unique_ptr<PDFObject> value)
-    : m_dictionary(dictionary), m_key(std::move(key)), m_value(std::move(value))
+    : dictionary_(dictionary), key_(std::move(key)), value_(std::move(value))
 {
 }
 
 ChangeDictionaryEntryAction::ChangeDictionaryEntryAction(Finder find, std::string key, std::unique_ptr<PDFObject> value)
-    : m_find(std::move(find)), m_key(std::move(key)), m_value(std::move(value))
+    : find_(std::move(find)), key_(std::move(key)), value_(std::move(value))
 {
 }
 
@@ -76,14 +76,14 @@ void ChangeDictionaryEntryAction::CheckApplicable() const
 
 void ChangeDictionaryEntryAction::Swap()
 {
-    OptionalWriteLockGuard writer(m_writerLock);
+    OptionalWriteLockGuard writer(writerLock_);
     PDFObjectDictionary* dictionary = Dictionary();
     if (!dictionary)
         return;
-    std::unique_ptr<PDFObject> current(dictionary->Remove(m_key));
-    if (m_value)
-        dictionary->Put(m_key, std::move(m_value));
-    m_value = std::move(current);
+    std::unique_ptr<PDFObject> current(dictionary->Remove(key_));
+    if (value_)
+        dictionary->Put(key_, std::move(value_));
+    value_ = std::move(current);
 }
 
 } // namespace Core

@@ -33,8 +33,8 @@ public:
     virtual void Undo() = 0;
     // Where the edit's change shows before and after it is applied: the
     // action's page and, when the action knows one, a point on it.
-    virtual ActionPosition GetPositionBefore() const { return {m_pageIndex}; }
-    virtual ActionPosition GetPositionAfter() const { return {m_pageIndex}; }
+    virtual ActionPosition GetPositionBefore() const { return {pageIndex_}; }
+    virtual ActionPosition GetPositionAfter() const { return {pageIndex_}; }
     // Throws a core exception, before anything changes, when what the
     // action edits is gone (an edit kept after its objects were released),
     // so that it is refused instead of touching freed memory.
@@ -44,18 +44,18 @@ public:
     // reader (the page loader among them) sees an object half changed. Null
     // (objects of no document) applies without a lock. Applying the action
     // on a thread that reads the file raises CFile_Exception ECE_FileAccessFailed.
-    void SetWriterLock(FileWriterLock* lock) { m_writerLock = lock; }
+    void SetWriterLock(FileWriterLock* lock) { writerLock_ = lock; }
 
 protected:
     RollableAction() = default;
-    RollableAction(bool insert, int32_t pageIndex) : m_insert(insert), m_pageIndex(pageIndex) {}
+    RollableAction(bool insert, int32_t pageIndex) : insert_(insert), pageIndex_(pageIndex) {}
 
     // For the paired insert/remove actions: true when Redo inserts (and
     // Undo removes); other actions use it as they document.
-    bool m_insert = true;
+    bool insert_ = true;
     // The page of the action's position, -1 for an action tied to no page.
-    int32_t m_pageIndex = -1;
-    FileWriterLock* m_writerLock = nullptr;
+    int32_t pageIndex_ = -1;
+    FileWriterLock* writerLock_ = nullptr;
 };
 
 // Redo applies the parts first to last, Undo last to first; either is
@@ -66,7 +66,7 @@ public:
     void Add(std::unique_ptr<RollableAction> action)
     {
         if (action)
-            m_actions.push_back(std::move(action));
+            actions_.push_back(std::move(action));
     }
     void Add(std::unique_ptr<MultipleAction> actions);
     void Redo() override;
@@ -76,10 +76,10 @@ public:
     ActionPosition GetPositionBefore() const override;
     ActionPosition GetPositionAfter() const override;
     void CheckApplicable() const override;
-    size_t GetCount() const { return m_actions.size(); }
+    size_t GetCount() const { return actions_.size(); }
 
 protected:
-    std::vector<std::unique_ptr<RollableAction>> m_actions;
+    std::vector<std::unique_ptr<RollableAction>> actions_;
 };
 
 // Redo applies the parts first to last, and so does Undo: an edit whose
@@ -113,12 +113,12 @@ public:
 
 private:
     void Swap();
-    PDFObjectDictionary* Dictionary() const { return m_find ? m_find() : m_dictionary; }
+    PDFObjectDictionary* Dictionary() const { return find_ ? find_() : dictionary_; }
 
-    PDFObjectDictionary* m_dictionary = nullptr;
-    Finder m_find;
-    std::string m_key;
-    std::unique_ptr<PDFObject> m_value;
+    PDFObjectDictionary* dictionary_ = nullptr;
+    Finder find_;
+    std::string key_;
+    std::unique_ptr<PDFObject> value_;
 };
 
 } // namespace Core

@@ -76,11 +76,10 @@ std::shared_ptr<PDFObject> OCGTreeOCLeaf::Save() const
     return std::shared_ptr<PDFObject>(group->GetReference()->Clone());
 }
 
-OCConfig::OCConfig(IPDFFile* file, PDFObject* object, OCProperties* properties)
-    : m_file(file), m_properties(properties)
+OCConfig::OCConfig(IPDFFile* file, PDFObject* object, OCProperties* properties) : file_(file), properties_(properties)
 {
     if (auto* reference = PDFObjectCast<PDFObjectReference>(object))
-        m_reference.reset(reference->Clone());
+        reference_.reset(reference->Clone());
     auto* dictionary = PDFObjectCast<PDFObjectDictionary>(ResolveObject(object, file));
     if (!dictionary)
         return;
@@ -98,11 +97,11 @@ OCConfig::OCConfig(IPDFFile* file, PDFObject* object, OCProperties* properties)
     if (dictionary->Get("Intent"))
         LoadIntent(entry("Intent"));
     if (auto* as = PDFObjectCast<PDFObjectArray>(entry("AS")))
-        m_as.reset(as->Clone());
-    if (m_properties && dictionary->Get("Order"))
-        m_order = std::make_shared<OCGCollections>(file, dictionary->Get("Order"), m_properties);
+        as_.reset(as->Clone());
+    if (properties_ && dictionary->Get("Order"))
+        order_ = std::make_shared<OCGCollections>(file, dictionary->Get("Order"), properties_);
     if (auto* listMode = PDFObjectCast<PDFObjectName>(entry("ListMode")))
-        m_listMode.reset(listMode->Clone());
+        listMode_.reset(listMode->Clone());
     if (auto* groups = PDFObjectCast<PDFObjectArray>(entry("RBGroups"))) {
         for (size_t i = 0; i < groups->GetCount(); ++i) {
             auto* members = PDFObjectCast<PDFObjectArray>(ResolveObject(groups->Get(i), file));
@@ -113,13 +112,13 @@ OCConfig::OCConfig(IPDFFile* file, PDFObject* object, OCProperties* properties)
                 if (auto* reference = PDFObjectCast<PDFObjectReference>(members->Get(j)))
                     set.insert(CopyReference(*reference));
             }
-            m_rbGroups.push_back(std::move(set));
+            rbGroups_.push_back(std::move(set));
         }
     }
     if (auto* locked = PDFObjectCast<PDFObjectArray>(entry("Locked"))) {
         for (size_t i = 0; i < locked->GetCount(); ++i) {
             if (auto* reference = PDFObjectCast<PDFObjectReference>(locked->Get(i)))
-                m_locked.insert(CopyReference(*reference));
+                locked_.insert(CopyReference(*reference));
         }
     }
 }
@@ -130,7 +129,7 @@ void OCConfig::LoadIntent(PDFObject* intent)
 {
     if (!intent || !(intent->Is(EPOT_Name) || intent->Is(EPOT_Array)))
         CORE_THROW(CObjects_Exception, ECE_CannotLoadObject, "Config: Object intent isn't name or array");
-    m_intent.reset(intent->Clone());
+    intent_.reset(intent->Clone());
 }
 
 void OCConfig::LoadArraysOnOff(PDFObjectArray& array, int32_t state)
@@ -139,7 +138,7 @@ void OCConfig::LoadArraysOnOff(PDFObjectArray& array, int32_t state)
         auto* reference = PDFObjectCast<PDFObjectReference>(array.Get(i));
         if (!reference)
             CORE_THROW(CObjects_Exception, ECE_CannotLoadObject, "OCConfig: Object ON or OFF error load");
-        m_states[CopyReference(*reference)] = state;
+        states_[CopyReference(*reference)] = state;
     }
 }
 
@@ -147,8 +146,8 @@ bool OCConfig::IsOn(const OCG* group) const
 {
     if (!group || !group->GetReference())
         return true;
-    auto it = m_states.find(CopyReference(*group->GetReference()));
-    if (it != m_states.end())
+    auto it = states_.find(CopyReference(*group->GetReference()));
+    if (it != states_.end())
         return it->second == 1;
     return baseState != "OFF";
 }
@@ -158,19 +157,19 @@ bool OCConfig::SetState(const OCG* group, bool on)
     if (!group || !group->GetReference())
         return true;
     auto key = CopyReference(*group->GetReference());
-    for (const ReferenceSet& set : m_rbGroups) {
+    for (const ReferenceSet& set : rbGroups_) {
         if (!set.count(key))
             continue;
-        m_states[key] = on ? 1 : 0;
+        states_[key] = on ? 1 : 0;
         if (on) {
             for (const auto& member : set) {
                 if (PDFObjectReferenceLess()(member, key) || PDFObjectReferenceLess()(key, member))
-                    m_states[member] = 0;
+                    states_[member] = 0;
             }
         }
         return true;
     }
-    m_states[key] = on ? 1 : 0;
+    states_[key] = on ? 1 : 0;
     return false;
 }
 
@@ -185,39 +184,39 @@ std::shared_ptr<PDFObjectReference> OCConfig::Save()
         dictionary->Put("BaseState", std::make_unique<PDFObjectName>(baseState));
     auto on = std::make_unique<PDFObjectArray>();
     auto off = std::make_unique<PDFObjectArray>();
-    for (const auto& [reference, state] : m_states)
+    for (const auto& [reference, state] : states_)
         (state == 1 ? on : off)->Add(*reference);
     if (on->GetCount())
         dictionary->Put("ON", std::move(on));
     if (off->GetCount())
         dictionary->Put("OFF", std::move(off));
-    if (m_intent)
-        dictionary->Set("Intent", *m_intent);
-    if (m_as)
-        dictionary->Set("AS", *m_as);
-    if (m_order)
-        dictionary->Set("Order", *m_order->Save());
-    if (m_listMode)
-        dictionary->Set("ListMode", *m_listMode);
+    if (intent_)
+        dictionary->Set("Intent", *intent_);
+    if (as_)
+        dictionary->Set("AS", *as_);
+    if (order_)
+        dictionary->Set("Order", *order_->Save());
+    if (listMode_)
+        dictionary->Set("ListMode", *listMode_);
     auto setArray = [](const ReferenceSet& set) {
         auto array = std::make_unique<PDFObjectArray>();
         for (const auto& reference : set)
             array->Add(*reference);
         return array;
     };
-    if (!m_rbGroups.empty()) {
+    if (!rbGroups_.empty()) {
         auto groups = std::make_unique<PDFObjectArray>();
-        for (const ReferenceSet& set : m_rbGroups)
+        for (const ReferenceSet& set : rbGroups_)
             groups->Adopt(setArray(set));
         dictionary->Put("RBGroups", std::move(groups));
     }
-    if (!m_locked.empty())
-        dictionary->Put("Locked", setArray(m_locked));
-    if (m_reference)
-        m_file->UpdateObject(static_cast<int32_t>(m_reference->GetNumber()), dictionary);
+    if (!locked_.empty())
+        dictionary->Put("Locked", setArray(locked_));
+    if (reference_)
+        file_->UpdateObject(static_cast<int32_t>(reference_->GetNumber()), dictionary);
     else
-        m_reference.reset(m_file->AddObject(dictionary)->Clone());
-    return std::shared_ptr<PDFObjectReference>(m_reference->Clone());
+        reference_.reset(file_->AddObject(dictionary)->Clone());
+    return std::shared_ptr<PDFObjectReference>(reference_->Clone());
 }
 
 } // namespace Core

@@ -81,32 +81,32 @@ public:
     // members off. True when nothing was set or a radio-button group was
     // used.
     bool SetState(const OCG* group, bool on);
-    std::shared_ptr<OCGCollections> GetOrder() const { return m_order; }
+    std::shared_ptr<OCGCollections> GetOrder() const { return order_; }
     std::shared_ptr<PDFObjectReference> Save();
 
-    const PDFObjectReference* GetReference() const { return m_reference.get(); }
+    const PDFObjectReference* GetReference() const { return reference_.get(); }
     const std::map<std::shared_ptr<PDFObjectReference>, int32_t, PDFObjectReferenceLess>& GetStates() const
     {
-        return m_states;
+        return states_;
     }
-    const std::vector<ReferenceSet>& GetRBGroups() const { return m_rbGroups; }
-    const ReferenceSet& GetLocked() const { return m_locked; }
+    const std::vector<ReferenceSet>& GetRBGroups() const { return rbGroups_; }
+    const ReferenceSet& GetLocked() const { return locked_; }
 
     std::u16string name;
     std::u16string creator;
     std::string baseState;
 
 private:
-    IPDFFile* m_file;
-    OCProperties* m_properties;
-    std::unique_ptr<PDFObjectReference> m_reference;
-    std::shared_ptr<OCGCollections> m_order;
-    std::map<std::shared_ptr<PDFObjectReference>, int32_t, PDFObjectReferenceLess> m_states;
-    std::vector<ReferenceSet> m_rbGroups;
-    ReferenceSet m_locked;
-    std::shared_ptr<PDFObject> m_intent;
-    std::shared_ptr<PDFObjectArray> m_as;
-    std::shared_ptr<PDFObjectName> m_listMode;
+    IPDFFile* file_;
+    OCProperties* properties_;
+    std::unique_ptr<PDFObjectReference> reference_;
+    std::shared_ptr<OCGCollections> order_;
+    std::map<std::shared_ptr<PDFObjectReference>, int32_t, PDFObjectReferenceLess> states_;
+    std::vector<ReferenceSet> rbGroups_;
+    ReferenceSet locked_;
+    std::shared_ptr<PDFObject> intent_;
+    std::shared_ptr<PDFObjectArray> as_;
+    std::shared_ptr<PDFObjectName> listMode_;
 };
 
 } // namespace Core

@@ -10,10 +10,10 @@
 
 namespace Core {
 
-OCG::OCG(IPDFFile* file, PDFObject* object) : m_file(file)
+OCG::OCG(IPDFFile* file, PDFObject* object) : file_(file)
 {
     if (auto* reference = PDFObjectCast<PDFObjectReference>(object)) {
-        m_reference.reset(reference->Clone());
+        reference_.reset(reference->Clone());
         object = ResolveObject(object, file);
     }
     if (auto* dictionary = PDFObjectCast<PDFObjectDictionary>(object))
@@ -34,12 +34,12 @@ void OCG::LoadDictionary(const PDFObjectDictionary& dictionary)
     if (const PDFObjectString* text = AsString(dictionary.Get("Name")))
         name = text->GetTextString();
     if (PDFObject* intent = dictionary.Get("Intent"))
-        LoadIntent(ResolveObject(intent, m_file));
+        LoadIntent(ResolveObject(intent, file_));
     if (PDFObject* usage = dictionary.Get("Usage")) {
-        auto* usageDictionary = PDFObjectCast<PDFObjectDictionary>(ResolveObject(usage, m_file));
+        auto* usageDictionary = PDFObjectCast<PDFObjectDictionary>(ResolveObject(usage, file_));
         if (!usageDictionary)
             CORE_THROW(CObjects_Exception, ECE_CannotLoadObject, "OCG: Object Usage isn't dictionary");
-        m_usage.reset(usageDictionary->Clone());
+        usage_.reset(usageDictionary->Clone());
     }
 }
 
@@ -47,7 +47,7 @@ void OCG::LoadIntent(PDFObject* intent)
 {
     if (!intent || !(intent->Is(EPOT_Name) || intent->Is(EPOT_Array)))
         CORE_THROW(CObjects_Exception, ECE_CannotLoadObject, "OCG: Object intent isn't name or array");
-    m_intent.reset(intent->Clone());
+    intent_.reset(intent->Clone());
 }
 
 std::shared_ptr<PDFObjectDictionary> OCG::SaveDictionary() const
@@ -59,21 +59,21 @@ std::shared_ptr<PDFObjectDictionary> OCG::SaveDictionary() const
     auto text = std::make_unique<PDFObjectLiteral>(std::string());
     text->SetTextString(name);
     dictionary->Put("Name", std::move(text));
-    if (m_intent)
-        dictionary->Set("Intent", *m_intent);
-    if (m_usage)
-        dictionary->Set("Usage", *m_usage);
+    if (intent_)
+        dictionary->Set("Intent", *intent_);
+    if (usage_)
+        dictionary->Set("Usage", *usage_);
     return dictionary;
 }
 
 std::shared_ptr<PDFObjectReference> OCG::Save()
 {
     std::shared_ptr<PDFObjectDictionary> dictionary = SaveDictionary();
-    if (m_reference)
-        m_file->UpdateObject(static_cast<int32_t>(m_reference->GetNumber()), dictionary);
+    if (reference_)
+        file_->UpdateObject(static_cast<int32_t>(reference_->GetNumber()), dictionary);
     else
-        m_reference.reset(m_file->AddObject(dictionary)->Clone());
-    return std::shared_ptr<PDFObjectReference>(m_reference->Clone());
+        reference_.reset(file_->AddObject(dictionary)->Clone());
+    return std::shared_ptr<PDFObjectReference>(reference_->Clone());
 }
 
 OCMembership::OCMembership() : Resource(ResourceKind::Properties) {}
@@ -99,15 +99,15 @@ void OCMembership::DoLoad(PDFObject* object, IPDFFile* file, OCProperties* prope
     auto* dictionary = PDFObjectCast<PDFObjectDictionary>(ResolveObject(object, file));
     if (!dictionary)
         return;
-    m_properties = properties;
+    properties_ = properties;
     auto* type = PDFObjectCast<PDFObjectName>(ResolveObject(dictionary->Get("Type"), file));
     if (!type)
         return;
     if (type->GetValue() == "OCG") {
-        if (m_properties && loadedFrom)
+        if (properties_ && loadedFrom)
             AddGroupByReference(*loadedFrom);
         else
-            m_groupIsOwnReference = m_properties != nullptr;
+            groupIsOwnReference_ = properties_ != nullptr;
         return;
     }
     if (type->GetValue() != "OCMD")
@@ -122,11 +122,11 @@ void OCMembership::DoLoad(PDFObject* object, IPDFFile* file, OCProperties* prope
         AddGroupByReference(*reference);
     }
     if (auto* p = PDFObjectCast<PDFObjectName>(ResolveObject(dictionary->Get("P"), file)))
-        m_p.reset(p->Clone());
+        p_.reset(p->Clone());
     if (auto* ve = PDFObjectCast<PDFObjectArray>(ResolveObject(dictionary->Get("VE"), file)))
-        m_ve.reset(ve->Clone());
+        ve_.reset(ve->Clone());
     if (loadedFrom)
-        m_savedReference.reset(loadedFrom->Clone());
+        savedReference_.reset(loadedFrom->Clone());
 }
 
 void OCMembership::OnReferenceSet()
@@ -134,87 +134,87 @@ void OCMembership::OnReferenceSet()
     // The repository loads a resource from its resolved object and names
     // the reference afterwards: a group named by its /OCG dictionary only
     // becomes known then.
-    if (m_groupIsOwnReference && m_groups.empty() && GetReference())
+    if (groupIsOwnReference_ && groups_.empty() && GetReference())
         AddGroupByReference(*GetReference());
-    m_groupIsOwnReference = false;
+    groupIsOwnReference_ = false;
 }
 
 void OCMembership::AddGroupByReference(const PDFObjectReference& reference)
 {
-    if (!m_properties)
+    if (!properties_)
         return;
-    if (auto group = m_properties->FindOCG(std::shared_ptr<PDFObjectReference>(reference.Clone())))
-        m_groups.push_back(group);
+    if (auto group = properties_->FindOCG(std::shared_ptr<PDFObjectReference>(reference.Clone())))
+        groups_.push_back(group);
 }
 
 std::shared_ptr<PDFObjectReference> OCMembership::DoSave(IPDFFile* file)
 {
-    std::lock_guard<std::mutex> lock(m_lock);
+    std::lock_guard<std::mutex> lock(lock_);
     auto dictionary = std::make_shared<PDFObjectDictionary>();
     dictionary->Put("Type", std::make_unique<PDFObjectName>("OCMD"));
-    if (m_ve)
-        dictionary->Set("VE", *m_ve);
-    if (m_p)
-        dictionary->Set("P", *m_p);
-    if (m_groups.size() == 1 && m_groups[0]->GetReference()) {
-        dictionary->Set("OCGs", *m_groups[0]->GetReference());
+    if (ve_)
+        dictionary->Set("VE", *ve_);
+    if (p_)
+        dictionary->Set("P", *p_);
+    if (groups_.size() == 1 && groups_[0]->GetReference()) {
+        dictionary->Set("OCGs", *groups_[0]->GetReference());
     } else {
         auto array = std::make_unique<PDFObjectArray>();
-        for (const auto& group : m_groups) {
+        for (const auto& group : groups_) {
             if (group->GetReference())
                 array->Add(*group->GetReference());
         }
         dictionary->Put("OCGs", std::move(array));
     }
-    if (m_savedReference)
-        file->UpdateObject(static_cast<int32_t>(m_savedReference->GetNumber()), dictionary);
+    if (savedReference_)
+        file->UpdateObject(static_cast<int32_t>(savedReference_->GetNumber()), dictionary);
     else
-        m_savedReference.reset(file->AddObject(dictionary)->Clone());
-    return std::shared_ptr<PDFObjectReference>(m_savedReference->Clone());
+        savedReference_.reset(file->AddObject(dictionary)->Clone());
+    return std::shared_ptr<PDFObjectReference>(savedReference_->Clone());
 }
 
 void OCMembership::DoUnload()
 {
-    std::lock_guard<std::mutex> lock(m_lock);
-    m_groups.clear();
-    m_p.reset();
-    m_ve.reset();
+    std::lock_guard<std::mutex> lock(lock_);
+    groups_.clear();
+    p_.reset();
+    ve_.reset();
 }
 
 bool OCMembership::IsVisible(const std::shared_ptr<OCConfig>& config) const
 {
     if (!config)
         return true;
-    if (m_ve)
-        return Evaluate(*m_ve, *config, 0);
-    const std::string policy = m_p ? m_p->GetValue() : "AnyOn";
+    if (ve_)
+        return Evaluate(*ve_, *config, 0);
+    const std::string policy = p_ ? p_->GetValue() : "AnyOn";
     auto on = [&](const std::shared_ptr<OCG>& group) { return config->IsOn(group.get()); };
     if (policy == "AllOn") {
-        for (const auto& group : m_groups) {
+        for (const auto& group : groups_) {
             if (!on(group))
                 return false;
         }
         return true;
     }
     if (policy == "AllOff") {
-        for (const auto& group : m_groups) {
+        for (const auto& group : groups_) {
             if (on(group))
                 return false;
         }
         return true;
     }
     if (policy == "AnyOff") {
-        if (m_groups.empty())
+        if (groups_.empty())
             return true;
-        for (const auto& group : m_groups) {
+        for (const auto& group : groups_) {
             if (!on(group))
                 return true;
         }
         return false;
     }
-    if (m_groups.empty())
+    if (groups_.empty())
         return true;
-    for (const auto& group : m_groups) {
+    for (const auto& group : groups_) {
         if (on(group))
             return true;
     }
@@ -239,9 +239,9 @@ bool OCMembership::Evaluate(const PDFObjectArray& expression, const OCConfig& co
             op = name->GetValue();
             value = op != "Or";
         } else if (auto* reference = PDFObjectCast<PDFObjectReference>(item)) {
-            if (!m_properties)
+            if (!properties_)
                 continue;
-            auto group = m_properties->FindOCG(std::shared_ptr<PDFObjectReference>(reference->Clone()));
+            auto group = properties_->FindOCG(std::shared_ptr<PDFObjectReference>(reference->Clone()));
             if (group)
                 combine(config.IsOn(group.get()));
         } else if (auto* nested = PDFObjectCast<PDFObjectArray>(item)) {

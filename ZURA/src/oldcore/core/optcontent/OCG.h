@@ -38,17 +38,17 @@ public:
     // Replaces the group's object, or adds one the first time.
     std::shared_ptr<PDFObjectReference> Save();
 
-    const PDFObjectReference* GetReference() const { return m_reference.get(); }
-    const std::shared_ptr<PDFObject>& GetIntent() const { return m_intent; }
-    const std::shared_ptr<PDFObjectDictionary>& GetUsage() const { return m_usage; }
+    const PDFObjectReference* GetReference() const { return reference_.get(); }
+    const std::shared_ptr<PDFObject>& GetIntent() const { return intent_; }
+    const std::shared_ptr<PDFObjectDictionary>& GetUsage() const { return usage_; }
 
     std::u16string name;
 
 private:
-    IPDFFile* m_file;
-    std::unique_ptr<PDFObjectReference> m_reference;
-    std::shared_ptr<PDFObject> m_intent;
-    std::shared_ptr<PDFObjectDictionary> m_usage;
+    IPDFFile* file_;
+    std::unique_ptr<PDFObjectReference> reference_;
+    std::shared_ptr<PDFObject> intent_;
+    std::shared_ptr<PDFObjectDictionary> usage_;
 };
 
 // A marked-content property list (resource kind 6) loaded through the
@@ -72,7 +72,7 @@ public:
     // No configuration: visible.
     bool IsVisible(const std::shared_ptr<OCConfig>& config) const;
 
-    const std::vector<std::shared_ptr<OCG>>& GetGroups() const { return m_groups; }
+    const std::vector<std::shared_ptr<OCG>>& GetGroups() const { return groups_; }
 
 protected:
     void OnReferenceSet() override;
@@ -80,15 +80,15 @@ protected:
 private:
     bool Evaluate(const PDFObjectArray& expression, const OCConfig& config, int depth) const;
 
-    std::unique_ptr<PDFObjectReference> m_savedReference;
-    OCProperties* m_properties = nullptr;
-    std::vector<std::shared_ptr<OCG>> m_groups;
+    std::unique_ptr<PDFObjectReference> savedReference_;
+    OCProperties* properties_ = nullptr;
+    std::vector<std::shared_ptr<OCG>> groups_;
     // Read from an /OCG dictionary whose reference was not known yet: the
     // group is that reference, looked up once it is set.
-    bool m_groupIsOwnReference = false;
-    std::shared_ptr<PDFObjectName> m_p;
-    std::shared_ptr<PDFObjectArray> m_ve;
-    std::mutex m_lock;
+    bool groupIsOwnReference_ = false;
+    std::shared_ptr<PDFObjectName> p_;
+    std::shared_ptr<PDFObjectArray> ve_;
+    std::mutex lock_;
 };
 
 } // namespace Core

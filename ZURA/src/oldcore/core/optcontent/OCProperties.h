@@ -23,21 +23,21 @@ public:
     ~OCProperties();
 
     std::shared_ptr<OCG> FindOCG(const std::shared_ptr<PDFObjectReference>& reference) const;
-    std::shared_ptr<OCConfig> GetDefaultConfig() const { return m_default; }
-    const std::vector<std::shared_ptr<OCConfig>>& GetConfigs() const { return m_configs; }
+    std::shared_ptr<OCConfig> GetDefaultConfig() const { return default_; }
+    const std::vector<std::shared_ptr<OCConfig>>& GetConfigs() const { return configs_; }
     const std::map<std::shared_ptr<PDFObjectReference>, std::shared_ptr<OCG>, PDFObjectReferenceLess>& GetGroups() const
     {
-        return m_groups;
+        return groups_;
     }
     // Groups and configurations replace their objects; the dictionary itself
     // is a new object each time.
     std::shared_ptr<PDFObjectReference> Save();
 
 private:
-    IPDFFile* m_file;
-    std::map<std::shared_ptr<PDFObjectReference>, std::shared_ptr<OCG>, PDFObjectReferenceLess> m_groups;
-    std::shared_ptr<OCConfig> m_default;
-    std::vector<std::shared_ptr<OCConfig>> m_configs;
+    IPDFFile* file_;
+    std::map<std::shared_ptr<PDFObjectReference>, std::shared_ptr<OCG>, PDFObjectReferenceLess> groups_;
+    std::shared_ptr<OCConfig> default_;
+    std::vector<std::shared_ptr<OCConfig>> configs_;
 };
 
 } // namespace Core

@@ -32,20 +32,20 @@ public:
     // compared unsigned, so negative indices are out of range too).
     std::shared_ptr<Page> GetPageWithoutLoad(int32_t index) const
     {
-        if (static_cast<uint32_t>(index) >= m_pages.size())
+        if (static_cast<uint32_t>(index) >= pages_.size())
             return nullptr;
-        return m_pages[static_cast<uint32_t>(index)];
+        return pages_[static_cast<uint32_t>(index)];
     }
 
-    size_t size() const { return m_pages.size(); }
-    bool empty() const { return m_pages.empty(); }
-    void push_back(std::shared_ptr<Page> page) { m_pages.push_back(std::move(page)); }
-    void clear() { m_pages.clear(); }
-    std::vector<std::shared_ptr<Page>>& Get() { return m_pages; }
-    const std::vector<std::shared_ptr<Page>>& Get() const { return m_pages; }
+    size_t size() const { return pages_.size(); }
+    bool empty() const { return pages_.empty(); }
+    void push_back(std::shared_ptr<Page> page) { pages_.push_back(std::move(page)); }
+    void clear() { pages_.clear(); }
+    std::vector<std::shared_ptr<Page>>& Get() { return pages_; }
+    const std::vector<std::shared_ptr<Page>>& Get() const { return pages_; }
 
 private:
-    std::vector<std::shared_ptr<Page>> m_pages;
+    std::vector<std::shared_ptr<Page>> pages_;
 };
 
 } // namespace Core

@@ -55,7 +55,7 @@ Math::Rectangle PresentBox(const Math::Rectangle& box)
 // --- PDFPageTreeElement -----------------------------------------------------
 
 PDFPageTreeElement::PDFPageTreeElement(int32_t kind, const PDFObjectReference& reference, PDFPageNode* parent)
-    : m_kind(kind), m_reference(reference), m_parentNode(parent)
+    : kind_(kind), reference_(reference), parentNode_(parent)
 {
 }
 
@@ -97,13 +97,13 @@ std::unique_ptr<PDFPageTreeElement> PDFPageTreeElement::Create(IPDFFile* file, P
 
 PDFPage::PDFPage(IPDFFile* file, const PDFObjectReference& reference, const PDFObjectDictionary& dictionary,
     PDFPageNode* parent)
-    : PDFPageTreeElement(Page, reference, parent), m_file(file)
+    : PDFPageTreeElement(Page, reference, parent), file_(file)
 {
     if (parent)
         Inherit(*parent);
     for (const auto& [key, value] : dictionary.GetEntries())
         LoadEntry(key, value.get());
-    m_rotate = NormaliseRotation(m_rotate);
+    rotate_ = NormaliseRotation(rotate_);
 }
 
 PDFPage::~PDFPage() = default;
@@ -112,13 +112,13 @@ void PDFPage::Inherit(const PDFPageNode& parent)
 {
     if (const CPDF_Dictionary* resources = parent.GetResources()) {
         std::shared_ptr<PDFObject> saved = resources->Save();
-        m_resources = std::make_unique<CPDF_Dictionary>(saved.get(), ECE_WrongObjectType, "Pages tree node");
+        resources_ = std::make_unique<CPDF_Dictionary>(saved.get(), ECE_WrongObjectType, "Pages tree node");
     }
     if (!IsEmptyBox(parent.GetStoredMediaBox()))
-        SetCoordinates(m_mediaBox, parent.GetStoredMediaBox());
+        SetCoordinates(mediaBox_, parent.GetStoredMediaBox());
     if (!IsEmptyBox(parent.GetStoredCropBox()))
-        SetCoordinates(m_cropBox, parent.GetStoredCropBox());
-    m_rotate = parent.GetRotate();
+        SetCoordinates(cropBox_, parent.GetStoredCropBox());
+    rotate_ = parent.GetRotate();
 }
 
 void PDFPage::LoadEntry(const std::string& key, PDFObject* value)
@@ -126,24 +126,23 @@ void PDFPage::LoadEntry(const std::string& key, PDFObject* value)
     if (key == "Parent")
         return LoadParent(value);
     if (key == "Resources") {
-        m_resources = std::make_unique<CPDF_Dictionary>(value, ECE_BadPage, "Page object format error: Resources");
+        resources_ = std::make_unique<CPDF_Dictionary>(value, ECE_BadPage, "Page object format error: Resources");
         return;
     }
     if (key == "MediaBox")
-        return SetCoordinates(m_mediaBox,
+        return SetCoordinates(mediaBox_,
             LoadBox(value, "Core::PDFPage::LoadMediaBox", "Page object format error: MediaBox"));
     if (key == "CropBox")
-        return SetCoordinates(m_cropBox,
+        return SetCoordinates(cropBox_,
             LoadBox(value, "Core::PDFPage::LoadCropBox", "Page object format error: CropBox"));
     if (key == "BleedBox")
-        return SetCoordinates(m_bleedBox,
+        return SetCoordinates(bleedBox_,
             LoadBox(value, "Core::PDFPage::LoadBleedBox", "Page object format error: BleedBox"));
     if (key == "TrimBox")
-        return SetCoordinates(m_trimBox,
+        return SetCoordinates(trimBox_,
             LoadBox(value, "Core::PDFPage::LoadTrimBox", "Page object format error: TrimBox"));
     if (key == "ArtBox")
-        return SetCoordinates(m_artBox,
-            LoadBox(value, "Core::PDFPage::LoadArtBox", "Page object format error: ArtBox"));
+        return SetCoordinates(artBox_, LoadBox(value, "Core::PDFPage::LoadArtBox", "Page object format error: ArtBox"));
     if (key == "Rotate")
         return LoadRotate(value);
     if (key == "Annots")
@@ -151,10 +150,10 @@ void PDFPage::LoadEntry(const std::string& key, PDFObject* value)
     if (key == "UserUnit")
         return LoadUserUnit(value);
     if (key == "Contents") {
-        m_contents.reset(value->Clone());
+        contents_.reset(value->Clone());
         return;
     }
-    m_otherEntries[key] = std::shared_ptr<PDFObject>(value->Clone());
+    otherEntries_[key] = std::shared_ptr<PDFObject>(value->Clone());
 }
 
 void PDFPage::LoadParent(PDFObject* value)
@@ -162,41 +161,41 @@ void PDFPage::LoadParent(PDFObject* value)
     auto* reference = PDFObjectCast<PDFObjectReference>(value);
     if (!reference)
         CORE_THROW(CPages_Tree_Leaf_Exception, ECE_BadPage, "Page object format error: Parent");
-    m_parentReference.reset(reference->Clone());
+    parentReference_.reset(reference->Clone());
 }
 
 Math::Rectangle PDFPage::LoadBox(PDFObject* value, const char* function, const char* message)
 {
-    auto* array = PDFObjectCast<PDFObjectArray>(ResolveObject(value, m_file));
+    auto* array = PDFObjectCast<PDFObjectArray>(ResolveObject(value, file_));
     if (!array)
         CORE_THROW(CPages_Tree_Leaf_Exception, ECE_BadPage, message);
-    return array->GetRectangle(m_file);
+    return array->GetRectangle(file_);
 }
 
 void PDFPage::LoadRotate(PDFObject* value)
 {
-    PDFObject* number = ResolveObject(value, m_file);
+    PDFObject* number = ResolveObject(value, file_);
     if (!number || !number->IsNumber())
         CORE_THROW(CPages_Tree_Leaf_Exception, ECE_BadPage, "Page object format error: Rotate");
-    m_rotate = NormaliseRotation(GetIntegerValue(number));
+    rotate_ = NormaliseRotation(GetIntegerValue(number));
 }
 
 void PDFPage::LoadUserUnit(PDFObject* value)
 {
-    PDFObject* number = ResolveObject(value, m_file);
+    PDFObject* number = ResolveObject(value, file_);
     if (!number || !number->IsNumber())
         CORE_THROW(CPages_Tree_Leaf_Exception, ECE_BadPage, "Page object format error: UserUnit");
-    m_userUnit = GetNumberValue(number);
+    userUnit_ = GetNumberValue(number);
 }
 
 void PDFPage::LoadAnnots(PDFObject* value)
 {
-    m_annots = std::make_unique<CPDF_Array>(value, ECE_BadPage, "Page object format error: Annots");
+    annots_ = std::make_unique<CPDF_Array>(value, ECE_BadPage, "Page object format error: Annots");
 }
 
 Math::Rectangle PDFPage::GetMediaBox() const
 {
-    return IsEmptyBox(m_mediaBox) ? DefaultMediaBox() : PresentBox(m_mediaBox);
+    return IsEmptyBox(mediaBox_) ? DefaultMediaBox() : PresentBox(mediaBox_);
 }
 
 namespace {
@@ -215,111 +214,111 @@ Math::Rectangle OnMedia(const Math::Rectangle& box, const Math::Rectangle& media
 Math::Rectangle PDFPage::GetCropBox() const
 {
     const Math::Rectangle media = GetMediaBox();
-    return IsEmptyBox(m_cropBox) ? media : OnMedia(m_cropBox, media, media);
+    return IsEmptyBox(cropBox_) ? media : OnMedia(cropBox_, media, media);
 }
 
 Math::Rectangle PDFPage::GetBleedBox() const
 {
     const Math::Rectangle crop = GetCropBox();
-    return IsEmptyBox(m_bleedBox) ? crop : OnMedia(m_bleedBox, GetMediaBox(), crop);
+    return IsEmptyBox(bleedBox_) ? crop : OnMedia(bleedBox_, GetMediaBox(), crop);
 }
 
 Math::Rectangle PDFPage::GetTrimBox() const
 {
     const Math::Rectangle crop = GetCropBox();
-    return IsEmptyBox(m_trimBox) ? crop : OnMedia(m_trimBox, GetMediaBox(), crop);
+    return IsEmptyBox(trimBox_) ? crop : OnMedia(trimBox_, GetMediaBox(), crop);
 }
 
 Math::Rectangle PDFPage::GetArtBox() const
 {
     const Math::Rectangle crop = GetCropBox();
-    return IsEmptyBox(m_artBox) ? crop : OnMedia(m_artBox, GetMediaBox(), crop);
+    return IsEmptyBox(artBox_) ? crop : OnMedia(artBox_, GetMediaBox(), crop);
 }
 
 void PDFPage::SetMediaBox(const Math::Rectangle& box)
 {
-    SetCoordinates(m_mediaBox, box);
-    m_modified = true;
+    SetCoordinates(mediaBox_, box);
+    modified_ = true;
 }
 
 void PDFPage::SetCropBox(const Math::Rectangle& box)
 {
-    SetCoordinates(m_cropBox, box);
-    m_modified = true;
+    SetCoordinates(cropBox_, box);
+    modified_ = true;
 }
 
 void PDFPage::SetBleedBox(const Math::Rectangle& box)
 {
-    SetCoordinates(m_bleedBox, box);
-    m_modified = true;
+    SetCoordinates(bleedBox_, box);
+    modified_ = true;
 }
 
 void PDFPage::SetTrimBox(const Math::Rectangle& box)
 {
-    SetCoordinates(m_trimBox, box);
-    m_modified = true;
+    SetCoordinates(trimBox_, box);
+    modified_ = true;
 }
 
 void PDFPage::SetArtBox(const Math::Rectangle& box)
 {
-    SetCoordinates(m_artBox, box);
-    m_modified = true;
+    SetCoordinates(artBox_, box);
+    modified_ = true;
 }
 
 void PDFPage::SetRotate(int32_t rotate)
 {
-    m_rotate = NormaliseRotation(rotate);
+    rotate_ = NormaliseRotation(rotate);
 }
 
 void PDFPage::SetResources(std::unique_ptr<CPDF_Dictionary> resources)
 {
-    m_resources = std::move(resources);
+    resources_ = std::move(resources);
 }
 
 void PDFPage::SetAnnots(std::unique_ptr<CPDF_Array> annots)
 {
-    m_annots = std::move(annots);
+    annots_ = std::move(annots);
 }
 
 std::shared_ptr<PDFObjectDictionary> PDFPage::BuildDictionary()
 {
     auto dictionary = std::make_shared<PDFObjectDictionary>();
     dictionary->Adopt("Type", new PDFObjectName("Page"));
-    if (m_parentNode)
-        dictionary->Set("Parent", m_parentNode->GetReference());
-    if (m_resources) {
-        if (PDFObjectDictionary* resources = m_resources->Get_Dictionary(m_file))
+    if (parentNode_)
+        dictionary->Set("Parent", parentNode_->GetReference());
+    if (resources_) {
+        if (PDFObjectDictionary* resources = resources_->Get_Dictionary(file_))
             dictionary->Set("Resources", *resources);
     }
     // A page that never had a media box is written with the box it reports
     // (US Letter), normalised, rather than as the empty [0 0 0 0] a reader
     // would reject.
-    const Math::Rectangle media = IsEmptyBox(m_mediaBox) ? Math::Rectangle(0, 0, 612, 792) : m_mediaBox;
+    const Math::Rectangle media = IsEmptyBox(mediaBox_) ? Math::Rectangle(0, 0, 612, 792) : mediaBox_;
     dictionary->Adopt("MediaBox", new PDFObjectArray(media));
     // An entry left out is inherited from the parent node, so a value equal
     // to the default is still written when the node would pass down another.
-    const bool nodeCrops = m_parentNode && !IsEmptyBox(m_parentNode->GetStoredCropBox());
-    if (!IsEmptyBox(m_cropBox) && (nodeCrops || !SameCoordinates(m_cropBox, m_mediaBox)))
-        dictionary->Adopt("CropBox", new PDFObjectArray(m_cropBox));
+    const bool nodeCrops = parentNode_ && !IsEmptyBox(parentNode_->GetStoredCropBox());
+    if (!IsEmptyBox(cropBox_) && (nodeCrops || !SameCoordinates(cropBox_, mediaBox_)))
+        dictionary->Adopt("CropBox", new PDFObjectArray(cropBox_));
     const std::pair<const char*, const Math::Rectangle*> boxes[] = {
-        {"BleedBox", &m_bleedBox}, {"TrimBox", &m_trimBox}, {"ArtBox", &m_artBox}};
+        {"BleedBox", &bleedBox_}, {"TrimBox", &trimBox_}, {"ArtBox", &artBox_}};
     for (const auto& [key, box] : boxes) {
-        if (!IsEmptyBox(*box) && !SameCoordinates(*box, m_cropBox))
+        if (!IsEmptyBox(*box) && !SameCoordinates(*box, cropBox_))
             dictionary->Adopt(key, new PDFObjectArray(*box));
     }
-    if (m_rotate != 0 || (m_parentNode && m_parentNode->GetRotate() != 0))
-        dictionary->Adopt("Rotate", new PDFObjectInt(m_rotate));
-    if (m_annots) {
-        if (!m_annots->GetReference() && m_file)
-            m_annots->MakeIndirect(*m_file);
-        if (const PDFObjectReference* annots = m_annots->GetReference())
+    if (rotate_ != 0 || (parentNode_ && parentNode_->GetRotate() != 0))
+        dictionary->Adopt("Rotate", new PDFObjectInt(rotate_));
+    if (annots_) {
+        if (!annots_->GetReference() && file_)
+            annots_->MakeIndirect(*file_);
+        if (const PDFObjectReference* annots = annots_->GetReference())
             dictionary->Set("Annots", *annots);
     }
-    if (m_userUnit != 1.0f)
-        dictionary->Adopt("UserUnit", new PDFObjectReal(m_userUnit));
-    if (m_contents)
-        dictionary->Set("Contents", *m_contents);
-    for (const auto& [key, value] : m_otherEntries) {
+    if (userUnit_ != 1.0f)
+        dictionary->Adopt("UserUnit", new PDFObjectReal(userUnit_));
+    if (contents_)
+        dictionary->Set("Contents", *contents_);
+    for (const auto& [key, value] : otherEntries_) {
         if (value)
             dictionary->Set(key, *value);
     }
@@ -328,15 +327,15 @@ std::shared_ptr<PDFObjectDictionary> PDFPage::BuildDictionary()
 
 void PDFPage::Save()
 {
-    if (m_modified)
+    if (modified_)
         Update();
 }
 
 void PDFPage::Update()
 {
-    if (!m_file)
+    if (!file_)
         return;
-    m_file->UpdateObject(static_cast<int32_t>(m_reference.GetNumber()), BuildDictionary());
+    file_->UpdateObject(static_cast<int32_t>(reference_.GetNumber()), BuildDictionary());
 }
 
 } // namespace Core

@@ -57,22 +57,22 @@ public:
     // The kind Create would build from a dictionary; -1 for none.
     static int32_t KindOf(IPDFFile* file, const PDFObjectDictionary& dictionary);
 
-    int32_t GetKind() const { return m_kind; }
-    const PDFObjectReference& GetReference() const { return m_reference; }
-    const PDFObjectReference* GetParentReference() const { return m_parentReference.get(); }
-    PDFPageNode* GetParentNode() const { return m_parentNode; }
-    void SetParentNode(PDFPageNode* parent) { m_parentNode = parent; }
-    bool IsModified() const { return m_modified; }
-    void SetModified() { m_modified = true; }
+    int32_t GetKind() const { return kind_; }
+    const PDFObjectReference& GetReference() const { return reference_; }
+    const PDFObjectReference* GetParentReference() const { return parentReference_.get(); }
+    PDFPageNode* GetParentNode() const { return parentNode_; }
+    void SetParentNode(PDFPageNode* parent) { parentNode_ = parent; }
+    bool IsModified() const { return modified_; }
+    void SetModified() { modified_ = true; }
 
 protected:
     PDFPageTreeElement(int32_t kind, const PDFObjectReference& reference, PDFPageNode* parent);
 
-    int32_t m_kind;
-    PDFObjectReference m_reference;
-    std::unique_ptr<PDFObjectReference> m_parentReference;
-    PDFPageNode* m_parentNode;
-    bool m_modified = false;
+    int32_t kind_;
+    PDFObjectReference reference_;
+    std::unique_ptr<PDFObjectReference> parentReference_;
+    PDFPageNode* parentNode_;
+    bool modified_ = false;
 };
 
 class PDFPage : public PDFPageTreeElement {
@@ -109,20 +109,20 @@ public:
     // Writes it whether modified or not.
     void Update();
 
-    int32_t GetRotate() const { return m_rotate; }
+    int32_t GetRotate() const { return rotate_; }
     // Stored normalised to 0..359.
     void SetRotate(int32_t rotate);
-    float GetUserUnit() const { return m_userUnit; }
-    void SetUserUnit(float unit) { m_userUnit = unit; }
+    float GetUserUnit() const { return userUnit_; }
+    void SetUserUnit(float unit) { userUnit_ = unit; }
 
-    CPDF_Dictionary* GetResources() const { return m_resources.get(); }
+    CPDF_Dictionary* GetResources() const { return resources_.get(); }
     void SetResources(std::unique_ptr<CPDF_Dictionary> resources);
-    CPDF_Array* GetAnnots() const { return m_annots.get(); }
+    CPDF_Array* GetAnnots() const { return annots_.get(); }
     void SetAnnots(std::unique_ptr<CPDF_Array> annots);
-    PDFObject* GetContents() const { return m_contents.get(); }
-    void SetContents(std::unique_ptr<PDFObject> contents) { m_contents = std::move(contents); }
-    OtherEntries& GetOtherEntries() { return m_otherEntries; }
-    IPDFFile* GetFile() const { return m_file; }
+    PDFObject* GetContents() const { return contents_.get(); }
+    void SetContents(std::unique_ptr<PDFObject> contents) { contents_ = std::move(contents); }
+    OtherEntries& GetOtherEntries() { return otherEntries_; }
+    IPDFFile* GetFile() const { return file_; }
 
 private:
     void Inherit(const PDFPageNode& parent);
@@ -133,18 +133,18 @@ private:
     void LoadUserUnit(PDFObject* value);
     void LoadAnnots(PDFObject* value);
 
-    std::unique_ptr<CPDF_Dictionary> m_resources;
-    Math::Rectangle m_mediaBox;
-    Math::Rectangle m_cropBox;
-    Math::Rectangle m_bleedBox;
-    Math::Rectangle m_trimBox;
-    Math::Rectangle m_artBox;
-    int32_t m_rotate = 0;
-    std::unique_ptr<CPDF_Array> m_annots;
-    float m_userUnit = 1.0f;
-    std::unique_ptr<PDFObject> m_contents;
-    IPDFFile* m_file;
-    OtherEntries m_otherEntries;
+    std::unique_ptr<CPDF_Dictionary> resources_;
+    Math::Rectangle mediaBox_;
+    Math::Rectangle cropBox_;
+    Math::Rectangle bleedBox_;
+    Math::Rectangle trimBox_;
+    Math::Rectangle artBox_;
+    int32_t rotate_ = 0;
+    std::unique_ptr<CPDF_Array> annots_;
+    float userUnit_ = 1.0f;
+    std::unique_ptr<PDFObject> contents_;
+    IPDFFile* file_;
+    OtherEntries otherEntries_;
 };
 
 // Rotation in degrees brought into 0..359 (not rounded to a multiple of 90).

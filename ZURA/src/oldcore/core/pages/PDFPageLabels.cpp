@@ -97,9 +97,9 @@ std::string RomanNumeral(int64_t number)
     return text;
 }
 
-PDFPageLabels::PDFPageLabels(IPDFFile* file, const PDFObjectDictionary& labels, int32_t pageCount) : m_file(file)
+PDFPageLabels::PDFPageLabels(IPDFFile* file, const PDFObjectDictionary& labels, int32_t pageCount) : file_(file)
 {
-    m_loaded = Load(labels, pageCount);
+    loaded_ = Load(labels, pageCount);
 }
 
 bool PDFPageLabels::Load(const PDFObjectDictionary& labels, int32_t pageCount)
@@ -107,9 +107,9 @@ bool PDFPageLabels::Load(const PDFObjectDictionary& labels, int32_t pageCount)
     if (labels.GetCount() == 0 || pageCount < 0)
         return false;
     std::vector<PDFObjectArray*> leaves;
-    if (!CollectNumbers(labels, m_file, leaves))
+    if (!CollectNumbers(labels, file_, leaves))
         return false;
-    m_limit = static_cast<size_t>(pageCount);
+    limit_ = static_cast<size_t>(pageCount);
 
     std::vector<std::pair<int32_t, const PDFObjectDictionary*>> ranges;
     for (PDFObjectArray* nums : leaves) {
@@ -120,7 +120,7 @@ bool PDFPageLabels::Load(const PDFObjectDictionary& labels, int32_t pageCount)
             const int64_t start = GetIntegerValue(key);
             if (start < 0 || start > pageCount)
                 continue;
-            const PDFObjectDictionary* range = GetDictionaryObject(nums->Get(i + 1), m_file);
+            const PDFObjectDictionary* range = GetDictionaryObject(nums->Get(i + 1), file_);
             if (!range)
                 continue;
             ranges.emplace_back(static_cast<int32_t>(start), range);
@@ -140,31 +140,31 @@ void PDFPageLabels::LoadRange(const PDFObjectDictionary* range, int32_t start, i
     if (start >= end)
         return;
     if (!range) {
-        for (int32_t page = start + 1; page <= end && m_labels.size() < m_limit; ++page)
-            m_labels.push_back(AnsiToWString(Int64ToString(page)));
+        for (int32_t page = start + 1; page <= end && labels_.size() < limit_; ++page)
+            labels_.push_back(AnsiToWString(Int64ToString(page)));
         return;
     }
 
     if (range->Get("Type")) {
-        auto* name = PDFObjectCast<PDFObjectName>(ResolveObject(range->Get("Type"), m_file));
+        auto* name = PDFObjectCast<PDFObjectName>(ResolveObject(range->Get("Type"), file_));
         if (!name)
             CORE_THROW(CObjects_Exception, ECE_WrongObjectType, "Page Labels: Object type isn't name");
         if (name->GetValue() != "PageLabel")
             CORE_THROW(CObjects_Exception, ECE_WrongObjectValue, "Page Labels: Object value is not PageLabel");
     }
-    const PDFObject* style = range->Get("S") ? ResolveObject(range->Get("S"), m_file) : nullptr;
+    const PDFObject* style = range->Get("S") ? ResolveObject(range->Get("S"), file_) : nullptr;
     std::u16string prefix;
     if (range->Get("P")) {
-        const PDFObjectString* text = AsString(ResolveObject(range->Get("P"), m_file));
+        const PDFObjectString* text = AsString(ResolveObject(range->Get("P"), file_));
         if (!text)
             CORE_THROW(CObjects_Exception, ECE_WrongObjectType, "Page Labels: Object type isn't Literal or Hex_String");
         prefix = text->GetTextString();
     }
     int64_t first = 1;
     if (range->Get("St"))
-        first = GetIntegerValue(ResolveObject(range->Get("St"), m_file));
+        first = GetIntegerValue(ResolveObject(range->Get("St"), file_));
 
-    for (int32_t k = 0; k < end - start && m_labels.size() < m_limit; ++k) {
+    for (int32_t k = 0; k < end - start && labels_.size() < limit_; ++k) {
         std::u16string label = prefix;
         if (style)
             label += MakeNumberingStyledString(style, first + k);
@@ -172,7 +172,7 @@ void PDFPageLabels::LoadRange(const PDFObjectDictionary* range, int32_t start, i
         // number, not a count from the range's start.
         if (label.empty())
             label = AnsiToWString(Int64ToString(static_cast<int64_t>(start) + 1 + k));
-        m_labels.push_back(std::move(label));
+        labels_.push_back(std::move(label));
     }
 }
 
@@ -196,18 +196,18 @@ std::u16string PDFPageLabels::MakeNumberingStyledString(const PDFObject* style, 
 
 std::u16string PDFPageLabels::GetLabel(int32_t pageNumber) const
 {
-    if (!m_loaded)
+    if (!loaded_)
         return {};
-    if (pageNumber < 1 || static_cast<size_t>(pageNumber) > m_labels.size())
+    if (pageNumber < 1 || static_cast<size_t>(pageNumber) > labels_.size())
         return AnsiToWString(Int64ToString(pageNumber));
-    return m_labels[static_cast<size_t>(pageNumber) - 1];
+    return labels_[static_cast<size_t>(pageNumber) - 1];
 }
 
 int32_t PDFPageLabels::FindPageByLabel(const std::u16string& label) const
 {
-    if (m_loaded) {
-        for (size_t i = 0; i < m_labels.size(); ++i) {
-            if (m_labels[i] == label)
+    if (loaded_) {
+        for (size_t i = 0; i < labels_.size(); ++i) {
+            if (labels_[i] == label)
                 return static_cast<int32_t>(i + 1);
         }
         return -1;

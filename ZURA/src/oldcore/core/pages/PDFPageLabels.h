@@ -21,7 +21,7 @@ class PDFObjectDictionary;
 class PDFPageLabels {
 public:
     // Labels of a document without /PageLabels: none, not loaded.
-    explicit PDFPageLabels(IPDFFile* file) : m_file(file) {}
+    explicit PDFPageLabels(IPDFFile* file) : file_(file) {}
     // Reads the /Nums array of the dictionary (a /Kids tree is not
     // followed). A malformed range raises CObjects_Exception ECE_WrongObjectType or ECE_WrongObjectValue.
     PDFPageLabels(IPDFFile* file, const PDFObjectDictionary& labels, int32_t pageCount);
@@ -42,18 +42,18 @@ public:
     // gives an empty text, a style that is not a name CObjects_Exception ECE_WrongObjectType.
     static std::u16string MakeNumberingStyledString(const PDFObject* style, int64_t number);
 
-    bool IsLoaded() const { return m_loaded; }
-    const std::vector<std::u16string>& GetLabels() const { return m_labels; }
+    bool IsLoaded() const { return loaded_; }
+    const std::vector<std::u16string>& GetLabels() const { return labels_; }
 
 private:
     bool Load(const PDFObjectDictionary& labels, int32_t pageCount);
 
-    IPDFFile* m_file;
-    std::vector<std::u16string> m_labels;
-    bool m_loaded = false;
+    IPDFFile* file_;
+    std::vector<std::u16string> labels_;
+    bool loaded_ = false;
     // Labels past this count belong to no page; ranges whose keys are out of
     // order would otherwise repeat the document's pages without bound.
-    size_t m_limit = 0;
+    size_t limit_ = 0;
 };
 
 // n as an uppercase roman numeral of any length; empty for n <= 0.

@@ -14,7 +14,7 @@ namespace Core {
 
 PDFPageNode::PDFPageNode(IPDFFile* file, const PDFObjectReference& reference, const PDFObjectDictionary& dictionary,
     PDFPageNode* parent, TreeBuild build)
-    : PDFPageTreeElement(Node, reference, parent), m_file(file)
+    : PDFPageTreeElement(Node, reference, parent), file_(file)
 {
     if (parent)
         Inherit(*parent);
@@ -34,8 +34,8 @@ PDFPageNode::~PDFPageNode() = default;
 
 void PDFPageNode::Report(DiagnosticKind kind, const PDFObjectReference& object, const std::string& text) const
 {
-    if (m_file)
-        m_file->ReportDiagnostic(kind, object.GetNumber(), -1, text);
+    if (file_)
+        file_->ReportDiagnostic(kind, object.GetNumber(), -1, text);
 }
 
 // The state of the depth-first build, kept between steps while the tree is
@@ -63,22 +63,22 @@ void PDFPageNode::BuildTree()
 
 void PDFPageNode::StartWalk()
 {
-    m_walk = std::make_unique<Walk>();
-    m_walk->nodes.insert(m_reference.GetNumber());
-    m_walk->levels.push_back({this, KidsArray(), 0});
+    walk_ = std::make_unique<Walk>();
+    walk_->nodes.insert(reference_.GetNumber());
+    walk_->levels.push_back({this, KidsArray(), 0});
 }
 
 void PDFPageNode::BuildUntil(size_t pages, std::vector<PDFPage*>* made)
 {
-    if (!m_walk)
+    if (!walk_)
         return;
-    if (m_walk->failure)
-        std::rethrow_exception(m_walk->failure);
+    if (walk_->failure)
+        std::rethrow_exception(walk_->failure);
     try {
         if (WalkUntil(pages, made))
             FinishWalk();
     } catch (...) {
-        m_walk->failure = std::current_exception();
+        walk_->failure = std::current_exception();
         throw;
     }
 }
@@ -90,7 +90,7 @@ bool PDFPageNode::WalkUntil(size_t pages, std::vector<PDFPage*>* made)
     // before (a /Kids loop, or a node listed by two parents) is left out, so
     // no page is taken twice through it. The walk pauses right after the
     // page that makes `pages`; resumed, it goes on exactly as one walk would.
-    Walk& walk = *m_walk;
+    Walk& walk = *walk_;
     while (!walk.levels.empty()) {
         if (walk.pages >= pages)
             return false;
@@ -121,7 +121,7 @@ bool PDFPageNode::WalkUntil(size_t pages, std::vector<PDFPage*>* made)
         }
         auto* node = child->GetKind() == Node ? static_cast<PDFPageNode*>(child.get()) : nullptr;
         PDFPageTreeElement* added = child.get();
-        parent->m_children.push_back(std::move(child));
+        parent->children_.push_back(std::move(child));
         if (node) {
             walk.levels.push_back({node, node->KidsArray(), 0});
         } else {
@@ -154,12 +154,12 @@ int32_t PDFPageNode::DeclaredCount() const
         int64_t count;
         size_t depth;
     };
-    if (m_count < 0)
+    if (count_ < 0)
         return -1;
     // Every node once, as the build takes them; the depth counted as it
     // counts it.
-    std::set<uint32_t> nodes{m_reference.GetNumber()};
-    std::vector<Level> levels{{KidsArray(), m_count, 1}};
+    std::set<uint32_t> nodes{reference_.GetNumber()};
+    std::vector<Level> levels{{KidsArray(), count_, 1}};
     while (!levels.empty()) {
         const Level level = levels.back();
         levels.pop_back();
@@ -174,8 +174,8 @@ int32_t PDFPageNode::DeclaredCount() const
                 ++pages;
                 continue;
             }
-            auto* kid = PDFObjectCast<PDFObjectDictionary>(ResolveObject(reference, m_file));
-            const int32_t kind = kid ? KindOf(m_file, *kid) : -1;
+            auto* kid = PDFObjectCast<PDFObjectDictionary>(ResolveObject(reference, file_));
+            const int32_t kind = kid ? KindOf(file_, *kid) : -1;
             if (kind == Page) {
                 ++pages;
                 continue;
@@ -183,9 +183,9 @@ int32_t PDFPageNode::DeclaredCount() const
             if (kind != Node || level.depth >= Limits::kMaxPageTreeDepth
                 || !nodes.insert(reference->GetNumber()).second)
                 return -1;
-            const int64_t count = CountEntryOf(*kid, m_file);
+            const int64_t count = CountEntryOf(*kid, file_);
             PDFObject* kids = kid->Get("Kids");
-            auto* array = kids ? PDFObjectCast<PDFObjectArray>(ResolveObject(kids, m_file)) : nullptr;
+            auto* array = kids ? PDFObjectCast<PDFObjectArray>(ResolveObject(kids, file_)) : nullptr;
             if (count < 0 || (kids && !array))
                 return -1;
             levels.push_back({array, count, level.depth + 1});
@@ -194,39 +194,39 @@ int32_t PDFPageNode::DeclaredCount() const
         if (pages != level.count)
             return -1;
     }
-    return m_count;
+    return count_;
 }
 
 void PDFPageNode::FinishWalk()
 {
-    const std::string& firstCut = m_walk->firstCut;
+    const std::string& firstCut = walk_->firstCut;
     // A tree that was nothing but a loop (or too deep to reach a page) is
     // no page tree.
     const int32_t pages = CountPages();
     if (!firstCut.empty() && pages == 0)
         CORE_THROW(CPages_Tree_Exception, ECE_BadPageTreeNode, firstCut.c_str());
-    if (m_count != pages) {
-        m_modified = true;
-        Report(EDK_Repaired, m_reference,
-            "/Count " + std::to_string(m_count) + " of the page tree's root; it holds " + std::to_string(pages)
+    if (count_ != pages) {
+        modified_ = true;
+        Report(EDK_Repaired, reference_,
+            "/Count " + std::to_string(count_) + " of the page tree's root; it holds " + std::to_string(pages)
                 + " pages");
     }
-    m_walk.reset();
+    walk_.reset();
 }
 
 std::unique_ptr<PDFPageTreeElement> PDFPageNode::CreateKid(PDFObject* kid, PDFPageNode* parent)
 {
     auto* direct = PDFObjectCast<PDFObjectDictionary>(kid);
     if (!direct)
-        return Create(m_file, kid, parent);
+        return Create(file_, kid, parent);
     // A page (or node) written straight into /Kids: it becomes an object of
     // its own, and the parent's /Kids is written anew with it on save.
-    if (!m_file || KindOf(m_file, *direct) < 0)
+    if (!file_ || KindOf(file_, *direct) < 0)
         return nullptr;
     auto copy = std::shared_ptr<PDFObjectDictionary>(direct->Clone());
     copy->Set("Parent", parent->GetReference());
-    std::shared_ptr<PDFObjectReference> reference = m_file->AddObject(copy);
-    std::unique_ptr<PDFPageTreeElement> element = Create(m_file, reference.get(), parent);
+    std::shared_ptr<PDFObjectReference> reference = file_->AddObject(copy);
+    std::unique_ptr<PDFPageTreeElement> element = Create(file_, reference.get(), parent);
     if (element) {
         Report(EDK_Repaired, *reference, "a page tree kid written directly in /Kids becomes this object");
         parent->MarkModifiedUpwards();
@@ -236,27 +236,27 @@ std::unique_ptr<PDFPageTreeElement> PDFPageNode::CreateKid(PDFObject* kid, PDFPa
 
 PDFObjectArray* PDFPageNode::KidsArray() const
 {
-    return m_kids ? m_kids->Get_Array(m_file) : nullptr;
+    return kids_ ? kids_->Get_Array(file_) : nullptr;
 }
 
 void PDFPageNode::Inherit(const PDFPageNode& parent)
 {
     if (const CPDF_Dictionary* resources = parent.GetResources()) {
         std::shared_ptr<PDFObject> saved = resources->Save();
-        m_resources = std::make_unique<CPDF_Dictionary>(saved.get(), ECE_WrongObjectType, "Pages tree node");
+        resources_ = std::make_unique<CPDF_Dictionary>(saved.get(), ECE_WrongObjectType, "Pages tree node");
     }
-    if (!IsEmptyBox(parent.m_mediaBox))
-        SetCoordinates(m_mediaBox, parent.m_mediaBox);
-    if (!IsEmptyBox(parent.m_cropBox))
-        SetCoordinates(m_cropBox, parent.m_cropBox);
-    m_rotate = parent.m_rotate;
+    if (!IsEmptyBox(parent.mediaBox_))
+        SetCoordinates(mediaBox_, parent.mediaBox_);
+    if (!IsEmptyBox(parent.cropBox_))
+        SetCoordinates(cropBox_, parent.cropBox_);
+    rotate_ = parent.rotate_;
 }
 
 void PDFPageNode::LoadEntry(const std::string& key, PDFObject* value)
 {
     if (key == "Parent") {
         if (auto* reference = PDFObjectCast<PDFObjectReference>(value))
-            m_parentReference.reset(reference->Clone());
+            parentReference_.reset(reference->Clone());
         return;
     }
     if (key == "Kids")
@@ -264,54 +264,54 @@ void PDFPageNode::LoadEntry(const std::string& key, PDFObject* value)
     if (key == "Count")
         return LoadCount(value);
     if (key == "Resources") {
-        m_resources = std::make_unique<CPDF_Dictionary>(value, ECE_BadPage, "Inheritable Resources");
+        resources_ = std::make_unique<CPDF_Dictionary>(value, ECE_BadPage, "Inheritable Resources");
         return;
     }
     if (key == "MediaBox")
-        return SetCoordinates(m_mediaBox, LoadBox(value, "Core::PDFPageNode::LoadMediaBox", "Inheritable MediaBox"));
+        return SetCoordinates(mediaBox_, LoadBox(value, "Core::PDFPageNode::LoadMediaBox", "Inheritable MediaBox"));
     if (key == "CropBox")
-        return SetCoordinates(m_cropBox, LoadBox(value, "Core::PDFPageNode::LoadCropBox", "Inheritable CropBox"));
+        return SetCoordinates(cropBox_, LoadBox(value, "Core::PDFPageNode::LoadCropBox", "Inheritable CropBox"));
     if (key == "Rotate")
         return LoadRotate(value);
-    m_otherEntries[key] = std::shared_ptr<PDFObject>(value->Clone());
+    otherEntries_[key] = std::shared_ptr<PDFObject>(value->Clone());
 }
 
 void PDFPageNode::LoadKids(PDFObject* value)
 {
-    m_kids = std::make_unique<CPDF_Array>(value, ECE_BadPageTreeNode, "Kids");
+    kids_ = std::make_unique<CPDF_Array>(value, ECE_BadPageTreeNode, "Kids");
 }
 
 void PDFPageNode::LoadCount(PDFObject* value)
 {
-    PDFObject* number = ResolveObject(value, m_file);
+    PDFObject* number = ResolveObject(value, file_);
     if (!number || !number->IsNumber())
         CORE_THROW(CPages_Tree_Exception, ECE_BadPageTreeNode, "Count");
-    m_count = static_cast<int32_t>(GetIntegerValue(number));
+    count_ = static_cast<int32_t>(GetIntegerValue(number));
 }
 
 Math::Rectangle PDFPageNode::LoadBox(PDFObject* value, const char* function, const char* message)
 {
-    auto* array = PDFObjectCast<PDFObjectArray>(ResolveObject(value, m_file));
+    auto* array = PDFObjectCast<PDFObjectArray>(ResolveObject(value, file_));
     if (!array)
         CORE_THROW(CPages_Tree_Exception, ECE_BadPageTreeNode, message);
-    return array->GetRectangle(m_file);
+    return array->GetRectangle(file_);
 }
 
 void PDFPageNode::LoadRotate(PDFObject* value)
 {
-    PDFObject* number = ResolveObject(value, m_file);
+    PDFObject* number = ResolveObject(value, file_);
     if (!number || !number->IsNumber())
         CORE_THROW(CPages_Tree_Exception, ECE_BadPageTreeNode, "Inheritable Rotate");
     // Kept as read (pages normalise what they inherit), reduced modulo 360
     // only so that an absurd value cannot overflow the 32-bit field.
     const int64_t rotate = GetIntegerValue(number);
-    m_rotate = static_cast<int32_t>(rotate % 360);
+    rotate_ = static_cast<int32_t>(rotate % 360);
 }
 
 int32_t PDFPageNode::CountPages() const
 {
     int32_t count = 0;
-    for (const auto& child : m_children) {
+    for (const auto& child : children_) {
         if (child->GetKind() == Page)
             ++count;
         else
@@ -322,18 +322,18 @@ int32_t PDFPageNode::CountPages() const
 
 Math::Rectangle PDFPageNode::GetMediaBox() const
 {
-    return IsEmptyBox(m_mediaBox) ? DefaultMediaBox() : PresentBox(m_mediaBox);
+    return IsEmptyBox(mediaBox_) ? DefaultMediaBox() : PresentBox(mediaBox_);
 }
 
 Math::Rectangle PDFPageNode::GetCropBox() const
 {
-    return IsEmptyBox(m_cropBox) ? GetMediaBox() : PresentBox(m_cropBox);
+    return IsEmptyBox(cropBox_) ? GetMediaBox() : PresentBox(cropBox_);
 }
 
 int32_t PDFPageNode::IndexOf(const PDFPageTreeElement* element) const
 {
-    for (size_t i = 0; i < m_children.size(); ++i) {
-        if (m_children[i].get() == element)
+    for (size_t i = 0; i < children_.size(); ++i) {
+        if (children_[i].get() == element)
             return static_cast<int32_t>(i);
     }
     return -1;
@@ -341,8 +341,8 @@ int32_t PDFPageNode::IndexOf(const PDFPageTreeElement* element) const
 
 void PDFPageNode::MarkModifiedUpwards()
 {
-    for (PDFPageNode* node = this; node; node = node->m_parentNode)
-        node->m_modified = true;
+    for (PDFPageNode* node = this; node; node = node->parentNode_)
+        node->modified_ = true;
 }
 
 void PDFPageNode::InsertPage(PDFPageTreeElement* after, std::unique_ptr<PDFPageTreeElement> element)
@@ -361,11 +361,11 @@ void PDFPageNode::InsertAt(int32_t index, std::unique_ptr<PDFPageTreeElement> el
         return;
     element->SetParentNode(this);
     if (index == -1)
-        m_children.insert(m_children.begin(), std::move(element));
-    else if (index >= 0 && static_cast<size_t>(index) + 1 < m_children.size())
-        m_children.insert(m_children.begin() + index + 1, std::move(element));
+        children_.insert(children_.begin(), std::move(element));
+    else if (index >= 0 && static_cast<size_t>(index) + 1 < children_.size())
+        children_.insert(children_.begin() + index + 1, std::move(element));
     else
-        m_children.push_back(std::move(element));
+        children_.push_back(std::move(element));
     MarkModifiedUpwards();
 }
 
@@ -379,15 +379,15 @@ std::unique_ptr<PDFPageTreeElement> PDFPageNode::RemovePage(PDFPageTreeElement* 
 
 std::unique_ptr<PDFPageTreeElement> PDFPageNode::RemoveAt(int32_t index)
 {
-    if (index < 0 || static_cast<size_t>(index) >= m_children.size())
+    if (index < 0 || static_cast<size_t>(index) >= children_.size())
         return nullptr;
-    const bool wasOnlyChild = m_children.size() == 1;
-    std::unique_ptr<PDFPageTreeElement> removed = std::move(m_children[index]);
-    m_children.erase(m_children.begin() + index);
-    if (wasOnlyChild && m_parentNode) {
+    const bool wasOnlyChild = children_.size() == 1;
+    std::unique_ptr<PDFPageTreeElement> removed = std::move(children_[index]);
+    children_.erase(children_.begin() + index);
+    if (wasOnlyChild && parentNode_) {
         // The emptied node leaves its parent; it is no longer owned by the
         // tree and goes when this call ends. The removed element survives.
-        PDFPageNode* parent = m_parentNode;
+        PDFPageNode* parent = parentNode_;
         std::unique_ptr<PDFPageTreeElement> self = parent->RemovePage(this);
         removed->SetParentNode(nullptr);
         return removed;
@@ -399,20 +399,20 @@ std::unique_ptr<PDFPageTreeElement> PDFPageNode::RemoveAt(int32_t index)
 
 void PDFPageNode::Save(IPDFFile& file)
 {
-    if (m_modified) {
+    if (modified_) {
         auto kids = std::make_shared<PDFObjectArray>();
-        for (const auto& child : m_children)
+        for (const auto& child : children_)
             kids->Add(child->GetReference());
-        if (const PDFObjectReference* held = m_kids ? m_kids->GetReference() : nullptr) {
+        if (const PDFObjectReference* held = kids_ ? kids_->GetReference() : nullptr) {
             // /Kids lives in an object of its own: that object gets the new
             // array. The node is written too, so that its /Count follows.
             file.UpdateObject(static_cast<int32_t>(held->GetNumber()), kids);
         } else {
-            m_kids = std::make_unique<CPDF_Array>(kids.get(), ECE_BadPageTreeNode, "Kids");
+            kids_ = std::make_unique<CPDF_Array>(kids.get(), ECE_BadPageTreeNode, "Kids");
         }
-        file.UpdateObject(static_cast<int32_t>(m_reference.GetNumber()), BuildDictionary(file));
+        file.UpdateObject(static_cast<int32_t>(reference_.GetNumber()), BuildDictionary(file));
     }
-    for (const auto& child : m_children) {
+    for (const auto& child : children_) {
         if (child->GetKind() == Page)
             static_cast<PDFPage&>(*child).Save();
         else
@@ -424,27 +424,27 @@ std::shared_ptr<PDFObjectDictionary> PDFPageNode::BuildDictionary(IPDFFile& file
 {
     auto dictionary = std::make_shared<PDFObjectDictionary>();
     dictionary->Adopt("Type", new PDFObjectName("Pages"));
-    if (m_parentReference)
-        dictionary->Set("Parent", *m_parentReference);
-    if (m_kids) {
+    if (parentReference_)
+        dictionary->Set("Parent", *parentReference_);
+    if (kids_) {
         // A /Kids held in an object of its own stays a reference.
-        if (const PDFObjectReference* held = m_kids->GetReference())
+        if (const PDFObjectReference* held = kids_->GetReference())
             dictionary->Set("Kids", *held);
-        else if (PDFObjectArray* kids = m_kids->Get_Array(&file))
+        else if (PDFObjectArray* kids = kids_->Get_Array(&file))
             dictionary->Set("Kids", *kids);
     }
     dictionary->Adopt("Count", new PDFObjectInt(CountPages()));
-    if (m_resources) {
-        if (PDFObjectDictionary* resources = m_resources->Get_Dictionary(&file))
+    if (resources_) {
+        if (PDFObjectDictionary* resources = resources_->Get_Dictionary(&file))
             dictionary->Set("Resources", *resources);
     }
-    if (!IsEmptyBox(m_mediaBox))
-        dictionary->Adopt("MediaBox", new PDFObjectArray(m_mediaBox));
-    if (!IsEmptyBox(m_cropBox))
-        dictionary->Adopt("CropBox", new PDFObjectArray(m_cropBox));
-    if (m_rotate != 0)
-        dictionary->Adopt("Rotate", new PDFObjectInt(m_rotate));
-    for (const auto& [key, value] : m_otherEntries) {
+    if (!IsEmptyBox(mediaBox_))
+        dictionary->Adopt("MediaBox", new PDFObjectArray(mediaBox_));
+    if (!IsEmptyBox(cropBox_))
+        dictionary->Adopt("CropBox", new PDFObjectArray(cropBox_));
+    if (rotate_ != 0)
+        dictionary->Adopt("Rotate", new PDFObjectInt(rotate_));
+    for (const auto& [key, value] : otherEntries_) {
         if (value)
             dictionary->Set(key, *value);
     }

@@ -47,7 +47,7 @@ public:
     // checked as the build at once checks it. A failure is thrown again by
     // every later call.
     void BuildUntil(size_t pages, std::vector<PDFPage*>* made);
-    bool IsBuilt() const { return !m_walk; }
+    bool IsBuilt() const { return !walk_; }
     // On the root: the page count its /Count declares, when the /Count of
     // every node agrees with the node's /Kids, read from the nodes alone:
     // a node's count is its pages plus the counts of its nodes, and a node
@@ -65,17 +65,17 @@ public:
     Math::Rectangle GetMediaBox() const;
     Math::Rectangle GetCropBox() const;
     // The stored boxes, possibly empty (what children inherit).
-    const Math::Rectangle& GetStoredMediaBox() const { return m_mediaBox; }
-    const Math::Rectangle& GetStoredCropBox() const { return m_cropBox; }
-    int32_t GetRotate() const { return m_rotate; }
-    void SetRotate(int32_t rotate) { m_rotate = rotate; }
-    CPDF_Dictionary* GetResources() const { return m_resources.get(); }
-    CPDF_Array* GetKids() const { return m_kids.get(); }
-    int32_t GetCount() const { return m_count; }
+    const Math::Rectangle& GetStoredMediaBox() const { return mediaBox_; }
+    const Math::Rectangle& GetStoredCropBox() const { return cropBox_; }
+    int32_t GetRotate() const { return rotate_; }
+    void SetRotate(int32_t rotate) { rotate_ = rotate; }
+    CPDF_Dictionary* GetResources() const { return resources_.get(); }
+    CPDF_Array* GetKids() const { return kids_.get(); }
+    int32_t GetCount() const { return count_; }
     int32_t CountPages() const;
 
-    const Children& GetChildren() const { return m_children; }
-    PDFPage::OtherEntries& GetOtherEntries() { return m_otherEntries; }
+    const Children& GetChildren() const { return children_; }
+    PDFPage::OtherEntries& GetOtherEntries() { return otherEntries_; }
 
 private:
     void Inherit(const PDFPageNode& parent);
@@ -98,17 +98,17 @@ private:
     void MarkModifiedUpwards();
     int32_t IndexOf(const PDFPageTreeElement* element) const;
 
-    IPDFFile* m_file;
-    std::unique_ptr<CPDF_Array> m_kids;
-    int32_t m_count = 0;
-    std::unique_ptr<CPDF_Dictionary> m_resources;
-    Math::Rectangle m_mediaBox;
-    Math::Rectangle m_cropBox;
-    int32_t m_rotate = 0;
-    PDFPage::OtherEntries m_otherEntries;
-    Children m_children;
+    IPDFFile* file_;
+    std::unique_ptr<CPDF_Array> kids_;
+    int32_t count_ = 0;
+    std::unique_ptr<CPDF_Dictionary> resources_;
+    Math::Rectangle mediaBox_;
+    Math::Rectangle cropBox_;
+    int32_t rotate_ = 0;
+    PDFPage::OtherEntries otherEntries_;
+    Children children_;
     // While the root's tree is being built in steps.
-    std::unique_ptr<Walk> m_walk;
+    std::unique_ptr<Walk> walk_;
 };
 
 } // namespace Core

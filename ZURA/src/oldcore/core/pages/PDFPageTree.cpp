@@ -24,7 +24,7 @@ PDFPageTree::PDFPageTree(IPDFFile* file, PDFObject* pagesEntry, TreeBuild build)
     if (!root)
         CORE_THROW(CPages_Tree_Exception, ECE_BadPageTreeNode, "Missing page tree node");
     if (root->GetKind() == PDFPageTreeElement::Node) {
-        m_root.reset(static_cast<PDFPageNode*>(root.release()));
+        root_.reset(static_cast<PDFPageNode*>(root.release()));
         return;
     }
     if (root->GetKind() != PDFPageTreeElement::Page || !file)
@@ -47,7 +47,7 @@ PDFPageTree::PDFPageTree(IPDFFile* file, PDFObject* pagesEntry, TreeBuild build)
         updated->Set("Parent", *nodeReference);
         file->UpdateObject(static_cast<int32_t>(pageReference.GetNumber()), updated);
     }
-    m_root = std::make_unique<PDFPageNode>(file, *nodeReference, *node, nullptr);
+    root_ = std::make_unique<PDFPageNode>(file, *nodeReference, *node, nullptr);
 }
 
 PDFPageTree::~PDFPageTree() = default;
@@ -55,8 +55,8 @@ PDFPageTree::~PDFPageTree() = default;
 std::vector<PDFPage*> PDFPageTree::CollectPages() const
 {
     std::vector<PDFPage*> pages;
-    if (m_root)
-        CollectLeaves(*m_root, pages);
+    if (root_)
+        CollectLeaves(*root_, pages);
     return pages;
 }
 

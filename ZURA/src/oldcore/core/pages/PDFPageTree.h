@@ -15,20 +15,20 @@ public:
     PDFPageTree(IPDFFile* file, PDFObject* pagesEntry, TreeBuild build = TreeBuild::Whole);
     ~PDFPageTree();
 
-    PDFPageNode* GetRoot() const { return m_root.get(); }
+    PDFPageNode* GetRoot() const { return root_.get(); }
     // Builds the tree on until it holds at least `pages` pages or is whole
     // (PDFPageNode::BuildUntil); the pages made go to `made`.
     void BuildUntil(size_t pages, std::vector<PDFPage*>* made) const
     {
-        if (m_root)
-            m_root->BuildUntil(pages, made);
+        if (root_)
+            root_->BuildUntil(pages, made);
     }
-    bool IsBuilt() const { return !m_root || m_root->IsBuilt(); }
+    bool IsBuilt() const { return !root_ || root_->IsBuilt(); }
     // The page leaves built so far, depth first, left to right.
     std::vector<PDFPage*> CollectPages() const;
 
 private:
-    std::unique_ptr<PDFPageNode> m_root;
+    std::unique_ptr<PDFPageNode> root_;
 };
 
 } // namespace Core

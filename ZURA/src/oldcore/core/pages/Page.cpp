@@ -20,16 +20,16 @@ namespace Core {
 
 void PageSignal::Connect(std::function<void()> slot)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_slots.push_back(std::move(slot));
+    std::lock_guard<std::mutex> lock(mutex_);
+    slots_.push_back(std::move(slot));
 }
 
 void PageSignal::Fire()
 {
     std::vector<std::function<void()>> slots;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        slots = m_slots;
+        std::lock_guard<std::mutex> lock(mutex_);
+        slots = slots_;
     }
     for (const auto& slot : slots)
         slot();
@@ -37,11 +37,11 @@ void PageSignal::Fire()
 
 Page::Page(PDFPage* pageObject, PageLoader* loader, const std::shared_ptr<Repository>& repository,
     PredefinedAppStreamsMan* predefinedAppearances, std::shared_ptr<CPDF_Root> catalog)
-    : m_pageObject(pageObject), m_loader(loader), m_annotations(predefinedAppearances)
+    : pageObject_(pageObject), loader_(loader), annotations_(predefinedAppearances)
 {
-    m_annotations.SetCatalog(std::move(catalog));
+    annotations_.SetCatalog(std::move(catalog));
     if (repository)
-        m_resources = std::make_shared<PageRepository>(*repository);
+        resources_ = std::make_shared<PageRepository>(*repository);
 }
 
 Page::~Page() = default;
@@ -50,51 +50,51 @@ void Page::EnsureLoaded()
 {
     // A loaded page needs no lock: its state turns Loaded only once the
     // content and text blocks are in place. Readers ask for every character.
-    if (m_state.load() == PageLoadState::Loaded)
+    if (state_.load() == PageLoadState::Loaded)
         return;
-    if (m_state.load() == PageLoadState::Queued && m_loader)
-        m_loader->Cancel(shared_from_this());
-    std::lock_guard<std::recursive_mutex> lock(m_loadMutex);
+    if (state_.load() == PageLoadState::Queued && loader_)
+        loader_->Cancel(shared_from_this());
+    std::lock_guard<std::recursive_mutex> lock(loadMutex_);
     Load();
 }
 
 void Page::Load()
 {
-    if (m_state.load() == PageLoadState::Loaded)
+    if (state_.load() == PageLoadState::Loaded)
         return;
-    m_state.store(PageLoadState::Loading);
+    state_.store(PageLoadState::Loading);
     DoLoadContent();
-    m_state.store(PageLoadState::Loaded);
-    m_loadedSignal.Fire();
+    state_.store(PageLoadState::Loaded);
+    loadedSignal_.Fire();
 }
 
 void Page::DoLoadContent()
 {
     bool cmapMissing = false;
     {
-        std::unique_lock<std::shared_mutex> lock(m_contentLock);
+        std::unique_lock<std::shared_mutex> lock(contentLock_);
         try {
             cmapMissing = ReadContent();
         } catch (const CCore_Exception& e) {
-            m_contentIncomplete.store(true);
+            contentIncomplete_.store(true);
             cmapMissing = e.GetCode() == ECE_CMapMissing;
-            RecordSkippedError({.sink = m_pageObject ? m_pageObject->GetFile() : nullptr,
+            RecordSkippedError({.sink = pageObject_ ? pageObject_->GetFile() : nullptr,
                                    .what = "a page's content cannot be read",
                                    .outcome = "the page shows what was read before"},
                 e);
         } catch (const std::runtime_error& error) {
-            m_contentIncomplete.store(true);
-            RecordSkippedError({.sink = m_pageObject ? m_pageObject->GetFile() : nullptr,
+            contentIncomplete_.store(true);
+            RecordSkippedError({.sink = pageObject_ ? pageObject_->GetFile() : nullptr,
                                    .what = "a page's content cannot be read",
                                    .outcome = "the page shows what was read before"},
                 error);
         }
         // Whatever failed, readers get a sequence: an empty one when nothing
         // could be read.
-        if (!m_content)
-            m_content = std::make_shared<PageElementSequence>();
-        if (m_contentIncomplete.load())
-            m_textBlocksBuilt = true;
+        if (!content_)
+            content_ = std::make_shared<PageElementSequence>();
+        if (contentIncomplete_.load())
+            textBlocksBuilt_ = true;
     }
     if (cmapMissing)
         CMapMissing.Fire();
@@ -102,20 +102,20 @@ void Page::DoLoadContent()
 
 PDFObject* Page::PrepareContent()
 {
-    if (!m_pageObject || !m_resources)
+    if (!pageObject_ || !resources_)
         return nullptr;
-    IPDFFile* file = m_pageObject->GetFile();
-    if (const CPDF_Dictionary* holder = m_pageObject->GetResources()) {
+    IPDFFile* file = pageObject_->GetFile();
+    if (const CPDF_Dictionary* holder = pageObject_->GetResources()) {
         if (PDFObjectDictionary* resources = holder->Get_Dictionary(file))
-            m_resources->SetResources(std::shared_ptr<PDFObjectDictionary>(resources->Clone()));
+            resources_->SetResources(std::shared_ptr<PDFObjectDictionary>(resources->Clone()));
     }
-    return m_pageObject->GetContents();
+    return pageObject_->GetContents();
 }
 
 void Page::StreamContent(const std::function<bool(const std::shared_ptr<PageElement>&)>& sink)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_loadMutex);
-    if (m_state.load() == PageLoadState::Loaded) {
+    std::lock_guard<std::recursive_mutex> lock(loadMutex_);
+    if (state_.load() == PageLoadState::Loaded) {
         const SequenceReadLock read(shared_from_this());
         if (read.Get()) {
             for (const auto& child : read->GetChildren()) {
@@ -131,19 +131,19 @@ void Page::StreamContent(const std::function<bool(const std::shared_ptr<PageElem
     try {
         PDFObject* contents = nullptr;
         {
-            std::unique_lock<std::shared_mutex> content(m_contentLock);
+            std::unique_lock<std::shared_mutex> content(contentLock_);
             contents = PrepareContent();
         }
         if (contents)
-            PageElementSequence::StreamFromContents(contents, m_resources, sink, &cmapMissing);
+            PageElementSequence::StreamFromContents(contents, resources_, sink, &cmapMissing);
     } catch (const CCore_Exception& e) {
         cmapMissing = e.GetCode() == ECE_CMapMissing;
-        RecordSkippedError({.sink = m_pageObject ? m_pageObject->GetFile() : nullptr,
+        RecordSkippedError({.sink = pageObject_ ? pageObject_->GetFile() : nullptr,
                                .what = "a page's content cannot be read",
                                .outcome = "the page shows what was read before"},
             e);
     } catch (const std::runtime_error& error) {
-        RecordSkippedError({.sink = m_pageObject ? m_pageObject->GetFile() : nullptr,
+        RecordSkippedError({.sink = pageObject_ ? pageObject_->GetFile() : nullptr,
                                .what = "a page's content cannot be read",
                                .outcome = "the page shows what was read before"},
             error);
@@ -154,86 +154,86 @@ void Page::StreamContent(const std::function<bool(const std::shared_ptr<PageElem
 
 bool Page::ReadContent()
 {
-    m_contentIncomplete.store(false);
-    if (!m_pageObject || !m_resources) {
-        m_textBlocksBuilt = true;
+    contentIncomplete_.store(false);
+    if (!pageObject_ || !resources_) {
+        textBlocksBuilt_ = true;
         return false;
     }
     PDFObject* contents = PrepareContent();
     if (!contents) {
-        m_content = std::make_shared<PageElementSequence>();
-        m_textBlocksBuilt = true;
+        content_ = std::make_shared<PageElementSequence>();
+        textBlocksBuilt_ = true;
         return false;
     }
     bool cmapMissing = false;
     bool incomplete = false;
-    m_content = PageElementSequence::LoadFromContents(contents, m_resources, &cmapMissing, &incomplete);
+    content_ = PageElementSequence::LoadFromContents(contents, resources_, &cmapMissing, &incomplete);
     // A stream left out, or content past the nesting limit, would be lost
     // if what was read were written back.
     if (incomplete)
-        m_contentIncomplete.store(true);
+        contentIncomplete_.store(true);
     if (cmapMissing) {
         // The text that needs the CMap was not read as it is drawn: what was
         // built is shown, but never written back in place of the streams.
-        m_contentIncomplete.store(true);
+        contentIncomplete_.store(true);
         return true;
     }
     // The operators that use a resource which could not be loaded were left
     // out: writing the rest back would lose them.
-    if (m_resources->HasUnloadedNames())
-        m_contentIncomplete.store(true);
+    if (resources_->HasUnloadedNames())
+        contentIncomplete_.store(true);
     BuildTextBlocks();
     return false;
 }
 
 void Page::BuildTextBlocks()
 {
-    if (m_content && m_resources) {
+    if (content_ && resources_) {
         // The words of a page are those a reader sees: the text inside its
         // crop box (already cut to the media box), as other readers take it.
-        const Math::Rectangle visible = m_pageObject ? m_pageObject->GetCropBox() : Math::Rectangle();
-        m_resources->GetRepository().BuildTextBlocks(*m_content, m_textBlocks, m_pageObject ? &visible : nullptr);
+        const Math::Rectangle visible = pageObject_ ? pageObject_->GetCropBox() : Math::Rectangle();
+        resources_->GetRepository().BuildTextBlocks(*content_, textBlocks_, pageObject_ ? &visible : nullptr);
     }
-    m_textBlocksBuilt = true;
+    textBlocksBuilt_ = true;
 }
 
 void Page::Unload()
 {
-    if (m_modified.load())
+    if (modified_.load())
         return;
-    if (m_state.load() == PageLoadState::Queued && m_loader)
-        m_loader->Cancel(shared_from_this());
-    if (m_state.load() == PageLoadState::Loading)
+    if (state_.load() == PageLoadState::Queued && loader_)
+        loader_->Cancel(shared_from_this());
+    if (state_.load() == PageLoadState::Loading)
         return;
-    std::lock_guard<std::recursive_mutex> lock(m_loadMutex);
+    std::lock_guard<std::recursive_mutex> lock(loadMutex_);
     UnloadLocked();
 }
 
 void Page::UnloadIfIdle()
 {
-    if (m_modified.load() || m_state.load() != PageLoadState::Loaded)
+    if (modified_.load() || state_.load() != PageLoadState::Loaded)
         return;
-    std::unique_lock<std::recursive_mutex> lock(m_loadMutex, std::try_to_lock);
+    std::unique_lock<std::recursive_mutex> lock(loadMutex_, std::try_to_lock);
     if (lock.owns_lock())
         UnloadLocked();
 }
 
 void Page::UnloadLocked()
 {
-    if (m_state.load() != PageLoadState::Loaded)
+    if (state_.load() != PageLoadState::Loaded)
         return;
     DoUnloadContent();
-    m_state.store(PageLoadState::NotLoaded);
+    state_.store(PageLoadState::NotLoaded);
 }
 
 void Page::DiscardContent()
 {
-    if (m_state.load() == PageLoadState::Queued && m_loader)
-        m_loader->Cancel(shared_from_this());
-    std::lock_guard<std::recursive_mutex> lock(m_loadMutex);
+    if (state_.load() == PageLoadState::Queued && loader_)
+        loader_->Cancel(shared_from_this());
+    std::lock_guard<std::recursive_mutex> lock(loadMutex_);
     DoUnloadContent();
-    m_state.store(PageLoadState::NotLoaded);
-    m_modified.store(false);
+    state_.store(PageLoadState::NotLoaded);
+    modified_.store(false);
 }
 
 void Page::DoUnloadContent()
@@ -241,35 +241,35 @@ void Page::DoUnloadContent()
     {
         // Annotations with unsaved changes stay: reading them again from the
         // file would lose the changes.
-        std::lock_guard<std::mutex> annotations(m_annotationsMutex);
-        if (!m_annotations.HasUnsavedChanges())
-            m_annotations.Clear();
+        std::lock_guard<std::mutex> annotations(annotationsMutex_);
+        if (!annotations_.HasUnsavedChanges())
+            annotations_.Clear();
     }
-    std::unique_lock<std::shared_mutex> lock(m_contentLock);
+    std::unique_lock<std::shared_mutex> lock(contentLock_);
     DropContent();
 }
 
 void Page::DropContent()
 {
-    m_textBlocksBuilt = false;
-    m_textBlocks.clear();
-    m_content.reset();
-    m_contentIncomplete.store(false);
-    if (m_resources)
-        m_resources->Clear();
+    textBlocksBuilt_ = false;
+    textBlocks_.clear();
+    content_.reset();
+    contentIncomplete_.store(false);
+    if (resources_)
+        resources_->Clear();
 }
 
 bool Page::IsContentHeldElsewhere() const
 {
-    if (m_content) {
-        if (m_content.use_count() > 1)
+    if (content_) {
+        if (content_.use_count() > 1)
             return true;
-        for (const auto& element : m_content->GetChildren()) {
+        for (const auto& element : content_->GetChildren()) {
             if (element.use_count() > 1)
                 return true;
         }
     }
-    return std::any_of(m_textBlocks.begin(), m_textBlocks.end(),
+    return std::any_of(textBlocks_.begin(), textBlocks_.end(),
         [](const std::shared_ptr<TextBlock>& block) { return block.use_count() > 1; });
 }
 
@@ -281,31 +281,31 @@ bool Page::ReleaseUnheldContent()
     // They go as a loaded page's do. A page queued for loading or being
     // loaded stays.
     const auto releasable = [this] {
-        const PageLoadState state = m_state.load();
-        return !m_modified.load() && (state == PageLoadState::Loaded || state == PageLoadState::NotLoaded);
+        const PageLoadState state = state_.load();
+        return !modified_.load() && (state == PageLoadState::Loaded || state == PageLoadState::NotLoaded);
     };
     if (!releasable())
         return false;
     // Neither lock is waited for: a page being loaded or read is in use and
     // stays. (The page list calls this under its own lock, which a load
     // takes while holding the load mutex, to report the page loaded.)
-    std::unique_lock<std::recursive_mutex> load(m_loadMutex, std::try_to_lock);
+    std::unique_lock<std::recursive_mutex> load(loadMutex_, std::try_to_lock);
     if (!load.owns_lock() || !releasable())
         return false;
     {
-        std::unique_lock<std::shared_mutex> lock(m_contentLock, std::try_to_lock);
+        std::unique_lock<std::shared_mutex> lock(contentLock_, std::try_to_lock);
         if (!lock.owns_lock() || IsContentHeldElsewhere())
             return false;
         DropContent();
     }
-    m_state.store(PageLoadState::NotLoaded);
+    state_.store(PageLoadState::NotLoaded);
     return true;
 }
 
 void Page::RequestBackgroundLoad()
 {
-    if (m_loader)
-        m_loader->Request(shared_from_this());
+    if (loader_)
+        loader_->Request(shared_from_this());
 }
 
 namespace {
@@ -321,48 +321,48 @@ void ForgetLockHolder(std::vector<std::thread::id>& holders)
 
 std::shared_ptr<PageElementSequence> Page::AcquireReadContent()
 {
-    m_contentLock.lock_shared();
-    std::lock_guard<std::mutex> holders(m_lockHoldersMutex);
-    m_lockHolders.push_back(std::this_thread::get_id());
-    return m_content;
+    contentLock_.lock_shared();
+    std::lock_guard<std::mutex> holders(lockHoldersMutex_);
+    lockHolders_.push_back(std::this_thread::get_id());
+    return content_;
 }
 
 void Page::ReleaseReadContent()
 {
     {
-        std::lock_guard<std::mutex> holders(m_lockHoldersMutex);
-        ForgetLockHolder(m_lockHolders);
+        std::lock_guard<std::mutex> holders(lockHoldersMutex_);
+        ForgetLockHolder(lockHolders_);
     }
-    m_contentLock.unlock_shared();
+    contentLock_.unlock_shared();
 }
 
 std::shared_ptr<PageElementSequence> Page::AcquireWriteContent()
 {
-    m_contentLock.lock();
-    std::lock_guard<std::mutex> holders(m_lockHoldersMutex);
-    m_lockHolders.push_back(std::this_thread::get_id());
-    return m_contentIncomplete.load() ? nullptr : m_content;
+    contentLock_.lock();
+    std::lock_guard<std::mutex> holders(lockHoldersMutex_);
+    lockHolders_.push_back(std::this_thread::get_id());
+    return contentIncomplete_.load() ? nullptr : content_;
 }
 
 void Page::ReleaseWriteContent()
 {
     {
-        std::lock_guard<std::mutex> holders(m_lockHoldersMutex);
-        ForgetLockHolder(m_lockHolders);
+        std::lock_guard<std::mutex> holders(lockHoldersMutex_);
+        ForgetLockHolder(lockHolders_);
     }
-    m_contentLock.unlock();
+    contentLock_.unlock();
 }
 
 bool Page::IsContentLockHeldByThisThread() const
 {
-    std::lock_guard<std::mutex> holders(m_lockHoldersMutex);
-    return std::find(m_lockHolders.begin(), m_lockHolders.end(), std::this_thread::get_id()) != m_lockHolders.end();
+    std::lock_guard<std::mutex> holders(lockHoldersMutex_);
+    return std::find(lockHolders_.begin(), lockHolders_.end(), std::this_thread::get_id()) != lockHolders_.end();
 }
 
 void Page::InsertTextBlock(size_t index, std::shared_ptr<TextBlock> block)
 {
-    const size_t at = index < m_textBlocks.size() ? index : m_textBlocks.size();
-    m_textBlocks.insert(m_textBlocks.begin() + static_cast<std::ptrdiff_t>(at), std::move(block));
+    const size_t at = index < textBlocks_.size() ? index : textBlocks_.size();
+    textBlocks_.insert(textBlocks_.begin() + static_cast<std::ptrdiff_t>(at), std::move(block));
 }
 
 void Page::RemoveTextBlock(size_t index)
@@ -372,10 +372,10 @@ void Page::RemoveTextBlock(size_t index)
 
 std::shared_ptr<TextBlock> Page::EraseTextBlock(size_t index)
 {
-    if (index >= m_textBlocks.size())
+    if (index >= textBlocks_.size())
         return nullptr;
-    std::shared_ptr<TextBlock> block = m_textBlocks[index];
-    m_textBlocks.erase(m_textBlocks.begin() + static_cast<std::ptrdiff_t>(index));
+    std::shared_ptr<TextBlock> block = textBlocks_[index];
+    textBlocks_.erase(textBlocks_.begin() + static_cast<std::ptrdiff_t>(index));
     return block;
 }
 
@@ -383,23 +383,23 @@ void Page::RebuildTextBlocks()
 {
     if (IsContentLockHeldByThisThread())
         throw CContent_Stream_Exception(ECE_ContentLockHeld, "the page's content is held on this thread");
-    std::unique_lock<std::shared_mutex> lock(m_contentLock);
-    m_textBlocks.clear();
+    std::unique_lock<std::shared_mutex> lock(contentLock_);
+    textBlocks_.clear();
     BuildTextBlocks();
 }
 
 AnnotationsManager& Page::GetAnnotations()
 {
-    std::lock_guard<std::mutex> annotations(m_annotationsMutex);
-    if (m_annotations.IsLoaded())
-        return m_annotations;
-    CPDF_Array* holder = m_pageObject ? m_pageObject->GetAnnots() : nullptr;
-    if (!holder || !m_resources) {
-        m_annotations.SetLoaded(true);
-        return m_annotations;
+    std::lock_guard<std::mutex> annotations(annotationsMutex_);
+    if (annotations_.IsLoaded())
+        return annotations_;
+    CPDF_Array* holder = pageObject_ ? pageObject_->GetAnnots() : nullptr;
+    if (!holder || !resources_) {
+        annotations_.SetLoaded(true);
+        return annotations_;
     }
-    Repository& repository = m_resources->GetRepository();
-    IPDFFile* file = m_pageObject->GetFile();
+    Repository& repository = resources_->GetRepository();
+    IPDFFile* file = pageObject_->GetFile();
     PDFObjectArray* array = nullptr;
     // An /Annots that names no array gives a page without annotations; the
     // entry itself stays as it is unless annotations are added.
@@ -408,64 +408,63 @@ AnnotationsManager& Page::GetAnnotations()
                                        .outcome = "the page shows no annotations"},
         [&] { array = holder->Get_Array(file); });
     if (!array) {
-        m_annotations.SetLoaded(true);
-        return m_annotations;
+        annotations_.SetLoaded(true);
+        return annotations_;
     }
     std::unique_ptr<PDFObjectReference> reference = CloneOf(holder->GetReference());
-    if (m_widgetFactory && *m_widgetFactory)
-        m_annotations.SetWidgetFactory(*m_widgetFactory);
-    m_annotations.Load(array, reference.get(), &repository);
-    return m_annotations;
+    if (widgetFactory_ && *widgetFactory_)
+        annotations_.SetWidgetFactory(*widgetFactory_);
+    annotations_.Load(array, reference.get(), &repository);
+    return annotations_;
 }
 
 void Page::SaveAnnotations()
 {
-    std::lock_guard<std::mutex> annotations(m_annotationsMutex);
-    if (!m_pageObject || !m_resources || !m_annotations.IsLoaded())
+    std::lock_guard<std::mutex> annotations(annotationsMutex_);
+    if (!pageObject_ || !resources_ || !annotations_.IsLoaded())
         return;
-    std::unique_ptr<PDFObjectReference> annots = m_annotations.Save(&m_resources->GetRepository());
+    std::unique_ptr<PDFObjectReference> annots = annotations_.Save(&resources_->GetRepository());
     if (!annots)
         return;
-    const PDFObjectReference* current = m_pageObject->GetAnnots() ? m_pageObject->GetAnnots()->GetReference() : nullptr;
+    const PDFObjectReference* current = pageObject_->GetAnnots() ? pageObject_->GetAnnots()->GetReference() : nullptr;
     if (current && current->GetNumber() == annots->GetNumber() && current->GetGeneration() == annots->GetGeneration())
         return;
     // The page object names the new array; the page tree writes it.
-    m_pageObject->SetAnnots(std::make_unique<CPDF_Array>(annots.get(), ECE_BadPage,
-        "Page object format error: Annots"));
-    m_pageObject->SetModified();
+    pageObject_->SetAnnots(std::make_unique<CPDF_Array>(annots.get(), ECE_BadPage, "Page object format error: Annots"));
+    pageObject_->SetModified();
 }
 
 void Page::SaveContent(bool optimizedSave)
 {
-    if (!m_modified.load() && !optimizedSave)
+    if (!modified_.load() && !optimizedSave)
         return;
-    if (!m_pageObject || !m_resources)
+    if (!pageObject_ || !resources_)
         return;
     // Exclusive: a text object sets its children's clips while it writes
     // them, so no reader may walk the elements meanwhile.
-    std::unique_lock<std::shared_mutex> lock(m_contentLock);
-    if (!m_content || m_contentIncomplete.load()) {
+    std::unique_lock<std::shared_mutex> lock(contentLock_);
+    if (!content_ || contentIncomplete_.load()) {
         // What was read is not the whole content: the streams in the file
         // stay the page's content.
-        m_modified.store(false);
+        modified_.store(false);
         return;
     }
-    PDFFile& file = m_resources->GetRepository().GetFile();
+    PDFFile& file = resources_->GetRepository().GetFile();
     // Writing names each resource the elements use again, so the new
     // /Resources lists exactly those.
-    m_resources->Clear();
+    resources_->Clear();
     CMemory_Output_Buffer out(1024);
     WrittenStateStack stack;
-    m_content->Save(out, m_resources, stack, &file);
+    content_->Save(out, resources_, stack, &file);
     CloseOpenStates(out, stack);
     std::shared_ptr<PDFObjectStream> stream(out.MakeFlateStream());
     if (!stream)
         CORE_THROW(CContent_Stream_Exception, ECE_WriteFailed, "Cannot compress the page content");
     std::shared_ptr<PDFObjectReference> reference = file.AddObject(stream);
-    m_pageObject->SetContents(std::unique_ptr<PDFObject>(reference->Clone()));
-    m_pageObject->SetModified();
+    pageObject_->SetContents(std::unique_ptr<PDFObject>(reference->Clone()));
+    pageObject_->SetModified();
     StoreResources();
-    m_modified.store(false);
+    modified_.store(false);
 }
 
 namespace {
@@ -491,31 +490,31 @@ void UpdateImageResolutions(PageElementSequence& content)
 
 void Page::SaveResources()
 {
-    if (!m_pageObject || !m_resources || m_state.load() != PageLoadState::Loaded)
+    if (!pageObject_ || !resources_ || state_.load() != PageLoadState::Loaded)
         return;
-    std::unique_lock<std::shared_mutex> lock(m_contentLock);
+    std::unique_lock<std::shared_mutex> lock(contentLock_);
     // Resources that did not load are missing from the tables, while the
     // content written before still names them.
-    if (m_contentIncomplete.load())
+    if (contentIncomplete_.load())
         return;
     // The optimised save downsamples images by the resolution they are
     // drawn at; content that is not written has not worked it out.
-    if (m_content)
-        UpdateImageResolutions(*m_content);
+    if (content_)
+        UpdateImageResolutions(*content_);
     StoreResources();
-    m_pageObject->Update();
+    pageObject_->Update();
 }
 
 void Page::StoreResources()
 {
-    std::unique_ptr<PDFObjectDictionary> resources = m_resources->Save();
+    std::unique_ptr<PDFObjectDictionary> resources = resources_->Save();
     if (resources) {
-        m_pageObject->SetResources(std::make_unique<CPDF_Dictionary>(resources.get(), ECE_BadPageResources, ""));
-        m_resources->SetResources(std::shared_ptr<PDFObjectDictionary>(resources.release()));
+        pageObject_->SetResources(std::make_unique<CPDF_Dictionary>(resources.get(), ECE_BadPageResources, ""));
+        resources_->SetResources(std::shared_ptr<PDFObjectDictionary>(resources.release()));
     } else {
-        m_pageObject->SetResources(nullptr);
+        pageObject_->SetResources(nullptr);
     }
-    m_pageObject->SetModified();
+    pageObject_->SetModified();
 }
 
 } // namespace Core

@@ -56,8 +56,8 @@ public:
     void Fire();
 
 private:
-    std::mutex m_mutex;
-    std::vector<std::function<void()>> m_slots;
+    std::mutex mutex_;
+    std::vector<std::function<void()>> slots_;
 };
 
 class Page : public std::enable_shared_from_this<Page> {
@@ -130,7 +130,7 @@ public:
     // load (the document's form fills it once it is read).
     void SetWidgetFactory(std::shared_ptr<const AnnotationsManager::WidgetFactory> factory)
     {
-        m_widgetFactory = std::move(factory);
+        widgetFactory_ = std::move(factory);
     }
 
     // Called by the document's save for each page. SaveAnnotations writes
@@ -147,48 +147,48 @@ public:
     // The loaded content could not be read completely (a stream that does
     // not decode, a missing CMap, resources that do not load). Such a page
     // keeps the streams it has in the file whatever is asked of it.
-    bool IsContentIncomplete() const { return m_contentIncomplete.load(); }
+    bool IsContentIncomplete() const { return contentIncomplete_.load(); }
 
-    PageLoadState GetLoadState() const { return m_state.load(); }
-    void SetLoadState(PageLoadState state) { m_state.store(state); }
-    std::recursive_mutex& GetLoadMutex() { return m_loadMutex; }
+    PageLoadState GetLoadState() const { return state_.load(); }
+    void SetLoadState(PageLoadState state) { state_.store(state); }
+    std::recursive_mutex& GetLoadMutex() { return loadMutex_; }
 
-    PDFPage* GetPageObject() const { return m_pageObject; }
-    const std::shared_ptr<PageRepository>& GetResources() const { return m_resources; }
+    PDFPage* GetPageObject() const { return pageObject_; }
+    const std::shared_ptr<PageRepository>& GetResources() const { return resources_; }
     // The content-modified flag: the content is written back on save; set
     // by editors, cleared only by SaveContent. A modified page stays loaded.
-    bool IsModified() const { return m_modified.load(); }
-    void SetModified(bool modified) { m_modified.store(modified); }
+    bool IsModified() const { return modified_.load(); }
+    void SetModified(bool modified) { modified_.store(modified); }
 
     // Text blocks (the editable text of the page). Indexes are checked by
     // the callers.
-    bool AreTextBlocksBuilt() const { return m_textBlocksBuilt; }
-    size_t GetTextBlockCount() const { return m_textBlocks.size(); }
-    std::shared_ptr<TextBlock> GetTextBlock(size_t index) const { return m_textBlocks[index]; }
+    bool AreTextBlocksBuilt() const { return textBlocksBuilt_; }
+    size_t GetTextBlockCount() const { return textBlocks_.size(); }
+    std::shared_ptr<TextBlock> GetTextBlock(size_t index) const { return textBlocks_[index]; }
     // Before index; the count appends.
     void InsertTextBlock(size_t index, std::shared_ptr<TextBlock> block);
     // Erases the list entry; the block lives on while others share it.
     void RemoveTextBlock(size_t index);
     // Takes the block at the index out of the list (empty past the end).
     std::shared_ptr<TextBlock> EraseTextBlock(size_t index);
-    const std::vector<std::shared_ptr<TextBlock>>& GetTextBlocks() const { return m_textBlocks; }
-    void SetTextBlocks(std::vector<std::shared_ptr<TextBlock>> blocks) { m_textBlocks = std::move(blocks); }
+    const std::vector<std::shared_ptr<TextBlock>>& GetTextBlocks() const { return textBlocks_; }
+    void SetTextBlocks(std::vector<std::shared_ptr<TextBlock>> blocks) { textBlocks_ = std::move(blocks); }
     // Empties the list and builds it again from the content, under the
     // content lock held exclusively (the build splits phrases).
     void RebuildTextBlocks();
     // Set by text edits: the text model no longer matches the content as
     // read. Setting it also marks the content modified, so that the edited
     // phrases are written back on save.
-    bool IsTextChanged() const { return m_textChanged.load(); }
+    bool IsTextChanged() const { return textChanged_.load(); }
     void SetTextChanged(bool changed)
     {
-        m_textChanged.store(changed);
+        textChanged_.store(changed);
         if (changed)
-            m_modified.store(true);
+            modified_.store(true);
     }
 
     // The loaded signal: after each load, on the loading thread.
-    void ConnectLoaded(std::function<void()> slot) { m_loadedSignal.Connect(std::move(slot)); }
+    void ConnectLoaded(std::function<void()> slot) { loadedSignal_.Connect(std::move(slot)); }
     // Fired by a load whose content needs a CMap that is not available; the
     // page keeps what could be read and still counts as loaded.
     PageSignal CMapMissing;
@@ -223,44 +223,44 @@ private:
     // object's /Resources.
     void StoreResources();
 
-    PDFPage* m_pageObject;
-    PageLoader* m_loader;
-    std::shared_ptr<PageRepository> m_resources;
-    std::shared_ptr<PageElementSequence> m_content;
-    std::vector<std::shared_ptr<TextBlock>> m_textBlocks;
-    bool m_textBlocksBuilt = false;
-    std::atomic<PageLoadState> m_state{PageLoadState::NotLoaded};
-    std::atomic<bool> m_modified{false};
-    std::atomic<bool> m_textChanged{false};
-    std::atomic<bool> m_contentIncomplete{false};
-    std::recursive_mutex m_loadMutex;
-    std::mutex m_annotationsMutex;
-    AnnotationsManager m_annotations;
-    std::shared_ptr<const AnnotationsManager::WidgetFactory> m_widgetFactory;
-    std::shared_mutex m_contentLock;
+    PDFPage* pageObject_;
+    PageLoader* loader_;
+    std::shared_ptr<PageRepository> resources_;
+    std::shared_ptr<PageElementSequence> content_;
+    std::vector<std::shared_ptr<TextBlock>> textBlocks_;
+    bool textBlocksBuilt_ = false;
+    std::atomic<PageLoadState> state_{PageLoadState::NotLoaded};
+    std::atomic<bool> modified_{false};
+    std::atomic<bool> textChanged_{false};
+    std::atomic<bool> contentIncomplete_{false};
+    std::recursive_mutex loadMutex_;
+    std::mutex annotationsMutex_;
+    AnnotationsManager annotations_;
+    std::shared_ptr<const AnnotationsManager::WidgetFactory> widgetFactory_;
+    std::shared_mutex contentLock_;
     // The threads that hold the content lock (one entry per hold).
-    mutable std::mutex m_lockHoldersMutex;
-    std::vector<std::thread::id> m_lockHolders;
-    PageSignal m_loadedSignal;
+    mutable std::mutex lockHoldersMutex_;
+    std::vector<std::thread::id> lockHolders_;
+    PageSignal loadedSignal_;
 };
 
 // Holds a page's content lock shared for as long as it lives.
 class SequenceReadLock {
 public:
     explicit SequenceReadLock(std::shared_ptr<Page> page)
-        : m_page(std::move(page)), m_content(m_page->AcquireReadContent())
+        : page_(std::move(page)), content_(page_->AcquireReadContent())
     {
     }
-    ~SequenceReadLock() { m_page->ReleaseReadContent(); }
+    ~SequenceReadLock() { page_->ReleaseReadContent(); }
     SequenceReadLock(const SequenceReadLock&) = delete;
     SequenceReadLock& operator=(const SequenceReadLock&) = delete;
 
-    const std::shared_ptr<PageElementSequence>& Get() const { return m_content; }
-    PageElementSequence* operator->() const { return m_content.get(); }
+    const std::shared_ptr<PageElementSequence>& Get() const { return content_; }
+    PageElementSequence* operator->() const { return content_.get(); }
 
 private:
-    std::shared_ptr<Page> m_page;
-    std::shared_ptr<PageElementSequence> m_content;
+    std::shared_ptr<Page> page_;
+    std::shared_ptr<PageElementSequence> content_;
 };
 
 // Holds a page's content lock exclusively for as long as it lives. Get is
@@ -268,19 +268,19 @@ private:
 class SequenceWriteLock {
 public:
     explicit SequenceWriteLock(std::shared_ptr<Page> page)
-        : m_page(std::move(page)), m_content(m_page->AcquireWriteContent())
+        : page_(std::move(page)), content_(page_->AcquireWriteContent())
     {
     }
-    ~SequenceWriteLock() { m_page->ReleaseWriteContent(); }
+    ~SequenceWriteLock() { page_->ReleaseWriteContent(); }
     SequenceWriteLock(const SequenceWriteLock&) = delete;
     SequenceWriteLock& operator=(const SequenceWriteLock&) = delete;
 
-    const std::shared_ptr<PageElementSequence>& Get() const { return m_content; }
-    PageElementSequence* operator->() const { return m_content.get(); }
+    const std::shared_ptr<PageElementSequence>& Get() const { return content_; }
+    PageElementSequence* operator->() const { return content_.get(); }
 
 private:
-    std::shared_ptr<Page> m_page;
-    std::shared_ptr<PageElementSequence> m_content;
+    std::shared_ptr<Page> page_;
+    std::shared_ptr<PageElementSequence> content_;
 };
 
 } // namespace Core

@@ -21,24 +21,24 @@ bool PageCollectCancelled(ILoadContext* context)
 
 } // namespace
 
-PageList::PageList(PDFFile& file, FileWriterLock& fileLock) : m_file(file), m_fileLock(fileLock), m_pageLoader(&file) {}
+PageList::PageList(PDFFile& file, FileWriterLock& fileLock) : file_(file), fileLock_(fileLock), pageLoader_(&file) {}
 
 PageList::~PageList()
 {
     // No page load may run while the pages and the callback go.
-    m_pageLoader.Stop();
+    pageLoader_.Stop();
 }
 
 void PageList::SetPageLoadedCallback(PageLoadedCallback callback)
 {
-    std::lock_guard<std::mutex> lock(m_loadedCallbackMutex);
-    m_loadedCallback = std::move(callback);
+    std::lock_guard<std::mutex> lock(loadedCallbackMutex_);
+    loadedCallback_ = std::move(callback);
 }
 
 std::shared_ptr<Page> PageList::MakePage(PDFPage* leaf)
 {
-    auto page = std::make_shared<Page>(leaf, &m_pageLoader, m_repository, m_predefinedAppearances, m_catalog);
-    page->SetWidgetFactory(m_widgetFactory);
+    auto page = std::make_shared<Page>(leaf, &pageLoader_, repository_, predefinedAppearances_, catalog_);
+    page->SetWidgetFactory(widgetFactory_);
     ConnectPageLoaded(page);
     return page;
 }
@@ -58,8 +58,8 @@ void PageList::FirePageLoaded(const std::shared_ptr<Page>& page)
 {
     PageLoadedCallback callback;
     {
-        std::lock_guard<std::mutex> lock(m_loadedCallbackMutex);
-        callback = m_loadedCallback;
+        std::lock_guard<std::mutex> lock(loadedCallbackMutex_);
+        callback = loadedCallback_;
     }
     if (callback)
         callback(page);
@@ -71,10 +71,10 @@ void PageList::Collect(PDFPageNode* node, ILoadContext* context)
         return;
     if (node)
         return CollectBelow(*node, context);
-    PDFPageNode* root = m_pageTree ? m_pageTree->GetRoot() : nullptr;
+    PDFPageNode* root = pageTree_ ? pageTree_->GetRoot() : nullptr;
     if (!root)
         return;
-    if (m_pageTree->IsBuilt())
+    if (pageTree_->IsBuilt())
         return CollectBelow(*root, context);
     if (!context) {
         // The first page now (a tree without any fails here as the whole
@@ -91,65 +91,65 @@ void PageList::Collect(PDFPageNode* node, ILoadContext* context)
 void PageList::BuildPagesUntil(size_t count)
 {
     {
-        CriticalSectionLock lock(&m_pageListLock);
-        if (!m_pageTree || m_pageTree->IsBuilt() || m_pages.size() >= count)
+        CriticalSectionLock lock(&pageListLock_);
+        if (!pageTree_ || pageTree_->IsBuilt() || pages_.size() >= count)
             return;
     }
     // The file's reader lock before the page-list lock, in the order a save
     // takes them (the writer lock, then the page list).
-    ReadLockGuard<PDFFile> reader(m_file);
-    CriticalSectionLock lock(&m_pageListLock);
+    ReadLockGuard<PDFFile> reader(file_);
+    CriticalSectionLock lock(&pageListLock_);
     // Until the tree is whole the list holds its pages as built, in tree
     // order: every edit builds the whole tree first.
-    if (!m_pageTree || m_pageTree->IsBuilt() || m_pages.size() >= count)
+    if (!pageTree_ || pageTree_->IsBuilt() || pages_.size() >= count)
         return;
     std::vector<PDFPage*> made;
     BuildTreeSteps(count, &made);
     for (PDFPage* leaf : made)
-        m_pages.push_back(MakePage(leaf));
+        pages_.push_back(MakePage(leaf));
 }
 
 int32_t PageList::DeclaredCount()
 {
     {
-        CriticalSectionLock lock(&m_pageListLock);
-        if (!m_pageTree || m_pageTree->IsBuilt())
+        CriticalSectionLock lock(&pageListLock_);
+        if (!pageTree_ || pageTree_->IsBuilt())
             return -1;
-        if (m_declaredCount != kCountNotChecked)
-            return m_declaredCount;
+        if (declaredCount_ != kCountNotChecked)
+            return declaredCount_;
     }
     // The nodes are read as the build reads them: the file's reader lock
     // first, then the page-list lock.
-    ReadLockGuard<PDFFile> reader(m_file);
-    CriticalSectionLock lock(&m_pageListLock);
-    if (!m_pageTree || m_pageTree->IsBuilt())
+    ReadLockGuard<PDFFile> reader(file_);
+    CriticalSectionLock lock(&pageListLock_);
+    if (!pageTree_ || pageTree_->IsBuilt())
         return -1;
-    if (m_declaredCount == kCountNotChecked)
-        m_declaredCount = m_pageTree->GetRoot() ? m_pageTree->GetRoot()->DeclaredCount() : -1;
-    return m_declaredCount;
+    if (declaredCount_ == kCountNotChecked)
+        declaredCount_ = pageTree_->GetRoot() ? pageTree_->GetRoot()->DeclaredCount() : -1;
+    return declaredCount_;
 }
 
 void PageList::BuildTreeSteps(size_t count, std::vector<PDFPage*>* made)
 {
-    if (m_pageTree->IsBuilt())
+    if (pageTree_->IsBuilt())
         return;
     // The first step runs in the document's load, whose failure is the
     // tree's failure, as when the tree is built at once.
-    const bool first = !m_treeStepsTaken;
-    m_treeStepsTaken = true;
+    const bool first = !treeStepsTaken_;
+    treeStepsTaken_ = true;
     try {
-        m_pageTree->BuildUntil(count, made);
+        pageTree_->BuildUntil(count, made);
     } catch (const CCore_Exception& error) {
         if (first) {
-            m_treeFailureReported = true;
+            treeFailureReported_ = true;
             throw;
         }
         // A later step cannot fail the load that succeeded: the pages before
         // the damage stay the document's pages.
-        if (!m_treeFailureReported) {
-            m_treeFailureReported = true;
-            m_file.ReportDiagnostic(EDK_Damaged, -1, -1,
-                "the page tree cannot be read past page " + std::to_string(m_pages.size() + (made ? made->size() : 0))
+        if (!treeFailureReported_) {
+            treeFailureReported_ = true;
+            file_.ReportDiagnostic(EDK_Damaged, -1, -1,
+                "the page tree cannot be read past page " + std::to_string(pages_.size() + (made ? made->size() : 0))
                     + " (" + DiagnosticMessage(error) + "); the pages after it are left out");
         }
     }
@@ -163,7 +163,7 @@ void PageList::CollectBelow(PDFPageNode& node, ILoadContext* context)
         if (!kid)
             continue;
         if (kid->GetKind() == PDFPageTreeElement::Page) {
-            m_pages.push_back(MakePage(static_cast<PDFPage*>(kid.get())));
+            pages_.push_back(MakePage(static_cast<PDFPage*>(kid.get())));
             if (context)
                 context->OnPageCollected();
         } else {
@@ -178,16 +178,16 @@ std::shared_ptr<Page> PageList::GetPage(int32_t index)
 {
     if (index >= 0)
         BuildPagesUntil(static_cast<size_t>(index) + 1);
-    CriticalSectionLock lock(&m_pageListLock);
-    return m_pages.GetPageAndQueueLoad(index);
+    CriticalSectionLock lock(&pageListLock_);
+    return pages_.GetPageAndQueueLoad(index);
 }
 
 std::shared_ptr<Page> PageList::GetPageWithoutLoad(int32_t index)
 {
     if (index >= 0)
         BuildPagesUntil(static_cast<size_t>(index) + 1);
-    CriticalSectionLock lock(&m_pageListLock);
-    return m_pages.GetPageWithoutLoad(index);
+    CriticalSectionLock lock(&pageListLock_);
+    return pages_.GetPageWithoutLoad(index);
 }
 
 int32_t PageList::GetCount()
@@ -195,14 +195,14 @@ int32_t PageList::GetCount()
     if (const int32_t declared = DeclaredCount(); declared >= 0)
         return declared;
     BuildAllPages();
-    CriticalSectionLock lock(&m_pageListLock);
-    return static_cast<int32_t>(m_pages.size());
+    CriticalSectionLock lock(&pageListLock_);
+    return static_cast<int32_t>(pages_.size());
 }
 
 int32_t PageList::FindIndex(const std::shared_ptr<Page>& page)
 {
-    CriticalSectionLock lock(&m_pageListLock);
-    const auto& pages = m_pages.Get();
+    CriticalSectionLock lock(&pageListLock_);
+    const auto& pages = pages_.Get();
     for (size_t i = 0; i < pages.size(); ++i) {
         if (pages[i] == page)
             return static_cast<int32_t>(i);
@@ -212,8 +212,8 @@ int32_t PageList::FindIndex(const std::shared_ptr<Page>& page)
 
 void PageList::PurgeCaches()
 {
-    CriticalSectionLock lock(&m_pageListLock);
-    const auto& pages = m_pages.Get();
+    CriticalSectionLock lock(&pageListLock_);
+    const auto& pages = pages_.Get();
     for (size_t i = 1; i < pages.size(); ++i) {
         // The background loader holds a page's load mutex while it asks for
         // the page-list lock held here: a page it is loading is skipped.
@@ -228,10 +228,10 @@ void PageList::ReleasePage(std::shared_ptr<Page> page)
         return;
     // Under the page-list lock, through which every new holder copies the
     // page: nobody can take the page between the count and the release.
-    CriticalSectionLock lock(&m_pageListLock);
+    CriticalSectionLock lock(&pageListLock_);
     const Page* released = page.get();
     page.reset();
-    const auto& pages = m_pages.Get();
+    const auto& pages = pages_.Get();
     for (size_t i = 1; i < pages.size(); ++i) {
         if (pages[i].get() != released)
             continue;
@@ -247,7 +247,7 @@ int32_t PageList::FindIndexByReference(const PDFObject& reference)
     auto* wanted = PDFObjectCast<PDFObjectReference>(&reference);
     if (!wanted)
         return -1;
-    const auto& pages = m_pages.Get();
+    const auto& pages = pages_.Get();
     for (size_t i = 0; i < pages.size(); ++i) {
         const PDFPage* object = pages[i]->GetPageObject();
         if (object && object->GetReference().GetNumber() == wanted->GetNumber()

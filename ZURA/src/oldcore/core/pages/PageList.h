@@ -64,24 +64,24 @@ public:
     // the one the tree's /Count entries declare while they agree with one
     // another and the tree is not whole, else the pages the whole tree
     // holds.
-    void SetTree(std::shared_ptr<PDFPageTree> tree) { m_pageTree = std::move(tree); }
+    void SetTree(std::shared_ptr<PDFPageTree> tree) { pageTree_ = std::move(tree); }
     PDFPageTree* GetTree()
     {
         BuildAllPages();
-        return m_pageTree.get();
+        return pageTree_.get();
     }
     // Builds the rest of the tree and lists its pages.
     void BuildAllPages() { BuildPagesUntil(std::numeric_limits<size_t>::max()); }
     // The resources new pages draw on; pages made before it is set have none.
-    void SetRepository(std::shared_ptr<Repository> repository) { m_repository = std::move(repository); }
+    void SetRepository(std::shared_ptr<Repository> repository) { repository_ = std::move(repository); }
     // The document's note icons, handed to every page made after it is set
     // (not owned).
-    void SetPredefinedAppearances(PredefinedAppStreamsMan* icons) { m_predefinedAppearances = icons; }
+    void SetPredefinedAppearances(PredefinedAppStreamsMan* icons) { predefinedAppearances_ = icons; }
     // The catalog the pages' links read their destinations through.
-    void SetCatalog(std::shared_ptr<CPDF_Root> catalog) { m_catalog = std::move(catalog); }
+    void SetCatalog(std::shared_ptr<CPDF_Root> catalog) { catalog_ = std::move(catalog); }
     // The maker of widget objects every page shares; set it (the document
     // does, once its form is read) before the pages' annotations load.
-    AnnotationsManager::WidgetFactory& GetWidgetFactory() { return *m_widgetFactory; }
+    AnnotationsManager::WidgetFactory& GetWidgetFactory() { return *widgetFactory_; }
     // Replaces the callback; pages already listed call the new one.
     void SetPageLoadedCallback(PageLoadedCallback callback);
 
@@ -106,7 +106,7 @@ public:
     // Without the lock: the first page whose dictionary is the referenced one.
     int32_t FindIndexByReference(const PDFObject& reference);
     // Pages were taken out of the tree and not put back.
-    bool HasDetachedPages() const { return !m_detachedPages.empty(); }
+    bool HasDetachedPages() const { return !detachedPages_.empty(); }
 
     // --- Edits (PageList_Edit.cpp, PageList_Form.cpp) --------------------
     // Page indices: "after page i" puts the page at position i + 1; -1 is
@@ -141,17 +141,17 @@ public:
     // Runs after every change of the page list, with the page-list lock held.
     void ConnectPagesChanged(std::function<void()> slot);
 
-    CriticalSection& GetLock() { return m_pageListLock; }
+    CriticalSection& GetLock() { return pageListLock_; }
     // The page vector itself, for walks that hold the page-list lock or
     // serialise their work on the document (the character iterator).
     DocumentPages& GetDocumentPages()
     {
         BuildAllPages();
-        return m_pages;
+        return pages_;
     }
-    PageLoader& GetLoader() { return m_pageLoader; }
+    PageLoader& GetLoader() { return pageLoader_; }
     // Stops and joins the page loader; the destructor does it first too.
-    void StopLoader() { m_pageLoader.Stop(); }
+    void StopLoader() { pageLoader_.Stop(); }
 
 private:
     std::shared_ptr<Page> MakePage(PDFPage* leaf);
@@ -176,28 +176,28 @@ private:
     std::shared_ptr<PDFObjectReference> CloneStream(PageList& source, const PDFObjectReference& reference,
         ReferenceMap& map);
 
-    PDFFile& m_file;
-    FileWriterLock& m_fileLock;
-    std::shared_ptr<Repository> m_repository;
-    PredefinedAppStreamsMan* m_predefinedAppearances = nullptr;
-    std::shared_ptr<CPDF_Root> m_catalog;
-    std::shared_ptr<AnnotationsManager::WidgetFactory> m_widgetFactory =
+    PDFFile& file_;
+    FileWriterLock& fileLock_;
+    std::shared_ptr<Repository> repository_;
+    PredefinedAppStreamsMan* predefinedAppearances_ = nullptr;
+    std::shared_ptr<CPDF_Root> catalog_;
+    std::shared_ptr<AnnotationsManager::WidgetFactory> widgetFactory_ =
         std::make_shared<AnnotationsManager::WidgetFactory>();
-    std::shared_ptr<PDFPageTree> m_pageTree;
-    bool m_treeStepsTaken = false;
-    bool m_treeFailureReported = false;
+    std::shared_ptr<PDFPageTree> pageTree_;
+    bool treeStepsTaken_ = false;
+    bool treeFailureReported_ = false;
     static constexpr int32_t kCountNotChecked = -2;
-    int32_t m_declaredCount = kCountNotChecked;
+    int32_t declaredCount_ = kCountNotChecked;
     // Page leaves taken out of the tree: their pages may still be held (and
     // put back), so the leaves live as long as the list.
-    std::vector<std::unique_ptr<PDFPageTreeElement>> m_detachedPages;
-    std::mutex m_loadedCallbackMutex;
-    PageLoadedCallback m_loadedCallback;
-    CriticalSection m_pageListLock;
-    DocumentPages m_pages;
+    std::vector<std::unique_ptr<PDFPageTreeElement>> detachedPages_;
+    std::mutex loadedCallbackMutex_;
+    PageLoadedCallback loadedCallback_;
+    CriticalSection pageListLock_;
+    DocumentPages pages_;
     // After the pages, so that it goes (and stops) before them.
-    PageLoader m_pageLoader;
-    std::vector<std::function<void()>> m_pagesChangedSlots;
+    PageLoader pageLoader_;
+    std::vector<std::function<void()>> pagesChangedSlots_;
 };
 
 } // namespace Core

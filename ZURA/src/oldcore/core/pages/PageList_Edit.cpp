@@ -47,13 +47,13 @@ int32_t InsertPageContext::GetProgress() const
 
 void PageList::ConnectPagesChanged(std::function<void()> slot)
 {
-    CriticalSectionLock lock(&m_pageListLock);
-    m_pagesChangedSlots.push_back(std::move(slot));
+    CriticalSectionLock lock(&pageListLock_);
+    pagesChangedSlots_.push_back(std::move(slot));
 }
 
 void PageList::FirePagesChanged()
 {
-    for (const auto& slot : m_pagesChangedSlots)
+    for (const auto& slot : pagesChangedSlots_)
         slot();
 }
 
@@ -74,8 +74,8 @@ static std::pair<PDFPageNode*, PDFPage*> PlaceFor(const std::vector<std::shared_
 
 void PageList::InsertLeaf(std::unique_ptr<PDFPageTreeElement> leaf, int32_t index)
 {
-    const size_t position = InsertPosition(index, m_pages.size());
-    auto [node, after] = PlaceFor(m_pages.Get(), position, m_pageTree.get());
+    const size_t position = InsertPosition(index, pages_.size());
+    auto [node, after] = PlaceFor(pages_.Get(), position, pageTree_.get());
     if (!node)
         CORE_THROW(CPages_Tree_Element_Exception, ECE_PageTreeEditFailed, "No page tree node");
     // The leaf is written again on the next save, so that its /Parent names
@@ -86,7 +86,7 @@ void PageList::InsertLeaf(std::unique_ptr<PDFPageTreeElement> leaf, int32_t inde
 
 void PageList::InsertIntoList(std::shared_ptr<Page> page, int32_t index)
 {
-    auto& pages = m_pages.Get();
+    auto& pages = pages_.Get();
     pages.insert(pages.begin() + static_cast<std::ptrdiff_t>(InsertPosition(index, pages.size())), std::move(page));
     FirePagesChanged();
 }
@@ -94,30 +94,30 @@ void PageList::InsertIntoList(std::shared_ptr<Page> page, int32_t index)
 std::shared_ptr<Page> PageList::CreatePageObject(int32_t index, const Math::Rectangle& box)
 {
     BuildAllPages();
-    WriteLockGuard writer(m_fileLock);
-    CriticalSectionLock lock(&m_pageListLock);
-    const size_t position = InsertPosition(index, m_pages.size());
+    WriteLockGuard writer(fileLock_);
+    CriticalSectionLock lock(&pageListLock_);
+    const size_t position = InsertPosition(index, pages_.size());
     auto dictionary = std::make_shared<PDFObjectDictionary>();
     dictionary->Adopt("Type", new PDFObjectName("Page"));
     dictionary->Adopt("MediaBox", new PDFObjectArray(box));
     dictionary->Adopt("Resources", new PDFObjectDictionary);
-    if (PDFPageNode* node = PlaceFor(m_pages.Get(), position, m_pageTree.get()).first)
+    if (PDFPageNode* node = PlaceFor(pages_.Get(), position, pageTree_.get()).first)
         dictionary->Set("Parent", node->GetReference());
-    std::shared_ptr<PDFObjectReference> reference = m_file.AddObject(dictionary);
+    std::shared_ptr<PDFObjectReference> reference = file_.AddObject(dictionary);
     InsertNewPage(*reference, index, nullptr);
-    return m_pages.GetPage(static_cast<int32_t>(position));
+    return pages_.GetPage(static_cast<int32_t>(position));
 }
 
 void PageList::InsertNewPage(const PDFObjectReference& reference, int32_t index, const InsertPageSettings* settings)
 {
     BuildAllPages();
-    WriteLockGuard writer(m_fileLock);
-    CriticalSectionLock lock(&m_pageListLock);
-    auto* dictionary = PDFObjectCast<PDFObjectDictionary>(m_file.LoadObjByRef(reference));
+    WriteLockGuard writer(fileLock_);
+    CriticalSectionLock lock(&pageListLock_);
+    auto* dictionary = PDFObjectCast<PDFObjectDictionary>(file_.LoadObjByRef(reference));
     if (!dictionary)
         CORE_THROW(CPages_Tree_Element_Exception, ECE_PageTreeEditFailed, "Must be a dictionary");
-    PDFPageNode* node = PlaceFor(m_pages.Get(), InsertPosition(index, m_pages.size()), m_pageTree.get()).first;
-    auto leaf = std::make_unique<PDFPage>(&m_file, reference, *dictionary, node);
+    PDFPageNode* node = PlaceFor(pages_.Get(), InsertPosition(index, pages_.size()), pageTree_.get()).first;
+    auto leaf = std::make_unique<PDFPage>(&file_, reference, *dictionary, node);
     // Resources the page had only by inheritance in its source become its
     // own when its new place passes down none.
     if (settings && settings->resources && !leaf->GetResources())
@@ -131,14 +131,14 @@ void PageList::InsertNewPage(const PDFObjectReference& reference, int32_t index,
 void PageList::InsertPageObject(int32_t index, const std::shared_ptr<Page>& page)
 {
     BuildAllPages();
-    WriteLockGuard writer(m_fileLock);
-    CriticalSectionLock lock(&m_pageListLock);
-    auto parked = std::find_if(m_detachedPages.begin(), m_detachedPages.end(),
+    WriteLockGuard writer(fileLock_);
+    CriticalSectionLock lock(&pageListLock_);
+    auto parked = std::find_if(detachedPages_.begin(), detachedPages_.end(),
         [&](const auto& leaf) { return page && leaf.get() == page->GetPageObject(); });
-    if (parked == m_detachedPages.end())
+    if (parked == detachedPages_.end())
         CORE_THROW(CPages_Tree_Element_Exception, ECE_PageTreeEditFailed, "Page is not removed");
     std::unique_ptr<PDFPageTreeElement> leaf = std::move(*parked);
-    m_detachedPages.erase(parked);
+    detachedPages_.erase(parked);
     InsertLeaf(std::move(leaf), index);
     InsertIntoList(page, index);
 }
@@ -146,15 +146,15 @@ void PageList::InsertPageObject(int32_t index, const std::shared_ptr<Page>& page
 std::shared_ptr<Page> PageList::RemovePage(int32_t index)
 {
     BuildAllPages();
-    WriteLockGuard writer(m_fileLock);
-    CriticalSectionLock lock(&m_pageListLock);
-    std::shared_ptr<Page> page = m_pages.GetPageWithoutLoad(index);
+    WriteLockGuard writer(fileLock_);
+    CriticalSectionLock lock(&pageListLock_);
+    std::shared_ptr<Page> page = pages_.GetPageWithoutLoad(index);
     if (!page)
         return nullptr;
     PDFPage* leaf = page->GetPageObject();
     if (PDFPageNode* parent = leaf->GetParentNode())
-        m_detachedPages.push_back(parent->RemovePage(leaf));
-    auto& pages = m_pages.Get();
+        detachedPages_.push_back(parent->RemovePage(leaf));
+    auto& pages = pages_.Get();
     pages.erase(pages.begin() + index);
     FirePagesChanged();
     return page;
@@ -163,9 +163,9 @@ std::shared_ptr<Page> PageList::RemovePage(int32_t index)
 void PageList::MovePage(int32_t from, int32_t to)
 {
     BuildAllPages();
-    WriteLockGuard writer(m_fileLock);
-    CriticalSectionLock lock(&m_pageListLock);
-    auto& pages = m_pages.Get();
+    WriteLockGuard writer(fileLock_);
+    CriticalSectionLock lock(&pageListLock_);
+    auto& pages = pages_.Get();
     if (static_cast<uint32_t>(from) >= pages.size() || from == to || (from == 0 && to == -1))
         return;
     std::shared_ptr<Page> page = pages[static_cast<size_t>(from)];
@@ -191,8 +191,8 @@ bool PageList::InsertPages(PageList& source, int32_t index, const std::vector<in
     std::vector<std::shared_ptr<Page>> sourcePages;
     source.BuildAllPages();
     {
-        CriticalSectionLock lock(&source.m_pageListLock);
-        sourcePages = source.m_pages.Get();
+        CriticalSectionLock lock(&source.pageListLock_);
+        sourcePages = source.pages_.Get();
     }
     for (int32_t k : list) {
         if (static_cast<uint32_t>(k) >= sourcePages.size())
@@ -200,15 +200,15 @@ bool PageList::InsertPages(PageList& source, int32_t index, const std::vector<in
     }
 
     BuildAllPages();
-    WriteLockGuard writer(m_fileLock);
-    CriticalSectionLock lock(&m_pageListLock);
-    PDFPageNode* node = PlaceFor(m_pages.Get(), InsertPosition(index, m_pages.size()), m_pageTree.get()).first;
+    WriteLockGuard writer(fileLock_);
+    CriticalSectionLock lock(&pageListLock_);
+    PDFPageNode* node = PlaceFor(pages_.Get(), InsertPosition(index, pages_.size()), pageTree_.get()).first;
     if (!node)
         return false;
     const PDFObjectReference parent = node->GetReference();
     // Pages that are not copied: references to them (links, destinations,
     // /P of annotations) point to one null object.
-    std::shared_ptr<PDFObjectReference> placeholder = m_file.AddObject(std::make_shared<PDFObjectNull>());
+    std::shared_ptr<PDFObjectReference> placeholder = file_.AddObject(std::make_shared<PDFObjectNull>());
     const std::set<int32_t> listed(list.begin(), list.end());
     ReferenceMap map;
     auto fillMap = [&] {
@@ -237,7 +237,7 @@ bool PageList::InsertPages(PageList& source, int32_t index, const std::vector<in
         }
         const PDFPage& leaf = *sourcePages[static_cast<size_t>(k)]->GetPageObject();
         std::shared_ptr<PDFObjectReference> copy = CloneExternalObject(source, leaf.GetReference(), map);
-        auto* dictionary = PDFObjectCast<PDFObjectDictionary>(m_file.LoadObjByRef(*copy));
+        auto* dictionary = PDFObjectCast<PDFObjectDictionary>(file_.LoadObjByRef(*copy));
         if (dictionary)
             CopyEffectiveAttributes(source, leaf, *dictionary, map);
         context.progress += context.step;
@@ -278,16 +278,16 @@ std::shared_ptr<PDFObjectReference> PageList::CloneExternalObject(PageList& sour
     auto key = std::make_shared<PDFObjectReference>(reference);
     if (auto found = map.find(key); found != map.end())
         return found->second;
-    PDFObject* object = source.m_file.LoadObjByRef(reference);
+    PDFObject* object = source.file_.LoadObjByRef(reference);
     if (object->Is(EPOT_Stream))
         return CloneStream(source, reference, map);
     // Mapped before its insides are copied, so that a cycle ends here.
-    std::shared_ptr<PDFObjectReference> copy = m_file.AddObject(std::make_shared<PDFObjectNull>());
+    std::shared_ptr<PDFObjectReference> copy = file_.AddObject(std::make_shared<PDFObjectNull>());
     map[key] = copy;
     if (object->Is(EPOT_Reference))
         CORE_THROW(CObjects_Exception, ECE_WrongObjectType, "Reference to reference");
     std::shared_ptr<PDFObject> value(RemapReferences(source, *object, map).release());
-    m_file.UpdateObject(static_cast<int32_t>(copy->GetNumber()), value);
+    file_.UpdateObject(static_cast<int32_t>(copy->GetNumber()), value);
     return copy;
 }
 
@@ -314,14 +314,14 @@ std::shared_ptr<PDFObjectReference> PageList::CloneStream(PageList& source, cons
     ReferenceMap& map)
 {
     auto key = std::make_shared<PDFObjectReference>(reference);
-    auto* stream = PDFObjectCast<PDFObjectStream>(source.m_file.LoadObjByRef(reference));
+    auto* stream = PDFObjectCast<PDFObjectStream>(source.file_.LoadObjByRef(reference));
     const bool inMemory = stream->GetLoadState() == ESLS_Decrypted || stream->GetLoadState() == ESLS_Decoded;
-    if (!inMemory && !source.m_file.Decrypt_Stream(*stream)) {
-        std::shared_ptr<PDFObjectReference> none = m_file.AddObject(std::make_shared<PDFObjectNull>());
+    if (!inMemory && !source.file_.Decrypt_Stream(*stream)) {
+        std::shared_ptr<PDFObjectReference> none = file_.AddObject(std::make_shared<PDFObjectNull>());
         map[key] = none;
         return none;
     }
-    std::shared_ptr<PDFObjectReference> copy = m_file.AddObject(std::make_shared<PDFObjectNull>());
+    std::shared_ptr<PDFObjectReference> copy = file_.AddObject(std::make_shared<PDFObjectNull>());
     map[key] = copy;
 
     // The copy's dictionary: the entries that govern the bytes as the
@@ -350,7 +350,7 @@ std::shared_ptr<PDFObjectReference> PageList::CloneStream(PageList& source, cons
     out->SetMemoryResident(true);
     if (!inMemory && !stream->IsMemoryResident())
         stream->FreeData();
-    m_file.UpdateObject(static_cast<int32_t>(copy->GetNumber()), out);
+    file_.UpdateObject(static_cast<int32_t>(copy->GetNumber()), out);
     return copy;
 }
 

@@ -105,8 +105,8 @@ std::shared_ptr<PDFObjectReference> PageList::CreateFormFromPage(PageList& sourc
     if (!page)
         return nullptr;
     const PDFPage& leaf = *page->GetPageObject();
-    auto* dictionary = PDFObjectCast<PDFObjectDictionary>(source.m_file.LoadObjByRef(leaf.GetReference()));
-    const std::string content = dictionary ? JoinedContent(dictionary->Get("Contents"), source.m_file) : std::string();
+    auto* dictionary = PDFObjectCast<PDFObjectDictionary>(source.file_.LoadObjByRef(leaf.GetReference()));
+    const std::string content = dictionary ? JoinedContent(dictionary->Get("Contents"), source.file_) : std::string();
 
     // The page as it is shown: its effective box, resources and rotation,
     // inherited ones included.
@@ -132,7 +132,7 @@ std::shared_ptr<PDFObjectReference> PageList::CreateFormFromPage(PageList& sourc
     // Decoded bytes held in memory: the writer compresses them with Flate.
     form->SetLoadState(ESLS_Decoded);
     form->SetMemoryResident(true);
-    return m_file.AddObject(form);
+    return file_.AddObject(form);
 }
 
 bool PageList::InsertPageFromForm(PageList& source, int32_t index, const PDFObjectReference& form)
@@ -142,21 +142,21 @@ bool PageList::InsertPageFromForm(PageList& source, int32_t index, const PDFObje
         ReferenceMap map;
         reference = CloneExternalObject(source, form, map);
     }
-    auto* stream = PDFObjectCast<PDFObjectStream>(m_file.LoadObjByRef(*reference));
-    auto* bbox = stream ? PDFObjectCast<PDFObjectArray>(ResolveObject(stream->GetEntry("BBox"), &m_file)) : nullptr;
+    auto* stream = PDFObjectCast<PDFObjectStream>(file_.LoadObjByRef(*reference));
+    auto* bbox = stream ? PDFObjectCast<PDFObjectArray>(ResolveObject(stream->GetEntry("BBox"), &file_)) : nullptr;
     if (!bbox)
         return false;
     Math::Matrix matrix;
-    auto* matrixArray = PDFObjectCast<PDFObjectArray>(ResolveObject(stream->GetEntry("Matrix"), &m_file));
-    ReadLeniently<std::runtime_error>({.sink = &m_file,
+    auto* matrixArray = PDFObjectCast<PDFObjectArray>(ResolveObject(stream->GetEntry("Matrix"), &file_));
+    ReadLeniently<std::runtime_error>({.sink = &file_,
                                           .what = "the form's /Matrix cannot be read",
                                           .outcome = "the identity is used"},
         [&] {
             if (matrixArray)
-                matrix = matrixArray->GetMatrix(&m_file);
+                matrix = matrixArray->GetMatrix(&file_);
         });
     // The page shows the whole form as its matrix places it.
-    const Math::Rectangle box = TransformedBox(bbox->GetRectangle(&m_file), matrix);
+    const Math::Rectangle box = TransformedBox(bbox->GetRectangle(&file_), matrix);
     if (IsEmptyBox(box))
         return false;
 
@@ -166,7 +166,7 @@ bool PageList::InsertPageFromForm(PageList& source, int32_t index, const PDFObje
         return false;
     auto content = std::make_shared<PDFObjectStream>(std::string("q /Fm0 Do Q"));
     content->SetMemoryResident(true);
-    leaf->SetContents(std::unique_ptr<PDFObject>(m_file.AddObject(content)->Clone()));
+    leaf->SetContents(std::unique_ptr<PDFObject>(file_.AddObject(content)->Clone()));
     PDFObjectDictionary resources;
     auto* xobjects = new PDFObjectDictionary;
     xobjects->Set("Fm0", *reference);

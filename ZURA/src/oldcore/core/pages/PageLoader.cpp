@@ -20,30 +20,30 @@ void PageLoader::Request(const std::shared_ptr<Page>& page)
 {
     if (!page)
         return;
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (std::find(m_queue.begin(), m_queue.end(), page) != m_queue.end())
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (std::find(queue_.begin(), queue_.end(), page) != queue_.end())
         return;
     if (page->GetLoadState() == PageLoadState::Loaded)
         return;
     page->SetLoadState(PageLoadState::Queued);
-    m_queue.push_back(page);
-    if (m_running)
+    queue_.push_back(page);
+    if (running_)
         return;
-    m_running = true;
+    running_ = true;
     // A finished worker set running to false under this mutex and never
     // takes it again, so joining it here cannot wait for this thread.
-    if (m_worker.joinable())
-        m_worker.join();
-    m_worker = std::thread(&PageLoader::Run, this);
+    if (worker_.joinable())
+        worker_.join();
+    worker_ = std::thread(&PageLoader::Run, this);
 }
 
 void PageLoader::Cancel(const std::shared_ptr<Page>& page)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    auto it = std::find(m_queue.begin(), m_queue.end(), page);
-    if (it == m_queue.end())
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = std::find(queue_.begin(), queue_.end(), page);
+    if (it == queue_.end())
         return;
-    m_queue.erase(it);
+    queue_.erase(it);
     page->SetLoadState(PageLoadState::NotLoaded);
 }
 
@@ -51,13 +51,13 @@ void PageLoader::Stop()
 {
     std::thread worker;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        for (const auto& page : m_queue)
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (const auto& page : queue_)
             page->SetLoadState(PageLoadState::NotLoaded);
-        m_queue.clear();
+        queue_.clear();
         // The worker is taken out under the mutex so that a request racing
         // with this stop never touches the thread object being joined.
-        worker = std::move(m_worker);
+        worker = std::move(worker_);
     }
     if (worker.joinable())
         worker.join();
@@ -65,14 +65,14 @@ void PageLoader::Stop()
 
 bool PageLoader::IsRunning()
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_running;
+    std::lock_guard<std::mutex> lock(mutex_);
+    return running_;
 }
 
 size_t PageLoader::GetQueueSize()
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_queue.size();
+    std::lock_guard<std::mutex> lock(mutex_);
+    return queue_.size();
 }
 
 void PageLoader::Run()
@@ -80,16 +80,16 @@ void PageLoader::Run()
     for (;;) {
         std::shared_ptr<Page> page;
         {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            if (m_queue.empty()) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (queue_.empty()) {
                 // The only place the worker decides to end: with the queue
                 // empty under the mutex, so no request is left behind.
-                m_running = false;
+                running_ = false;
                 return;
             }
             // Newest request first.
-            page = std::move(m_queue.back());
-            m_queue.pop_back();
+            page = std::move(queue_.back());
+            queue_.pop_back();
         }
         LoadOne(page);
     }
@@ -101,20 +101,20 @@ void PageLoader::LoadOne(const std::shared_ptr<Page>& page)
     // page is left for a foreground load to try again.
     try {
         std::optional<ReadLockGuard<PDFFile>> reading;
-        if (m_file)
-            reading.emplace(*m_file);
+        if (file_)
+            reading.emplace(*file_);
         try {
             std::lock_guard<std::recursive_mutex> lock(page->GetLoadMutex());
             page->Load();
         } catch (...) {
-            RecordCurrentError({.sink = m_file,
+            RecordCurrentError({.sink = file_,
                 .what = "a page cannot be loaded in the background",
                 .outcome = "it is loaded again when it is asked for"});
             if (page->GetLoadState() != PageLoadState::Loaded)
                 page->SetLoadState(PageLoadState::NotLoaded);
         }
     } catch (...) {
-        RecordCurrentError({.sink = m_file,
+        RecordCurrentError({.sink = file_,
             .what = "the background page loader cannot lock the file",
             .outcome = "the page is loaded when it is asked for"});
     }

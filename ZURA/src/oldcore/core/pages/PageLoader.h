@@ -21,7 +21,7 @@ class PDFFile;
 class PageLoader {
 public:
     // file may be null (no reader lock is taken then).
-    explicit PageLoader(PDFFile* file) : m_file(file) {}
+    explicit PageLoader(PDFFile* file) : file_(file) {}
     ~PageLoader();
     PageLoader(const PageLoader&) = delete;
     PageLoader& operator=(const PageLoader&) = delete;
@@ -39,11 +39,11 @@ private:
     void Run();
     void LoadOne(const std::shared_ptr<Page>& page);
 
-    std::deque<std::shared_ptr<Page>> m_queue;
-    std::mutex m_mutex;
-    std::thread m_worker;
-    bool m_running = false;
-    PDFFile* m_file;
+    std::deque<std::shared_ptr<Page>> queue_;
+    std::mutex mutex_;
+    std::thread worker_;
+    bool running_ = false;
+    PDFFile* file_;
 };
 
 } // namespace Core

@@ -65,71 +65,71 @@ constexpr std::size_t kRecentFonts = 16;
 
 DocumentRepository::DocumentRepository(PDFFile& file, OCPropertiesSource ocProperties, TextBlockBuilder textBlocks)
     : Repository(file, std::move(ocProperties), std::move(textBlocks)),
-      m_xobjects(std::make_unique<KindRepository<XObject>>(*this)),
-      m_graphicsStates(std::make_unique<KindRepository<CGraphics_State>>(*this)),
-      m_shadings(std::make_unique<KindRepository<Shading>>(*this)),
-      m_patterns(std::make_unique<KindRepository<Pattern>>(*this)),
-      m_fonts(std::make_unique<FontRepository>(*this)),
-      m_colorSpaces(std::make_unique<KindRepository<ColorSpace>>(*this)),
-      m_properties(std::make_unique<KindRepository<OCMembership>>(*this)),
-      m_fontFamilies(std::make_unique<FontFamilyIndex>())
+      xobjects_(std::make_unique<KindRepository<XObject>>(*this)),
+      graphicsStates_(std::make_unique<KindRepository<CGraphics_State>>(*this)),
+      shadings_(std::make_unique<KindRepository<Shading>>(*this)),
+      patterns_(std::make_unique<KindRepository<Pattern>>(*this)),
+      fonts_(std::make_unique<FontRepository>(*this)),
+      colorSpaces_(std::make_unique<KindRepository<ColorSpace>>(*this)),
+      properties_(std::make_unique<KindRepository<OCMembership>>(*this)),
+      fontFamilies_(std::make_unique<FontFamilyIndex>())
 {
-    m_fonts->KeepRecent(kRecentFonts);
+    fonts_->KeepRecent(kRecentFonts);
     // The installed families are indexed when a lookup first needs them:
     // opening a document reads no font list.
-    m_fontFamilies->DeferSystemIndex(GetSystemFonts());
+    fontFamilies_->DeferSystemIndex(GetSystemFonts());
 }
 
 DocumentRepository::~DocumentRepository()
 {
-    m_fonts->ReleaseRecent();
-    m_fonts->UnloadAll();
-    m_colorSpaces->UnloadAll();
-    m_graphicsStates->UnloadAll();
-    m_xobjects->UnloadAll();
-    m_shadings->UnloadAll();
-    m_patterns->UnloadAll();
-    m_properties->UnloadAll();
-    m_defaultFont.reset();
-    m_zapfDingbatsFont.reset();
-    m_fontFamilies.reset();
+    fonts_->ReleaseRecent();
+    fonts_->UnloadAll();
+    colorSpaces_->UnloadAll();
+    graphicsStates_->UnloadAll();
+    xobjects_->UnloadAll();
+    shadings_->UnloadAll();
+    patterns_->UnloadAll();
+    properties_->UnloadAll();
+    defaultFont_.reset();
+    zapfDingbatsFont_.reset();
+    fontFamilies_.reset();
 }
 
 std::shared_ptr<CGraphics_State> DocumentRepository::GetGraphicsState(PDFObject* object,
     const std::shared_ptr<PageRepository>& context)
 {
-    return GetLocked<CGraphics_State>(m_lock, *m_graphicsStates, object, context);
+    return GetLocked<CGraphics_State>(lock_, *graphicsStates_, object, context);
 }
 
 std::shared_ptr<ColorSpace> DocumentRepository::GetColorSpace(PDFObject* object,
     const std::shared_ptr<PageRepository>& context)
 {
-    return GetLocked<ColorSpace>(m_lock, *m_colorSpaces, object, context);
+    return GetLocked<ColorSpace>(lock_, *colorSpaces_, object, context);
 }
 
 std::shared_ptr<Pattern> DocumentRepository::GetPattern(PDFObject* object,
     const std::shared_ptr<PageRepository>& context)
 {
-    return GetLocked<Pattern>(m_lock, *m_patterns, object, context);
+    return GetLocked<Pattern>(lock_, *patterns_, object, context);
 }
 
 std::shared_ptr<Shading> DocumentRepository::GetShading(PDFObject* object,
     const std::shared_ptr<PageRepository>& context)
 {
-    return GetLocked<Shading>(m_lock, *m_shadings, object, context);
+    return GetLocked<Shading>(lock_, *shadings_, object, context);
 }
 
 std::shared_ptr<XObject> DocumentRepository::GetXObject(PDFObject* object,
     const std::shared_ptr<PageRepository>& context)
 {
-    return GetLocked<XObject>(m_lock, *m_xobjects, object, context);
+    return GetLocked<XObject>(lock_, *xobjects_, object, context);
 }
 
 std::shared_ptr<FontResource> DocumentRepository::GetFont(PDFObject* object,
     const std::shared_ptr<PageRepository>& context)
 {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
-    auto font = GetLocked<FontResource>(m_lock, *m_fonts, object, context);
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    auto font = GetLocked<FontResource>(lock_, *fonts_, object, context);
     // Later lookups of its family and style find it.
     RegisterFont(font);
     return font;
@@ -138,30 +138,30 @@ std::shared_ptr<FontResource> DocumentRepository::GetFont(PDFObject* object,
 std::shared_ptr<OCMembership> DocumentRepository::GetProperty(PDFObject* object,
     const std::shared_ptr<PageRepository>& context)
 {
-    return GetLocked<OCMembership>(m_lock, *m_properties, object, context);
+    return GetLocked<OCMembership>(lock_, *properties_, object, context);
 }
 
 std::shared_ptr<FontResource> DocumentRepository::GetDefaultFont()
 {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<std::recursive_mutex> guard(lock_);
     // A standard-14 font: it needs no program in the file nor an installed
     // one.
-    return CachedStandardFont(*this, m_defaultFont, "Times-Roman");
+    return CachedStandardFont(*this, defaultFont_, "Times-Roman");
 }
 
 bool DocumentRepository::AddResource(uint32_t number, const std::shared_ptr<Resource>& resource)
 {
     if (!resource)
         return false;
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<std::recursive_mutex> guard(lock_);
     switch (resource->GetKind()) {
-    case ResourceKind::ExtGState: return InsertAs<CGraphics_State>(*m_graphicsStates, number, resource);
-    case ResourceKind::ColorSpace: return InsertAs<ColorSpace>(*m_colorSpaces, number, resource);
-    case ResourceKind::Pattern: return InsertAs<Pattern>(*m_patterns, number, resource);
-    case ResourceKind::Shading: return InsertAs<Shading>(*m_shadings, number, resource);
-    case ResourceKind::XObject: return InsertAs<XObject>(*m_xobjects, number, resource);
-    case ResourceKind::Font: return InsertAs<FontResource>(*m_fonts, number, resource);
-    case ResourceKind::Properties: return InsertAs<OCMembership>(*m_properties, number, resource);
+    case ResourceKind::ExtGState: return InsertAs<CGraphics_State>(*graphicsStates_, number, resource);
+    case ResourceKind::ColorSpace: return InsertAs<ColorSpace>(*colorSpaces_, number, resource);
+    case ResourceKind::Pattern: return InsertAs<Pattern>(*patterns_, number, resource);
+    case ResourceKind::Shading: return InsertAs<Shading>(*shadings_, number, resource);
+    case ResourceKind::XObject: return InsertAs<XObject>(*xobjects_, number, resource);
+    case ResourceKind::Font: return InsertAs<FontResource>(*fonts_, number, resource);
+    case ResourceKind::Properties: return InsertAs<OCMembership>(*properties_, number, resource);
     }
     return false;
 }
@@ -170,34 +170,34 @@ std::shared_ptr<FontResource> DocumentRepository::MakeSystemFont(const std::stri
 {
     // Installed faces become fonts of the document through the font
     // repository, which records each one it makes (RememberSystemFont).
-    return m_fonts->CreateFromSystemFont(path, faceIndex);
+    return fonts_->CreateFromSystemFont(path, faceIndex);
 }
 
 std::shared_ptr<FontResource> DocumentRepository::CreateFromFontFile(const std::string& path, int faceIndex)
 {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<std::recursive_mutex> guard(lock_);
     return MakeSystemFont(path, faceIndex);
 }
 
 std::shared_ptr<FontResource> DocumentRepository::CreateFont(const FontKey& key, int style, bool modified)
 {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
-    return m_fontFamilies->CreateFont(key, style, modified,
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    return fontFamilies_->CreateFont(key, style, modified,
         [this](const std::string& path, int faceIndex) { return MakeSystemFont(path, faceIndex); });
 }
 
 std::shared_ptr<FontResource> DocumentRepository::FindFont(const FontKey& key, int style)
 {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
-    return m_fontFamilies->FindFont(key, style,
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    return fontFamilies_->FindFont(key, style,
         [this](const std::string& path, int faceIndex) { return MakeSystemFont(path, faceIndex); });
 }
 
 std::shared_ptr<FontResource> DocumentRepository::FindFontByNames(const std::set<std::u16string>& names, int format,
     int style)
 {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
-    return m_fontFamilies->FindFontByNames(names, format, style,
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    return fontFamilies_->FindFontByNames(names, format, style,
         [this](const std::string& path, int faceIndex) { return MakeSystemFont(path, faceIndex); });
 }
 
@@ -206,28 +206,28 @@ std::shared_ptr<FontResource> DocumentRepository::FindFontForCharacter(char16_t 
 {
     // Lock order: the repository's lock, then the catalogue's.
     auto fonts = GetSystemFonts();
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
-    return m_fontFamilies->FindFontForCharacter(character, kind, current, fonts.get(),
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    return fontFamilies_->FindFontForCharacter(character, kind, current, fonts.get(),
         [this](const std::string& path, int faceIndex) { return MakeSystemFont(path, faceIndex); });
 }
 
 void DocumentRepository::RegisterFont(const std::shared_ptr<FontResource>& font)
 {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
-    m_fontFamilies->RegisterFont(font);
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    fontFamilies_->RegisterFont(font);
 }
 
 std::shared_ptr<FontResource> DocumentRepository::FindSystemFontByPath(const std::string& path, int faceIndex)
 {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
-    return m_fontFamilies->FindSystemFontByPath(path, faceIndex);
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    return fontFamilies_->FindSystemFontByPath(path, faceIndex);
 }
 
 void DocumentRepository::RememberSystemFont(const std::string& path, int faceIndex,
     const std::shared_ptr<FontResource>& font)
 {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
-    m_fontFamilies->RememberSystemFont(path, faceIndex, font);
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    fontFamilies_->RememberSystemFont(path, faceIndex, font);
 }
 
 std::shared_ptr<FontResource> DocumentRepository::GetDefaultSystemFont()
@@ -237,8 +237,8 @@ std::shared_ptr<FontResource> DocumentRepository::GetDefaultSystemFont()
 
 std::shared_ptr<FontResource> DocumentRepository::GetZapfDingbatsFont()
 {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
-    return CachedStandardFont(*this, m_zapfDingbatsFont, "ZapfDingbats");
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    return CachedStandardFont(*this, zapfDingbatsFont_, "ZapfDingbats");
 }
 
 std::shared_ptr<Resource> DocumentRepository::GetResource(PDFObject* object, ResourceKind kind,

@@ -70,25 +70,25 @@ public:
 
     // The document's font-family table (read under no lock: callers keep
     // font changes of the document to one thread).
-    const FontFamilyIndex& GetFontFamilies() const { return *m_fontFamilies; }
+    const FontFamilyIndex& GetFontFamilies() const { return *fontFamilies_; }
 
 private:
     std::shared_ptr<FontResource> MakeSystemFont(const std::string& path, int faceIndex);
 
-    std::recursive_mutex m_lock;
+    std::recursive_mutex lock_;
     // Built in this order, destroyed in the reverse one.
-    std::unique_ptr<KindRepository<XObject>> m_xobjects;
-    std::unique_ptr<KindRepository<CGraphics_State>> m_graphicsStates;
-    std::unique_ptr<KindRepository<Shading>> m_shadings;
-    std::unique_ptr<KindRepository<Pattern>> m_patterns;
-    std::unique_ptr<FontRepository> m_fonts;
-    std::unique_ptr<KindRepository<ColorSpace>> m_colorSpaces;
-    std::unique_ptr<KindRepository<OCMembership>> m_properties;
+    std::unique_ptr<KindRepository<XObject>> xobjects_;
+    std::unique_ptr<KindRepository<CGraphics_State>> graphicsStates_;
+    std::unique_ptr<KindRepository<Shading>> shadings_;
+    std::unique_ptr<KindRepository<Pattern>> patterns_;
+    std::unique_ptr<FontRepository> fonts_;
+    std::unique_ptr<KindRepository<ColorSpace>> colorSpaces_;
+    std::unique_ptr<KindRepository<OCMembership>> properties_;
     // Released before the repositories.
-    std::shared_ptr<FontResource> m_defaultFont;
+    std::shared_ptr<FontResource> defaultFont_;
     // Freed before the repositories, after their resources are unloaded.
-    std::unique_ptr<FontFamilyIndex> m_fontFamilies;
-    std::shared_ptr<FontResource> m_zapfDingbatsFont;
+    std::unique_ptr<FontFamilyIndex> fontFamilies_;
+    std::shared_ptr<FontResource> zapfDingbatsFont_;
 };
 
 } // namespace Core

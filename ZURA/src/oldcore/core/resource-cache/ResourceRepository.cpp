@@ -55,7 +55,7 @@ template <>
 std::shared_ptr<XObject> KindRepository<XObject>::Create(PDFObject* object,
     const std::shared_ptr<PageRepository>& context)
 {
-    IPDFFile* file = &m_owner.GetFile();
+    IPDFFile* file = &owner_.GetFile();
     auto* stream = PDFObjectCast<PDFObjectStream>(ResolveObject(object, file));
     if (!stream)
         return nullptr;
@@ -63,10 +63,10 @@ std::shared_ptr<XObject> KindRepository<XObject>::Create(PDFObject* object,
     const std::string kind = subtype ? subtype->GetValue() : std::string();
     try {
         if (kind == "Image" || kind == "Alpha")
-            return MakeLoaded<XObjectImage>(object, m_owner, context);
+            return MakeLoaded<XObjectImage>(object, owner_, context);
         if (kind == "PS")
-            return MakeLoaded<XObjectPostScript>(object, m_owner, context);
-        return MakeLoaded<XObjectForm>(object, m_owner, context);
+            return MakeLoaded<XObjectPostScript>(object, owner_, context);
+        return MakeLoaded<XObjectForm>(object, owner_, context);
     } catch (const std::runtime_error& error) {
         // An XObject that cannot be read draws nothing.
         RecordSkippedError({.sink = file,
@@ -82,30 +82,30 @@ template <>
 std::shared_ptr<CGraphics_State> KindRepository<CGraphics_State>::Create(PDFObject* object,
     const std::shared_ptr<PageRepository>& context)
 {
-    if (!PDFObjectCast<PDFObjectDictionary>(ResolveObject(object, &m_owner.GetFile())))
+    if (!PDFObjectCast<PDFObjectDictionary>(ResolveObject(object, &owner_.GetFile())))
         return nullptr;
-    return MakeLoaded<CGraphics_State>(object, m_owner, context);
+    return MakeLoaded<CGraphics_State>(object, owner_, context);
 }
 
 template <>
 std::shared_ptr<Shading> KindRepository<Shading>::Create(PDFObject* object,
     const std::shared_ptr<PageRepository>& context)
 {
-    PDFObject* resolved = ResolveObject(object, &m_owner.GetFile());
+    PDFObject* resolved = ResolveObject(object, &owner_.GetFile());
     if (auto* dictionary = PDFObjectCast<PDFObjectDictionary>(resolved)) {
         switch (IntegerEntry(dictionary->Get("ShadingType"))) {
-        case 1: return MakeLoaded<ShadingFunction>(object, m_owner, nullptr);
-        case 2: return MakeLoaded<ShadingAxial>(object, m_owner, nullptr);
-        case 3: return MakeLoaded<ShadingRadial>(object, m_owner, nullptr);
+        case 1: return MakeLoaded<ShadingFunction>(object, owner_, nullptr);
+        case 2: return MakeLoaded<ShadingAxial>(object, owner_, nullptr);
+        case 3: return MakeLoaded<ShadingRadial>(object, owner_, nullptr);
         default: return nullptr;
         }
     }
     if (auto* stream = PDFObjectCast<PDFObjectStream>(resolved)) {
         switch (IntegerEntry(stream->GetEntry("ShadingType"))) {
-        case 4: return MakeLoaded<ShadingFreeGouraud>(object, m_owner, context);
-        case 5: return MakeLoaded<ShadingLatticeGouraud>(object, m_owner, context);
-        case 6: return MakeLoaded<ShadingCoonsPatch>(object, m_owner, context);
-        case 7: return MakeLoaded<ShadingTensorPatch>(object, m_owner, context);
+        case 4: return MakeLoaded<ShadingFreeGouraud>(object, owner_, context);
+        case 5: return MakeLoaded<ShadingLatticeGouraud>(object, owner_, context);
+        case 6: return MakeLoaded<ShadingCoonsPatch>(object, owner_, context);
+        case 7: return MakeLoaded<ShadingTensorPatch>(object, owner_, context);
         default: return nullptr;
         }
     }
@@ -116,13 +116,13 @@ template <>
 std::shared_ptr<Pattern> KindRepository<Pattern>::Create(PDFObject* object,
     const std::shared_ptr<PageRepository>& context)
 {
-    PDFObject* resolved = ResolveObject(object, &m_owner.GetFile());
+    PDFObject* resolved = ResolveObject(object, &owner_.GetFile());
     if (auto* dictionary = PDFObjectCast<PDFObjectDictionary>(resolved)) {
         if (IntegerEntry(dictionary->Get("PatternType")) == 2)
-            return MakeLoaded<PatternShading>(object, m_owner, context);
+            return MakeLoaded<PatternShading>(object, owner_, context);
     } else if (auto* stream = PDFObjectCast<PDFObjectStream>(resolved)) {
         if (IntegerEntry(stream->GetEntry("PatternType")) == 1)
-            return MakeLoaded<PatternTiling>(object, m_owner, context);
+            return MakeLoaded<PatternTiling>(object, owner_, context);
     }
     return nullptr;
 }
@@ -133,11 +133,11 @@ FontRepository::~FontRepository() = default;
 
 std::shared_ptr<FontResource> FontRepository::Create(PDFObject* object, const std::shared_ptr<PageRepository>& context)
 {
-    if (!m_freeType)
-        m_freeType = std::make_unique<CFree_Type>();
-    std::shared_ptr<FontResource> font = FontResource::Create(m_owner, m_freeType.get(), object);
+    if (!freeType_)
+        freeType_ = std::make_unique<CFree_Type>();
+    std::shared_ptr<FontResource> font = FontResource::Create(owner_, freeType_.get(), object);
     if (font)
-        font->Load(object, m_owner, context);
+        font->Load(object, owner_, context);
     return font;
 }
 
@@ -145,7 +145,7 @@ template <>
 std::shared_ptr<ColorSpace> KindRepository<ColorSpace>::Create(PDFObject* object,
     const std::shared_ptr<PageRepository>& context)
 {
-    IPDFFile* file = &m_owner.GetFile();
+    IPDFFile* file = &owner_.GetFile();
     if (auto* name = PDFObjectCast<PDFObjectName>(object)) {
         if (name->GetValue() == "Pattern")
             return ColorSpacePattern::Get();
@@ -161,21 +161,21 @@ std::shared_ptr<ColorSpace> KindRepository<ColorSpace>::Create(PDFObject* object
     if (std::shared_ptr<ColorSpace> shared = SharedSpace(family))
         return shared;
     if (family == "CalGray")
-        return MakeLoaded<ColorSpaceCieGray>(object, m_owner, context);
+        return MakeLoaded<ColorSpaceCieGray>(object, owner_, context);
     if (family == "CalRGB")
-        return MakeLoaded<ColorSpaceCieRgb>(object, m_owner, context);
+        return MakeLoaded<ColorSpaceCieRgb>(object, owner_, context);
     if (family == "Lab")
-        return MakeLoaded<ColorSpaceCieLab>(object, m_owner, context);
+        return MakeLoaded<ColorSpaceCieLab>(object, owner_, context);
     if (family == "Indexed" || family == "I")
-        return MakeLoaded<ColorSpaceIndexed>(object, m_owner, context);
+        return MakeLoaded<ColorSpaceIndexed>(object, owner_, context);
     if (family == "Separation")
-        return MakeLoaded<ColorSpaceSeparation>(object, m_owner, context);
+        return MakeLoaded<ColorSpaceSeparation>(object, owner_, context);
     if (family == "ICCBased")
-        return MakeLoaded<ColorSpaceIccBased>(object, m_owner, context);
+        return MakeLoaded<ColorSpaceIccBased>(object, owner_, context);
     if (family == "DeviceN")
-        return MakeLoaded<ColorSpaceDeviceN>(object, m_owner, context);
+        return MakeLoaded<ColorSpaceDeviceN>(object, owner_, context);
     if (family == "Pattern")
-        return MakeLoaded<ColorSpacePattern>(object, m_owner, context);
+        return MakeLoaded<ColorSpacePattern>(object, owner_, context);
     return nullptr;
 }
 
@@ -183,19 +183,19 @@ template <>
 std::shared_ptr<OCMembership> KindRepository<OCMembership>::Create(PDFObject* object,
     const std::shared_ptr<PageRepository>& context)
 {
-    IPDFFile* file = &m_owner.GetFile();
+    IPDFFile* file = &owner_.GetFile();
     auto* dictionary = PDFObjectCast<PDFObjectDictionary>(ResolveObject(object, file));
     auto* type = dictionary ? PDFObjectCast<PDFObjectName>(ResolveObject(dictionary->Get("Type"), file)) : nullptr;
     if (!type || (type->GetValue() != "OCMD" && type->GetValue() != "OCG"))
         return nullptr;
-    return MakeLoaded<OCMembership>(object, m_owner, context);
+    return MakeLoaded<OCMembership>(object, owner_, context);
 }
 
 // Fonts made from installed faces.
 
 std::shared_ptr<FontResource> FontRepository::CreateFromSystemFont(const std::string& path, int faceIndex)
 {
-    if (std::shared_ptr<FontResource> made = m_owner.FindSystemFontByPath(path, faceIndex))
+    if (std::shared_ptr<FontResource> made = owner_.FindSystemFontByPath(path, faceIndex))
         return made;
     if (faceIndex < 0)
         return nullptr;
@@ -203,10 +203,10 @@ std::shared_ptr<FontResource> FontRepository::CreateFromSystemFont(const std::st
     const std::optional<std::string> program = GetSingleFaceProgram(bytes, static_cast<unsigned>(faceIndex));
     if (!program)
         return nullptr;
-    if (!m_freeType)
-        m_freeType = std::make_unique<CFree_Type>();
+    if (!freeType_)
+        freeType_ = std::make_unique<CFree_Type>();
     // The face reads the program in place; both live to the end of this call.
-    const std::shared_ptr<FreeTypeFace> face = m_freeType->CreateFace(*program);
+    const std::shared_ptr<FreeTypeFace> face = freeType_->CreateFace(*program);
     if (!face)
         return nullptr;
     std::shared_ptr<FontResource> font;
@@ -216,8 +216,8 @@ std::shared_ptr<FontResource> FontRepository::CreateFromSystemFont(const std::st
         font = CreateType0Cff(*program, face);
     if (!font)
         return nullptr;
-    m_owner.RegisterFont(font);
-    m_owner.RememberSystemFont(path, faceIndex, font);
+    owner_.RegisterFont(font);
+    owner_.RememberSystemFont(path, faceIndex, font);
     return font;
 }
 
@@ -236,7 +236,7 @@ std::shared_ptr<FontResource> FontRepository::CreateType0Cff(const std::string& 
 std::shared_ptr<FontResource> FontRepository::CreateType0(const std::string& program,
     const std::shared_ptr<FreeTypeFace>& face, bool cff)
 {
-    PDFFile& file = m_owner.GetFile();
+    PDFFile& file = owner_.GetFile();
     const std::string name = GetBaseFontName(*face);
     // A face whose licence forbids embedding is named only; readers find it
     // installed, or stand in for it.

@@ -46,7 +46,7 @@ class XObject;
 template <class T>
 class ResourceRepository {
 public:
-    explicit ResourceRepository(Repository& owner) : m_owner(owner) {}
+    explicit ResourceRepository(Repository& owner) : owner_(owner) {}
     virtual ~ResourceRepository() = default;
     ResourceRepository(const ResourceRepository&) = delete;
     ResourceRepository& operator=(const ResourceRepository&) = delete;
@@ -58,19 +58,19 @@ public:
     // again that names itself).
     std::shared_ptr<T> Get(PDFObject* object, const std::shared_ptr<PageRepository>& context)
     {
-        std::lock_guard<std::recursive_mutex> lock(m_lock);
+        std::lock_guard<std::recursive_mutex> lock(lock_);
         if (auto* reference = PDFObjectCast<PDFObjectReference>(object))
             return Find(reference->GetNumber(), context);
-        Repository::LoadingGuard guard(m_owner, 0);
+        Repository::LoadingGuard guard(owner_, 0);
         return guard.Entered() ? Create(object, context) : nullptr;
     }
 
     std::shared_ptr<T> Find(uint32_t number, const std::shared_ptr<PageRepository>& context)
     {
-        std::lock_guard<std::recursive_mutex> lock(m_lock);
-        if (auto it = m_cache.find(number); it != m_cache.end()) {
+        std::lock_guard<std::recursive_mutex> lock(lock_);
+        if (auto it = cache_.find(number); it != cache_.end()) {
             if (std::shared_ptr<T> cached = it->second.lock()) {
-                if (m_owner.IsLoading(number))
+                if (owner_.IsLoading(number))
                     return nullptr;
                 Touch(cached);
                 return cached;
@@ -81,18 +81,18 @@ public:
 
     std::shared_ptr<T> GetByObjectNumber(uint32_t number, const std::shared_ptr<PageRepository>& context)
     {
-        std::lock_guard<std::recursive_mutex> lock(m_lock);
+        std::lock_guard<std::recursive_mutex> lock(lock_);
         const PDFObjectReference reference(number, 0);
-        PDFObject* object = m_owner.GetFile().LoadObjByRef(reference);
+        PDFObject* object = owner_.GetFile().LoadObjByRef(reference);
         if (!object || object->Is(EPOT_Null))
             return nullptr;
-        Repository::LoadingGuard guard(m_owner, number);
+        Repository::LoadingGuard guard(owner_, number);
         if (!guard.Entered())
             return nullptr;
         std::shared_ptr<T> resource = Create(object, context);
         if (resource) {
             resource->SetReference(reference);
-            m_cache[number] = resource;
+            cache_[number] = resource;
             Touch(resource);
         }
         return resource;
@@ -100,18 +100,18 @@ public:
 
     void Insert(uint32_t number, const std::shared_ptr<T>& resource)
     {
-        std::lock_guard<std::recursive_mutex> lock(m_lock);
-        m_cache[number] = resource;
+        std::lock_guard<std::recursive_mutex> lock(lock_);
+        cache_[number] = resource;
     }
 
     // Keeps the last `count` cached resources handed out alive, the most
     // recent first; 0 (the default) keeps none.
     void KeepRecent(std::size_t count)
     {
-        std::lock_guard<std::recursive_mutex> lock(m_lock);
-        m_keepRecent = count;
-        if (m_recent.size() > count)
-            m_recent.resize(count);
+        std::lock_guard<std::recursive_mutex> lock(lock_);
+        keepRecent_ = count;
+        if (recent_.size() > count)
+            recent_.resize(count);
     }
     // Lets the resources kept by KeepRecent go (they stay cached while
     // something else holds them).
@@ -119,15 +119,15 @@ public:
     {
         std::deque<std::shared_ptr<T>> released;
         {
-            std::lock_guard<std::recursive_mutex> lock(m_lock);
-            released.swap(m_recent);
+            std::lock_guard<std::recursive_mutex> lock(lock_);
+            released.swap(recent_);
         }
     }
 
     void UnloadAll()
     {
-        std::lock_guard<std::recursive_mutex> lock(m_lock);
-        for (auto& entry : m_cache) {
+        std::lock_guard<std::recursive_mutex> lock(lock_);
+        for (auto& entry : cache_) {
             if (std::shared_ptr<T> resource = entry.second.lock())
                 resource->Unload();
         }
@@ -139,29 +139,29 @@ protected:
     // the cache.
     virtual std::shared_ptr<T> Create(PDFObject* object, const std::shared_ptr<PageRepository>& context) = 0;
 
-    Repository& m_owner;
+    Repository& owner_;
 
 private:
     // Moves the resource to the front of the recent ones, dropping the
     // oldest past the bound. The caller holds the lock.
     void Touch(const std::shared_ptr<T>& resource)
     {
-        if (m_keepRecent == 0)
+        if (keepRecent_ == 0)
             return;
-        auto it = std::find(m_recent.begin(), m_recent.end(), resource);
-        if (it == m_recent.begin() && it != m_recent.end())
+        auto it = std::find(recent_.begin(), recent_.end(), resource);
+        if (it == recent_.begin() && it != recent_.end())
             return;
-        if (it != m_recent.end())
-            m_recent.erase(it);
-        m_recent.push_front(resource);
-        if (m_recent.size() > m_keepRecent)
-            m_recent.pop_back();
+        if (it != recent_.end())
+            recent_.erase(it);
+        recent_.push_front(resource);
+        if (recent_.size() > keepRecent_)
+            recent_.pop_back();
     }
 
-    std::map<uint32_t, std::weak_ptr<T>> m_cache;
-    std::size_t m_keepRecent = 0;
-    std::deque<std::shared_ptr<T>> m_recent;
-    std::recursive_mutex m_lock;
+    std::map<uint32_t, std::weak_ptr<T>> cache_;
+    std::size_t keepRecent_ = 0;
+    std::deque<std::shared_ptr<T>> recent_;
+    std::recursive_mutex lock_;
 };
 
 // The repository of every kind but fonts: the kinds differ only in how they
@@ -224,7 +224,7 @@ private:
 
     // The FreeType library the document's fonts open their faces in, made
     // with the first font.
-    std::unique_ptr<CFree_Type> m_freeType;
+    std::unique_ptr<CFree_Type> freeType_;
 };
 
 } // namespace Core

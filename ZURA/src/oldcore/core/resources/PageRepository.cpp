@@ -17,11 +17,11 @@ std::shared_ptr<Resource> DeviceSpace(Repository& repository, const char* name)
 } // namespace
 
 PageRepository::PageRepository(Repository& repository)
-    : m_repository(repository),
-      m_deviceGray(DeviceSpace(repository, "DeviceGray")),
-      m_deviceRgb(DeviceSpace(repository, "DeviceRGB")),
-      m_deviceCmyk(DeviceSpace(repository, "DeviceCMYK")),
-      m_pattern(DeviceSpace(repository, "Pattern"))
+    : repository_(repository),
+      deviceGray_(DeviceSpace(repository, "DeviceGray")),
+      deviceRgb_(DeviceSpace(repository, "DeviceRGB")),
+      deviceCmyk_(DeviceSpace(repository, "DeviceCMYK")),
+      pattern_(DeviceSpace(repository, "Pattern"))
 {
 }
 
@@ -32,25 +32,25 @@ PageRepository::~PageRepository()
 
 void PageRepository::SetResources(std::shared_ptr<PDFObjectDictionary> resources)
 {
-    m_resources = std::move(resources);
+    resources_ = std::move(resources);
 }
 
 void PageRepository::Attach(bool propagate, std::shared_ptr<PageRepository> parent)
 {
-    m_propagate = propagate;
-    m_parent = std::move(parent);
+    propagate_ = propagate;
+    parent_ = std::move(parent);
 }
 
 std::shared_ptr<Resource> PageRepository::BuiltInColorSpace(const std::string& name) const
 {
     if (name == "DeviceGray")
-        return m_deviceGray;
+        return deviceGray_;
     if (name == "DeviceRGB")
-        return m_deviceRgb;
+        return deviceRgb_;
     if (name == "DeviceCMYK")
-        return m_deviceCmyk;
+        return deviceCmyk_;
     if (name == "Pattern")
-        return m_pattern;
+        return pattern_;
     return nullptr;
 }
 
@@ -65,35 +65,34 @@ std::shared_ptr<Resource> PageRepository::GetResource(const std::string& name, R
         return IsBeingLoaded(*it->second) ? nullptr : it->second;
     if (std::shared_ptr<Resource> loaded = LoadResource(name, kind))
         return loaded;
-    return m_parent ? m_parent->GetResource(name, kind) : nullptr;
+    return parent_ ? parent_->GetResource(name, kind) : nullptr;
 }
 
 bool PageRepository::IsBeingLoaded(const Resource& resource) const
 {
     const PDFObjectReference* reference = resource.GetReference();
-    return reference && m_repository.IsLoading(reference->GetNumber());
+    return reference && repository_.IsLoading(reference->GetNumber());
 }
 
 std::shared_ptr<Resource> PageRepository::LoadResource(const std::string& name, ResourceKind kind)
 {
-    if (!m_resources)
+    if (!resources_)
         return nullptr;
-    PDFObjectDictionary* category =
-        GetDictionaryObject(m_resources->Get(ResourceKindKey(kind)), &m_repository.GetFile());
+    PDFObjectDictionary* category = GetDictionaryObject(resources_->Get(ResourceKindKey(kind)), &repository_.GetFile());
     PDFObject* entry = category ? category->Get(name) : nullptr;
     if (!entry)
         return nullptr;
-    const bool unloadedBefore = m_unloadedNames;
+    const bool unloadedBefore = unloadedNames_;
     const std::shared_ptr<PageRepository> context = shared_from_this();
     std::shared_ptr<Resource> resource;
     // Until the resource is made, the name counts as one that did not load.
-    m_unloadedNames = true;
-    resource = m_repository.GetResource(entry, kind, context);
+    unloadedNames_ = true;
+    resource = repository_.GetResource(entry, kind, context);
     if (resource) {
         Map(kind)[name] = resource;
-        m_unloadedNames = unloadedBefore;
+        unloadedNames_ = unloadedBefore;
     } else {
-        m_failedNames = true;
+        failedNames_ = true;
     }
     return resource;
 }
@@ -117,7 +116,7 @@ std::string PageRepository::FindResourceName(const std::shared_ptr<Resource>& re
 
 bool PageRepository::HasResourceName(ResourceKind kind, const std::string& name) const
 {
-    for (const PageRepository* repository = this; repository; repository = repository->m_parent.get()) {
+    for (const PageRepository* repository = this; repository; repository = repository->parent_.get()) {
         if (repository->GetMap(kind).count(name))
             return true;
     }
@@ -132,8 +131,8 @@ std::string PageRepository::GetResourceName(const std::shared_ptr<Resource>& res
     if (!name.empty())
         return name;
     ResourceMap& map = Map(resource->GetKind());
-    if (m_parent) {
-        name = m_parent->FindResourceName(resource);
+    if (parent_) {
+        name = parent_->FindResourceName(resource);
         if (!name.empty()) {
             map[name] = resource;
             return name;
@@ -146,8 +145,8 @@ std::string PageRepository::GetResourceName(const std::shared_ptr<Resource>& res
             break;
     }
     map[name] = resource;
-    if (m_parent && m_propagate)
-        m_parent->GetResourceName(resource);
+    if (parent_ && propagate_)
+        parent_->GetResourceName(resource);
     return name;
 }
 
@@ -169,16 +168,16 @@ std::unique_ptr<PDFObjectDictionary> PageRepository::SaveCategory(ResourceKind k
         return nullptr;
     auto category = std::make_unique<PDFObjectDictionary>();
     for (const auto& [name, resource] : map)
-        category->Adopt(name, resource->Save(m_repository));
+        category->Adopt(name, resource->Save(repository_));
     return category;
 }
 
 void PageRepository::Clear()
 {
-    for (ResourceMap& map : m_maps)
+    for (ResourceMap& map : maps_)
         map.clear();
-    m_unloadedNames = false;
-    m_failedNames = false;
+    unloadedNames_ = false;
+    failedNames_ = false;
 }
 
 } // namespace Core

@@ -41,7 +41,7 @@ public:
     // The dictionary named resources are read from: a copy nothing else
     // changes.
     void SetResources(std::shared_ptr<PDFObjectDictionary> resources);
-    const std::shared_ptr<PDFObjectDictionary>& GetResources() const { return m_resources; }
+    const std::shared_ptr<PDFObjectDictionary>& GetResources() const { return resources_; }
     void Attach(bool propagate, std::shared_ptr<PageRepository> parent);
 
     // The resource content names: a built-in colour space, this map, the
@@ -67,35 +67,35 @@ public:
     // A name the Resources dictionary lists was asked for and its resource
     // could not be made or loaded (since the last Clear): content that used
     // it was not read whole.
-    bool HasUnloadedNames() const { return m_unloadedNames || m_failedNames; }
+    bool HasUnloadedNames() const { return unloadedNames_ || failedNames_; }
     // Only the names that failed, not the one being loaded now.
-    bool HasFailedNames() const { return m_failedNames; }
+    bool HasFailedNames() const { return failedNames_; }
 
-    const ResourceMap& GetMap(ResourceKind kind) const { return m_maps[static_cast<size_t>(kind)]; }
-    Repository& GetRepository() const { return m_repository; }
+    const ResourceMap& GetMap(ResourceKind kind) const { return maps_[static_cast<size_t>(kind)]; }
+    Repository& GetRepository() const { return repository_; }
 
 private:
     std::shared_ptr<Resource> LoadResource(const std::string& name, ResourceKind kind);
     bool IsBeingLoaded(const Resource& resource) const;
     std::unique_ptr<PDFObjectDictionary> SaveCategory(ResourceKind kind);
-    ResourceMap& Map(ResourceKind kind) { return m_maps[static_cast<size_t>(kind)]; }
+    ResourceMap& Map(ResourceKind kind) { return maps_[static_cast<size_t>(kind)]; }
     // The built-in colour space of that family name, or empty.
     std::shared_ptr<Resource> BuiltInColorSpace(const std::string& name) const;
 
-    Repository& m_repository;
-    std::shared_ptr<PageRepository> m_parent;
-    bool m_propagate = false;
-    std::array<ResourceMap, kResourceKindCount> m_maps;
-    std::shared_ptr<PDFObjectDictionary> m_resources;
-    bool m_unloadedNames = false;
+    Repository& repository_;
+    std::shared_ptr<PageRepository> parent_;
+    bool propagate_ = false;
+    std::array<ResourceMap, kResourceKindCount> maps_;
+    std::shared_ptr<PDFObjectDictionary> resources_;
+    bool unloadedNames_ = false;
     // A name failed to load while another resource was being made (a form
     // that takes this dictionary's names): that resource's success does not
     // clear it.
-    bool m_failedNames = false;
-    std::shared_ptr<Resource> m_deviceGray;
-    std::shared_ptr<Resource> m_deviceRgb;
-    std::shared_ptr<Resource> m_deviceCmyk;
-    std::shared_ptr<Resource> m_pattern;
+    bool failedNames_ = false;
+    std::shared_ptr<Resource> deviceGray_;
+    std::shared_ptr<Resource> deviceRgb_;
+    std::shared_ptr<Resource> deviceCmyk_;
+    std::shared_ptr<Resource> pattern_;
 };
 
 } // namespace Core

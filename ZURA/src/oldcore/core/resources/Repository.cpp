@@ -8,7 +8,7 @@
 namespace Core {
 
 Repository::Repository(PDFFile& file, OCPropertiesSource ocProperties, TextBlockBuilder textBlocks)
-    : m_file(file), m_ocProperties(std::move(ocProperties)), m_textBlocks(std::move(textBlocks))
+    : file_(file), ocProperties_(std::move(ocProperties)), textBlocks_(std::move(textBlocks))
 {
 }
 
@@ -16,34 +16,34 @@ Repository::~Repository() = default;
 
 std::shared_ptr<OCProperties> Repository::GetOCProperties() const
 {
-    return m_ocProperties ? m_ocProperties() : nullptr;
+    return ocProperties_ ? ocProperties_() : nullptr;
 }
 
 void Repository::BuildTextBlocks(const PageElementSequence& content, std::vector<std::shared_ptr<TextBlock>>& blocks,
     const Math::Rectangle* visible) const
 {
-    if (m_textBlocks)
-        m_textBlocks(content, blocks, visible);
+    if (textBlocks_)
+        textBlocks_(content, blocks, visible);
 }
 
 bool Repository::IsLoading(uint32_t number)
 {
-    std::lock_guard<std::mutex> lock(m_loadingLock);
-    auto it = m_loading.find(std::this_thread::get_id());
-    return number && it != m_loading.end() && it->second.numbers.count(number);
+    std::lock_guard<std::mutex> lock(loadingLock_);
+    auto it = loading_.find(std::this_thread::get_id());
+    return number && it != loading_.end() && it->second.numbers.count(number);
 }
 
 Repository::LoadingGuard::LoadingGuard(Repository& repository, uint32_t number)
-    : m_repository(repository), m_number(number)
+    : repository_(repository), number_(number)
 {
     bool report = false;
     {
-        std::lock_guard<std::mutex> lock(repository.m_loadingLock);
-        ThreadLoads& loads = repository.m_loading[std::this_thread::get_id()];
+        std::lock_guard<std::mutex> lock(repository.loadingLock_);
+        ThreadLoads& loads = repository.loading_[std::this_thread::get_id()];
         const bool tooDeep = loads.depth >= Limits::kMaxResourceLoadingDepth;
         if (!tooDeep && (!number || loads.numbers.insert(number).second)) {
             ++loads.depth;
-            m_entered = true;
+            entered_ = true;
             return;
         }
         // A resource that names itself is simply not loaded again; a chain
@@ -53,7 +53,7 @@ Repository::LoadingGuard::LoadingGuard(Repository& repository, uint32_t number)
         if (tooDeep)
             loads.limitReported = true;
         if (loads.depth == 0)
-            repository.m_loading.erase(std::this_thread::get_id());
+            repository.loading_.erase(std::this_thread::get_id());
     }
     if (report) {
         repository.GetFile().ReportDiagnostic(EDK_Damaged, number ? int64_t(number) : -1, -1,
@@ -65,14 +65,14 @@ Repository::LoadingGuard::LoadingGuard(Repository& repository, uint32_t number)
 
 Repository::LoadingGuard::~LoadingGuard()
 {
-    if (!m_entered)
+    if (!entered_)
         return;
-    std::lock_guard<std::mutex> lock(m_repository.m_loadingLock);
-    auto it = m_repository.m_loading.find(std::this_thread::get_id());
-    if (m_number)
-        it->second.numbers.erase(m_number);
+    std::lock_guard<std::mutex> lock(repository_.loadingLock_);
+    auto it = repository_.loading_.find(std::this_thread::get_id());
+    if (number_)
+        it->second.numbers.erase(number_);
     if (--it->second.depth == 0)
-        m_repository.m_loading.erase(it);
+        repository_.loading_.erase(it);
 }
 
 } // namespace Core

@@ -66,7 +66,7 @@ public:
     Repository(const Repository&) = delete;
     Repository& operator=(const Repository&) = delete;
 
-    PDFFile& GetFile() const { return m_file; }
+    PDFFile& GetFile() const { return file_; }
     std::shared_ptr<OCProperties> GetOCProperties() const;
     // Runs the document's text extraction on the content; the list stays as
     // it is when the repository was given none.
@@ -75,8 +75,8 @@ public:
 
     // The options of the save under way, which the resources read as they
     // write themselves; all off outside a save.
-    const SaveOptions& GetSaveOptions() const { return m_saveOptions; }
-    void SetSaveOptions(const SaveOptions& options) { m_saveOptions = options; }
+    const SaveOptions& GetSaveOptions() const { return saveOptions_; }
+    void SetSaveOptions(const SaveOptions& options) { saveOptions_ = options; }
 
     // The resource of the object (a reference or a direct object) for the
     // requesting resource dictionary (may be empty); empty for a null
@@ -164,12 +164,12 @@ public:
         ~LoadingGuard();
         LoadingGuard(const LoadingGuard&) = delete;
         LoadingGuard& operator=(const LoadingGuard&) = delete;
-        bool Entered() const { return m_entered; }
+        bool Entered() const { return entered_; }
 
     private:
-        Repository& m_repository;
-        uint32_t m_number;
-        bool m_entered = false;
+        Repository& repository_;
+        uint32_t number_;
+        bool entered_ = false;
     };
 
 protected:
@@ -183,14 +183,14 @@ private:
         bool limitReported = false;
     };
 
-    PDFFile& m_file;
-    OCPropertiesSource m_ocProperties;
-    TextBlockBuilder m_textBlocks;
-    SaveOptions m_saveOptions;
+    PDFFile& file_;
+    OCPropertiesSource ocProperties_;
+    TextBlockBuilder textBlocks_;
+    SaveOptions saveOptions_;
     // The loads under way, per thread. Guarded by its own mutex, which is
     // never held while a resource loads.
-    std::mutex m_loadingLock;
-    std::map<std::thread::id, ThreadLoads> m_loading;
+    std::mutex loadingLock_;
+    std::map<std::thread::id, ThreadLoads> loading_;
 };
 
 } // namespace Core

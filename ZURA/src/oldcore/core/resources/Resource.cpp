@@ -49,50 +49,50 @@ Resource::~Resource() = default;
 
 void Resource::Load(PDFObject* object, Repository& repository, const std::shared_ptr<PageRepository>& context)
 {
-    if (m_loaded)
+    if (loaded_)
         return;
     if (auto* reference = PDFObjectCast<PDFObjectReference>(object)) {
-        m_reference.reset(reference->Clone());
+        reference_.reset(reference->Clone());
         object = repository.GetFile().LoadObjByRef(*reference);
     }
     // A resource loaded (or loaded again) from its indirect object counts
     // as that object's load, so that content naming the object while it
     // loads gets nothing instead of the resource itself.
     std::optional<Repository::LoadingGuard> guard;
-    if (m_reference) {
-        guard.emplace(repository, m_reference->GetNumber());
+    if (reference_) {
+        guard.emplace(repository, reference_->GetNumber());
         if (!guard->Entered())
             return;
     }
     DoLoad(object, repository, context);
-    m_loaded = true;
+    loaded_ = true;
 }
 
 std::unique_ptr<PDFObject> Resource::Save(Repository& repository)
 {
     std::unique_ptr<PDFObject> saved = DoSave(repository);
     if (auto* reference = PDFObjectCast<PDFObjectReference>(saved.get()))
-        m_reference.reset(reference->Clone());
+        reference_.reset(reference->Clone());
     return saved;
 }
 
 void Resource::Unload()
 {
-    if (!m_loaded || !m_reference)
+    if (!loaded_ || !reference_)
         return;
     DoUnload();
-    m_loaded = false;
+    loaded_ = false;
 }
 
 void Resource::SetReference(const PDFObjectReference& reference)
 {
-    m_reference.reset(reference.Clone());
+    reference_.reset(reference.Clone());
     OnReferenceSet();
 }
 
 std::unique_ptr<PDFObject> Resource::CopyReference() const
 {
-    return m_reference ? std::unique_ptr<PDFObject>(m_reference->Clone()) : nullptr;
+    return reference_ ? std::unique_ptr<PDFObject>(reference_->Clone()) : nullptr;
 }
 
 } // namespace Core

@@ -54,18 +54,18 @@ public:
     // A resource made from a direct object is never unloaded.
     void Unload();
 
-    bool IsLoaded() const { return m_loaded; }
-    ResourceKind GetKind() const { return m_kind; }
+    bool IsLoaded() const { return loaded_; }
+    ResourceKind GetKind() const { return kind_; }
     // The reference the resource came from or was last saved to; null for a
     // direct object not saved yet.
-    const PDFObjectReference* GetReference() const { return m_reference.get(); }
+    const PDFObjectReference* GetReference() const { return reference_.get(); }
     void SetReference(const PDFObjectReference& reference);
     // Forgets the object the resource came from: the next save writes a new
     // one.
-    void ForgetReference() { m_reference.reset(); }
+    void ForgetReference() { reference_.reset(); }
 
 protected:
-    explicit Resource(ResourceKind kind) : m_kind(kind) {}
+    explicit Resource(ResourceKind kind) : kind_(kind) {}
 
     virtual void DoLoad(PDFObject* object, Repository& repository, const std::shared_ptr<PageRepository>& context) = 0;
     virtual std::unique_ptr<PDFObject> DoSave(Repository& repository) = 0;
@@ -79,9 +79,9 @@ protected:
     std::unique_ptr<PDFObject> CopyReference() const;
 
 private:
-    bool m_loaded = false;
-    std::unique_ptr<PDFObjectReference> m_reference;
-    ResourceKind m_kind;
+    bool loaded_ = false;
+    std::unique_ptr<PDFObjectReference> reference_;
+    ResourceKind kind_;
 };
 
 } // namespace Core

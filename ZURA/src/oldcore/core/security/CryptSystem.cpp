@@ -156,83 +156,83 @@ CryptSystem::CryptSystem(const PDFObjectDictionary* encryptDictionary, const PDF
 {
     if (idArray && idArray->GetCount() > 0)
         if (const std::string* id = StringBytes(idArray->Get(0)))
-            m_documentId = *id;
+            documentId_ = *id;
     if (!encryptDictionary)
         return;
     const CryptSettings settings = ReadSettings(*encryptDictionary);
     // Crypt filters exist from /V 4 on; before, everything is encrypted.
     if (settings.version >= 4) {
         const PDFObjectDictionary& d = *encryptDictionary;
-        m_filters.strings = FilterEncrypts(d, d.Get("StrF"), false);
-        m_filters.streams = FilterEncrypts(d, d.Get("StmF"), false);
-        m_filters.embeddedFiles = d.Get("EFF") ? FilterEncrypts(d, d.Get("EFF"), false) : m_filters.streams;
+        filters_.strings = FilterEncrypts(d, d.Get("StrF"), false);
+        filters_.streams = FilterEncrypts(d, d.Get("StmF"), false);
+        filters_.embeddedFiles = d.Get("EFF") ? FilterEncrypts(d, d.Get("EFF"), false) : filters_.streams;
         // Only the embedded files are encrypted, and their filter asks for
         // the password when one is opened: the document itself opens
         // without it.
-        m_opensWithoutKey =
-            !m_filters.strings && !m_filters.streams && m_filters.embeddedFiles && OpensOnEmbeddedFile(d, d.Get("EFF"));
+        opensWithoutKey_ =
+            !filters_.strings && !filters_.streams && filters_.embeddedFiles && OpensOnEmbeddedFile(d, d.Get("EFF"));
     }
-    m_loaded = CreateCryptAlgorithm(settings, m_documentId);
+    loaded_ = CreateCryptAlgorithm(settings, documentId_);
 }
 
 CryptSystem::~CryptSystem() = default;
 
 CryptSettings CryptSystem::GetSettings()
 {
-    std::lock_guard lock(m_mutex);
-    if (m_pending)
-        return m_pending->GetSettings();
-    if (m_loaded)
-        return m_loaded->GetSettings();
+    std::lock_guard lock(mutex_);
+    if (pending_)
+        return pending_->GetSettings();
+    if (loaded_)
+        return loaded_->GetSettings();
     return CryptSettings();
 }
 
 void CryptSystem::SetSettings(CryptSettings& settings)
 {
-    std::lock_guard lock(m_mutex);
-    auto algorithm = CreateCryptAlgorithm(settings, m_documentId);
+    std::lock_guard lock(mutex_);
+    auto algorithm = CreateCryptAlgorithm(settings, documentId_);
     algorithm->ComputeSecurityEntries();
-    m_pending = std::move(algorithm);
+    pending_ = std::move(algorithm);
 }
 
 void CryptSystem::CollectWarnings(CryptAlgorithm& algorithm)
 {
     for (auto& warning : algorithm.TakeWarnings())
-        m_warnings.push_back(std::move(warning));
+        warnings_.push_back(std::move(warning));
 }
 
 bool CryptSystem::AuthenticateUser(const std::u16string& password)
 {
-    std::lock_guard lock(m_mutex);
-    if (!m_loaded)
+    std::lock_guard lock(mutex_);
+    if (!loaded_)
         return true;
-    const std::u16string remembered = m_loaded->GetSettings().userPassword;
-    bool ok = m_loaded->AuthenticateUser(remembered) || m_loaded->AuthenticateUser(password)
-        || m_loaded->AuthenticateOwnerForKey(password);
-    CollectWarnings(*m_loaded);
+    const std::u16string remembered = loaded_->GetSettings().userPassword;
+    bool ok = loaded_->AuthenticateUser(remembered) || loaded_->AuthenticateUser(password)
+        || loaded_->AuthenticateOwnerForKey(password);
+    CollectWarnings(*loaded_);
     if (ok)
-        m_keyKnown = true;
-    return ok || m_opensWithoutKey;
+        keyKnown_ = true;
+    return ok || opensWithoutKey_;
 }
 
 bool CryptSystem::AuthenticateOwner(const std::u16string& password)
 {
-    std::lock_guard lock(m_mutex);
-    if (!m_loaded)
+    std::lock_guard lock(mutex_);
+    if (!loaded_)
         return true;
-    const CryptSettings s = m_loaded->GetSettings();
-    return m_loaded->AuthenticateOwner(s.ownerPassword) || m_loaded->AuthenticateOwner(s.userPassword)
-        || m_loaded->AuthenticateOwner(password);
+    const CryptSettings s = loaded_->GetSettings();
+    return loaded_->AuthenticateOwner(s.ownerPassword) || loaded_->AuthenticateOwner(s.userPassword)
+        || loaded_->AuthenticateOwner(password);
 }
 
 void CryptSystem::Decrypt(PDFObject& object, int objectNumber, int generation)
 {
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(mutex_);
     if (PDFObjectString* string = AsString(&object)) {
-        if (!m_loaded || objectNumber == 0 || !m_filters.strings || string->GetBytes().empty())
+        if (!loaded_ || objectNumber == 0 || !filters_.strings || string->GetBytes().empty())
             return;
         const std::string& bytes = string->GetBytes();
-        string->SetBytes(Run(*m_loaded, false, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
+        string->SetBytes(Run(*loaded_, false, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
             objectNumber, generation));
         return;
     }
@@ -244,22 +244,22 @@ void CryptSystem::Decrypt(PDFObject& object, int objectNumber, int generation)
         return;
     const bool fromFile = stream->GetDataOffset() > 0 && !stream->IsMemoryResident() && stream->GetSourcePath().empty();
     const std::string type = TypeName(*stream);
-    bool encrypted = m_loaded && fromFile && type != "XRef"
-        && (type == "EmbeddedFile" ? m_filters.embeddedFiles : m_filters.streams);
+    bool encrypted =
+        loaded_ && fromFile && type != "XRef" && (type == "EmbeddedFile" ? filters_.embeddedFiles : filters_.streams);
     if (encrypted && type == "Metadata") {
-        const CryptSettings s = m_loaded->GetSettings();
+        const CryptSettings s = loaded_->GetSettings();
         encrypted = s.encryptMetadata || s.revision < 4;
     }
     // Opened without the password, the file has no key for its embedded
     // files: their data is not read rather than read as ciphertext.
-    if (encrypted && m_opensWithoutKey && !m_keyKnown)
+    if (encrypted && opensWithoutKey_ && !keyKnown_)
         throw CObjects_Exception(ECE_StreamDataUnreadable,
             "The embedded file is encrypted: the password that opens it is needed");
     if (encrypted && stream->GetDataLength() > 0) {
         try {
             ReplaceStreamData(*stream,
-                Run(*m_loaded, false, stream->GetData(), size_t(stream->GetDataLength()),
-                    int(stream->GetObjectNumber()), int(stream->GetGeneration())));
+                Run(*loaded_, false, stream->GetData(), size_t(stream->GetDataLength()), int(stream->GetObjectNumber()),
+                    int(stream->GetGeneration())));
         } catch (const std::runtime_error&) {
             platform::IgnoreError("data that cannot be decrypted is read as empty rather than as ciphertext");
             stream->FreeData();
@@ -270,14 +270,14 @@ void CryptSystem::Decrypt(PDFObject& object, int objectNumber, int generation)
 
 CryptAlgorithm* CryptSystem::EncryptingAlgorithm() const
 {
-    if (m_pending)
-        return HasPassword(*m_pending) ? m_pending.get() : nullptr;
-    return m_loaded.get();
+    if (pending_)
+        return HasPassword(*pending_) ? pending_.get() : nullptr;
+    return loaded_.get();
 }
 
 void CryptSystem::Encrypt(PDFObject& object, int objectNumber, int generation)
 {
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(mutex_);
     if (const auto* array = PDFObjectCast<PDFObjectArray>(&object); array && array->IsSignaturePlaceholder())
         return;
     if (const auto* hex = PDFObjectCast<PDFObjectHexString>(&object); hex && hex->IsSignaturePlaceholder())
@@ -307,17 +307,17 @@ void CryptSystem::Encrypt(PDFObject& object, int objectNumber, int generation)
 
 std::unique_ptr<PDFObjectDictionary> CryptSystem::BuildEncryptionDictionary(bool& removeEncrypt)
 {
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(mutex_);
     removeEncrypt = false;
     const CryptAlgorithm* algorithm = nullptr;
-    if (m_pending) {
-        if (!HasPassword(*m_pending)) {
+    if (pending_) {
+        if (!HasPassword(*pending_)) {
             removeEncrypt = true;
             return nullptr;
         }
-        algorithm = m_pending.get();
+        algorithm = pending_.get();
     } else {
-        algorithm = m_loaded.get();
+        algorithm = loaded_.get();
     }
     if (!algorithm)
         return nullptr;
@@ -364,43 +364,43 @@ std::unique_ptr<PDFObjectDictionary> CryptSystem::BuildEncryptionDictionary(bool
 
 void CryptSystem::CommitSettings()
 {
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(mutex_);
     // Every dictionary a save writes encrypts all strings and streams with
     // one filter, also when it keeps the file's own settings.
-    m_filters = FilterUse();
-    if (!m_pending)
+    filters_ = FilterUse();
+    if (!pending_)
         return;
-    if (HasPassword(*m_pending)) {
-        m_loaded = std::move(m_pending);
+    if (HasPassword(*pending_)) {
+        loaded_ = std::move(pending_);
     } else {
-        m_loaded.reset();
+        loaded_.reset();
     }
-    m_pending.reset();
+    pending_.reset();
 }
 
 bool CryptSystem::IsEncrypted()
 {
-    std::lock_guard lock(m_mutex);
-    return m_loaded != nullptr;
+    std::lock_guard lock(mutex_);
+    return loaded_ != nullptr;
 }
 
 bool CryptSystem::EncryptsOutput()
 {
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(mutex_);
     return EncryptingAlgorithm() != nullptr;
 }
 
 std::string CryptSystem::GetFileKey()
 {
-    std::lock_guard lock(m_mutex);
-    return m_loaded ? m_loaded->GetFileKey() : std::string();
+    std::lock_guard lock(mutex_);
+    return loaded_ ? loaded_->GetFileKey() : std::string();
 }
 
 std::vector<std::string> CryptSystem::TakeWarnings()
 {
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(mutex_);
     std::vector<std::string> out;
-    out.swap(m_warnings);
+    out.swap(warnings_);
     return out;
 }
 

@@ -100,15 +100,15 @@ private:
     CryptAlgorithm* EncryptingAlgorithm() const;
     void CollectWarnings(CryptAlgorithm& algorithm);
 
-    std::shared_ptr<CryptAlgorithm> m_loaded;
-    std::shared_ptr<CryptAlgorithm> m_pending;
-    std::string m_documentId;
-    FilterUse m_filters;
+    std::shared_ptr<CryptAlgorithm> loaded_;
+    std::shared_ptr<CryptAlgorithm> pending_;
+    std::string documentId_;
+    FilterUse filters_;
     // Nothing but the embedded files is encrypted and their filter asks for
     // the password on opening one (see AuthenticateUser).
-    bool m_opensWithoutKey = false;
+    bool opensWithoutKey_ = false;
     // A password opened the file and derived its key.
-    bool m_keyKnown = false;
-    std::vector<std::string> m_warnings;
-    std::mutex m_mutex;
+    bool keyKnown_ = false;
+    std::vector<std::string> warnings_;
+    std::mutex mutex_;
 };

@@ -33,7 +33,7 @@ int32_t ClampToInt32(int64_t v)
 
 class Parameters {
 public:
-    Parameters(const PDFObjectDictionary* dictionary, IPDFFile* file) : m_dictionary(dictionary), m_file(file) {}
+    Parameters(const PDFObjectDictionary* dictionary, IPDFFile* file) : dictionary_(dictionary), file_(file) {}
 
     int32_t Int(std::string_view key, int32_t fallback) const
     {
@@ -49,15 +49,15 @@ public:
     }
 
     // The entry as it stands, a reference not resolved.
-    const PDFObject* Raw(std::string_view key) const { return m_dictionary ? m_dictionary->Get(key) : nullptr; }
+    const PDFObject* Raw(std::string_view key) const { return dictionary_ ? dictionary_->Get(key) : nullptr; }
 
 private:
     const PDFObject* Value(std::string_view key) const
     {
-        return m_dictionary ? Resolve(m_dictionary->Get(key), m_file) : nullptr;
+        return dictionary_ ? Resolve(dictionary_->Get(key), file_) : nullptr;
     }
-    const PDFObjectDictionary* m_dictionary;
-    IPDFFile* m_file;
+    const PDFObjectDictionary* dictionary_;
+    IPDFFile* file_;
 };
 
 // What one stage of the chain reads.

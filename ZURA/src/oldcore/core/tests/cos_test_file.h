@@ -13,22 +13,22 @@
 
 class CosTestFile : public Core::IPDFFile {
 public:
-    void Put(uint32_t number, Core::PDFObject* object) { m_objects[number].reset(object); }
+    void Put(uint32_t number, Core::PDFObject* object) { objects_[number].reset(object); }
 
     Core::PDFObject* LoadObjByRef(const Core::PDFObjectReference& reference) override
     {
-        auto it = m_objects.find(reference.GetNumber());
-        return it == m_objects.end() ? Core::SharedNullObject() : it->second.get();
+        auto it = objects_.find(reference.GetNumber());
+        return it == objects_.end() ? Core::SharedNullObject() : it->second.get();
     }
     std::shared_ptr<Core::PDFObjectReference> AddObject(std::shared_ptr<Core::PDFObject> object) override
     {
-        const uint32_t number = m_next++;
-        m_objects[number] = std::move(object);
+        const uint32_t number = next_++;
+        objects_[number] = std::move(object);
         return std::make_shared<Core::PDFObjectReference>(number, 0);
     }
     void UpdateObject(int32_t number, std::shared_ptr<Core::PDFObject> object) override
     {
-        m_objects[static_cast<uint32_t>(number)] = std::move(object);
+        objects_[static_cast<uint32_t>(number)] = std::move(object);
     }
     bool Decode_Stream(Core::PDFObjectStream& stream) override
     {
@@ -47,6 +47,6 @@ public:
     std::vector<std::string> diagnostics;
 
 private:
-    std::map<uint32_t, std::shared_ptr<Core::PDFObject>> m_objects;
-    uint32_t m_next = 100;
+    std::map<uint32_t, std::shared_ptr<Core::PDFObject>> objects_;
+    uint32_t next_ = 100;
 };

@@ -13,11 +13,11 @@
 
 class TestDocument : public Core::Document {
 public:
-    explicit TestDocument(std::u16string password = {}) : m_password(std::move(password))
+    explicit TestDocument(std::u16string password = {}) : password_(std::move(password))
     {
         // The record is shared with the callback, which the page loader may
         // call until the base class has stopped it.
-        SetPageLoadedCallback([this, record = m_record](const std::shared_ptr<Core::Page>& page) {
+        SetPageLoadedCallback([this, record = record_](const std::shared_ptr<Core::Page>& page) {
             const int index = FindPageIndexByReference(page->GetPageObject()->GetReference());
             std::lock_guard<std::mutex> lock(record->mutex);
             record->pages.push_back(index);
@@ -29,13 +29,13 @@ public:
         ++authenticateCalls;
         if (GetFile().Authenticate(u""))
             return true;
-        return !m_password.empty() && GetFile().Authenticate(m_password);
+        return !password_.empty() && GetFile().Authenticate(password_);
     }
 
     std::vector<int> LoadedPages()
     {
-        std::lock_guard<std::mutex> lock(m_record->mutex);
-        return m_record->pages;
+        std::lock_guard<std::mutex> lock(record_->mutex);
+        return record_->pages;
     }
 
     bool Open(const std::string& path) { return Load(Core::Utf8ToWString(path), {}, nullptr); }
@@ -48,6 +48,6 @@ private:
         std::vector<int> pages;
     };
 
-    std::u16string m_password;
-    std::shared_ptr<LoadedRecord> m_record = std::make_shared<LoadedRecord>();
+    std::u16string password_;
+    std::shared_ptr<LoadedRecord> record_ = std::make_shared<LoadedRecord>();
 };

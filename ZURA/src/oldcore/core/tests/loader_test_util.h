@@ -126,26 +126,26 @@ public:
         std::string pattern = (std::filesystem::temp_directory_path() / "loader-test-XXXXXX").string();
         std::vector<char> buffer(pattern.begin(), pattern.end());
         buffer.push_back('\0');
-        m_path = mkdtemp(buffer.data());
+        path_ = mkdtemp(buffer.data());
     }
     ~TempDir()
     {
         std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
+        std::filesystem::remove_all(path_, ignored);
     }
-    const std::filesystem::path& Path() const { return m_path; }
+    const std::filesystem::path& Path() const { return path_; }
 
     // Writes the bytes to a file in the folder; answers its path as UTF-16.
     std::u16string Write(const std::string& name, const std::string& bytes) const
     {
-        const auto path = m_path / name;
+        const auto path = path_ / name;
         std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         const std::string text = path.string();
         return std::u16string(text.begin(), text.end());
     }
 
 private:
-    std::filesystem::path m_path;
+    std::filesystem::path path_;
 };
 
 // Writes the bytes into the folder and loads them as a PDF file; core

@@ -14,7 +14,7 @@
 class PdfTestWriter {
 public:
     // body is the text between "N 0 obj" and "endobj".
-    void Object(int number, const std::string& body) { m_objects[number] = body; }
+    void Object(int number, const std::string& body) { objects_[number] = body; }
 
     // trailerEntries go inside the trailer dictionary ("/Root 1 0 R").
     std::string Bytes(const std::string& trailerEntries) const
@@ -22,7 +22,7 @@ public:
         std::string out = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
         int size = 1;
         std::map<int, size_t> offsets;
-        for (const auto& [number, body] : m_objects) {
+        for (const auto& [number, body] : objects_) {
             offsets[number] = out.size();
             out += std::to_string(number) + " 0 obj\n" + body + "\nendobj\n";
             size = number + 1 > size ? number + 1 : size;
@@ -71,5 +71,5 @@ public:
     }
 
 private:
-    std::map<int, std::string> m_objects;
+    std::map<int, std::string> objects_;
 };

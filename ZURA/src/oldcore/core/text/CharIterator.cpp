@@ -37,13 +37,7 @@ bool InsideBlock(const TextBlock& block, const Math::Point& point)
 } // namespace
 
 CharIterator::CharIterator(DocumentPages* pages, int page, int block, int paragraph, int word, int part, int character)
-    : m_pages(pages),
-      m_page(page),
-      m_block(block),
-      m_paragraph(paragraph),
-      m_word(word),
-      m_part(part),
-      m_character(character)
+    : pages_(pages), page_(page), block_(block), paragraph_(paragraph), word_(word), part_(part), character_(character)
 {
 }
 
@@ -51,21 +45,21 @@ CharIterator::CharIterator(DocumentPages* pages, int page, int block, int paragr
 
 int CharIterator::PageCount() const
 {
-    return m_pages ? static_cast<int>(m_pages->size()) : 0;
+    return pages_ ? static_cast<int>(pages_->size()) : 0;
 }
 
 std::shared_ptr<Page> CharIterator::PageAt(int index) const
 {
-    return m_pages ? m_pages->GetPage(index) : nullptr;
+    return pages_ ? pages_->GetPage(index) : nullptr;
 }
 
 Page* CharIterator::LoadedPageAt(int index) const
 {
     // Readers ask for every character: the page list holds the page, and
     // no reference to it is counted up and down.
-    if (!m_pages || index < 0 || static_cast<std::size_t>(index) >= m_pages->size())
+    if (!pages_ || index < 0 || static_cast<std::size_t>(index) >= pages_->size())
         return nullptr;
-    Page* page = m_pages->Get()[static_cast<std::size_t>(index)].get();
+    Page* page = pages_->Get()[static_cast<std::size_t>(index)].get();
     if (page)
         page->EnsureLoaded();
     return page;
@@ -73,13 +67,13 @@ Page* CharIterator::LoadedPageAt(int index) const
 
 int CharIterator::GetClampedPage() const
 {
-    return m_page == PageCount() ? m_page - 1 : m_page;
+    return page_ == PageCount() ? page_ - 1 : page_;
 }
 
 std::shared_ptr<Page> CharIterator::GetPage() const
 {
-    m_lastPage = GetClampedPage();
-    return PageAt(m_lastPage);
+    lastPage_ = GetClampedPage();
+    return PageAt(lastPage_);
 }
 
 int CharIterator::FindPageWithText(DocumentPages& pages, int from)
@@ -97,52 +91,52 @@ int CharIterator::FindPageWithText(DocumentPages& pages, int from)
 
 int CharIterator::GetBlockCount() const
 {
-    const Page* page = LoadedPageAt(m_page);
+    const Page* page = LoadedPageAt(page_);
     return page ? static_cast<int>(page->GetTextBlockCount()) : 0;
 }
 
 std::shared_ptr<TextBlock> CharIterator::GetTextBlock() const
 {
     const auto page = IsAtEnd() ? nullptr : GetPage();
-    if (!page || m_block < 0 || static_cast<std::size_t>(m_block) >= page->GetTextBlockCount())
+    if (!page || block_ < 0 || static_cast<std::size_t>(block_) >= page->GetTextBlockCount())
         ThrowOutside("Core::CharIterator::GetTextBlock");
-    return page->GetTextBlock(static_cast<std::size_t>(m_block));
+    return page->GetTextBlock(static_cast<std::size_t>(block_));
 }
 
 int CharIterator::GetParagraphCount() const
 {
-    if (m_block < 0)
+    if (block_ < 0)
         return 0;
-    const Page* page = LoadedPageAt(m_page);
-    if (!page || static_cast<std::size_t>(m_block) >= page->GetTextBlockCount())
+    const Page* page = LoadedPageAt(page_);
+    if (!page || static_cast<std::size_t>(block_) >= page->GetTextBlockCount())
         return 0;
-    m_lastPage = m_page;
-    return static_cast<int>(page->GetTextBlocks()[static_cast<std::size_t>(m_block)]->paragraphs.size());
+    lastPage_ = page_;
+    return static_cast<int>(page->GetTextBlocks()[static_cast<std::size_t>(block_)]->paragraphs.size());
 }
 
 const TextParagraph* CharIterator::ParagraphPtr() const
 {
     // Every read of the model comes through here: the page is looked up
     // (and made sure to be loaded) once.
-    if (m_block < 0)
+    if (block_ < 0)
         return nullptr;
-    const Page* page = LoadedPageAt(m_page);
-    if (!page || static_cast<std::size_t>(m_block) >= page->GetTextBlockCount())
+    const Page* page = LoadedPageAt(page_);
+    if (!page || static_cast<std::size_t>(block_) >= page->GetTextBlockCount())
         return nullptr;
-    m_lastPage = m_page;
+    lastPage_ = page_;
     // The block is held by the page, which the page list holds.
-    const TextBlock& block = *page->GetTextBlocks()[static_cast<std::size_t>(m_block)];
-    if (m_paragraph < 0 || static_cast<std::size_t>(m_paragraph) >= block.paragraphs.size())
+    const TextBlock& block = *page->GetTextBlocks()[static_cast<std::size_t>(block_)];
+    if (paragraph_ < 0 || static_cast<std::size_t>(paragraph_) >= block.paragraphs.size())
         return nullptr;
-    return &block.paragraphs[static_cast<std::size_t>(m_paragraph)];
+    return &block.paragraphs[static_cast<std::size_t>(paragraph_)];
 }
 
 const TextWord* CharIterator::WordPtr() const
 {
     const TextParagraph* paragraph = ParagraphPtr();
-    if (!paragraph || m_word < 0 || static_cast<std::size_t>(m_word) >= paragraph->words.size())
+    if (!paragraph || word_ < 0 || static_cast<std::size_t>(word_) >= paragraph->words.size())
         return nullptr;
-    return &paragraph->words[static_cast<std::size_t>(m_word)];
+    return &paragraph->words[static_cast<std::size_t>(word_)];
 }
 
 int CharIterator::GetWordCount() const
@@ -160,11 +154,11 @@ int CharIterator::GetPartSlots() const
 int CharIterator::GetCharacterCount() const
 {
     const TextWord* word = WordPtr();
-    if (!word || m_part < 0 || m_part > static_cast<int>(word->parts.size()))
+    if (!word || part_ < 0 || part_ > static_cast<int>(word->parts.size()))
         return 0;
-    if (m_part == static_cast<int>(word->parts.size()))
+    if (part_ == static_cast<int>(word->parts.size()))
         return 1;
-    return static_cast<int>(word->parts[static_cast<std::size_t>(m_part)].characters.size());
+    return static_cast<int>(word->parts[static_cast<std::size_t>(part_)].characters.size());
 }
 
 // ---- reading ----
@@ -188,25 +182,25 @@ const TextWord& CharIterator::GetWord() const
 const TextWordPart& CharIterator::GetWordPart() const
 {
     const TextWord& word = GetWord();
-    if (m_part < 0 || static_cast<std::size_t>(m_part) >= word.parts.size())
+    if (part_ < 0 || static_cast<std::size_t>(part_) >= word.parts.size())
         ThrowOutside("Core::CharIterator::GetWordPart");
-    return word.parts[static_cast<std::size_t>(m_part)];
+    return word.parts[static_cast<std::size_t>(part_)];
 }
 
 const TextCharRef& CharIterator::GetCharRef() const
 {
     const TextWord& word = GetWord();
-    if (m_part == static_cast<int>(word.parts.size())) {
-        if (m_character != 0 || !word.separator.character.phrase)
+    if (part_ == static_cast<int>(word.parts.size())) {
+        if (character_ != 0 || !word.separator.character.phrase)
             ThrowOutside("Core::CharIterator::GetCharRef");
         return word.separator.character;
     }
-    if (m_part < 0 || static_cast<std::size_t>(m_part) >= word.parts.size())
+    if (part_ < 0 || static_cast<std::size_t>(part_) >= word.parts.size())
         ThrowOutside("Core::CharIterator::GetWordPart");
-    const TextWordPart& part = word.parts[static_cast<std::size_t>(m_part)];
-    if (m_character < 0 || static_cast<std::size_t>(m_character) >= part.characters.size())
+    const TextWordPart& part = word.parts[static_cast<std::size_t>(part_)];
+    if (character_ < 0 || static_cast<std::size_t>(character_) >= part.characters.size())
         ThrowOutside("Core::CharIterator::GetCharRef");
-    return part.characters[static_cast<std::size_t>(m_character)];
+    return part.characters[static_cast<std::size_t>(character_)];
 }
 
 std::shared_ptr<CPhrase> CharIterator::GetPhrase() const
@@ -246,60 +240,60 @@ Math::Rectangle CharIterator::CharBox() const
 
 bool CharIterator::IsAtBlockLastPosition() const
 {
-    return m_paragraph == GetParagraphCount() - 1 && m_word == GetWordCount() - 1 && m_part == GetPartSlots() - 1
-        && m_character == GetCharacterCount() - 1;
+    return paragraph_ == GetParagraphCount() - 1 && word_ == GetWordCount() - 1 && part_ == GetPartSlots() - 1
+        && character_ == GetCharacterCount() - 1;
 }
 
 bool CharIterator::IsAtPageLastPosition() const
 {
-    return m_block == GetBlockCount() - 1 && IsAtBlockLastPosition();
+    return block_ == GetBlockCount() - 1 && IsAtBlockLastPosition();
 }
 
 bool CharIterator::IsAtEnd() const
 {
-    return m_page >= PageCount();
+    return page_ >= PageCount();
 }
 
 // ---- order ----
 
 bool CharIterator::operator==(const CharIterator& other) const
 {
-    return std::tie(m_page, m_block, m_paragraph, m_word, m_part, m_character)
-        == std::tie(other.m_page, other.m_block, other.m_paragraph, other.m_word, other.m_part, other.m_character);
+    return std::tie(page_, block_, paragraph_, word_, part_, character_)
+        == std::tie(other.page_, other.block_, other.paragraph_, other.word_, other.part_, other.character_);
 }
 
 bool CharIterator::operator<(const CharIterator& other) const
 {
-    return std::tie(m_page, m_block, m_paragraph, m_word, m_part, m_character)
-        < std::tie(other.m_page, other.m_block, other.m_paragraph, other.m_word, other.m_part, other.m_character);
+    return std::tie(page_, block_, paragraph_, word_, part_, character_)
+        < std::tie(other.page_, other.block_, other.paragraph_, other.word_, other.part_, other.character_);
 }
 
 // ---- forward ----
 
 void CharIterator::NextBlock()
 {
-    ++m_block;
-    if (m_block >= GetBlockCount()) {
-        if (m_page != PageCount())
-            m_page = FindPageWithText(*m_pages, m_page + 1);
-        m_block = 0;
+    ++block_;
+    if (block_ >= GetBlockCount()) {
+        if (page_ != PageCount())
+            page_ = FindPageWithText(*pages_, page_ + 1);
+        block_ = 0;
     }
 }
 
 void CharIterator::NextPart()
 {
-    ++m_part;
-    if (m_part >= GetPartSlots()) {
-        ++m_word;
-        if (m_word >= GetWordCount()) {
-            ++m_paragraph;
-            if (m_paragraph >= GetParagraphCount()) {
+    ++part_;
+    if (part_ >= GetPartSlots()) {
+        ++word_;
+        if (word_ >= GetWordCount()) {
+            ++paragraph_;
+            if (paragraph_ >= GetParagraphCount()) {
                 NextBlock();
-                m_paragraph = 0;
+                paragraph_ = 0;
             }
-            m_word = 0;
+            word_ = 0;
         }
-        m_part = 0;
+        part_ = 0;
     }
 }
 
@@ -308,10 +302,10 @@ void CharIterator::Increment()
     // The end position stays where it is.
     if (IsAtEnd())
         return;
-    ++m_character;
-    if (m_character >= GetCharacterCount()) {
+    ++character_;
+    if (character_ >= GetCharacterCount()) {
         NextPart();
-        m_character = 0;
+        character_ = 0;
     }
 }
 
@@ -338,65 +332,65 @@ std::uint64_t CharIterator::CountStepsFrom(const CharIterator& start) const
 
 bool CharIterator::IsAtBegin() const
 {
-    return m_block == 0 && m_paragraph == 0 && m_word == 0 && m_part == 0 && m_character == 0
-        && m_page == FindPageWithText(*m_pages, 0);
+    return block_ == 0 && paragraph_ == 0 && word_ == 0 && part_ == 0 && character_ == 0
+        && page_ == FindPageWithText(*pages_, 0);
 }
 
 void CharIterator::PrevPageWithText()
 {
-    if (FindPageWithText(*m_pages, 0) == m_page)
+    if (FindPageWithText(*pages_, 0) == page_)
         return;
-    --m_page;
-    while (m_page > 0) {
-        const auto page = PageAt(m_page);
+    --page_;
+    while (page_ > 0) {
+        const auto page = PageAt(page_);
         if (page && page->GetTextBlockCount() > 0)
             break;
-        --m_page;
+        --page_;
     }
 }
 
 void CharIterator::PrevParagraph()
 {
-    if (m_paragraph == 0) {
-        if (m_block == 0) {
+    if (paragraph_ == 0) {
+        if (block_ == 0) {
             PrevPageWithText();
-            m_block = GetBlockCount();
+            block_ = GetBlockCount();
         }
-        --m_block;
-        m_paragraph = GetParagraphCount();
+        --block_;
+        paragraph_ = GetParagraphCount();
     }
-    --m_paragraph;
+    --paragraph_;
 }
 
 void CharIterator::PrevPart()
 {
-    if (m_part == 0) {
-        if (m_word == 0) {
+    if (part_ == 0) {
+        if (word_ == 0) {
             PrevParagraph();
-            m_word = GetWordCount();
+            word_ = GetWordCount();
         }
-        --m_word;
-        m_part = GetPartSlots();
+        --word_;
+        part_ = GetPartSlots();
     }
-    --m_part;
+    --part_;
 }
 
 void CharIterator::Decrement()
 {
     // The first position of the text stays where it is.
-    if (!m_pages || IsAtBegin())
+    if (!pages_ || IsAtBegin())
         return;
-    if (m_character == 0) {
+    if (character_ == 0) {
         PrevPart();
-        m_character = GetCharacterCount();
+        character_ = GetCharacterCount();
     }
-    --m_character;
+    --character_;
 }
 
 CharIterator CharIterator::Retreat(std::uint32_t count) const
 {
     CharIterator copy = *this;
-    for (std::uint32_t i = 0; i < count && copy.m_pages && !copy.IsAtBegin(); ++i)
+    for (std::uint32_t i = 0; i < count && copy.pages_ && !copy.IsAtBegin(); ++i)
         copy.Decrement();
     return copy;
 }
@@ -405,21 +399,21 @@ CharIterator CharIterator::Retreat(std::uint32_t count) const
 
 CharIterator CharIterator::GetPageStart() const
 {
-    return {m_pages, m_page};
+    return {pages_, page_};
 }
 
 CharIterator CharIterator::GetBlockStart() const
 {
-    return {m_pages, m_page, m_block};
+    return {pages_, page_, block_};
 }
 
 CharIterator CharIterator::GetBlockEnd() const
 {
     if (GetParagraphCount() == 0)
         ThrowOutside("Core::CharIterator::GetBlockEnd");
-    CharIterator end(m_pages, m_page, m_block, GetParagraphCount());
+    CharIterator end(pages_, page_, block_, GetParagraphCount());
     end.PrevPart();
-    end.m_character = end.GetCharacterCount() - 1;
+    end.character_ = end.GetCharacterCount() - 1;
     return end;
 }
 
@@ -428,7 +422,7 @@ CharIterator CharIterator::GetPageEnd() const
     const int blocks = GetBlockCount();
     if (blocks == 0)
         ThrowOutside("Core::CharIterator::GetPageEnd");
-    return CharIterator(m_pages, m_page, blocks - 1).GetBlockEnd();
+    return CharIterator(pages_, page_, blocks - 1).GetBlockEnd();
 }
 
 CharIterator CharIterator::GetLineStart() const
@@ -436,11 +430,11 @@ CharIterator CharIterator::GetLineStart() const
     const TextParagraph& paragraph = GetParagraph();
     int start = 0;
     for (const std::int32_t entry : paragraph.lineStarts) {
-        if (entry > m_word)
+        if (entry > word_)
             break;
         start = entry;
     }
-    return {m_pages, m_page, m_block, m_paragraph, start};
+    return {pages_, page_, block_, paragraph_, start};
 }
 
 CharIterator CharIterator::GetLineEnd() const
@@ -448,7 +442,7 @@ CharIterator CharIterator::GetLineEnd() const
     const TextParagraph& paragraph = GetParagraph();
     int last = static_cast<int>(paragraph.words.size()) - 1;
     for (const std::int32_t entry : paragraph.lineStarts) {
-        if (entry > m_word) {
+        if (entry > word_) {
             last = entry - 1;
             break;
         }
@@ -456,21 +450,21 @@ CharIterator CharIterator::GetLineEnd() const
     if (last < 0)
         ThrowOutside("Core::CharIterator::GetLineEnd");
     const int parts = static_cast<int>(paragraph.words[static_cast<std::size_t>(last)].parts.size());
-    return {m_pages, m_page, m_block, m_paragraph, last, parts};
+    return {pages_, page_, block_, paragraph_, last, parts};
 }
 
 CharIterator CharIterator::GetNextWord() const
 {
     if (IsAtEnd())
         return *this;
-    CharIterator next(m_pages, m_page, m_block, m_paragraph, m_word + 1);
-    if (next.m_word >= next.GetWordCount()) {
-        ++next.m_paragraph;
-        if (next.m_paragraph >= next.GetParagraphCount()) {
+    CharIterator next(pages_, page_, block_, paragraph_, word_ + 1);
+    if (next.word_ >= next.GetWordCount()) {
+        ++next.paragraph_;
+        if (next.paragraph_ >= next.GetParagraphCount()) {
             next.NextBlock();
-            next.m_paragraph = 0;
+            next.paragraph_ = 0;
         }
-        next.m_word = 0;
+        next.word_ = 0;
     }
     return next;
 }
@@ -480,33 +474,33 @@ CharIterator CharIterator::GetWordStart() const
     if (IsAtEnd())
         return *this;
     CharIterator start = GetNextWord();
-    if (start.m_word == 0) {
+    if (start.word_ == 0) {
         start.PrevParagraph();
-        start.m_word = start.GetWordCount();
+        start.word_ = start.GetWordCount();
     }
-    --start.m_word;
+    --start.word_;
     return start;
 }
 
 CharIterator CharIterator::GoToPageWithText() const
 {
-    if (!m_pages)
+    if (!pages_)
         return *this;
-    return MakeAtPage(*m_pages, FindPageWithText(*m_pages, GetClampedPage()));
+    return MakeAtPage(*pages_, FindPageWithText(*pages_, GetClampedPage()));
 }
 
 CharIterator CharIterator::GetPrevLine() const
 {
     const float reference = CharBox().x1;
     CharIterator target = GetLineStart();
-    int end = target.m_word; // the target line ends before this word
+    int end = target.word_; // the target line ends before this word
     if (end == 0) {
-        if (m_page == FindPageWithText(*m_pages, 0) && m_block == 0 && m_paragraph == 0)
-            return MakeEndDoc(*m_pages);
+        if (page_ == FindPageWithText(*pages_, 0) && block_ == 0 && paragraph_ == 0)
+            return MakeEndDoc(*pages_);
         target.PrevParagraph();
         end = target.GetWordCount();
     }
-    target.m_word = end - 1;
+    target.word_ = end - 1;
     return target.GetLineStart().NearestBefore(end, reference);
 }
 
@@ -514,37 +508,37 @@ CharIterator CharIterator::GetNextLine() const
 {
     const float reference = CharBox().x1;
     CharIterator lineEnd = GetLineEnd();
-    CharIterator target(m_pages, m_page, m_block, m_paragraph, lineEnd.m_word + 1);
-    if (lineEnd.m_word == GetWordCount() - 1) {
-        ++target.m_paragraph;
-        if (target.m_paragraph >= target.GetParagraphCount()) {
+    CharIterator target(pages_, page_, block_, paragraph_, lineEnd.word_ + 1);
+    if (lineEnd.word_ == GetWordCount() - 1) {
+        ++target.paragraph_;
+        if (target.paragraph_ >= target.GetParagraphCount()) {
             target.NextBlock();
-            target.m_paragraph = 0;
+            target.paragraph_ = 0;
         }
         if (target.IsAtEnd())
-            return MakeEndDoc(*m_pages);
-        target.m_word = 0;
+            return MakeEndDoc(*pages_);
+        target.word_ = 0;
     }
-    return target.NearestBefore(target.GetLineEnd().m_word + 1, reference);
+    return target.NearestBefore(target.GetLineEnd().word_ + 1, reference);
 }
 
 CharIterator CharIterator::NearestBefore(int endWord, float reference) const
 {
     CharIterator best = *this;
     float bestDistance = std::fabs(reference - best.CharBox().x1);
-    for (CharIterator walk = *this; walk.m_word < endWord;) {
+    for (CharIterator walk = *this; walk.word_ < endWord;) {
         const float distance = std::fabs(reference - walk.CharBox().x1);
         if (distance < bestDistance) {
             best = walk;
             bestDistance = distance;
         }
-        if (walk.m_part == walk.GetPartSlots() - 1) {
-            ++walk.m_word;
-            walk.m_part = 0;
-            walk.m_character = 0;
-        } else if (++walk.m_character >= walk.GetCharacterCount()) {
-            ++walk.m_part;
-            walk.m_character = 0;
+        if (walk.part_ == walk.GetPartSlots() - 1) {
+            ++walk.word_;
+            walk.part_ = 0;
+            walk.character_ = 0;
+        } else if (++walk.character_ >= walk.GetCharacterCount()) {
+            ++walk.part_;
+            walk.character_ = 0;
         }
     }
     return best;
@@ -637,7 +631,7 @@ CharIterator CharIterator::MakeAtItem(DocumentPages& pages, int pageIndex, const
     const int limit = found.parts.empty() ? 1 : static_cast<int>(found.parts.front().characters.size());
     if (index < 0 || index >= limit)
         throw HitTestException();
-    word.m_character = index;
+    word.character_ = index;
     return word;
 }
 
@@ -649,7 +643,7 @@ CharIterator CharIterator::MakeNearPointInItem(DocumentPages& pages, int pageInd
     CharIterator best = word;
     float bestDistance = std::numeric_limits<float>::max();
     const int slots = word.GetPartSlots();
-    for (CharIterator walk = word; walk.m_part < slots;) {
+    for (CharIterator walk = word; walk.part_ < slots;) {
         const Math::Rectangle box = walk.CharBox();
         const float dx = mapped.x - box.x1, dy = mapped.y - (box.y1 + box.y2) / 2;
         const float distance = std::sqrt(dx * dx + dy * dy);
@@ -657,9 +651,9 @@ CharIterator CharIterator::MakeNearPointInItem(DocumentPages& pages, int pageInd
             best = walk;
             bestDistance = distance;
         }
-        if (++walk.m_character >= walk.GetCharacterCount()) {
-            ++walk.m_part;
-            walk.m_character = 0;
+        if (++walk.character_ >= walk.GetCharacterCount()) {
+            ++walk.part_;
+            walk.character_ = 0;
         }
     }
     return best;

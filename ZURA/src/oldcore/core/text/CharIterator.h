@@ -115,13 +115,13 @@ public:
     int GetCharacterCount() const;
     int GetClampedPage() const;
 
-    DocumentPages* GetPages() const { return m_pages; }
-    int GetPageIndex() const { return m_page; }
-    int GetBlockIndex() const { return m_block; }
-    int GetParagraphIndex() const { return m_paragraph; }
-    int GetWordIndex() const { return m_word; }
-    int GetPartIndex() const { return m_part; }
-    int GetCharacterIndex() const { return m_character; }
+    DocumentPages* GetPages() const { return pages_; }
+    int GetPageIndex() const { return page_; }
+    int GetBlockIndex() const { return block_; }
+    int GetParagraphIndex() const { return paragraph_; }
+    int GetWordIndex() const { return word_; }
+    int GetPartIndex() const { return part_; }
+    int GetCharacterIndex() const { return character_; }
 
 private:
     int PageCount() const;
@@ -140,14 +140,14 @@ private:
     // position whose box's left edge is nearest the reference x.
     CharIterator NearestBefore(int endWord, float reference) const;
 
-    DocumentPages* m_pages = nullptr;
-    int m_page = 0;
-    int m_block = 0;
-    int m_paragraph = 0;
-    int m_word = 0;
-    int m_part = 0;
-    int m_character = 0;
-    mutable int m_lastPage = 0;
+    DocumentPages* pages_ = nullptr;
+    int page_ = 0;
+    int block_ = 0;
+    int paragraph_ = 0;
+    int word_ = 0;
+    int part_ = 0;
+    int character_ = 0;
+    mutable int lastPage_ = 0;
 };
 
 } // namespace Core

@@ -121,11 +121,11 @@ void ElementsExtractor::ProcessTextObject(const TextObject& textObject, TextOrie
         auto phrase = std::static_pointer_cast<CPhrase>(child);
         if (IsExcluded(*phrase) || phrase->GetSymbols().empty())
             continue;
-        if (!m_visible) {
+        if (!visible_) {
             phrases.push_back(std::move(phrase));
             continue;
         }
-        for (auto& piece : VisiblePieces(std::move(phrase), *m_visible))
+        for (auto& piece : VisiblePieces(std::move(phrase), *visible_))
             phrases.push_back(std::move(piece));
     }
     std::shared_ptr<PhrasesStoreWrapper> run = CreateStore();

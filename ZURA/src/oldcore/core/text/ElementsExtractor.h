@@ -37,12 +37,12 @@ public:
     void ProcessTextObject(const TextObject& textObject, TextOrientationMap& map);
 
     // The page area whose text is extracted (page space); none extracts all.
-    void SetVisibleBox(const std::optional<Math::Rectangle>& box) { m_visible = box; }
+    void SetVisibleBox(const std::optional<Math::Rectangle>& box) { visible_ = box; }
 
 private:
     void CloseRun(std::shared_ptr<PhrasesStoreWrapper>& run, const TextOrientationKey& key, TextOrientationMap& map);
 
-    std::optional<Math::Rectangle> m_visible;
+    std::optional<Math::Rectangle> visible_;
 };
 
 } // namespace Core

@@ -14,7 +14,7 @@ namespace Core {
 
 void TextElementExtractor::VisitTextObject(const std::shared_ptr<TextObject>& element)
 {
-    ProcessTextObject(*element, m_map);
+    ProcessTextObject(*element, map_);
 }
 
 void ExceptNumberingTextExtractor::VisitBDCElement(const std::shared_ptr<BDCElement>& element)

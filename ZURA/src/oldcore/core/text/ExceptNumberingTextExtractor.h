@@ -19,7 +19,7 @@ class TextBlock;
 class TextElementExtractor : public ElementsExtractor, public PageElementVisitor {
 public:
     // The map is the caller's and outlives the extractor.
-    explicit TextElementExtractor(TextOrientationMap& map) : m_map(map) {}
+    explicit TextElementExtractor(TextOrientationMap& map) : map_(map) {}
 
     void OnRunClosed(const std::shared_ptr<PhrasesStoreWrapper>&) override {}
     void VisitTextObject(const std::shared_ptr<TextObject>& element) override;
@@ -27,7 +27,7 @@ public:
     void VisitPhrase(const std::shared_ptr<PageElement>&) override {}
 
 protected:
-    TextOrientationMap& m_map;
+    TextOrientationMap& map_;
 };
 
 class ExceptNumberingTextExtractor : public TextElementExtractor {

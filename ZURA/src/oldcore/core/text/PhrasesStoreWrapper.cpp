@@ -349,7 +349,7 @@ void LetterSpacing::NotePhrase(const CPhrase& phrase)
     for (const auto& symbol : phrase.GetSymbols()) {
         glyphs = symbol.unicode == u' ' ? 0 : glyphs + 1;
         if (glyphs > 1) {
-            m_glyphsMeet = true;
+            glyphsMeet_ = true;
             return;
         }
     }
@@ -357,67 +357,67 @@ void LetterSpacing::NotePhrase(const CPhrase& phrase)
 
 void LetterSpacing::NoteGap(float gap)
 {
-    m_narrowest = m_anyGap ? std::min(m_narrowest, gap) : gap;
-    m_anyGap = true;
+    narrowest_ = anyGap_ ? std::min(narrowest_, gap) : gap;
+    anyGap_ = true;
 }
 
 float LetterSpacing::Get(float spaceWidth, bool spaced) const
 {
-    if (m_glyphsMeet || !m_anyGap || !(m_narrowest > 0) || m_narrowest >= (spaced ? 1.0f : 0.5f) * spaceWidth)
+    if (glyphsMeet_ || !anyGap_ || !(narrowest_ > 0) || narrowest_ >= (spaced ? 1.0f : 0.5f) * spaceWidth)
         return 0;
-    return m_narrowest;
+    return narrowest_;
 }
 
 bool PhrasesStoreWrapper::CanAppend(const CPhrase& phrase) const
 {
-    if (m_phrases.empty())
+    if (phrases_.empty())
         return true;
     const Math::Rectangle box = GetPhraseBox(phrase);
-    const float runHeight = m_box.y2 - m_box.y1;
+    const float runHeight = box_.y2 - box_.y1;
     const float phraseHeight = box.y2 - box.y1;
-    if (std::fabs(PhraseBaseline(phrase) - m_firstBaseline) > 0.1f * std::min(runHeight, phraseHeight))
+    if (std::fabs(PhraseBaseline(phrase) - firstBaseline_) > 0.1f * std::min(runHeight, phraseHeight))
         return false;
-    if (!(box.y1 > m_box.y1 - 0.2f * runHeight && box.y2 < m_box.y2 + 0.2f * runHeight))
+    if (!(box.y1 > box_.y1 - 0.2f * runHeight && box.y2 < box_.y2 + 0.2f * runHeight))
         return false;
     const float s = PhraseSpaceWidth(phrase);
     const float e = EndsWithSpace(phrase) ? 0 : s;
-    const float letterGap = m_letterSpacing.Get(s);
+    const float letterGap = letterSpacing_.Get(s);
     // The phrase may start back over the character spacing after the run's
     // last glyph, which shows nothing; the gap is measured to the end of
     // the advance.
-    if (!(box.x1 > m_glyphsRight - s && box.x1 < m_box.x2 + s + e + letterGap))
+    if (!(box.x1 > glyphsRight_ - s && box.x1 < box_.x2 + s + e + letterGap))
         return false;
-    if (box.x1 - m_box.x2 - letterGap > WidestJoinedGap(*m_phrases.back(), phrase)
-        && !JoinsAcrossWideGap(m_text, phrase.GetUnicodeText()))
+    if (box.x1 - box_.x2 - letterGap > WidestJoinedGap(*phrases_.back(), phrase)
+        && !JoinsAcrossWideGap(text_, phrase.GetUnicodeText()))
         return false;
-    return !(GlyphsRight(phrase) < m_glyphsRight);
+    return !(GlyphsRight(phrase) < glyphsRight_);
 }
 
 void PhrasesStoreWrapper::Add(std::shared_ptr<CPhrase> phrase)
 {
     const Math::Rectangle box = GetPhraseBox(*phrase);
     const float baseline = PhraseBaseline(*phrase);
-    if (m_phrases.empty()) {
-        m_box = box;
-        m_glyphsRight = GlyphsRight(*phrase);
-        m_firstBaseline = m_minBaseline = m_maxBaseline = baseline;
+    if (phrases_.empty()) {
+        box_ = box;
+        glyphsRight_ = GlyphsRight(*phrase);
+        firstBaseline_ = minBaseline_ = maxBaseline_ = baseline;
     } else {
-        m_letterSpacing.NoteGap(box.x1 - m_box.x2);
-        UniteAscending(m_box, box);
-        m_glyphsRight = std::max(m_glyphsRight, GlyphsRight(*phrase));
-        m_minBaseline = std::min(m_minBaseline, baseline);
-        m_maxBaseline = std::max(m_maxBaseline, baseline);
+        letterSpacing_.NoteGap(box.x1 - box_.x2);
+        UniteAscending(box_, box);
+        glyphsRight_ = std::max(glyphsRight_, GlyphsRight(*phrase));
+        minBaseline_ = std::min(minBaseline_, baseline);
+        maxBaseline_ = std::max(maxBaseline_, baseline);
     }
-    m_letterSpacing.NotePhrase(*phrase);
-    m_previousWidth = m_lastWidth;
-    m_lastWidth = box.x2 - box.x1;
-    m_text += phrase->GetUnicodeText();
-    m_phrases.push_back(std::move(phrase));
+    letterSpacing_.NotePhrase(*phrase);
+    previousWidth_ = lastWidth_;
+    lastWidth_ = box.x2 - box.x1;
+    text_ += phrase->GetUnicodeText();
+    phrases_.push_back(std::move(phrase));
 }
 
 bool PhrasesStoreWrapper::EndsWithMarker() const
 {
-    return m_phrases.size() >= 2 && IsSingleSpacePhrase(*m_phrases.back()) && 2 * m_lastWidth > m_previousWidth;
+    return phrases_.size() >= 2 && IsSingleSpacePhrase(*phrases_.back()) && 2 * lastWidth_ > previousWidth_;
 }
 
 void PhrasesStoreWrapper::Close()
@@ -425,7 +425,7 @@ void PhrasesStoreWrapper::Close()
     Math::Rectangle accumulated{0, 0, 0, 0};
     bool leading = true;
     bool any = false;
-    for (const auto& phrase : m_phrases) {
+    for (const auto& phrase : phrases_) {
         const Math::Rectangle box = GetPhraseBox(*phrase);
         if (leading && IsSingleSpacePhrase(*phrase)) {
             const Math::Rectangle shrunk = ShrinkVertically(box);
@@ -446,7 +446,7 @@ void PhrasesStoreWrapper::Close()
         if (!IsSingleSpacePhrase(*phrase))
             UniteAscending(accumulated, box);
     }
-    m_coreBox = ShrinkVertically(accumulated);
+    coreBox_ = ShrinkVertically(accumulated);
 }
 
 } // namespace Core

@@ -67,9 +67,9 @@ public:
     float Get(float spaceWidth, bool spaced = false) const;
 
 private:
-    bool m_glyphsMeet = false;
-    bool m_anyGap = false;
-    float m_narrowest = 0;
+    bool glyphsMeet_ = false;
+    bool anyGap_ = false;
+    float narrowest_ = 0;
 };
 
 class PhrasesStoreWrapper;
@@ -82,7 +82,7 @@ public:
     virtual ~PhrasesStoreWrapper();
 
     // The run's box for line building: coreBox, made when the run closes.
-    virtual Math::Rectangle GetBBox() const { return m_coreBox; }
+    virtual Math::Rectangle GetBBox() const { return coreBox_; }
     // The box a phrase adds to the run: its upright box (UprightBox).
     virtual Math::Rectangle GetPhraseBox(const CPhrase& phrase) const;
     // Whether the phrase continues the run's line: same baseline within a
@@ -100,34 +100,34 @@ public:
     // top and bottom, leading spaces counting only until a visible phrase.
     void Close();
 
-    const std::vector<std::shared_ptr<CPhrase>>& GetPhrases() const { return m_phrases; }
-    std::vector<std::shared_ptr<CPhrase>>& GetPhrases() { return m_phrases; }
-    const std::shared_ptr<CPhrase>& GetFirstPhrase() const { return m_phrases.front(); }
-    const std::shared_ptr<CPhrase>& GetLastPhrase() const { return m_phrases.back(); }
-    bool IsEmpty() const { return m_phrases.empty(); }
-    const std::u16string& GetText() const { return m_text; }
+    const std::vector<std::shared_ptr<CPhrase>>& GetPhrases() const { return phrases_; }
+    std::vector<std::shared_ptr<CPhrase>>& GetPhrases() { return phrases_; }
+    const std::shared_ptr<CPhrase>& GetFirstPhrase() const { return phrases_.front(); }
+    const std::shared_ptr<CPhrase>& GetLastPhrase() const { return phrases_.back(); }
+    bool IsEmpty() const { return phrases_.empty(); }
+    const std::u16string& GetText() const { return text_; }
     // The union of the phrase boxes, as added.
-    const Math::Rectangle& GetBox() const { return m_box; }
+    const Math::Rectangle& GetBox() const { return box_; }
     // The right edge of the run's glyphs (GlyphsRight of its phrases): how
     // far back the next phrase of its line may start.
-    float GetGlyphsRight() const { return m_glyphsRight; }
-    float GetFirstBaseline() const { return m_firstBaseline; }
-    float GetMinBaseline() const { return m_minBaseline; }
-    float GetMaxBaseline() const { return m_maxBaseline; }
+    float GetGlyphsRight() const { return glyphsRight_; }
+    float GetFirstBaseline() const { return firstBaseline_; }
+    float GetMinBaseline() const { return minBaseline_; }
+    float GetMaxBaseline() const { return maxBaseline_; }
 
 private:
-    std::vector<std::shared_ptr<CPhrase>> m_phrases;
-    std::u16string m_text;
-    Math::Rectangle m_box{0, 0, 0, 0};
-    Math::Rectangle m_coreBox{0, 0, 0, 0};
-    float m_glyphsRight = 0;
-    float m_firstBaseline = 0;
-    float m_minBaseline = 0;
-    float m_maxBaseline = 0;
+    std::vector<std::shared_ptr<CPhrase>> phrases_;
+    std::u16string text_;
+    Math::Rectangle box_{0, 0, 0, 0};
+    Math::Rectangle coreBox_{0, 0, 0, 0};
+    float glyphsRight_ = 0;
+    float firstBaseline_ = 0;
+    float minBaseline_ = 0;
+    float maxBaseline_ = 0;
     // The width of the last phrase's box and of the one before it.
-    float m_lastWidth = 0;
-    float m_previousWidth = 0;
-    LetterSpacing m_letterSpacing;
+    float lastWidth_ = 0;
+    float previousWidth_ = 0;
+    LetterSpacing letterSpacing_;
 };
 
 // The character spacing of the phrase's text state on the page: the room it

@@ -151,7 +151,7 @@ std::shared_ptr<Page> TextAction::FetchPage(DocumentPages* pages, int pageIndex)
 
 void PositionedTextAction::Run(bool insert)
 {
-    if (!FetchPage(m_position.GetPages(), m_pageIndex))
+    if (!FetchPage(position_.GetPages(), pageIndex_))
         return;
     if (insert)
         InsertStep();
@@ -186,7 +186,7 @@ SymbolAction::SymbolAction(const CharIterator& position, char16_t unicode) : Pos
     const CPhrase& phrase = *position.GetWordPart().phrase;
     const CText_State& state = phrase.GetTextState();
     if (state.font.font)
-        m_symbol.emplace(state, state.font.font->GetCodeForUnicode(unicode));
+        symbol_.emplace(state, state.font.font->GetCodeForUnicode(unicode));
 }
 
 SymbolAction::SymbolAction(const CharIterator& position) : PositionedTextAction(false, position) {}
@@ -195,16 +195,16 @@ SymbolAction::~SymbolAction() = default;
 
 void SymbolAction::InsertStep()
 {
-    if (!m_symbol)
+    if (!symbol_)
         return;
-    PartInsertSymbol(ActionPartAt(m_position), static_cast<std::size_t>(m_position.GetCharacterIndex()),
-        std::move(*m_symbol));
-    m_symbol.reset();
+    PartInsertSymbol(ActionPartAt(position_), static_cast<std::size_t>(position_.GetCharacterIndex()),
+        std::move(*symbol_));
+    symbol_.reset();
 }
 
 void SymbolAction::RemoveStep()
 {
-    m_symbol = PartTakeSymbol(ActionPartAt(m_position), static_cast<std::size_t>(m_position.GetCharacterIndex()));
+    symbol_ = PartTakeSymbol(ActionPartAt(position_), static_cast<std::size_t>(position_.GetCharacterIndex()));
 }
 
 // ---- word parts ----
@@ -214,55 +214,55 @@ WordPartAction::WordPartAction(const CharIterator& position, TextObject* parent,
     float rise)
     : PositionedTextAction(true, position)
 {
-    m_description.parent = parent;
-    m_description.index = index;
-    m_description.textState = textState;
-    m_description.textMatrix = textMatrix;
-    m_description.graphicsState = graphicsState;
-    m_description.rise = rise;
+    description_.parent = parent;
+    description_.index = index;
+    description_.textState = textState;
+    description_.textMatrix = textMatrix;
+    description_.graphicsState = graphicsState;
+    description_.rise = rise;
 }
 
 WordPartAction::WordPartAction(const CharIterator& position, const TextWordPart& templatePart)
     : PositionedTextAction(true, position)
 {
     const CPhrase& phrase = *templatePart.phrase;
-    m_description.parent = phrase.GetParent();
-    m_description.index = PhraseIndexInParent(phrase) + 1;
-    m_description.textState = phrase.GetTextState();
-    m_description.textMatrix = phrase.GetTextMatrix();
-    m_description.graphicsState = phrase.GetFullGraphicsState();
-    m_description.rise = templatePart.rise;
+    description_.parent = phrase.GetParent();
+    description_.index = PhraseIndexInParent(phrase) + 1;
+    description_.textState = phrase.GetTextState();
+    description_.textMatrix = phrase.GetTextMatrix();
+    description_.graphicsState = phrase.GetFullGraphicsState();
+    description_.rise = templatePart.rise;
 }
 
 WordPartAction::WordPartAction(const CharIterator& position) : PositionedTextAction(false, position)
 {
-    m_description.Clear();
-    m_gapAfter = -1000.0f;
+    description_.Clear();
+    gapAfter_ = -1000.0f;
 }
 
 void WordPartAction::InsertStep()
 {
-    TextWordPart part(m_description.MakePhrase(), m_description.rise);
-    part.gapAfter = m_gapAfter;
-    InsertClamped(ActionWordAt(m_position).parts, m_position.GetPartIndex(), std::move(part));
-    m_description.Clear();
+    TextWordPart part(description_.MakePhrase(), description_.rise);
+    part.gapAfter = gapAfter_;
+    InsertClamped(ActionWordAt(position_).parts, position_.GetPartIndex(), std::move(part));
+    description_.Clear();
 }
 
 void WordPartAction::RemoveStep()
 {
-    auto& parts = ActionWordAt(m_position).parts;
-    const auto at = static_cast<std::size_t>(m_position.GetPartIndex());
+    auto& parts = ActionWordAt(position_).parts;
+    const auto at = static_cast<std::size_t>(position_.GetPartIndex());
     const TextWordPart& part = parts.at(at);
     CPhrase& phrase = *part.phrase;
-    m_description.parent = phrase.GetParent();
-    m_description.index = PhraseIndexInParent(phrase);
-    m_description.textState = phrase.GetTextState();
-    m_description.textMatrix = phrase.GetTextMatrix();
-    m_description.graphicsState = phrase.GetFullGraphicsState();
-    m_description.rise = part.rise;
-    m_gapAfter = part.gapAfter;
-    if (m_description.parent)
-        m_description.parent->RemoveElement(&phrase);
+    description_.parent = phrase.GetParent();
+    description_.index = PhraseIndexInParent(phrase);
+    description_.textState = phrase.GetTextState();
+    description_.textMatrix = phrase.GetTextMatrix();
+    description_.graphicsState = phrase.GetFullGraphicsState();
+    description_.rise = part.rise;
+    gapAfter_ = part.gapAfter;
+    if (description_.parent)
+        description_.parent->RemoveElement(&phrase);
     parts.erase(parts.begin() + static_cast<std::ptrdiff_t>(at));
 }
 
@@ -272,12 +272,12 @@ WordAction::WordAction(const CharIterator& position, TextObject* parent, int ind
     const Math::Matrix& textMatrix, const CElement_Graphics_State& graphicsState, float rise)
     : PositionedTextAction(true, position)
 {
-    m_description.parent = parent;
-    m_description.index = index;
-    m_description.textState = textState;
-    m_description.textMatrix = textMatrix;
-    m_description.graphicsState = graphicsState;
-    m_description.rise = rise;
+    description_.parent = parent;
+    description_.index = index;
+    description_.textState = textState;
+    description_.textMatrix = textMatrix;
+    description_.graphicsState = graphicsState;
+    description_.rise = rise;
 }
 
 WordAction::WordAction(const CharIterator& position, const TextLocation& templateSeparator)
@@ -287,78 +287,78 @@ WordAction::WordAction(const CharIterator& position, const TextLocation& templat
     if (templateSeparator.syntheticPhrase) {
         // A made-up separator stays made up: it is in no content, and its
         // font may have no space to write (code 0 would show a wrong glyph).
-        m_syntheticPhrase = std::make_shared<CPhrase>(phrase);
-        m_anchor = templateSeparator.anchor;
-        m_description.rise = templateSeparator.rise;
+        syntheticPhrase_ = std::make_shared<CPhrase>(phrase);
+        anchor_ = templateSeparator.anchor;
+        description_.rise = templateSeparator.rise;
         return;
     }
-    m_description.parent = SeparatorParent(templateSeparator);
-    m_description.index = SeparatorInsertIndex(templateSeparator, m_description.parent);
-    m_description.textState = phrase.GetTextState();
-    m_description.textMatrix = phrase.GetTextMatrix();
-    m_description.graphicsState = phrase.GetFullGraphicsState();
-    m_description.rise = templateSeparator.rise;
+    description_.parent = SeparatorParent(templateSeparator);
+    description_.index = SeparatorInsertIndex(templateSeparator, description_.parent);
+    description_.textState = phrase.GetTextState();
+    description_.textMatrix = phrase.GetTextMatrix();
+    description_.graphicsState = phrase.GetFullGraphicsState();
+    description_.rise = templateSeparator.rise;
 }
 
 WordAction::WordAction(const CharIterator& position, const TextWordPart& templatePart)
     : PositionedTextAction(true, position)
 {
     const CPhrase& phrase = *templatePart.phrase;
-    m_description.parent = phrase.GetParent();
-    m_description.index = PhraseIndexInParent(phrase);
-    m_description.textState = phrase.GetTextState();
-    m_description.textMatrix = phrase.GetTextMatrix();
-    m_description.graphicsState = phrase.GetFullGraphicsState();
-    m_description.rise = templatePart.rise;
+    description_.parent = phrase.GetParent();
+    description_.index = PhraseIndexInParent(phrase);
+    description_.textState = phrase.GetTextState();
+    description_.textMatrix = phrase.GetTextMatrix();
+    description_.graphicsState = phrase.GetFullGraphicsState();
+    description_.rise = templatePart.rise;
 }
 
 WordAction::WordAction(const CharIterator& position) : PositionedTextAction(false, position)
 {
-    m_description.Clear();
-    m_extraAdvance = -1000.0f;
+    description_.Clear();
+    extraAdvance_ = -1000.0f;
 }
 
 void WordAction::InsertStep()
 {
     TextWord word;
-    if (m_syntheticPhrase) {
-        word.separator.character = TextCharRef{m_syntheticPhrase, 0};
-        word.separator.rise = m_description.rise;
-        word.separator.syntheticPhrase = m_syntheticPhrase;
-        word.separator.anchor = m_anchor;
+    if (syntheticPhrase_) {
+        word.separator.character = TextCharRef{syntheticPhrase_, 0};
+        word.separator.rise = description_.rise;
+        word.separator.syntheticPhrase = syntheticPhrase_;
+        word.separator.anchor = anchor_;
     } else {
-        std::shared_ptr<CPhrase> phrase = m_description.MakePhrase();
+        std::shared_ptr<CPhrase> phrase = description_.MakePhrase();
         InsertSeparatorSpace(*phrase);
         phrase->UpdateAdvances();
         word.separator.character = TextCharRef{phrase, 0};
-        word.separator.rise = m_description.rise;
+        word.separator.rise = description_.rise;
     }
-    word.separator.extraAdvance = m_extraAdvance > -1000.0f ? m_extraAdvance : 0.0f;
-    InsertClamped(ActionParagraphAt(m_position).words, m_position.GetWordIndex(), std::move(word));
-    m_description.Clear();
-    m_syntheticPhrase.reset();
-    m_anchor.reset();
-    m_extraAdvance = 0;
+    word.separator.extraAdvance = extraAdvance_ > -1000.0f ? extraAdvance_ : 0.0f;
+    InsertClamped(ActionParagraphAt(position_).words, position_.GetWordIndex(), std::move(word));
+    description_.Clear();
+    syntheticPhrase_.reset();
+    anchor_.reset();
+    extraAdvance_ = 0;
 }
 
 void WordAction::RemoveStep()
 {
-    TextParagraph& paragraph = ActionParagraphAt(m_position);
-    const auto at = static_cast<std::size_t>(m_position.GetWordIndex());
+    TextParagraph& paragraph = ActionParagraphAt(position_);
+    const auto at = static_cast<std::size_t>(position_.GetWordIndex());
     const TextLocation& separator = paragraph.words.at(at).separator;
-    m_description.rise = separator.rise;
-    m_extraAdvance = separator.extraAdvance;
+    description_.rise = separator.rise;
+    extraAdvance_ = separator.extraAdvance;
     if (separator.syntheticPhrase) {
-        m_syntheticPhrase = separator.syntheticPhrase;
-        m_anchor = separator.anchor;
+        syntheticPhrase_ = separator.syntheticPhrase;
+        anchor_ = separator.anchor;
     } else if (const auto& phrase = separator.character.phrase) {
-        m_description.parent = phrase->GetParent();
-        m_description.index = PhraseIndexInParent(*phrase);
-        m_description.textState = phrase->GetTextState();
-        m_description.textMatrix = phrase->GetTextMatrix();
-        m_description.graphicsState = phrase->GetFullGraphicsState();
-        if (m_description.parent)
-            m_description.parent->RemoveElement(phrase.get());
+        description_.parent = phrase->GetParent();
+        description_.index = PhraseIndexInParent(*phrase);
+        description_.textState = phrase->GetTextState();
+        description_.textMatrix = phrase->GetTextMatrix();
+        description_.graphicsState = phrase->GetFullGraphicsState();
+        if (description_.parent)
+            description_.parent->RemoveElement(phrase.get());
     }
     paragraph.TakeWord(at);
 }
@@ -366,7 +366,7 @@ void WordAction::RemoveStep()
 // ---- paragraphs ----
 
 ParagraphAction::ParagraphAction(const CharIterator& position, const TextParagraph& attributes)
-    : PositionedTextAction(true, position), m_attributes(TextParagraph::CopyAttributes(attributes))
+    : PositionedTextAction(true, position), attributes_(TextParagraph::CopyAttributes(attributes))
 {
 }
 
@@ -374,22 +374,22 @@ ParagraphAction::ParagraphAction(const CharIterator& position) : PositionedTextA
 
 void ParagraphAction::InsertStep()
 {
-    InsertClamped(ActionBlockAt(m_position).paragraphs, m_position.GetParagraphIndex(),
-        TextParagraph::CopyAttributes(m_attributes));
+    InsertClamped(ActionBlockAt(position_).paragraphs, position_.GetParagraphIndex(),
+        TextParagraph::CopyAttributes(attributes_));
 }
 
 void ParagraphAction::RemoveStep()
 {
-    TextBlock& block = ActionBlockAt(m_position);
-    const auto at = static_cast<std::size_t>(m_position.GetParagraphIndex());
-    m_attributes = TextParagraph::CopyAttributes(block.paragraphs.at(at));
+    TextBlock& block = ActionBlockAt(position_);
+    const auto at = static_cast<std::size_t>(position_.GetParagraphIndex());
+    attributes_ = TextParagraph::CopyAttributes(block.paragraphs.at(at));
     block.TakeParagraph(at);
 }
 
 // ---- text blocks ----
 
 TextBlockAction::TextBlockAction(const CharIterator& position, const Math::Point& origin, float width, float rotation)
-    : PositionedTextAction(true, position), m_x(origin.x), m_y(origin.y), m_width(width), m_rotation(rotation)
+    : PositionedTextAction(true, position), x_(origin.x), y_(origin.y), width_(width), rotation_(rotation)
 {
 }
 
@@ -397,22 +397,22 @@ TextBlockAction::TextBlockAction(const CharIterator& position) : PositionedTextA
 
 void TextBlockAction::InsertStep()
 {
-    auto block = std::make_shared<TextBlock>(Math::Point(m_x, m_y), m_width, m_rotation, m_flipped);
-    m_position.GetPage()->InsertTextBlock(static_cast<std::size_t>(m_position.GetBlockIndex()), std::move(block));
+    auto block = std::make_shared<TextBlock>(Math::Point(x_, y_), width_, rotation_, flipped_);
+    position_.GetPage()->InsertTextBlock(static_cast<std::size_t>(position_.GetBlockIndex()), std::move(block));
 }
 
 void TextBlockAction::RemoveStep()
 {
-    const auto page = m_position.GetPage();
-    const auto index = static_cast<std::size_t>(m_position.GetBlockIndex());
+    const auto page = position_.GetPage();
+    const auto index = static_cast<std::size_t>(position_.GetBlockIndex());
     if (index >= page->GetTextBlockCount())
         return;
     const auto block = page->GetTextBlock(index);
-    m_x = block->x;
-    m_y = block->y;
-    m_width = block->width;
-    m_rotation = block->rotation;
-    m_flipped = block->flipped;
+    x_ = block->x;
+    y_ = block->y;
+    width_ = block->width;
+    rotation_ = block->rotation;
+    flipped_ = block->flipped;
     page->EraseTextBlock(index);
 }
 
@@ -421,28 +421,28 @@ void TextBlockAction::RemoveStep()
 ChangeSpaceAction::ChangeSpaceAction(const CharIterator& position, const CText_State& textState,
     const Math::Matrix& textMatrix, const CElement_Graphics_State& graphicsState, float rise)
     : PositionedTextAction(true, position),
-      m_textState(textState),
-      m_textMatrix(textMatrix),
-      m_graphicsState(graphicsState),
-      m_rise(rise)
+      textState_(textState),
+      textMatrix_(textMatrix),
+      graphicsState_(graphicsState),
+      rise_(rise)
 {
 }
 
 ChangeSpaceAction::ChangeSpaceAction(const CharIterator& position, const TextLocation& templateSeparator)
     : PositionedTextAction(true, position),
-      m_textState(templateSeparator.character.phrase->GetTextState()),
-      m_textMatrix(templateSeparator.character.phrase->GetTextMatrix()),
-      m_graphicsState(templateSeparator.character.phrase->GetFullGraphicsState()),
-      m_rise(templateSeparator.rise)
+      textState_(templateSeparator.character.phrase->GetTextState()),
+      textMatrix_(templateSeparator.character.phrase->GetTextMatrix()),
+      graphicsState_(templateSeparator.character.phrase->GetFullGraphicsState()),
+      rise_(templateSeparator.rise)
 {
 }
 
 ChangeSpaceAction::ChangeSpaceAction(const CharIterator& position, const TextWordPart& templatePart)
     : PositionedTextAction(true, position),
-      m_textState(templatePart.phrase->GetTextState()),
-      m_textMatrix(templatePart.phrase->GetTextMatrix()),
-      m_graphicsState(templatePart.phrase->GetFullGraphicsState()),
-      m_rise(templatePart.rise)
+      textState_(templatePart.phrase->GetTextState()),
+      textMatrix_(templatePart.phrase->GetTextMatrix()),
+      graphicsState_(templatePart.phrase->GetFullGraphicsState()),
+      rise_(templatePart.rise)
 {
 }
 
@@ -450,83 +450,83 @@ ChangeSpaceAction::~ChangeSpaceAction() = default;
 
 void ChangeSpaceAction::Redo()
 {
-    if (!FetchPage(m_position.GetPages(), m_pageIndex))
+    if (!FetchPage(position_.GetPages(), pageIndex_))
         return;
-    TextLocation& separator = ActionWordAt(m_position).separator;
+    TextLocation& separator = ActionWordAt(position_).separator;
     CPhrase& phrase = *separator.character.phrase;
-    m_savedTextState = std::make_unique<CText_State>(phrase.GetTextState());
-    m_savedTextMatrix = phrase.GetTextMatrix();
-    m_savedGraphicsState = std::make_unique<CElement_Graphics_State>(phrase.GetFullGraphicsState());
-    m_savedRise = separator.rise;
-    phrase.SetTextState(m_textState);
-    phrase.SetTextMatrix(m_textMatrix);
-    phrase.GetMatrix() = m_graphicsState.matrix;
-    phrase.SetGraphicsState(m_graphicsState);
+    savedTextState_ = std::make_unique<CText_State>(phrase.GetTextState());
+    savedTextMatrix_ = phrase.GetTextMatrix();
+    savedGraphicsState_ = std::make_unique<CElement_Graphics_State>(phrase.GetFullGraphicsState());
+    savedRise_ = separator.rise;
+    phrase.SetTextState(textState_);
+    phrase.SetTextMatrix(textMatrix_);
+    phrase.GetMatrix() = graphicsState_.matrix;
+    phrase.SetGraphicsState(graphicsState_);
     ReencodeSeparatorSpace(phrase);
-    separator.rise = m_rise;
+    separator.rise = rise_;
 }
 
 void ChangeSpaceAction::Undo()
 {
-    if (!FetchPage(m_position.GetPages(), m_pageIndex) || !m_savedTextState)
+    if (!FetchPage(position_.GetPages(), pageIndex_) || !savedTextState_)
         return;
-    TextLocation& separator = ActionWordAt(m_position).separator;
+    TextLocation& separator = ActionWordAt(position_).separator;
     CPhrase& phrase = *separator.character.phrase;
-    phrase.SetTextState(*m_savedTextState);
-    phrase.SetTextMatrix(m_savedTextMatrix);
-    phrase.GetMatrix() = m_savedGraphicsState->matrix;
-    phrase.SetGraphicsState(*m_savedGraphicsState);
+    phrase.SetTextState(*savedTextState_);
+    phrase.SetTextMatrix(savedTextMatrix_);
+    phrase.GetMatrix() = savedGraphicsState_->matrix;
+    phrase.SetGraphicsState(*savedGraphicsState_);
     ReencodeSeparatorSpace(phrase);
-    separator.rise = m_savedRise;
-    m_savedTextState.reset();
-    m_savedGraphicsState.reset();
+    separator.rise = savedRise_;
+    savedTextState_.reset();
+    savedGraphicsState_.reset();
 }
 
 // ---- moves ----
 
 void MoveItemsAction::Move()
 {
-    if (!FetchPage(m_from.GetPages(), m_pageIndex))
+    if (!FetchPage(from_.GetPages(), pageIndex_))
         return;
     MoveItems();
-    std::swap(m_from, m_to);
+    std::swap(from_, to_);
 }
 
 void MoveParagraphAction::MoveItems()
 {
-    MoveCountedItems(ActionBlockAt(m_from).paragraphs, m_from.GetParagraphIndex(), ActionBlockAt(m_to).paragraphs,
-        m_to.GetParagraphIndex(), m_count);
+    MoveCountedItems(ActionBlockAt(from_).paragraphs, from_.GetParagraphIndex(), ActionBlockAt(to_).paragraphs,
+        to_.GetParagraphIndex(), count_);
 }
 
 void MoveWordAction::MoveItems()
 {
-    MoveCountedItems(ActionParagraphAt(m_from).words, m_from.GetWordIndex(), ActionParagraphAt(m_to).words,
-        m_to.GetWordIndex(), m_count);
+    MoveCountedItems(ActionParagraphAt(from_).words, from_.GetWordIndex(), ActionParagraphAt(to_).words,
+        to_.GetWordIndex(), count_);
 }
 
 void MoveWordPartAction::MoveItems()
 {
-    MoveCountedItems(ActionWordAt(m_from).parts, m_from.GetPartIndex(), ActionWordAt(m_to).parts, m_to.GetPartIndex(),
-        m_count);
+    MoveCountedItems(ActionWordAt(from_).parts, from_.GetPartIndex(), ActionWordAt(to_).parts, to_.GetPartIndex(),
+        count_);
 }
 
 void MoveSymbolsAction::Redo()
 {
-    if (!FetchPage(m_from.GetPages(), m_pageIndex))
+    if (!FetchPage(from_.GetPages(), pageIndex_))
         return;
-    TextWordPart& from = ActionPartAt(m_from);
-    TextWordPart& to = ActionPartAt(m_to);
-    const auto first = static_cast<std::size_t>(m_firstIndex);
+    TextWordPart& from = ActionPartAt(from_);
+    TextWordPart& to = ActionPartAt(to_);
+    const auto first = static_cast<std::size_t>(firstIndex_);
     while (from.phrase->GetSymbols().size() > first)
         PartAppendSymbol(to, PartTakeSymbol(from, first));
 }
 
 void MoveSymbolsAction::Undo()
 {
-    if (!FetchPage(m_from.GetPages(), m_pageIndex))
+    if (!FetchPage(from_.GetPages(), pageIndex_))
         return;
-    TextWordPart& from = ActionPartAt(m_from);
-    TextWordPart& to = ActionPartAt(m_to);
+    TextWordPart& from = ActionPartAt(from_);
+    TextWordPart& to = ActionPartAt(to_);
     while (!to.phrase->GetSymbols().empty())
         PartAppendSymbol(from, PartTakeSymbol(to, 0));
 }
@@ -535,26 +535,26 @@ void MoveSymbolsAction::Undo()
 
 std::shared_ptr<TextBlock> ChangeTextBlockRotate::Block() const
 {
-    const auto page = FetchPage(m_pages, m_pageIndex);
-    if (!page || m_blockIndex < 0 || static_cast<std::size_t>(m_blockIndex) >= page->GetTextBlockCount())
+    const auto page = FetchPage(pages_, pageIndex_);
+    if (!page || blockIndex_ < 0 || static_cast<std::size_t>(blockIndex_) >= page->GetTextBlockCount())
         return nullptr;
-    return page->GetTextBlock(static_cast<std::size_t>(m_blockIndex));
+    return page->GetTextBlock(static_cast<std::size_t>(blockIndex_));
 }
 
 void ChangeTextBlockRotate::Redo()
 {
-    m_insert = false;
+    insert_ = false;
     if (const auto block = Block()) {
-        m_savedRotation = block->rotation;
-        block->RotateWords(m_rotation);
+        savedRotation_ = block->rotation;
+        block->RotateWords(rotation_);
     }
 }
 
 void ChangeTextBlockRotate::Undo()
 {
-    m_insert = true;
+    insert_ = true;
     if (const auto block = Block())
-        block->RotateWords(m_savedRotation);
+        block->RotateWords(savedRotation_);
 }
 
 // ---- font, size and colour ----
@@ -581,46 +581,46 @@ ChangeFontAction::ChangeFontAction(const CharIterator& position, const FontReque
             font = page->GetResources()->GetRepository().FindFont(FontKey{wanted.family, wanted.fontFormat},
                 wanted.style < 0 ? 0 : wanted.style);
         if (font) {
-            m_font = std::make_unique<CCore_Font>(phrase->GetTextState().font);
-            m_font->font = font;
-            m_font->substitute = false;
-            m_font->resourceName.clear();
+            font_ = std::make_unique<CCore_Font>(phrase->GetTextState().font);
+            font_->font = font;
+            font_->substitute = false;
+            font_->resourceName.clear();
             CText_State state = phrase->GetTextState();
-            state.font = *m_font;
+            state.font = *font_;
             for (const auto& symbol : phrase->GetSymbols())
-                m_symbols.emplace_back(state, font, symbol.unicode);
+                symbols_.emplace_back(state, font, symbol.unicode);
         }
     }
     if (request.HasColour()) {
         const float red = request.colour[2] / 255.0f;
         const float green = request.colour[1] / 255.0f;
         const float blue = request.colour[0] / 255.0f;
-        m_colour = request.colour[0] == request.colour[1] && request.colour[1] == request.colour[2]
+        colour_ = request.colour[0] == request.colour[1] && request.colour[1] == request.colour[2]
             ? Color::MakeGray(red)
             : Color::MakeRgb(red, green, blue);
     }
     if (request.size > 0)
-        m_size = request.size;
+        size_ = request.size;
 }
 
 ChangeFontAction::~ChangeFontAction() = default;
 
 std::shared_ptr<CPhrase> ChangeFontAction::Phrase() const
 {
-    const TextWord& word = ActionWordAt(m_position);
-    const auto part = static_cast<std::size_t>(m_position.GetPartIndex());
+    const TextWord& word = ActionWordAt(position_);
+    const auto part = static_cast<std::size_t>(position_.GetPartIndex());
     return part < word.parts.size() ? word.parts[part].phrase : word.separator.character.phrase;
 }
 
 void ChangeFontAction::Redo()
 {
-    m_insert = false;
+    insert_ = false;
     Swap();
 }
 
 void ChangeFontAction::Undo()
 {
-    m_insert = true;
+    insert_ = true;
     Swap();
 }
 
@@ -629,25 +629,25 @@ void ChangeFontAction::Swap()
     const std::shared_ptr<CPhrase> phrase = Phrase();
     if (!phrase)
         return;
-    if (m_font) {
+    if (font_) {
         SymbolList symbols = std::move(phrase->GetSymbols());
-        phrase->SetSymbols(std::move(m_symbols));
-        m_symbols = std::move(symbols);
-        std::swap(phrase->ChangeTextState().font.font, m_font->font);
-        std::swap(phrase->ChangeTextState().font.resourceName, m_font->resourceName);
-        std::swap(phrase->ChangeTextState().font.substitute, m_font->substitute);
+        phrase->SetSymbols(std::move(symbols_));
+        symbols_ = std::move(symbols);
+        std::swap(phrase->ChangeTextState().font.font, font_->font);
+        std::swap(phrase->ChangeTextState().font.resourceName, font_->resourceName);
+        std::swap(phrase->ChangeTextState().font.substitute, font_->substitute);
     }
-    if (m_colour) {
+    if (colour_) {
         std::shared_ptr<Color> colour = phrase->GetGraphicsState().fillColor;
-        phrase->SetFillColor(std::move(m_colour));
-        m_colour = std::move(colour);
+        phrase->SetFillColor(std::move(colour_));
+        colour_ = std::move(colour);
     }
-    if (m_size > 0) {
+    if (size_ > 0) {
         const float old = EffectiveSize(*phrase);
-        phrase->ScaleToFontSize(m_size);
-        m_size = old;
+        phrase->ScaleToFontSize(size_);
+        size_ = old;
     }
-    if (m_font || m_size > 0)
+    if (font_ || size_ > 0)
         phrase->UpdateAdvances();
 }
 
@@ -656,7 +656,7 @@ void ChangeFontAction::Swap()
 void UpdateTextBlockAction::Redo()
 {
     // Kind 1 (held as a set insert flag) only lays out on undo.
-    if (!m_insert)
+    if (!insert_)
         Relayout();
 }
 
@@ -667,21 +667,21 @@ void UpdateTextBlockAction::Undo()
 
 void UpdateTextBlockAction::Relayout()
 {
-    const auto page = FetchPage(m_position.GetPages(), m_pageIndex);
-    if (!page || m_position.IsAtEnd())
+    const auto page = FetchPage(position_.GetPages(), pageIndex_);
+    if (!page || position_.IsAtEnd())
         return;
-    const auto blockIndex = static_cast<std::size_t>(m_position.GetBlockIndex());
+    const auto blockIndex = static_cast<std::size_t>(position_.GetBlockIndex());
     if (blockIndex >= page->GetTextBlockCount())
         return;
     TextBlock& block = *page->GetTextBlock(blockIndex);
-    if (m_savedWidth != -1.0f)
-        block.width = m_savedWidth;
+    if (savedWidth_ != -1.0f)
+        block.width = savedWidth_;
     const float before = block.width;
     block.Layout(true);
-    m_savedWidth = block.width == before ? -1.0f : before;
+    savedWidth_ = block.width == before ? -1.0f : before;
     const Math::Point centre = block.PointToPage(Math::Point(block.x + block.width / 2, block.y - block.height / 2));
-    m_centreX = centre.x;
-    m_centreY = centre.y;
+    centreX_ = centre.x;
+    centreY_ = centre.y;
     page->SetTextChanged(true);
 }
 
@@ -689,7 +689,7 @@ void UpdateTextBlockAction::Relayout()
 
 void PhraseAction::Redo()
 {
-    if (m_insert)
+    if (insert_)
         InsertPhrase();
     else
         RemovePhrase();
@@ -697,7 +697,7 @@ void PhraseAction::Redo()
 
 void PhraseAction::Undo()
 {
-    if (m_insert)
+    if (insert_)
         RemovePhrase();
     else
         InsertPhrase();
@@ -705,60 +705,60 @@ void PhraseAction::Undo()
 
 void PhraseAction::InsertPhrase()
 {
-    if (!m_parent || !m_phrase)
+    if (!parent_ || !phrase_)
         return;
-    m_parent->InsertElement(m_index, std::static_pointer_cast<GraphicsObject>(m_phrase));
-    m_phrase.reset();
+    parent_->InsertElement(index_, std::static_pointer_cast<GraphicsObject>(phrase_));
+    phrase_.reset();
 }
 
 void PhraseAction::RemovePhrase()
 {
-    if (!m_parent || m_index < 0 || static_cast<std::size_t>(m_index) >= m_parent->GetChildren().size())
+    if (!parent_ || index_ < 0 || static_cast<std::size_t>(index_) >= parent_->GetChildren().size())
         return;
-    m_phrase = m_parent->GetChildren()[static_cast<std::size_t>(m_index)];
-    m_parent->RemoveElement(m_phrase.get());
+    phrase_ = parent_->GetChildren()[static_cast<std::size_t>(index_)];
+    parent_->RemoveElement(phrase_.get());
 }
 
 void RemoveTextBlocksAction::Redo()
 {
-    const auto page = m_position.GetPages() ? m_position.GetPages()->GetPageAndQueueLoad(m_pageIndex) : nullptr;
-    const auto index = static_cast<std::size_t>(m_position.GetBlockIndex());
-    if (!page || m_position.GetBlockIndex() < 0 || index >= page->GetTextBlockCount())
+    const auto page = position_.GetPages() ? position_.GetPages()->GetPageAndQueueLoad(pageIndex_) : nullptr;
+    const auto index = static_cast<std::size_t>(position_.GetBlockIndex());
+    if (!page || position_.GetBlockIndex() < 0 || index >= page->GetTextBlockCount())
         return;
     const auto block = page->GetTextBlock(index);
     for (const auto& element : block->CollectElements(false)) {
         auto* phrase = static_cast<CPhrase*>(element.get());
         TextObject* parent = phrase->GetParent();
-        auto action = std::make_unique<PhraseAction>(false, parent, PhraseIndexInParent(*phrase), m_pageIndex);
+        auto action = std::make_unique<PhraseAction>(false, parent, PhraseIndexInParent(*phrase), pageIndex_);
         action->Redo();
-        m_actions.push_back(std::move(action));
+        actions_.push_back(std::move(action));
     }
-    m_removed = page->EraseTextBlock(index);
+    removed_ = page->EraseTextBlock(index);
 }
 
 void RemoveTextBlocksAction::Undo()
 {
-    const auto page = m_position.GetPages() ? m_position.GetPages()->GetPageAndQueueLoad(m_pageIndex) : nullptr;
+    const auto page = position_.GetPages() ? position_.GetPages()->GetPageAndQueueLoad(pageIndex_) : nullptr;
     if (!page)
         return;
-    if (m_removed)
-        page->InsertTextBlock(static_cast<std::size_t>(m_position.GetBlockIndex()), std::move(m_removed));
-    for (auto it = m_actions.rbegin(); it != m_actions.rend(); ++it)
+    if (removed_)
+        page->InsertTextBlock(static_cast<std::size_t>(position_.GetBlockIndex()), std::move(removed_));
+    for (auto it = actions_.rbegin(); it != actions_.rend(); ++it)
         (*it)->Undo();
-    m_actions.clear();
+    actions_.clear();
 }
 
 MergeTextBlocksAction::~MergeTextBlocksAction() = default;
 
 void MergeTextBlocksAction::Redo()
 {
-    const auto page = FetchPage(m_position.GetPages(), m_pageIndex);
+    const auto page = FetchPage(position_.GetPages(), pageIndex_);
     if (!page)
         return;
-    m_removal = std::make_unique<MultipleAction>();
-    const auto first = static_cast<std::size_t>(m_position.GetBlockIndex());
+    removal_ = std::make_unique<MultipleAction>();
+    const auto first = static_cast<std::size_t>(position_.GetBlockIndex());
     std::vector<std::shared_ptr<CPhrase>> copies;
-    for (int i = 0; i < m_count && first + static_cast<std::size_t>(i) < page->GetTextBlockCount(); ++i) {
+    for (int i = 0; i < count_ && first + static_cast<std::size_t>(i) < page->GetTextBlockCount(); ++i) {
         for (const auto& element : page->GetTextBlock(first + static_cast<std::size_t>(i))->CollectElements(false)) {
             const auto& phrase = static_cast<const CPhrase&>(*element);
             auto copy = std::make_shared<CPhrase>(phrase);
@@ -767,10 +767,10 @@ void MergeTextBlocksAction::Redo()
             copies.push_back(std::move(copy));
         }
     }
-    for (int i = 0; i < m_count; ++i) {
-        auto removal = std::make_unique<RemoveTextBlocksAction>(m_position);
+    for (int i = 0; i < count_; ++i) {
+        auto removal = std::make_unique<RemoveTextBlocksAction>(position_);
         removal->Redo();
-        m_removal->Add(std::unique_ptr<RollableAction>(std::move(removal)));
+        removal_->Add(std::unique_ptr<RollableAction>(std::move(removal)));
     }
     page->InsertTextBlock(first, BuildTextBlockFromPhrases(std::move(copies)));
     page->SetTextChanged(true);
@@ -778,13 +778,13 @@ void MergeTextBlocksAction::Redo()
 
 void MergeTextBlocksAction::Undo()
 {
-    const auto page = FetchPage(m_position.GetPages(), m_pageIndex);
+    const auto page = FetchPage(position_.GetPages(), pageIndex_);
     if (!page)
         return;
-    const auto merged = page->EraseTextBlock(static_cast<std::size_t>(m_position.GetBlockIndex()));
-    if (m_removal) {
-        m_removal->Undo();
-        m_removal.reset();
+    const auto merged = page->EraseTextBlock(static_cast<std::size_t>(position_.GetBlockIndex()));
+    if (removal_) {
+        removal_->Undo();
+        removal_.reset();
     }
     if (merged) {
         for (const auto& element : merged->CollectElements(false)) {
@@ -798,22 +798,22 @@ void MergeTextBlocksAction::Undo()
 
 void UpdateTextBlocksAction::Redo()
 {
-    const auto page = FetchPage(m_pages, m_pageIndex);
+    const auto page = FetchPage(pages_, pageIndex_);
     if (!page)
         return;
-    m_saved = page->GetTextBlocks();
+    saved_ = page->GetTextBlocks();
     page->RebuildTextBlocks();
-    m_savedChanged = page->IsTextChanged();
+    savedChanged_ = page->IsTextChanged();
     page->SetTextChanged(true);
 }
 
 void UpdateTextBlocksAction::Undo()
 {
-    const auto page = FetchPage(m_pages, m_pageIndex);
+    const auto page = FetchPage(pages_, pageIndex_);
     if (!page)
         return;
-    page->SetTextBlocks(m_saved);
-    page->SetTextChanged(page->IsTextChanged() || m_savedChanged);
+    page->SetTextBlocks(saved_);
+    page->SetTextChanged(page->IsTextChanged() || savedChanged_);
 }
 
 } // namespace Core

@@ -55,8 +55,8 @@ struct FontRequest : FontInfo {
 // says otherwise.
 class TextAction : public RollableAction {
 public:
-    bool IsInsert() const { return m_insert; }
-    int GetPageIndex() const { return m_pageIndex; }
+    bool IsInsert() const { return insert_; }
+    int GetPageIndex() const { return pageIndex_; }
 
 protected:
     TextAction(bool insert, int pageIndex) : RollableAction(insert, pageIndex) {}
@@ -69,11 +69,11 @@ protected:
 // A text action with a position in the model.
 class PositionedTextAction : public TextAction {
 public:
-    const CharIterator& GetPosition() const { return m_position; }
+    const CharIterator& GetPosition() const { return position_; }
 
 protected:
     PositionedTextAction(bool insert, const CharIterator& position)
-        : TextAction(insert, position.GetClampedPage()), m_position(position)
+        : TextAction(insert, position.GetClampedPage()), position_(position)
     {
     }
     // Runs the insert step when `insert`, else the remove step, when the
@@ -83,11 +83,11 @@ protected:
     virtual void RemoveStep() {}
 
 public:
-    void Redo() override { Run(m_insert); }
-    void Undo() override { Run(!m_insert); }
+    void Redo() override { Run(insert_); }
+    void Undo() override { Run(!insert_); }
 
 protected:
-    CharIterator m_position;
+    CharIterator position_;
 };
 
 // Inserts a symbol at a character of a word part, or removes it. The same
@@ -103,7 +103,7 @@ private:
     void InsertStep() override;
     void RemoveStep() override;
 
-    std::optional<CSymbol> m_symbol;
+    std::optional<CSymbol> symbol_;
 };
 
 // A description of a phrase to make: its parent text object, its index
@@ -134,8 +134,8 @@ private:
     void InsertStep() override;
     void RemoveStep() override;
 
-    PhraseDescription m_description;
-    float m_gapAfter = 0;
+    PhraseDescription description_;
+    float gapAfter_ = 0;
 };
 
 // Inserts an empty word (no parts, a one-space separator) at the position's
@@ -154,10 +154,10 @@ private:
     void InsertStep() override;
     void RemoveStep() override;
 
-    PhraseDescription m_description;
-    float m_extraAdvance = 0;
-    std::shared_ptr<CPhrase> m_syntheticPhrase;
-    std::shared_ptr<CPhrase> m_anchor;
+    PhraseDescription description_;
+    float extraAdvance_ = 0;
+    std::shared_ptr<CPhrase> syntheticPhrase_;
+    std::shared_ptr<CPhrase> anchor_;
 };
 
 // Inserts an empty paragraph at the position's paragraph index, or removes
@@ -173,7 +173,7 @@ private:
     void InsertStep() override;
     void RemoveStep() override;
 
-    TextParagraph m_attributes;
+    TextParagraph attributes_;
 };
 
 // Inserts an empty text block at the position's block index, or removes the
@@ -187,11 +187,11 @@ private:
     void InsertStep() override;
     void RemoveStep() override;
 
-    float m_x = 0;
-    float m_y = 0;
-    float m_width = 0;
-    float m_rotation = 0;
-    bool m_flipped = false;
+    float x_ = 0;
+    float y_ = 0;
+    float width_ = 0;
+    float rotation_ = 0;
+    bool flipped_ = false;
 };
 
 // Gives the separator of the word at the position new text and graphics
@@ -208,14 +208,14 @@ public:
     void Undo() override;
 
 private:
-    CText_State m_textState;
-    Math::Matrix m_textMatrix;
-    CElement_Graphics_State m_graphicsState;
-    float m_rise = 0;
-    std::unique_ptr<CText_State> m_savedTextState;
-    Math::Matrix m_savedTextMatrix;
-    std::unique_ptr<CElement_Graphics_State> m_savedGraphicsState;
-    float m_savedRise = 0;
+    CText_State textState_;
+    Math::Matrix textMatrix_;
+    CElement_Graphics_State graphicsState_;
+    float rise_ = 0;
+    std::unique_ptr<CText_State> savedTextState_;
+    Math::Matrix savedTextMatrix_;
+    std::unique_ptr<CElement_Graphics_State> savedGraphicsState_;
+    float savedRise_ = 0;
 };
 
 // Moves `count` paragraphs, words or word parts from the from position's
@@ -226,16 +226,16 @@ public:
     void Redo() override { Move(); }
     void Undo() override { Move(); }
     MoveItemsAction(const CharIterator& from, const CharIterator& to, int count)
-        : TextAction(true, from.GetClampedPage()), m_from(from), m_to(to), m_count(count)
+        : TextAction(true, from.GetClampedPage()), from_(from), to_(to), count_(count)
     {
     }
 
 protected:
     virtual void MoveItems() = 0;
 
-    CharIterator m_from;
-    CharIterator m_to;
-    int m_count = 0;
+    CharIterator from_;
+    CharIterator to_;
+    int count_ = 0;
 
 private:
     void Move();
@@ -270,16 +270,16 @@ private:
 class MoveSymbolsAction : public TextAction {
 public:
     MoveSymbolsAction(const CharIterator& from, const CharIterator& to, int firstIndex)
-        : TextAction(true, from.GetClampedPage()), m_from(from), m_to(to), m_firstIndex(firstIndex)
+        : TextAction(true, from.GetClampedPage()), from_(from), to_(to), firstIndex_(firstIndex)
     {
     }
     void Redo() override;
     void Undo() override;
 
 private:
-    CharIterator m_from;
-    CharIterator m_to;
-    int m_firstIndex = 0;
+    CharIterator from_;
+    CharIterator to_;
+    int firstIndex_ = 0;
 };
 
 // Turns a text block's words to a new rotation (degrees); Undo turns them
@@ -287,7 +287,7 @@ private:
 class ChangeTextBlockRotate : public TextAction {
 public:
     ChangeTextBlockRotate(DocumentPages* pages, int pageIndex, int blockIndex, float rotation)
-        : TextAction(true, pageIndex), m_pages(pages), m_blockIndex(blockIndex), m_rotation(rotation)
+        : TextAction(true, pageIndex), pages_(pages), blockIndex_(blockIndex), rotation_(rotation)
     {
     }
     void Redo() override;
@@ -296,10 +296,10 @@ public:
 private:
     std::shared_ptr<TextBlock> Block() const;
 
-    DocumentPages* m_pages = nullptr;
-    int m_blockIndex = 0;
-    float m_rotation = 0;
-    float m_savedRotation = 0;
+    DocumentPages* pages_ = nullptr;
+    int blockIndex_ = 0;
+    float rotation_ = 0;
+    float savedRotation_ = 0;
 };
 
 // Changes the font, size and colour of one phrase: the separator's when the
@@ -317,10 +317,10 @@ private:
     std::shared_ptr<CPhrase> Phrase() const;
     void Swap();
 
-    std::unique_ptr<CCore_Font> m_font;
-    SymbolList m_symbols;
-    std::shared_ptr<Color> m_colour;
-    float m_size = -1.0f;
+    std::unique_ptr<CCore_Font> font_;
+    SymbolList symbols_;
+    std::shared_ptr<Color> colour_;
+    float size_ = -1.0f;
 };
 
 // Lays the block at the position out again: kind 0 when run and when
@@ -333,15 +333,15 @@ public:
     void Redo() override;
     void Undo() override;
     // The centre of the block as last laid out, in page space.
-    ActionPosition GetPositionBefore() const override { return {m_pageIndex, m_centreX, m_centreY}; }
-    ActionPosition GetPositionAfter() const override { return {m_pageIndex, m_centreX, m_centreY}; }
+    ActionPosition GetPositionBefore() const override { return {pageIndex_, centreX_, centreY_}; }
+    ActionPosition GetPositionAfter() const override { return {pageIndex_, centreX_, centreY_}; }
 
 private:
     void Relayout();
 
-    float m_centreX = 0;
-    float m_centreY = 0;
-    float m_savedWidth = -1.0f;
+    float centreX_ = 0;
+    float centreY_ = 0;
+    float savedWidth_ = -1.0f;
 };
 
 // Takes a phrase out of its text object or puts it back at its index; the
@@ -349,7 +349,7 @@ private:
 class PhraseAction : public TextAction {
 public:
     PhraseAction(bool insert, TextObject* parent, int index, int pageIndex)
-        : TextAction(insert, pageIndex), m_parent(parent), m_index(index)
+        : TextAction(insert, pageIndex), parent_(parent), index_(index)
     {
     }
     void Redo() override;
@@ -358,9 +358,9 @@ public:
     virtual void RemovePhrase();
 
 private:
-    TextObject* m_parent = nullptr;
-    std::shared_ptr<PageElement> m_phrase;
-    int m_index = -1;
+    TextObject* parent_ = nullptr;
+    std::shared_ptr<PageElement> phrase_;
+    int index_ = -1;
 };
 
 // The compound that runs its parts first to last both ways lives beside
@@ -370,16 +370,16 @@ private:
 // from their text objects; Undo puts the very block and phrases back.
 class RemoveTextBlocksAction : public MultipleAction {
 public:
-    explicit RemoveTextBlocksAction(const CharIterator& position) : m_position(position)
+    explicit RemoveTextBlocksAction(const CharIterator& position) : position_(position)
     {
-        m_pageIndex = position.GetClampedPage();
+        pageIndex_ = position.GetClampedPage();
     }
     void Redo() override;
     void Undo() override;
 
 private:
-    CharIterator m_position;
-    std::shared_ptr<TextBlock> m_removed;
+    CharIterator position_;
+    std::shared_ptr<TextBlock> removed_;
 };
 
 // Merges `count` consecutive blocks from the position's block on into one
@@ -388,7 +388,7 @@ private:
 class MergeTextBlocksAction : public TextAction {
 public:
     MergeTextBlocksAction(const CharIterator& position, int count)
-        : TextAction(false, position.GetClampedPage()), m_position(position), m_count(count)
+        : TextAction(false, position.GetClampedPage()), position_(position), count_(count)
     {
     }
     ~MergeTextBlocksAction() override;
@@ -396,23 +396,23 @@ public:
     void Undo() override;
 
 private:
-    CharIterator m_position;
-    int m_count = 0;
-    std::unique_ptr<MultipleAction> m_removal;
+    CharIterator position_;
+    int count_ = 0;
+    std::unique_ptr<MultipleAction> removal_;
 };
 
 // Builds a page's text blocks again from its content; Undo gives back the
 // block list it replaced.
 class UpdateTextBlocksAction : public TextAction {
 public:
-    UpdateTextBlocksAction(DocumentPages* pages, int pageIndex) : TextAction(true, pageIndex), m_pages(pages) {}
+    UpdateTextBlocksAction(DocumentPages* pages, int pageIndex) : TextAction(true, pageIndex), pages_(pages) {}
     void Redo() override;
     void Undo() override;
 
 private:
-    DocumentPages* m_pages = nullptr;
-    std::vector<std::shared_ptr<TextBlock>> m_saved;
-    bool m_savedChanged = false;
+    DocumentPages* pages_ = nullptr;
+    std::vector<std::shared_ptr<TextBlock>> saved_;
+    bool savedChanged_ = false;
 };
 
 } // namespace Core

@@ -734,7 +734,7 @@ public:
         std::size_t count = Count(paragraph.firstLine);
         for (const TextExtractionLine& line : paragraph.lines)
             count += Count(line);
-        m_places.reserve(count);
+        places_.reserve(count);
         Take(paragraph.firstLine);
         for (const TextExtractionLine& line : paragraph.lines)
             Take(line);
@@ -745,7 +745,7 @@ public:
     bool Moved() const
     {
         constexpr float kSlip = 0.01f;
-        return std::any_of(m_places.begin(), m_places.end(), [&](const Place& place) {
+        return std::any_of(places_.begin(), places_.end(), [&](const Place& place) {
             const Math::Matrix& now = place.phrase->GetMatrix();
             return std::fabs(now.e - place.element.e) > kSlip || std::fabs(now.f - place.element.f) > kSlip;
         });
@@ -753,7 +753,7 @@ public:
 
     void Restore() const
     {
-        for (const Place& place : m_places) {
+        for (const Place& place : places_) {
             place.phrase->GetMatrix() = place.element;
             place.phrase->GetTextMatrix() = place.text;
         }
@@ -789,10 +789,10 @@ private:
     void Take(const std::shared_ptr<CPhrase>& phrase)
     {
         if (phrase)
-            m_places.push_back({phrase.get(), phrase->GetMatrix(), phrase->GetTextMatrix()});
+            places_.push_back({phrase.get(), phrase->GetMatrix(), phrase->GetTextMatrix()});
     }
 
-    std::vector<Place> m_places;
+    std::vector<Place> places_;
 };
 
 // The paragraphs as they stand before the layout, for laying them out again:
@@ -1111,7 +1111,7 @@ TextExtractionLine TextBlockAssembler::ExtractLine(TextRunList& runs, std::size_
         std::inplace_merge(runs.begin() + from, runs.begin() + middle,
             runs.begin() + middle + static_cast<std::ptrdiff_t>(candidates.size()), CompareRunsReadingOrder);
     }
-    line.words = BuildWords(line.phrases, line.baseline, &m_spaceCodes);
+    line.words = BuildWords(line.phrases, line.baseline, &spaceCodes_);
     line.right = line.box.x1 + MeasureLine(line.words);
     return line;
 }
@@ -1240,15 +1240,15 @@ void TextBlockAssembler::AssembleOrientationGroup(float share, std::vector<std::
         if (progress && *progress)
             (*progress)(accumulated + done);
     }
-    m_waiting.clear();
-    m_nextWaiting = 0;
+    waiting_.clear();
+    nextWaiting_ = 0;
     accumulated += done;
 }
 
 void TextBlockAssembler::HoldRuns(TextRunList& runs)
 {
-    m_waiting = std::move(runs);
-    m_nextWaiting = 0;
+    waiting_ = std::move(runs);
+    nextWaiting_ = 0;
     runs.clear();
 }
 
@@ -1261,16 +1261,16 @@ TextExtractionLine TextBlockAssembler::ExtractFirstLine(TextRunList& runs)
 
 bool TextBlockAssembler::RunsLeft(const TextRunList& runs) const
 {
-    return !runs.empty() || m_nextWaiting < m_waiting.size();
+    return !runs.empty() || nextWaiting_ < waiting_.size();
 }
 
 bool TextBlockAssembler::TakeInNext(TextRunList& runs)
 {
-    if (m_nextWaiting >= m_waiting.size())
+    if (nextWaiting_ >= waiting_.size())
         return false;
     // The runs taken in are in reading order, highest top first: those
     // within one height above the next run's top end the list.
-    const Math::Rectangle& box = m_waiting[m_nextWaiting]->GetBox();
+    const Math::Rectangle& box = waiting_[nextWaiting_]->GetBox();
     const float reach = box.y2 + std::fabs(box.y2 - box.y1);
     const auto near = std::partition_point(runs.begin(), runs.end(),
         [reach](const std::shared_ptr<PhrasesStoreWrapper>& run) { return run->GetBox().y2 > reach; });
@@ -1282,14 +1282,14 @@ bool TextBlockAssembler::TakeInNext(TextRunList& runs)
         if (other.x1 <= box.x2 && box.x1 <= other.x2 && ++stacked >= Limits::kMaxStackedTextRuns)
             return false;
     }
-    runs.push_back(std::move(m_waiting[m_nextWaiting]));
-    ++m_nextWaiting;
+    runs.push_back(std::move(waiting_[nextWaiting_]));
+    ++nextWaiting_;
     return true;
 }
 
 void TextBlockAssembler::TakeInWhile(TextRunList& runs, const std::function<bool(const PhrasesStoreWrapper&)>& before)
 {
-    while (m_nextWaiting < m_waiting.size() && before(*m_waiting[m_nextWaiting]) && TakeInNext(runs)) {
+    while (nextWaiting_ < waiting_.size() && before(*waiting_[nextWaiting_]) && TakeInNext(runs)) {
     }
 }
 

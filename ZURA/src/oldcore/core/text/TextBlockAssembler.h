@@ -116,7 +116,7 @@ public:
     // Without it the steps see the runs they are given and nothing else.
     void HoldRuns(TextRunList& runs);
     bool RunsLeft(const TextRunList& runs) const;
-    std::size_t RunsWaiting() const { return m_waiting.size() - m_nextWaiting; }
+    std::size_t RunsWaiting() const { return waiting_.size() - nextWaiting_; }
     // The line of the first run, taking one in when none is left.
     TextExtractionLine ExtractFirstLine(TextRunList& runs);
     // Takes in what `BlockContinues` looks at; returns the runs.
@@ -137,12 +137,12 @@ private:
     // Takes in the waiting runs whose top is at or above `y`.
     void TakeInDownTo(TextRunList& runs, float y);
 
-    TextRunList m_waiting;
-    std::size_t m_nextWaiting = 0;
+    TextRunList waiting_;
+    std::size_t nextWaiting_ = 0;
 
     // Only while the fonts of the content being assembled are alive: the
     // assembler lives for one build.
-    SpaceCodeCache m_spaceCodes;
+    SpaceCodeCache spaceCodes_;
 };
 
 // The words of a line's phrases: every phrase is first split at its spaces.

@@ -16,7 +16,7 @@
 namespace Core {
 
 TextBoxBuilder::TextBoxBuilder(Repository* repository, std::shared_ptr<TextObject> textObject)
-    : m_repository(repository), m_textObject(std::move(textObject))
+    : repository_(repository), textObject_(std::move(textObject))
 {
 }
 
@@ -26,66 +26,66 @@ void TextBoxBuilder::SetText(std::u16string_view text)
 {
     const std::size_t end = text.find(u'\0');
     std::u16string_view taken = end == std::u16string_view::npos ? text : text.substr(0, end);
-    if (m_maxLength >= 0 && taken.size() > static_cast<std::size_t>(m_maxLength))
-        taken = taken.substr(0, static_cast<std::size_t>(m_maxLength));
-    m_text.assign(taken);
-    m_changed = true;
+    if (maxLength_ >= 0 && taken.size() > static_cast<std::size_t>(maxLength_))
+        taken = taken.substr(0, static_cast<std::size_t>(maxLength_));
+    text_.assign(taken);
+    changed_ = true;
 }
 
 void TextBoxBuilder::SetBox(float left, float bottom, float right, float top)
 {
-    if (left != m_left || bottom != m_bottom || right != m_right || top != m_top) {
-        m_left = left;
-        m_bottom = bottom;
-        m_right = right;
-        m_top = top;
-        m_changed = true;
+    if (left != left_ || bottom != bottom_ || right != right_ || top != top_) {
+        left_ = left;
+        bottom_ = bottom;
+        right_ = right;
+        top_ = top;
+        changed_ = true;
     }
 }
 
 void TextBoxBuilder::SetFont(std::shared_ptr<FontResource> font)
 {
-    if (font != m_font) {
-        m_font = std::move(font);
-        m_changed = true;
+    if (font != font_) {
+        font_ = std::move(font);
+        changed_ = true;
     }
 }
 
 void TextBoxBuilder::SetSize(float size)
 {
-    if (size != m_size) {
-        m_size = size;
-        m_changed = true;
+    if (size != size_) {
+        size_ = size;
+        changed_ = true;
     }
 }
 
 void TextBoxBuilder::SetWrap(bool wrap)
 {
-    if (wrap != m_wrap) {
-        m_wrap = wrap;
-        m_changed = true;
+    if (wrap != wrap_) {
+        wrap_ = wrap;
+        changed_ = true;
     }
 }
 
 void TextBoxBuilder::SetHonourBreaks(bool honourBreaks)
 {
-    if (honourBreaks != m_honourBreaks) {
-        m_honourBreaks = honourBreaks;
-        m_changed = true;
+    if (honourBreaks != honourBreaks_) {
+        honourBreaks_ = honourBreaks;
+        changed_ = true;
     }
 }
 
 void TextBoxBuilder::SetMaxLength(int maxLength)
 {
-    if (maxLength != m_maxLength) {
-        m_maxLength = maxLength;
-        m_changed = true;
+    if (maxLength != maxLength_) {
+        maxLength_ = maxLength;
+        changed_ = true;
     }
 }
 
 TextBoxBuilder::WordRecord* TextBoxBuilder::NewWord(int firstPhrase, int phraseCount, float width)
 {
-    WordRecord* word = m_words->construct();
+    WordRecord* word = words_->construct();
     word->firstPhrase = firstPhrase;
     word->phraseCount = phraseCount;
     word->width = width;
@@ -106,57 +106,57 @@ std::shared_ptr<CPhrase> TextBoxBuilder::NewPhrase(const CText_State& state, con
 {
     CText_State own = state;
     own.font.font = font;
-    auto phrase = std::make_shared<CPhrase>(m_textObject.get(), own, CElement_Graphics_State());
+    auto phrase = std::make_shared<CPhrase>(textObject_.get(), own, CElement_Graphics_State());
     MovePhrase(*phrase, x, baseline);
-    m_textObject->Add(phrase);
-    m_phrases.push_back(phrase);
+    textObject_->Add(phrase);
+    phrases_.push_back(phrase);
     return phrase;
 }
 
 std::shared_ptr<FontResource> TextBoxBuilder::FontFor(char16_t code, const std::shared_ptr<FontResource>& inUse) const
 {
-    if (m_font && m_font->HasGlyphForUnicode(code))
-        return m_font;
+    if (font_ && font_->HasGlyphForUnicode(code))
+        return font_;
     if (inUse && inUse->HasGlyphForUnicode(code))
         return inUse;
-    if (m_repository != nullptr) {
+    if (repository_ != nullptr) {
         int kind = 0;
-        if (auto covering = m_repository->FindFontForCharacter(code, kind, m_font))
+        if (auto covering = repository_->FindFontForCharacter(code, kind, font_))
             return covering;
     }
-    return m_font;
+    return font_;
 }
 
 void TextBoxBuilder::Build()
 {
-    if (!m_changed)
+    if (!changed_)
         return;
-    m_textObject->Truncate(0);
-    m_lines.clear();
-    m_phrases.clear();
-    m_words.reset();
-    m_words.emplace(32);
+    textObject_->Truncate(0);
+    lines_.clear();
+    phrases_.clear();
+    words_.reset();
+    words_.emplace(32);
 
     // A CR LF pair ends one line, not two.
     std::u16string text;
-    text.reserve(m_text.size());
-    for (std::size_t i = 0; i < m_text.size(); ++i) {
-        if (m_text[i] == u'\r' && i + 1 < m_text.size() && m_text[i + 1] == u'\n')
+    text.reserve(text_.size());
+    for (std::size_t i = 0; i < text_.size(); ++i) {
+        if (text_[i] == u'\r' && i + 1 < text_.size() && text_[i + 1] == u'\n')
             continue;
-        text += m_text[i];
+        text += text_[i];
     }
 
     CText_State state;
-    state.font.font = m_font;
-    state.font.size = m_size;
+    state.font.font = font_;
+    state.font.size = size_;
 
-    const float boxWidth = std::fabs(m_right - m_left);
-    float x = m_left;
-    float baseline = m_bottom + std::fabs(m_top - m_bottom) - m_size;
-    std::shared_ptr<CPhrase> current = NewPhrase(state, m_font, x, baseline);
-    m_lines.push_back({NewWord(0, 1, 0)});
+    const float boxWidth = std::fabs(right_ - left_);
+    float x = left_;
+    float baseline = bottom_ + std::fabs(top_ - bottom_) - size_;
+    std::shared_ptr<CPhrase> current = NewPhrase(state, font_, x, baseline);
+    lines_.push_back({NewWord(0, 1, 0)});
     float lineWidth = 0;
-    std::shared_ptr<FontResource> inUse = m_font;
+    std::shared_ptr<FontResource> inUse = font_;
 
     for (const char16_t c : text) {
         const char16_t code = c < 32 ? u' ' : c;
@@ -164,7 +164,7 @@ void TextBoxBuilder::Build()
         inUse = font;
         if (font != current->GetTextState().font.font) {
             current = NewPhrase(state, font, x, baseline);
-            ++m_lines.back().back()->phraseCount;
+            ++lines_.back().back()->phraseCount;
         }
 
         SymbolList& symbols = current->GetSymbols();
@@ -174,25 +174,25 @@ void TextBoxBuilder::Build()
             continue; // no font to encode with
         const Math::Rectangle box = current->GetSymbolBBox(static_cast<int>(symbols.size()) - 1);
         const float w = std::fabs(box.x2 - box.x1);
-        WordRecord* word = m_lines.back().back();
+        WordRecord* word = lines_.back().back();
         word->width += w;
         lineWidth += w;
         x += w;
 
-        if (m_honourBreaks && (c == u'\n' || c == u'\r')) {
+        if (honourBreaks_ && (c == u'\n' || c == u'\r')) {
             // The line end takes no room on its line.
             symbols.back().xAdvance = 0;
             word->width -= w;
-            x = m_left;
-            baseline -= m_size;
+            x = left_;
+            baseline -= size_;
             current = NewPhrase(state, current->GetTextState().font.font, x, baseline);
-            m_lines.push_back({NewWord(static_cast<int>(m_phrases.size()) - 1, 1, 0)});
+            lines_.push_back({NewWord(static_cast<int>(phrases_.size()) - 1, 1, 0)});
             lineWidth = 0;
             continue;
         }
 
-        if (m_wrap && lineWidth > boxWidth) {
-            Line& line = m_lines.back();
+        if (wrap_ && lineWidth > boxWidth) {
+            Line& line = lines_.back();
             if (line.size() <= 1) {
                 // A word wider than the box: its last character starts the
                 // next line.
@@ -200,25 +200,25 @@ void TextBoxBuilder::Build()
                 symbols.pop_back();
                 lineWidth -= w;
                 word->width -= w;
-                baseline -= m_size;
-                current = NewPhrase(state, current->GetTextState().font.font, m_left, baseline);
+                baseline -= size_;
+                current = NewPhrase(state, current->GetTextState().font.font, left_, baseline);
                 current->GetSymbols().push_back(std::move(moved));
-                m_lines.push_back({NewWord(static_cast<int>(m_phrases.size()) - 1, 1, w)});
-                x = m_left + w;
+                lines_.push_back({NewWord(static_cast<int>(phrases_.size()) - 1, 1, w)});
+                x = left_ + w;
                 lineWidth = w;
             } else {
                 // The last word moves down to start the next line.
                 WordRecord* last = line.back();
                 line.pop_back();
                 const float oldBaseline = baseline;
-                baseline -= m_size;
-                const float startX = m_phrases[static_cast<std::size_t>(last->firstPhrase)]->GetTextMatrix().e;
+                baseline -= size_;
+                const float startX = phrases_[static_cast<std::size_t>(last->firstPhrase)]->GetTextMatrix().e;
                 for (int p = 0; p < last->phraseCount; ++p) {
-                    MovePhrase(*m_phrases[static_cast<std::size_t>(last->firstPhrase + p)], m_left - startX,
+                    MovePhrase(*phrases_[static_cast<std::size_t>(last->firstPhrase + p)], left_ - startX,
                         baseline - oldBaseline);
                 }
-                m_lines.push_back({last});
-                x = m_left + last->width;
+                lines_.push_back({last});
+                x = left_ + last->width;
                 lineWidth = last->width;
             }
         }
@@ -227,10 +227,10 @@ void TextBoxBuilder::Build()
             // The space stays with the word before it; the next word starts
             // after it.
             current = NewPhrase(state, current->GetTextState().font.font, x, baseline);
-            m_lines.back().push_back(NewWord(static_cast<int>(m_phrases.size()) - 1, 1, 0));
+            lines_.back().push_back(NewWord(static_cast<int>(phrases_.size()) - 1, 1, 0));
         }
     }
-    m_changed = false;
+    changed_ = false;
 }
 
 } // namespace Core

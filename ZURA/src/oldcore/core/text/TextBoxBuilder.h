@@ -48,8 +48,8 @@ public:
     // Characters taken by later SetText calls; negative for no limit.
     void SetMaxLength(int maxLength);
 
-    bool IsChanged() const { return m_changed; }
-    const std::u16string& GetText() const { return m_text; }
+    bool IsChanged() const { return changed_; }
+    const std::u16string& GetText() const { return text_; }
 
     // Lays the text out into the text object (its children are replaced)
     // when something changed since the last build.
@@ -74,22 +74,22 @@ private:
     std::shared_ptr<FontResource> FontFor(char16_t code, const std::shared_ptr<FontResource>& inUse) const;
     static void MovePhrase(CPhrase& phrase, float dx, float dy);
 
-    Repository* m_repository;
-    std::u16string m_text;
-    float m_left = 0, m_bottom = 0, m_right = 0, m_top = 0;
-    bool m_wrap = false;
-    bool m_honourBreaks = true;
-    std::shared_ptr<FontResource> m_font;
-    float m_size = 0;
-    int m_maxLength = -1;
-    bool m_changed = true;
-    std::shared_ptr<TextObject> m_textObject;
+    Repository* repository_;
+    std::u16string text_;
+    float left_ = 0, bottom_ = 0, right_ = 0, top_ = 0;
+    bool wrap_ = false;
+    bool honourBreaks_ = true;
+    std::shared_ptr<FontResource> font_;
+    float size_ = 0;
+    int maxLength_ = -1;
+    bool changed_ = true;
+    std::shared_ptr<TextObject> textObject_;
 
     // Word records of the current layout: 12-byte blocks, 32 in the first
     // chunk; a new build starts a new pool.
-    std::optional<boost::object_pool<WordRecord>> m_words;
-    std::vector<Line> m_lines;
-    std::vector<std::shared_ptr<CPhrase>> m_phrases;
+    std::optional<boost::object_pool<WordRecord>> words_;
+    std::vector<Line> lines_;
+    std::vector<std::shared_ptr<CPhrase>> phrases_;
 };
 
 } // namespace Core

@@ -26,8 +26,8 @@ namespace {
 // A font whose metrics the test sets: one byte a code, Unicode the byte.
 class FakeFont : public FontResource {
 public:
-    FakeFont(float width, bool vertical) : m_width(width), m_vertical(vertical) {}
-    float GetWidth(const std::string&) const override { return m_width; }
+    FakeFont(float width, bool vertical) : width_(width), vertical_(vertical) {}
+    float GetWidth(const std::string&) const override { return width_; }
     std::uint32_t GetGlyphIndex(const std::string& code) const override
     {
         return code.empty() ? 0 : static_cast<uint8_t>(code[0]);
@@ -40,7 +40,7 @@ public:
     {
         return character < 256 ? std::string(1, static_cast<char>(character)) : std::string();
     }
-    bool IsVertical() const override { return m_vertical; }
+    bool IsVertical() const override { return vertical_; }
     float GetAscent() const override { return 0.8f; }
     float GetDescent() const override { return -0.2f; }
     FontKey GetFamilyName() override { return {u"Fake", 1}; }
@@ -51,8 +51,8 @@ protected:
     void LoadFontDictionary(PDFObjectDictionary&, IPDFFile*) override {}
 
 private:
-    float m_width;
-    bool m_vertical;
+    float width_;
+    bool vertical_;
 };
 
 CText_State State(std::shared_ptr<FontResource> font, float size, float tc = 0, float tw = 0, float tz = 100)

@@ -81,23 +81,23 @@ std::string Quote(const fs::path& path)
 // parsed on demand, so that a stream's /Length reference resolves.
 class QdfFile : public IPDFFile {
 public:
-    explicit QdfFile(std::string text) : m_text(std::move(text))
+    explicit QdfFile(std::string text) : text_(std::move(text))
     {
         static const std::regex header(R"((^|\n)(\d+) (\d+) obj\b)");
-        for (auto it = std::sregex_iterator(m_text.begin(), m_text.end(), header); it != std::sregex_iterator(); ++it) {
+        for (auto it = std::sregex_iterator(text_.begin(), text_.end(), header); it != std::sregex_iterator(); ++it) {
             const auto& match = *it;
             const size_t start = static_cast<size_t>(match.position(2));
-            m_offsets[static_cast<uint32_t>(std::stoul(match[2].str()))] = start;
+            offsets_[static_cast<uint32_t>(std::stoul(match[2].str()))] = start;
         }
     }
 
-    const std::map<uint32_t, size_t>& Offsets() const { return m_offsets; }
+    const std::map<uint32_t, size_t>& Offsets() const { return offsets_; }
 
     // Parses the indirect object at its header.
     std::shared_ptr<PDFObjectIndirect> Parse(uint32_t number)
     {
-        const size_t start = m_offsets.at(number);
-        MemoryInputBuffer buffer(m_text.data() + start, static_cast<int32_t>(m_text.size() - start));
+        const size_t start = offsets_.at(number);
+        MemoryInputBuffer buffer(text_.data() + start, static_cast<int32_t>(text_.size() - start));
         int64_t parsedNumber = 0;
         if (!CToken::Load_Token_Int(buffer, parsedNumber) || parsedNumber != number)
             return nullptr;
@@ -108,15 +108,15 @@ public:
     PDFObject* LoadObjByRef(const PDFObjectReference& reference) override
     {
         const uint32_t number = reference.GetNumber();
-        auto cached = m_cache.find(number);
-        if (cached != m_cache.end())
+        auto cached = cache_.find(number);
+        if (cached != cache_.end())
             return cached->second ? cached->second->GetValue().get() : SharedNullObject();
-        if (!m_offsets.count(number) || m_resolving.count(number))
+        if (!offsets_.count(number) || resolving_.count(number))
             return SharedNullObject();
-        m_resolving.insert(number);
+        resolving_.insert(number);
         std::shared_ptr<PDFObjectIndirect> object = Parse(number);
-        m_resolving.erase(number);
-        m_cache[number] = object;
+        resolving_.erase(number);
+        cache_[number] = object;
         return object && object->GetValue() ? object->GetValue().get() : SharedNullObject();
     }
     std::shared_ptr<PDFObjectReference> AddObject(std::shared_ptr<PDFObject>) override { return nullptr; }
@@ -124,10 +124,10 @@ public:
     bool Decode_Stream(PDFObjectStream&) override { return false; }
 
 private:
-    std::string m_text;
-    std::map<uint32_t, size_t> m_offsets;
-    std::map<uint32_t, std::shared_ptr<PDFObjectIndirect>> m_cache;
-    std::set<uint32_t> m_resolving;
+    std::string text_;
+    std::map<uint32_t, size_t> offsets_;
+    std::map<uint32_t, std::shared_ptr<PDFObjectIndirect>> cache_;
+    std::set<uint32_t> resolving_;
 };
 
 std::string JsonString(const std::string& text)

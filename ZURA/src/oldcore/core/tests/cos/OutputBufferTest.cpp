@@ -25,7 +25,7 @@ class CountingMemoryBuffer : public CMemory_Output_Buffer {
 public:
     using CMemory_Output_Buffer::CMemory_Output_Buffer;
     int handedOn = 0;
-    int32_t Position() const { return m_position; }
+    int32_t Position() const { return position_; }
 
 protected:
     void FlushBlock() override
@@ -46,10 +46,10 @@ public:
 protected:
     void FlushBlock() override
     {
-        if (passed == 0 && m_position > 0)
-            first = m_block[0];
-        passed += m_position;
-        m_position = 0;
+        if (passed == 0 && position_ > 0)
+            first = block_[0];
+        passed += position_;
+        position_ = 0;
     }
 };
 
@@ -60,11 +60,11 @@ public:
     explicit RepeatedBytes(size_t size)
     {
         const size_t whole = size / kChunk * kChunk;
-        m_length = whole + kChunk;
-        void* area = ::mmap(nullptr, m_length, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        length_ = whole + kChunk;
+        void* area = ::mmap(nullptr, length_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
         if (area == MAP_FAILED)
             return;
-        m_area = static_cast<char*>(area);
+        area_ = static_cast<char*>(area);
         const int fd = ::memfd_create("repeated", 0);
         bool ok = fd >= 0 && ::ftruncate(fd, kChunk) == 0;
         void* chunk = ok ? ::mmap(nullptr, kChunk, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0) : MAP_FAILED;
@@ -74,28 +74,29 @@ public:
             ::munmap(chunk, kChunk);
         }
         for (size_t offset = 0; ok && offset < whole; offset += kChunk)
-            ok = ::mmap(m_area + offset, kChunk, PROT_READ, MAP_SHARED | MAP_FIXED, fd, 0) != MAP_FAILED;
+            ok = ::mmap(area_ + offset, kChunk, PROT_READ, MAP_SHARED | MAP_FIXED, fd, 0) != MAP_FAILED;
         if (fd >= 0)
             ::close(fd);
         // The last chunk: the rest of the text, then zeros.
-        ok = ok && ::mmap(m_area + whole, kChunk, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1,
-                       0) != MAP_FAILED;
+        ok = ok
+            && ::mmap(area_ + whole, kChunk, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0)
+                != MAP_FAILED;
         if (ok)
-            std::memset(m_area + whole, 'a', size - whole);
-        m_ready = ok;
+            std::memset(area_ + whole, 'a', size - whole);
+        ready_ = ok;
     }
     ~RepeatedBytes()
     {
-        if (m_area)
-            ::munmap(m_area, m_length);
+        if (area_)
+            ::munmap(area_, length_);
     }
-    const char* Data() const { return m_ready ? m_area : nullptr; }
+    const char* Data() const { return ready_ ? area_ : nullptr; }
 
 private:
     static constexpr size_t kChunk = 1 << 20;
-    char* m_area = nullptr;
-    size_t m_length = 0;
-    bool m_ready = false;
+    char* area_ = nullptr;
+    size_t length_ = 0;
+    bool ready_ = false;
 };
 
 std::string Pattern(size_t size, unsigned seed = 1)

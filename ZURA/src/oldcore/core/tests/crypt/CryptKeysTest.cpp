@@ -196,13 +196,13 @@ TEST(CryptRc4Algorithms, RevisionFourMetadataFlagEntersTheKey)
 
 class CryptAes128Data : public ::testing::Test {
 protected:
-    void SetUp() override { m_algorithm->ComputeSecurityEntries(); }
+    void SetUp() override { algorithm_->ComputeSecurityEntries(); }
 
     // Stores `plain` (a multiple of 16 bytes) the AESV2 way without padding,
     // so that the test decides the last byte.
     std::string Store(const std::string& plain)
     {
-        const auto* aes = static_cast<CryptAlgorithmAesBitCount128*>(m_algorithm.get());
+        const auto* aes = static_cast<CryptAlgorithmAesBitCount128*>(algorithm_.get());
         const std::string key = aes->ComputeObjectKey(3, 0);
         AesCipher cipher(4);
         cipher.ExpandKey(Bytes(key));
@@ -211,27 +211,27 @@ protected:
         return data;
     }
 
-    std::shared_ptr<CryptAlgorithm> m_algorithm = CreateCryptAlgorithm(NewSettings(4, u"u", u"o"), "id");
+    std::shared_ptr<CryptAlgorithm> algorithm_ = CreateCryptAlgorithm(NewSettings(4, u"u", u"o"), "id");
 };
 
 TEST_F(CryptAes128Data, SizesOfTheStoredLayout)
 {
-    EXPECT_EQ(EncryptWith(*m_algorithm, std::string(16, 'a'), 3, 0).size(), 48u);
-    EXPECT_EQ(EncryptWith(*m_algorithm, std::string(15, 'a'), 3, 0).size(), 32u);
-    EXPECT_EQ(EncryptWith(*m_algorithm, "", 3, 0).size(), 0u);
+    EXPECT_EQ(EncryptWith(*algorithm_, std::string(16, 'a'), 3, 0).size(), 48u);
+    EXPECT_EQ(EncryptWith(*algorithm_, std::string(15, 'a'), 3, 0).size(), 32u);
+    EXPECT_EQ(EncryptWith(*algorithm_, "", 3, 0).size(), 0u);
     // Two encryptions differ (random IV) and both decrypt.
-    const std::string a = EncryptWith(*m_algorithm, "plain text", 3, 0);
-    const std::string b = EncryptWith(*m_algorithm, "plain text", 3, 0);
+    const std::string a = EncryptWith(*algorithm_, "plain text", 3, 0);
+    const std::string b = EncryptWith(*algorithm_, "plain text", 3, 0);
     EXPECT_NE(a, b);
-    EXPECT_EQ(DecryptWith(*m_algorithm, a, 3, 0), "plain text");
-    EXPECT_EQ(DecryptWith(*m_algorithm, b, 3, 0), "plain text");
+    EXPECT_EQ(DecryptWith(*algorithm_, a, 3, 0), "plain text");
+    EXPECT_EQ(DecryptWith(*algorithm_, b, 3, 0), "plain text");
 }
 
 TEST_F(CryptAes128Data, DataThatIsNotAesIsKept)
 {
     const std::string twenty(20, 'q');
-    EXPECT_EQ(DecryptWith(*m_algorithm, twenty, 3, 0), twenty);
-    EXPECT_EQ(DecryptWith(*m_algorithm, std::string(16, 'q'), 3, 0), "");
+    EXPECT_EQ(DecryptWith(*algorithm_, twenty, 3, 0), twenty);
+    EXPECT_EQ(DecryptWith(*algorithm_, std::string(16, 'q'), 3, 0), "");
 }
 
 TEST_F(CryptAes128Data, PaddingOfOneToSixteenIsRemovedOtherwiseDataIsKept)
@@ -243,12 +243,12 @@ TEST_F(CryptAes128Data, PaddingOfOneToSixteenIsRemovedOtherwiseDataIsKept)
     } cases[] = {{1, 31}, {16, 16}, {0, 32}, {17, 32}, {127, 32}, {128, 32}, {255, 32}};
     for (const auto& c : cases) {
         std::string plain = body + std::string(15, 'T') + char(c.last);
-        const std::string out = DecryptWith(*m_algorithm, Store(plain), 3, 0);
+        const std::string out = DecryptWith(*algorithm_, Store(plain), 3, 0);
         EXPECT_EQ(out, plain.substr(0, c.kept)) << int(c.last);
     }
     // Padding that swallows everything leaves nothing (and reads nothing outside).
     std::string all(16, '\x10');
-    EXPECT_EQ(DecryptWith(*m_algorithm, Store(all), 3, 0), "");
+    EXPECT_EQ(DecryptWith(*algorithm_, Store(all), 3, 0), "");
 }
 
 } // namespace

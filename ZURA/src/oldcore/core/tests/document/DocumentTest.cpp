@@ -33,15 +33,15 @@ void ExpectLoadFails(const std::string& path, int code)
 // Cancels once a given number of questions have been asked.
 class CancelAfter : public ILoadContext {
 public:
-    explicit CancelAfter(int questions) : m_left(questions) {}
-    bool IsCancelled() override { return m_left-- <= 0; }
+    explicit CancelAfter(int questions) : left_(questions) {}
+    bool IsCancelled() override { return left_-- <= 0; }
     void OnPagesLoading(int32_t kids) override { kidCount = kids; }
     void OnPageCollected() override { ++collected; }
     int kidCount = -1;
     int collected = 0;
 
 private:
-    int m_left;
+    int left_;
 };
 
 } // namespace

@@ -78,11 +78,11 @@ std::u16string TitleOf(Core::PDFFile& file)
 
 class CancelAfter : public ISaveContext {
 public:
-    explicit CancelAfter(int steps) : m_left(steps) {}
-    bool IsCancelled() override { return m_left-- <= 0; }
+    explicit CancelAfter(int steps) : left_(steps) {}
+    bool IsCancelled() override { return left_-- <= 0; }
 
 private:
-    int m_left;
+    int left_;
 };
 
 TEST(XrefWrite, OffsetsPast32BitsKeepTenDigitsAndLongerOnesAreRefused)

@@ -27,20 +27,20 @@ class SecuritySaveOracle : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_input = Path("in.pdf");
-        ASSERT_EQ(Shell(kPython + " " + Quote(kScripts + "make_strings_fixture.py") + " " + Quote(m_input)), 0);
+        input_ = Path("in.pdf");
+        ASSERT_EQ(Shell(kPython + " " + Quote(kScripts + "make_strings_fixture.py") + " " + Quote(input_)), 0);
     }
 
-    std::string Path(const std::string& name) const { return (m_dir.Path() / name).string(); }
+    std::string Path(const std::string& name) const { return (dir_.Path() / name).string(); }
 
     // The strings of each (file, password) pair against the input's.
     int CompareStrings(const std::string& pairs) const
     {
-        return Shell(kPython + " " + Quote(kScripts + "compare_strings.py") + " " + Quote(m_input) + " - " + pairs);
+        return Shell(kPython + " " + Quote(kScripts + "compare_strings.py") + " " + Quote(input_) + " - " + pairs);
     }
 
-    TempDir m_dir;
-    std::string m_input;
+    TempDir dir_;
+    std::string input_;
 };
 
 } // namespace
@@ -51,8 +51,8 @@ TEST_F(SecuritySaveOracle, NewSettingsThenASecondSaveOfTheSameOpenFile)
         SCOPED_TRACE(kind);
         const std::string out = Path("out" + std::to_string(kind) + ".pdf");
         const std::string again = Path("again" + std::to_string(kind) + ".pdf");
-        const auto [text, status] = Capture(Quote(kProbe) + " save " + Quote(m_input) + " " + Quote(out)
-            + " --security " + std::to_string(kind) + " u o --resave " + Quote(again) + " 2>&1");
+        const auto [text, status] = Capture(Quote(kProbe) + " save " + Quote(input_) + " " + Quote(out) + " --security "
+            + std::to_string(kind) + " u o --resave " + Quote(again) + " 2>&1");
         ASSERT_EQ(status, 0) << text;
         for (const std::string& file : {out, again}) {
             EXPECT_EQ(Shell("qpdf --requires-password " + Quote(file)), 0) << file;
@@ -69,7 +69,7 @@ TEST_F(SecuritySaveOracle, HexStringsOfAQpdfEncryptedFileAreDecryptedOnReadAndSa
         SCOPED_TRACE(how);
         const std::string encrypted = Path("encrypted.pdf");
         const std::string plain = Path("plain.pdf");
-        ASSERT_EQ(Shell("qpdf --allow-weak-crypto --encrypt u o " + std::string(how) + " -- " + Quote(m_input) + " "
+        ASSERT_EQ(Shell("qpdf --allow-weak-crypto --encrypt u o " + std::string(how) + " -- " + Quote(input_) + " "
                       + Quote(encrypted)),
             0);
         const auto [text, status] = Capture(Quote(kProbe) + " save " + Quote(encrypted) + " " + Quote(plain)
@@ -97,7 +97,7 @@ TEST_F(SecuritySaveOracle, NonAsciiPasswordsOpenInMuPdf)
     for (int kind = 0; kind <= 4; ++kind) {
         SCOPED_TRACE(kind);
         const std::string out = Path("umlaut" + std::to_string(kind) + ".pdf");
-        ASSERT_EQ(Shell(Quote(kProbe) + " save " + Quote(m_input) + " " + Quote(out) + " --security "
+        ASSERT_EQ(Shell(Quote(kProbe) + " save " + Quote(input_) + " " + Quote(out) + " --security "
                       + std::to_string(kind) + " " + Quote(user) + " " + Quote(owner)),
             0);
         for (const std::string& password : {user, owner})

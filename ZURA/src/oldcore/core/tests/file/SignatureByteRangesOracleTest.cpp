@@ -64,23 +64,23 @@ public:
     OpenSslSigner(const std::string& certificatePem, const std::string& keyPem)
     {
         BIO* c = BIO_new_mem_buf(certificatePem.data(), int(certificatePem.size()));
-        m_certificate = PEM_read_bio_X509(c, nullptr, nullptr, nullptr);
+        certificate_ = PEM_read_bio_X509(c, nullptr, nullptr, nullptr);
         BIO_free(c);
         BIO* k = BIO_new_mem_buf(keyPem.data(), int(keyPem.size()));
-        m_key = PEM_read_bio_PrivateKey(k, nullptr, nullptr, nullptr);
+        key_ = PEM_read_bio_PrivateKey(k, nullptr, nullptr, nullptr);
         BIO_free(k);
     }
     ~OpenSslSigner() override
     {
-        X509_free(m_certificate);
-        EVP_PKEY_free(m_key);
+        X509_free(certificate_);
+        EVP_PKEY_free(key_);
     }
-    bool Valid() const { return m_certificate && m_key; }
+    bool Valid() const { return certificate_ && key_; }
 
     std::string GetEncodedCertificate() override
     {
         unsigned char* der = nullptr;
-        const int length = i2d_X509(m_certificate, &der);
+        const int length = i2d_X509(certificate_, &der);
         if (length <= 0)
             return {};
         std::string out(reinterpret_cast<char*>(der), size_t(length));
@@ -91,7 +91,7 @@ public:
     bool Sign(const uint8_t* data, size_t length, std::string& signature) override
     {
         BIO* in = BIO_new_mem_buf(data, int(length));
-        PKCS7* p7 = PKCS7_sign(m_certificate, m_key, nullptr, in, PKCS7_DETACHED | PKCS7_BINARY);
+        PKCS7* p7 = PKCS7_sign(certificate_, key_, nullptr, in, PKCS7_DETACHED | PKCS7_BINARY);
         BIO_free(in);
         if (!p7)
             return false;
@@ -106,30 +106,30 @@ public:
     }
 
 private:
-    X509* m_certificate = nullptr;
-    EVP_PKEY* m_key = nullptr;
+    X509* certificate_ = nullptr;
+    EVP_PKEY* key_ = nullptr;
 };
 
 // Answers a fixed signature (or failure) and counts its calls.
 class FixedSigner : public ISignCertificate {
 public:
     FixedSigner(std::string signature, bool ok, std::string certificate = {})
-        : m_signature(std::move(signature)), m_ok(ok), m_certificate(std::move(certificate))
+        : signature_(std::move(signature)), ok_(ok), certificate_(std::move(certificate))
     {
     }
-    std::string GetEncodedCertificate() override { return m_certificate; }
+    std::string GetEncodedCertificate() override { return certificate_; }
     bool Sign(const uint8_t* data, size_t length, std::string& signature) override
     {
         signed_.assign(reinterpret_cast<const char*>(data), length);
-        signature = m_signature;
-        return m_ok;
+        signature = signature_;
+        return ok_;
     }
     std::string signed_;
 
 private:
-    std::string m_signature;
-    bool m_ok;
-    std::string m_certificate;
+    std::string signature_;
+    bool ok_;
+    std::string certificate_;
 };
 
 class SignatureOracle : public ::testing::Test {

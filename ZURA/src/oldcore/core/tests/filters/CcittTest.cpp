@@ -65,24 +65,24 @@ public:
     Bits& Eol() { return Put("000000000001"); }
     Bytes Finish() const
     {
-        Bytes out = m_bytes;
-        if (m_count % 8)
-            out.push_back(uint8_t(m_acc << (8 - m_count % 8)));
+        Bytes out = bytes_;
+        if (count_ % 8)
+            out.push_back(uint8_t(acc_ << (8 - count_ % 8)));
         return out;
     }
 
 private:
     void PutBit(bool on)
     {
-        m_acc = uint8_t((m_acc << 1) | (on ? 1 : 0));
-        if (++m_count % 8 == 0) {
-            m_bytes.push_back(m_acc);
-            m_acc = 0;
+        acc_ = uint8_t((acc_ << 1) | (on ? 1 : 0));
+        if (++count_ % 8 == 0) {
+            bytes_.push_back(acc_);
+            acc_ = 0;
         }
     }
-    Bytes m_bytes;
-    uint8_t m_acc = 0;
-    int m_count = 0;
+    Bytes bytes_;
+    uint8_t acc_ = 0;
+    int count_ = 0;
 };
 
 struct Out {

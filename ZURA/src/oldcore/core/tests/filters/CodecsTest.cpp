@@ -44,25 +44,25 @@ public:
     void Put(uint32_t code, int width)
     {
         for (int i = width - 1; i >= 0; --i) {
-            m_acc = (m_acc << 1) | ((code >> i) & 1u);
-            if (++m_bits == 8) {
-                m_out.push_back(uint8_t(m_acc));
-                m_acc = 0;
-                m_bits = 0;
+            acc_ = (acc_ << 1) | ((code >> i) & 1u);
+            if (++bits_ == 8) {
+                out_.push_back(uint8_t(acc_));
+                acc_ = 0;
+                bits_ = 0;
             }
         }
     }
     Bytes Finish()
     {
-        if (m_bits)
-            m_out.push_back(uint8_t(m_acc << (8 - m_bits)));
-        return m_out;
+        if (bits_)
+            out_.push_back(uint8_t(acc_ << (8 - bits_)));
+        return out_;
     }
 
 private:
-    Bytes m_out;
-    uint32_t m_acc = 0;
-    int m_bits = 0;
+    Bytes out_;
+    uint32_t acc_ = 0;
+    int bits_ = 0;
 };
 
 // A plain LZW encoder for the tests: clear code first, a clear when the

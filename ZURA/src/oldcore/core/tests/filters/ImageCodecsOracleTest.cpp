@@ -32,8 +32,8 @@ Bytes DecodeCodestream(const Bytes& data, Core::Image* image = nullptr)
 
 class ImageCodecsOracle : public ::testing::Test {
 protected:
-    std::string Path(const std::string& name) const { return (m_dir.Path() / name).string(); }
-    loadertest::TempDir m_dir;
+    std::string Path(const std::string& name) const { return (dir_.Path() / name).string(); }
+    loadertest::TempDir dir_;
 };
 
 TEST_F(ImageCodecsOracle, JpegDecodesToDjpegSamples)

@@ -26,13 +26,13 @@ namespace {
 class FakeFont : public FontResource {
 public:
     FakeFont(std::u16string family, int format, int style, std::u16string shows, bool type3 = false)
-        : m_key{std::move(family), format}, m_fontStyle(style), m_shows(std::move(shows)), m_type3(type3)
+        : key_{std::move(family), format}, fontStyle_(style), shows_(std::move(shows)), type3_(type3)
     {
     }
-    FontKey GetFamilyName() override { return m_key; }
-    int GetStyle() override { return m_fontStyle; }
-    bool HasGlyphForUnicode(char16_t c) const override { return m_shows.find(c) != std::u16string::npos; }
-    bool IsType3() const override { return m_type3; }
+    FontKey GetFamilyName() override { return key_; }
+    int GetStyle() override { return fontStyle_; }
+    bool HasGlyphForUnicode(char16_t c) const override { return shows_.find(c) != std::u16string::npos; }
+    bool IsType3() const override { return type3_; }
     float GetWidth(const std::string&) const override { return 0; }
     std::uint32_t GetGlyphIndex(const std::string&) const override { return 0; }
     const char* GetSubtypeName() const override { return "Fake"; }
@@ -44,10 +44,10 @@ protected:
     void LoadFontDictionary(PDFObjectDictionary&, IPDFFile*) override {}
 
 private:
-    FontKey m_key;
-    int m_fontStyle;
-    std::u16string m_shows;
-    bool m_type3;
+    FontKey key_;
+    int fontStyle_;
+    std::u16string shows_;
+    bool type3_;
 };
 
 std::string FileName(const std::shared_ptr<FontResource>& font)

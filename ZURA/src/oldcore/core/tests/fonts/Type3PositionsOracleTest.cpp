@@ -45,44 +45,44 @@ struct Origin {
 // code a Type 3 font shows, in user space.
 class GlyphWalk : public ContentStreamAdaptor {
 public:
-    explicit GlyphWalk(std::shared_ptr<PageRepository> resources) : m_resources(std::move(resources)) {}
+    explicit GlyphWalk(std::shared_ptr<PageRepository> resources) : resources_(std::move(resources)) {}
 
-    const std::vector<Origin>& GetOrigins() const { return m_origins; }
+    const std::vector<Origin>& GetOrigins() const { return origins_; }
 
-    void SaveGraphicsState() override { m_saved.push_back(m_ctm); }
+    void SaveGraphicsState() override { saved_.push_back(ctm_); }
     void RestoreGraphicsState() override
     {
-        if (!m_saved.empty()) {
-            m_ctm = m_saved.back();
-            m_saved.pop_back();
+        if (!saved_.empty()) {
+            ctm_ = saved_.back();
+            saved_.pop_back();
         }
     }
-    void ConcatMatrix(const Math::Matrix& matrix) override { m_ctm = matrix * m_ctm; }
-    void BeginText() override { m_tm = m_tlm = Math::Matrix(); }
-    void SetCharSpacing(float spacing) override { m_charSpacing = spacing; }
-    void SetWordSpacing(float spacing) override { m_wordSpacing = spacing; }
-    void SetHorizontalScaling(float percent) override { m_scaling = percent / 100; }
-    void SetLeading(float leading) override { m_leading = leading; }
-    void SetTextRise(float rise) override { m_rise = rise; }
+    void ConcatMatrix(const Math::Matrix& matrix) override { ctm_ = matrix * ctm_; }
+    void BeginText() override { tm_ = tlm_ = Math::Matrix(); }
+    void SetCharSpacing(float spacing) override { charSpacing_ = spacing; }
+    void SetWordSpacing(float spacing) override { wordSpacing_ = spacing; }
+    void SetHorizontalScaling(float percent) override { scaling_ = percent / 100; }
+    void SetLeading(float leading) override { leading_ = leading; }
+    void SetTextRise(float rise) override { rise_ = rise; }
     void SetFont(const std::string& name, float size) override
     {
-        m_size = size;
-        m_font = std::dynamic_pointer_cast<FontResource>(m_resources->GetResource(name, ResourceKind::Font));
-        if (m_font && m_font->IsType3())
-            m_font->UpdateGlyphDescription(m_resources);
+        size_ = size;
+        font_ = std::dynamic_pointer_cast<FontResource>(resources_->GetResource(name, ResourceKind::Font));
+        if (font_ && font_->IsType3())
+            font_->UpdateGlyphDescription(resources_);
     }
     void MoveTextPosition(float tx, float ty) override
     {
-        m_tlm = Math::Matrix(1, 0, 0, 1, tx, ty) * m_tlm;
-        m_tm = m_tlm;
+        tlm_ = Math::Matrix(1, 0, 0, 1, tx, ty) * tlm_;
+        tm_ = tlm_;
     }
     void MoveTextPositionSetLeading(float tx, float ty) override
     {
-        m_leading = -ty;
+        leading_ = -ty;
         MoveTextPosition(tx, ty);
     }
-    void SetTextMatrix(const Math::Matrix& matrix) override { m_tm = m_tlm = matrix; }
-    void NextLine() override { MoveTextPosition(0, -m_leading); }
+    void SetTextMatrix(const Math::Matrix& matrix) override { tm_ = tlm_ = matrix; }
+    void NextLine() override { MoveTextPosition(0, -leading_); }
     void ShowText(const PDFObjectString& text) override { Show(text.GetBytes()); }
     void ShowTextArray(const PDFObjectArray& array) override
     {
@@ -91,7 +91,7 @@ public:
             if (const auto* text = dynamic_cast<const PDFObjectString*>(element))
                 Show(text->GetBytes());
             else if (element && element->IsNumber())
-                Advance(-NumberValue(element) / 1000 * m_size * m_scaling);
+                Advance(-NumberValue(element) / 1000 * size_ * scaling_);
         }
     }
 
@@ -100,29 +100,29 @@ private:
     {
         for (char byte : bytes) {
             const std::string code(1, byte);
-            if (m_font && m_font->IsType3()) {
-                const Math::Point origin = (m_tm * m_ctm).Transform({0, m_rise});
-                m_origins.push_back({origin.x, origin.y});
+            if (font_ && font_->IsType3()) {
+                const Math::Point origin = (tm_ * ctm_).Transform({0, rise_});
+                origins_.push_back({origin.x, origin.y});
             }
-            const float width = m_font ? m_font->GetWidth(code) : 0;
-            Advance((width * m_size + m_charSpacing + (byte == ' ' ? m_wordSpacing : 0)) * m_scaling);
+            const float width = font_ ? font_->GetWidth(code) : 0;
+            Advance((width * size_ + charSpacing_ + (byte == ' ' ? wordSpacing_ : 0)) * scaling_);
         }
     }
-    void Advance(float tx) { m_tm = Math::Matrix(1, 0, 0, 1, tx, 0) * m_tm; }
+    void Advance(float tx) { tm_ = Math::Matrix(1, 0, 0, 1, tx, 0) * tm_; }
 
-    std::shared_ptr<PageRepository> m_resources;
-    std::shared_ptr<FontResource> m_font;
-    Math::Matrix m_ctm;
-    std::vector<Math::Matrix> m_saved;
-    Math::Matrix m_tm;
-    Math::Matrix m_tlm;
-    float m_size = 0;
-    float m_charSpacing = 0;
-    float m_wordSpacing = 0;
-    float m_scaling = 1;
-    float m_leading = 0;
-    float m_rise = 0;
-    std::vector<Origin> m_origins;
+    std::shared_ptr<PageRepository> resources_;
+    std::shared_ptr<FontResource> font_;
+    Math::Matrix ctm_;
+    std::vector<Math::Matrix> saved_;
+    Math::Matrix tm_;
+    Math::Matrix tlm_;
+    float size_ = 0;
+    float charSpacing_ = 0;
+    float wordSpacing_ = 0;
+    float scaling_ = 1;
+    float leading_ = 0;
+    float rise_ = 0;
+    std::vector<Origin> origins_;
 };
 
 // The origins of the glyphs mutool trace shows with Type 3 fonts (which it

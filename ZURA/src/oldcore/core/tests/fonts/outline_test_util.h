@@ -11,20 +11,20 @@ namespace fonttest {
 
 class OutlineRecorder : public Core::IOutlineConverter {
 public:
-    void MoveTo(const Math::Point& p) override { m_out << "M" << p.x << "," << p.y << ";"; }
-    void LineTo(const Math::Point& p) override { m_out << "L" << p.x << "," << p.y << ";"; }
+    void MoveTo(const Math::Point& p) override { out_ << "M" << p.x << "," << p.y << ";"; }
+    void LineTo(const Math::Point& p) override { out_ << "L" << p.x << "," << p.y << ";"; }
     void ConicTo(const Math::Point& c, const Math::Point& e) override
     {
-        m_out << "Q" << c.x << "," << c.y << " " << e.x << "," << e.y << ";";
+        out_ << "Q" << c.x << "," << c.y << " " << e.x << "," << e.y << ";";
     }
     void CubicTo(const Math::Point& c1, const Math::Point& c2, const Math::Point& e) override
     {
-        m_out << "C" << c1.x << "," << c1.y << " " << c2.x << "," << c2.y << " " << e.x << "," << e.y << ";";
+        out_ << "C" << c1.x << "," << c1.y << " " << c2.x << "," << c2.y << " " << e.x << "," << e.y << ";";
     }
-    std::string Text() const { return m_out.str(); }
+    std::string Text() const { return out_.str(); }
 
 private:
-    std::ostringstream m_out;
+    std::ostringstream out_;
 };
 
 // The outline at the glyph's own advance.

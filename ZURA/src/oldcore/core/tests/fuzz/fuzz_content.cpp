@@ -56,31 +56,31 @@ public:
             {16, "<</PatternType 2/Shading 15 0 R>>"},
         };
         const std::string pdf = fuzz::MakePdf(objects);
-        m_memory = std::make_unique<fuzz::MemoryFile>(reinterpret_cast<const uint8_t*>(pdf.data()), pdf.size());
-        m_ok = m_memory->Ok() && m_document.Load(m_memory->Path(), {}, nullptr);
-        if (m_ok) {
+        memory_ = std::make_unique<fuzz::MemoryFile>(reinterpret_cast<const uint8_t*>(pdf.data()), pdf.size());
+        ok_ = memory_->Ok() && document_.Load(memory_->Path(), {}, nullptr);
+        if (ok_) {
             Core::PDFObjectReference reference(4, 0);
-            m_resources = Core::PDFObjectCast<Core::PDFObjectDictionary>(m_document.GetFile().LoadObjByRef(reference));
+            resources_ = Core::PDFObjectCast<Core::PDFObjectDictionary>(document_.GetFile().LoadObjByRef(reference));
         }
     }
 
     // Page resources over the document, as a page makes them when it loads.
     std::shared_ptr<Core::PageRepository> NewResources()
     {
-        auto resources = std::make_shared<Core::PageRepository>(*m_document.GetRepository());
-        if (m_resources)
-            resources->SetResources(std::shared_ptr<Core::PDFObjectDictionary>(m_resources->Clone()));
+        auto resources = std::make_shared<Core::PageRepository>(*document_.GetRepository());
+        if (resources_)
+            resources->SetResources(std::shared_ptr<Core::PDFObjectDictionary>(resources_->Clone()));
         return resources;
     }
 
-    bool Ok() const { return m_ok && m_resources; }
-    Core::PDFFile& File() { return m_document.GetFile(); }
+    bool Ok() const { return ok_ && resources_; }
+    Core::PDFFile& File() { return document_.GetFile(); }
 
 private:
-    std::unique_ptr<fuzz::MemoryFile> m_memory;
-    fuzz::Document m_document;
-    bool m_ok = false;
-    Core::PDFObjectDictionary* m_resources = nullptr;
+    std::unique_ptr<fuzz::MemoryFile> memory_;
+    fuzz::Document document_;
+    bool ok_ = false;
+    Core::PDFObjectDictionary* resources_ = nullptr;
 };
 
 void BuildAndWrite(const uint8_t* data, size_t size)

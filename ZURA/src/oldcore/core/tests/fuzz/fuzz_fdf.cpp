@@ -54,18 +54,18 @@ public:
         std::vector<char> buffer(pattern.begin(), pattern.end());
         buffer.push_back('\0');
         if (const char* folder = mkdtemp(buffer.data()))
-            m_folder = folder;
+            folder_ = folder;
     }
     ~FDFScratchFolder()
     {
         std::error_code ignored;
-        if (!m_folder.empty())
-            std::filesystem::remove_all(m_folder, ignored);
+        if (!folder_.empty())
+            std::filesystem::remove_all(folder_, ignored);
     }
-    std::string File() const { return m_folder.empty() ? std::string() : m_folder + "/copy.fdf"; }
+    std::string File() const { return folder_.empty() ? std::string() : folder_ + "/copy.fdf"; }
 
 private:
-    std::string m_folder;
+    std::string folder_;
 };
 
 } // namespace

@@ -20,12 +20,12 @@ class MemoryFile {
 public:
     MemoryFile(const uint8_t* data, size_t size)
     {
-        m_fd = memfd_create("fuzz_input", 0);
-        if (m_fd < 0)
+        fd_ = memfd_create("fuzz_input", 0);
+        if (fd_ < 0)
             return;
         size_t written = 0;
         while (written < size) {
-            const ssize_t n = write(m_fd, data + written, size - written);
+            const ssize_t n = write(fd_, data + written, size - written);
             if (n <= 0)
                 break;
             written += static_cast<size_t>(n);
@@ -33,21 +33,21 @@ public:
     }
     ~MemoryFile()
     {
-        if (m_fd >= 0)
-            close(m_fd);
+        if (fd_ >= 0)
+            close(fd_);
     }
     MemoryFile(const MemoryFile&) = delete;
     MemoryFile& operator=(const MemoryFile&) = delete;
 
-    bool Ok() const { return m_fd >= 0; }
+    bool Ok() const { return fd_ >= 0; }
     std::u16string Path() const
     {
-        const std::string path = "/proc/self/fd/" + std::to_string(m_fd);
+        const std::string path = "/proc/self/fd/" + std::to_string(fd_);
         return std::u16string(path.begin(), path.end());
     }
 
 private:
-    int m_fd = -1;
+    int fd_ = -1;
 };
 
 // A document opened with the empty password.

@@ -47,7 +47,7 @@ std::string RgbWithEiInHex()
 
 class ImagesOracle : public ::testing::Test {
 protected:
-    std::string Path(const std::string& name) const { return (m_dir.Path() / name).string(); }
+    std::string Path(const std::string& name) const { return (dir_.Path() / name).string(); }
 
     // The rows pdfimages lists for drawn images (its "smask" and "mask" rows
     // describe masks, which pdfprobe does not list): "PAGE OBJECT W H COMP BPC".
@@ -102,7 +102,7 @@ protected:
             0);
     }
 
-    loadertest::TempDir m_dir;
+    loadertest::TempDir dir_;
 };
 
 TEST_F(ImagesOracle, ListAndSamplesMatchPdfimages)

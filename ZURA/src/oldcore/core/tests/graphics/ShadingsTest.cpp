@@ -45,34 +45,34 @@ public:
     BitWriter& Put(uint64_t value, int bits)
     {
         for (int i = bits - 1; i >= 0; --i) {
-            m_current = static_cast<uint8_t>((m_current << 1) | ((value >> i) & 1));
-            if (++m_used == 8)
+            current_ = static_cast<uint8_t>((current_ << 1) | ((value >> i) & 1));
+            if (++used_ == 8)
                 Flush();
         }
         return *this;
     }
     BitWriter& Align()
     {
-        if (m_used)
-            Put(0, 8 - m_used);
+        if (used_)
+            Put(0, 8 - used_);
         return *this;
     }
     std::string Bytes()
     {
         Align();
-        return m_bytes;
+        return bytes_;
     }
 
 private:
     void Flush()
     {
-        m_bytes.push_back(static_cast<char>(m_current));
-        m_current = 0;
-        m_used = 0;
+        bytes_.push_back(static_cast<char>(current_));
+        current_ = 0;
+        used_ = 0;
     }
-    std::string m_bytes;
-    uint8_t m_current = 0;
-    int m_used = 0;
+    std::string bytes_;
+    uint8_t current_ = 0;
+    int used_ = 0;
 };
 
 // A document whose page lists the resources given; the shading or pattern

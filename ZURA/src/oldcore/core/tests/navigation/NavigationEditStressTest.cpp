@@ -69,13 +69,13 @@ PdfTestWriter Fixture()
 // A page whose content load runs a function on the loader thread.
 class ReadingPage : public Core::Page {
 public:
-    explicit ReadingPage(std::function<void()> read) : Page(nullptr, nullptr), m_read(std::move(read)) {}
+    explicit ReadingPage(std::function<void()> read) : Page(nullptr, nullptr), read_(std::move(read)) {}
 
 protected:
-    void DoLoadContent() override { m_read(); }
+    void DoLoadContent() override { read_(); }
 
 private:
-    std::function<void()> m_read;
+    std::function<void()> read_;
 };
 
 // Reads every entry of the objects the edits change, as a page's content

@@ -120,16 +120,16 @@ namespace {
 // A fixed instant given as local time and as UTC.
 class FixedClock : public Core::DateClock {
 public:
-    FixedClock(std::tm local, std::tm utc) : m_local(local), m_utc(utc) {}
+    FixedClock(std::tm local, std::tm utc) : local_(local), utc_(utc) {}
     void Now(std::tm& local, std::tm& utc) const override
     {
-        local = m_local;
-        utc = m_utc;
+        local = local_;
+        utc = utc_;
     }
 
 private:
-    std::tm m_local;
-    std::tm m_utc;
+    std::tm local_;
+    std::tm utc_;
 };
 
 std::tm At(int year, int month, int day, int hour, int minute)
@@ -200,15 +200,15 @@ public:
     explicit ZoneOverride(const char* zone)
     {
         if (const char* previous = std::getenv("TZ"))
-            m_previous = previous;
-        m_hadPrevious = std::getenv("TZ") != nullptr;
+            previous_ = previous;
+        hadPrevious_ = std::getenv("TZ") != nullptr;
         setenv("TZ", zone, 1);
         tzset();
     }
     ~ZoneOverride()
     {
-        if (m_hadPrevious)
-            setenv("TZ", m_previous.c_str(), 1);
+        if (hadPrevious_)
+            setenv("TZ", previous_.c_str(), 1);
         else
             unsetenv("TZ");
         tzset();
@@ -217,8 +217,8 @@ public:
     ZoneOverride& operator=(const ZoneOverride&) = delete;
 
 private:
-    std::string m_previous;
-    bool m_hadPrevious = false;
+    std::string previous_;
+    bool hadPrevious_ = false;
 };
 
 } // namespace

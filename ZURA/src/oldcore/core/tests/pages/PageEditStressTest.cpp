@@ -23,25 +23,25 @@ namespace {
 class PageObjectsPage : public Core::Page {
 public:
     PageObjectsPage(Core::PDFFile& file, uint32_t first, uint32_t count, std::atomic<int>& wrong)
-        : Page(nullptr, nullptr), m_file(file), m_first(first), m_count(count), m_wrong(wrong)
+        : Page(nullptr, nullptr), file_(file), first_(first), count_(count), wrong_(wrong)
     {
     }
 
 protected:
     void DoLoadContent() override
     {
-        for (uint32_t number = m_first; number < m_first + m_count; ++number) {
+        for (uint32_t number = first_; number < first_ + count_; ++number) {
             const Core::PDFObjectReference reference(number, 0);
-            if (!Core::PDFObjectCast<Core::PDFObjectDictionary>(m_file.LoadObjByRef(reference)))
-                ++m_wrong;
+            if (!Core::PDFObjectCast<Core::PDFObjectDictionary>(file_.LoadObjByRef(reference)))
+                ++wrong_;
         }
     }
 
 private:
-    Core::PDFFile& m_file;
-    uint32_t m_first;
-    uint32_t m_count;
-    std::atomic<int>& m_wrong;
+    Core::PDFFile& file_;
+    uint32_t first_;
+    uint32_t count_;
+    std::atomic<int>& wrong_;
 };
 
 } // namespace

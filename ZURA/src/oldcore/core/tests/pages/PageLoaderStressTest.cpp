@@ -94,25 +94,25 @@ namespace {
 class ObjectsPage : public Core::Page {
 public:
     ObjectsPage(Core::PDFFile& file, std::vector<uint32_t> numbers, std::atomic<int>& wrong)
-        : Page(nullptr, nullptr), m_file(file), m_numbers(std::move(numbers)), m_wrong(wrong)
+        : Page(nullptr, nullptr), file_(file), numbers_(std::move(numbers)), wrong_(wrong)
     {
     }
 
 protected:
     void DoLoadContent() override
     {
-        for (uint32_t number : m_numbers) {
+        for (uint32_t number : numbers_) {
             const auto* value =
-                Core::PDFObjectCast<Core::PDFObjectInt>(m_file.LoadObjByRef(Core::PDFObjectReference(number, 0)));
+                Core::PDFObjectCast<Core::PDFObjectInt>(file_.LoadObjByRef(Core::PDFObjectReference(number, 0)));
             if (!value || value->GetIntValue() != int64_t(number) * 10)
-                ++m_wrong;
+                ++wrong_;
         }
     }
 
 private:
-    Core::PDFFile& m_file;
-    std::vector<uint32_t> m_numbers;
-    std::atomic<int>& m_wrong;
+    Core::PDFFile& file_;
+    std::vector<uint32_t> numbers_;
+    std::atomic<int>& wrong_;
 };
 
 } // namespace

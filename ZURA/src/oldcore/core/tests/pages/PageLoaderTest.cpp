@@ -32,20 +32,20 @@ struct LoadLog {
 
 class TestPage : public Page {
 public:
-    TestPage(int id, LoadLog& log, bool fails = false) : Page(nullptr, nullptr), m_id(id), m_log(log), m_fails(fails) {}
+    TestPage(int id, LoadLog& log, bool fails = false) : Page(nullptr, nullptr), id_(id), log_(log), fails_(fails) {}
 
 protected:
     void DoLoadContent() override
     {
-        m_log.Add(m_id);
-        if (m_fails)
+        log_.Add(id_);
+        if (fails_)
             throw std::runtime_error("content cannot be parsed");
     }
 
 private:
-    int m_id;
-    LoadLog& m_log;
-    bool m_fails;
+    int id_;
+    LoadLog& log_;
+    bool fails_;
 };
 
 template <class Predicate>

@@ -255,17 +255,17 @@ protected:
     {
         CryptSettings s = Passwords(2, u"", u"owner");
         s.encryptMetadata = encryptMetadata;
-        m_dict = WrittenDictionary(s, "id");
+        dict_ = WrittenDictionary(s, "id");
         for (auto [key, value] : {std::pair{"StmF", stmf}, {"StrF", strf}, {"EFF", eff}}) {
-            delete m_dict->Remove(key);
+            delete dict_->Remove(key);
             if (value)
-                m_dict->Adopt(key, new PDFObjectName(value));
+                dict_->Adopt(key, new PDFObjectName(value));
         }
-        auto handler = std::make_unique<CryptSystem>(m_dict.get(), m_ids.get());
+        auto handler = std::make_unique<CryptSystem>(dict_.get(), ids_.get());
         EXPECT_TRUE(handler->AuthenticateUser(u""));
         // Data as the file stores it, made by a handler encrypting everything.
-        m_writer = std::make_unique<CryptSystem>(WrittenDictionary(s, "id").get(), m_ids.get());
-        EXPECT_TRUE(m_writer->AuthenticateUser(u""));
+        writer_ = std::make_unique<CryptSystem>(WrittenDictionary(s, "id").get(), ids_.get());
+        EXPECT_TRUE(writer_->AuthenticateUser(u""));
         return handler;
     }
 
@@ -276,7 +276,7 @@ protected:
         auto stored = FileStream("stream body", 9);
         if (type)
             stored->SetEntry("Type", PDFObjectName(type));
-        m_writer->Encrypt(*stored, 9, 0);
+        writer_->Encrypt(*stored, 9, 0);
         stored->SetDataOffset(99);
         handler.Decrypt(*stored, 9, 0);
         EXPECT_EQ(stored->GetLoadState(), ESLS_Decrypted);
@@ -286,14 +286,14 @@ protected:
     bool StringDecrypted(CryptSystem& handler)
     {
         PDFObjectHexString s(std::string("string body"));
-        m_writer->Encrypt(s, 9, 0);
+        writer_->Encrypt(s, 9, 0);
         handler.Decrypt(s, 9, 0);
         return s.GetBytes() == "string body";
     }
 
-    std::unique_ptr<PDFObjectDictionary> m_dict;
-    std::unique_ptr<PDFObjectArray> m_ids = IdArray("id");
-    std::unique_ptr<CryptSystem> m_writer;
+    std::unique_ptr<PDFObjectDictionary> dict_;
+    std::unique_ptr<PDFObjectArray> ids_ = IdArray("id");
+    std::unique_ptr<CryptSystem> writer_;
 };
 
 TEST_F(CryptSystemFilters, StmFStrFAndEffAreHonoured)
@@ -323,7 +323,7 @@ TEST_F(CryptSystemFilters, CleartextMetadataAndXRefStreamsStayPlain)
     EXPECT_TRUE(StreamDecrypted(*clear, "Metadata"));
     auto stored = FileStream("<x:xmpmeta/>", 9);
     stored->SetEntry("Type", PDFObjectName("Metadata"));
-    m_writer->Encrypt(*stored, 9, 0);
+    writer_->Encrypt(*stored, 9, 0);
     EXPECT_EQ(StreamBytes(*stored), "<x:xmpmeta/>");
 
     auto xref = FileStream("xref stream bytes", 12);

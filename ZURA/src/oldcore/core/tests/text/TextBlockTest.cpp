@@ -20,8 +20,8 @@ class TextBlockTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_document.Opened());
-        const auto blocks = m_document.Blocks(0);
+        ASSERT_TRUE(document_.Opened());
+        const auto blocks = document_.Blocks(0);
         ASSERT_EQ(blocks.size(), 1u);
         block = blocks[0];
         ASSERT_EQ(block->paragraphs.size(), 1u);
@@ -32,7 +32,7 @@ protected:
     float Advance(std::size_t word) { return Paragraph().words[word].GetAdvance(); }
     float OriginX(std::size_t word) { return Paragraph().words[word].parts[0].phrase->GetRenderingMatrix().e; }
 
-    TextDocument m_document{{"BT /F1 10 Tf 100 700 Td (aa bb cc dd) Tj ET"}};
+    TextDocument document_{{"BT /F1 10 Tf 100 700 Td (aa bb cc dd) Tj ET"}};
     std::shared_ptr<TextBlock> block;
 };
 

@@ -75,13 +75,13 @@ const std::vector<std::string> kTwoLines = {
 // An action that records its runs.
 class RecordingAction : public RollableAction {
 public:
-    RecordingAction(std::string name, std::vector<std::string>& log) : m_name(std::move(name)), m_log(log) {}
-    void Redo() override { m_log.push_back("redo " + m_name); }
-    void Undo() override { m_log.push_back("undo " + m_name); }
+    RecordingAction(std::string name, std::vector<std::string>& log) : name_(std::move(name)), log_(log) {}
+    void Redo() override { log_.push_back("redo " + name_); }
+    void Undo() override { log_.push_back("undo " + name_); }
 
 private:
-    std::string m_name;
-    std::vector<std::string>& m_log;
+    std::string name_;
+    std::vector<std::string>& log_;
 };
 
 TEST(TextActions, CompoundsRunTheirPartsInTheirOrder)
@@ -114,14 +114,14 @@ TEST(TextActions, CompoundsRunTheirPartsInTheirOrder)
 // A part that reports a fixed page and point both ways.
 class PlacedAction : public RollableAction {
 public:
-    PlacedAction(int page, float x, float y) : m_position{page, x, y} {}
+    PlacedAction(int page, float x, float y) : position_{page, x, y} {}
     void Redo() override {}
     void Undo() override {}
-    ActionPosition GetPositionBefore() const override { return m_position; }
-    ActionPosition GetPositionAfter() const override { return {m_position.pageIndex, m_position.x + 1, m_position.y}; }
+    ActionPosition GetPositionBefore() const override { return position_; }
+    ActionPosition GetPositionAfter() const override { return {position_.pageIndex, position_.x + 1, position_.y}; }
 
 private:
-    ActionPosition m_position;
+    ActionPosition position_;
 };
 
 TEST(TextActions, CompoundsReportThePositionsOfTheirEndParts)

@@ -65,19 +65,19 @@ public:
         writer.Object(10,
             "<</Type/FontDescriptor/FontName/Ryumin-Light/Flags 6/FontBBox[-170 -331 1024 903]/ItalicAngle 0"
             "/Ascent 723/Descent -241/CapHeight 709/StemV 69>>");
-        const auto path = m_dir.Path() / "vertical.pdf";
+        const auto path = dir_.Path() / "vertical.pdf";
         std::ofstream(path, std::ios::binary) << writer.Bytes("/Root 1 0 R");
-        m_opened = m_document.Open(path.string());
+        opened_ = document_.Open(path.string());
     }
 
-    bool Opened() const { return m_opened; }
-    DocumentPages& Pages() { return m_document.Pages().GetDocumentPages(); }
+    bool Opened() const { return opened_; }
+    DocumentPages& Pages() { return document_.Pages().GetDocumentPages(); }
     std::vector<std::shared_ptr<TextBlock>> Blocks() { return texttest::PageBlocks(Pages(), 0); }
 
 private:
-    loadertest::TempDir m_dir;
-    TestDocument m_document;
-    bool m_opened = false;
+    loadertest::TempDir dir_;
+    TestDocument document_;
+    bool opened_ = false;
 };
 
 // A column of 20-point kana whose first glyph's vertical origin is (x, top),

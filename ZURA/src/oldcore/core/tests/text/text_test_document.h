@@ -78,21 +78,21 @@ public:
                       "/F6<</Type/Font/Subtype/Type1/BaseFont/Helvetica/ToUnicode/Identity-H>>/F7 5000 0 R>>>>>>");
             writer.Object(page + 1, Stream(contents[static_cast<std::size_t>(i)]));
         }
-        const auto path = m_dir.Path() / "text.pdf";
+        const auto path = dir_.Path() / "text.pdf";
         std::ofstream(path, std::ios::binary) << writer.Bytes("/Root 1 0 R");
-        m_opened = m_document.Open(path.string());
+        opened_ = document_.Open(path.string());
     }
 
-    bool Opened() const { return m_opened; }
-    Core::DocumentPages& Pages() { return m_document.Pages().GetDocumentPages(); }
+    bool Opened() const { return opened_; }
+    Core::DocumentPages& Pages() { return document_.Pages().GetDocumentPages(); }
     // The page loaded, its text blocks built.
     std::shared_ptr<Core::Page> Page(int index) { return Pages().GetPage(index); }
     std::vector<std::shared_ptr<Core::TextBlock>> Blocks(int index) { return PageBlocks(Pages(), index); }
 
 private:
-    loadertest::TempDir m_dir;
-    TestDocument m_document;
-    bool m_opened = false;
+    loadertest::TempDir dir_;
+    TestDocument document_;
+    bool opened_ = false;
 };
 
 // The words of a block, one string per line, words joined by one space.
