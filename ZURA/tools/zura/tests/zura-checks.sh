@@ -215,14 +215,14 @@ check "annotate: the author is the user ($account)" '[ "$(/usr/bin/python3 autho
 quiet "annotate with the password" annotate secret.pdf --password user -o secret-marked.pdf --type square \
   --rect 70,745,230,765
 check "annotate with the password: still encrypted, the square there" \
-  'qpdf --password=user --show-encryption secret-marked.pdf | grep -q "^R = 6" &&
+  'qpdf --password=user --show-encryption secret-marked.pdf | grep "^R = 6" >/dev/null &&
    ! qpdf --check secret-marked.pdf >/dev/null 2>&1 &&
    /usr/bin/python3 -c "import pikepdf,sys; p=pikepdf.open(sys.argv[1], password=\"user\"); \
      sys.exit(0 if \"/Square\" in [str(a.Subtype) for a in p.pages[0].Annots] else 1)" secret-marked.pdf'
 echo "attached words" >note.txt
 quiet "attach with the password" attach secret.pdf note.txt --password user -o secret-attached.pdf
 check "attach with the password: still encrypted, the attachment listed" \
-  'qpdf --password=user --show-encryption secret-attached.pdf | grep -q "^R = 6" &&
+  'qpdf --password=user --show-encryption secret-attached.pdf | grep "^R = 6" >/dev/null &&
    [ "$("$zura" detach secret-attached.pdf --password user)" = "$(printf "note.txt\t15")" ]'
 quiet "pages insert" pages form.pdf -o two.pdf --insert form.pdf
 check "pages: two pages" '[ "$(qpdf --show-npages two.pdf)" = 2 ]'
