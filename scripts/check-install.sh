@@ -17,7 +17,7 @@ mv "$work/first" "$work/p"
 p=$work/p
 for program in zura app browserpeek shellverb hostwatch; do
   check "bin/$program installed" '[ -x "$p/bin/$program" ]'
-  check "man page of $program" 'man -l "$p/share/man/man1/$program.1" 2>/dev/null | grep -q "^NAME"'
+  check "man page of $program" 'man -l "$p/share/man/man1/$program.1" 2>/dev/null | grep "^NAME" >/dev/null'
 done
 check "no test module or driver" '[ -z "$(find "$p" -name "*test*" -o -name "*probe*" -o -name docprobe)" ]'
 check "the modules" '[ -f "$p/lib/zura/modules/docgraph.so" ] && [ -f "$p/lib/zura/modules/docxout.so" ]'
@@ -57,8 +57,8 @@ while IFS= read -r file; do
   # An empty entry would be the current folder.
   check "$file: RUNPATH relative, no empty entry ($runpath)" \
     '[ -z "$runpath" ] || { [[ $runpath == \$ORIGIN* ]] && [[ ":$runpath:" != *::* ]]; }'
-  check "$file: no debug information" '! readelf -S "$file" | grep -q "\.debug_info"'
+  check "$file: no debug information" '! readelf -S "$file" | grep "\.debug_info" >/dev/null'
 done < <(find "$p/bin" "$p/lib" -type f \( -perm -u+x -o -name "*.so" \))
-check "zura --version" '"$p/bin/zura" --version | grep -q "^zura "'
+check "zura --version" '"$p/bin/zura" --version | grep "^zura " >/dev/null'
 bash "$here/ZURA/tools/zura/tests/zura-checks.sh" "$p/bin/zura" || fail=1
 exit $fail

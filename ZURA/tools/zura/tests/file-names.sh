@@ -36,8 +36,8 @@ for stem in "${stems[@]}"; do
     check "$shown render -o" '"$zura" render -q "$stem.pdf" -o "$stem.png" && [ "$(head -c 4 "$stem.png" | od -An -c | tr -d " ")" = "211PNG" ]'
     check "$shown convert docx" '"$zura" convert -q "$stem.pdf" "$stem.docx" && /usr/bin/python3 -c "import sys, zipfile; zipfile.ZipFile(sys.argv[1]).getinfo(\"word/document.xml\")" "$stem.docx"'
     check "$shown convert xlsx" '"$zura" convert -q "$stem.pdf" "$stem.xlsx" && /usr/bin/python3 -c "import sys, zipfile; zipfile.ZipFile(sys.argv[1]).getinfo(\"xl/workbook.xml\")" "$stem.xlsx"'
-    check "$shown convert epub" '"$zura" convert -q "$stem.epub" "$stem-book.pdf" && pdftotext "$stem-book.pdf" - | grep -q "named book"'
-    check "$shown pages --insert -o" '"$zura" pages -q "$stem.pdf" --insert "$stem.pdf" -o "$stem-saved.pdf" && pdfinfo "$stem-saved.pdf" | grep -q "^Pages: *2$"'
+    check "$shown convert epub" '"$zura" convert -q "$stem.epub" "$stem-book.pdf" && pdftotext "$stem-book.pdf" - | grep "named book" >/dev/null'
+    check "$shown pages --insert -o" '"$zura" pages -q "$stem.pdf" --insert "$stem.pdf" -o "$stem-saved.pdf" && pdfinfo "$stem-saved.pdf" | grep "^Pages: *2$" >/dev/null'
     # An attachment named after a file that is not UTF-8 reads its stray
     # bytes as Windows-1252; the saved file keeps the bytes.
     name=$(/usr/bin/python3 -c '

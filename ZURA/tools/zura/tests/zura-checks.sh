@@ -14,14 +14,14 @@ cd "$work"
 
 for command in info text render search fields fill edit-text sign verify annotate attach detach pages encrypt decrypt \
   convert; do
-  check "$command --help exits 0" '"$zura" $command --help | grep -q "^usage: zura $command"'
+  check "$command --help exits 0" '"$zura" $command --help | grep "^usage: zura $command" >/dev/null'
 done
 check "--version" '"$zura" --version | grep -Eq "^zura [0-9]+\.[0-9]+"'
 "$zura" >/dev/null 2>&1; check "no command: exit 2" '[ $? -eq 2 ]'
 # The test suite's verbs stay out of the users' list but for one line, and
 # a group zura does not know is a usage error.
 check "debug: one line in the help" '[ "$("$zura" --help | grep -c "debug")" -eq 1 ]'
-check "debug --help lists the groups" '"$zura" debug --help | grep -q "^  tables "'
+check "debug --help lists the groups" '"$zura" debug --help | grep "^  tables " >/dev/null'
 "$zura" debug nosuch verb >/dev/null 2>&1; check "an unknown debug group: exit 2" '[ $? -eq 2 ]'
 
 # A one-page form made here: a text field, a check box and some text.
@@ -44,7 +44,7 @@ qpdf --encrypt user owner 256 -- form.pdf secret.pdf
 mkdir libraries-here
 for name in libz.so.1 libjbig2dec.so.0 liblcms2.so.2; do echo "not a library" > libraries-here/$name; done
 check "info in a folder holding files named like its libraries" \
-  '(cd libraries-here && "$zura" info ../form.pdf | grep -q "^Pages: *1$")'
+  '(cd libraries-here && "$zura" info ../form.pdf | grep "^Pages: *1$" >/dev/null)'
 echo "not a PDF" > plain.txt
 mkdir folder readonly; chmod a-w readonly
 echo keep > kept.txt
@@ -143,9 +143,9 @@ mistake "render: no password" 3 "secret.pdf: .*encrypted.*--password" render sec
 quiet "info --json" info form.pdf --json
 check "info --json reads as JSON" \
   '"$zura" info form.pdf --json | /usr/bin/python3 -c "import json,sys; d=json.load(sys.stdin); assert d[\"pages\"] == 1 and d[\"fields\"] == 2"'
-check "info --fonts: the form's font" '"$zura" info form.pdf --fonts | grep -q "^Type1 Helvetica no$"'
+check "info --fonts: the form's font" '"$zura" info form.pdf --fonts | grep "^Type1 Helvetica no$" >/dev/null'
 check "info --fonts with the password: the font" \
-  '"$zura" info secret.pdf --password user --fonts | grep -q "^Type1 Helvetica no$"'
+  '"$zura" info secret.pdf --password user --fonts | grep "^Type1 Helvetica no$" >/dev/null'
 # A file name that begins with "-", given after "--", stays a name on its
 # way to the verb that lists the fields.
 cp form.pdf ./-form.pdf
@@ -161,11 +161,11 @@ check "fill: pikepdf reads the values" \
   '[ "$(/usr/bin/python3 values.py filled.pdf | sort)" = "$(printf "agree=/Yes\nname=Alice")" ]'
 openssl req -x509 -newkey rsa:2048 -nodes -keyout key.pem -out cert.pem -subj /CN=zura-check -days 2 2>/dev/null
 quiet "sign" sign filled.pdf -o signed.pdf --key key.pem --cert cert.pem --reason checked
-check "verify: valid" '"$zura" verify signed.pdf | grep -q "valid, covers the document"'
-check "pdfsig: the signature is valid" 'pdfsig signed.pdf | grep -q "Signature Validation: Signature is Valid"'
+check "verify: valid" '"$zura" verify signed.pdf | grep "valid, covers the document" >/dev/null'
+check "pdfsig: the signature is valid" 'pdfsig signed.pdf | grep "Signature Validation: Signature is Valid" >/dev/null'
 "$zura" verify form.pdf >/dev/null 2>&1; check "verify without a signature: exit 1" '[ $? -eq 1 ]'
 quiet "attach" attach form.pdf cert.pem -o attached.pdf
-check "attach: pdfdetach lists it" 'pdfdetach -list attached.pdf | grep -q "cert.pem"'
+check "attach: pdfdetach lists it" 'pdfdetach -list attached.pdf | grep "cert.pem" >/dev/null'
 quiet "detach" detach attached.pdf cert.pem -o back.pem
 check "detach: the same bytes" 'cmp -s back.pem cert.pem'
 quiet "encrypt" encrypt form.pdf -o locked.pdf --owner-password o --user-password u
@@ -200,7 +200,7 @@ import sys, pikepdf
 with pikepdf.open(sys.argv[1]) as pdf:
     print(" ".join(sorted(str(a.Subtype) for a in pdf.pages[0].Annots)))
 PY
-check "annotate: a highlight" '/usr/bin/python3 kinds.py marked.pdf | grep -q /Highlight'
+check "annotate: a highlight" '/usr/bin/python3 kinds.py marked.pdf | grep /Highlight >/dev/null'
 # Without --author the annotation is the user's: the account's full name or
 # login name, as viewers write it.
 account=$(getent passwd "$(id -u)" | cut -d: -f5 | cut -d, -f1); [ -n "$account" ] || account=$(id -un)
