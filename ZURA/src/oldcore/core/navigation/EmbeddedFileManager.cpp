@@ -18,10 +18,10 @@ void EmbeddedFileManager::Load(const NameTree& tree)
 {
     files_.clear();
     for (const auto& [key, value] : tree.GetMap()) {
-        auto specification = std::make_shared<PDFFileSpecification>();
-        specification->Load(value.get(), file_);
+        auto attachment = std::make_shared<PDFFileSpecification>();
+        attachment->Load(value.get(), file_);
         const std::u16string name = NameTree::TextOf(key);
-        files_[name.substr(0, name.find(u'\0'))] = specification;
+        files_[name.substr(0, name.find(u'\0'))] = attachment;
     }
 }
 
@@ -31,10 +31,10 @@ void EmbeddedFileManager::Save(NameTree& tree, ISaveContext* context)
         context->OnAttachmentsSaving(static_cast<int32_t>(files_.size()));
     tree.GetMap().clear();
     int32_t index = 0;
-    for (const auto& [name, specification] : files_) {
+    for (const auto& [name, attachment] : files_) {
         if (context && context->IsCancelled())
             CORE_THROW(CCore_Exception, ECE_SaveCancelled, "Abort save thread");
-        if (auto reference = specification->Save(file_))
+        if (auto reference = attachment->Save(file_))
             tree.Set(name, std::shared_ptr<PDFObject>(std::move(reference)));
         if (context)
             context->OnAttachmentSaved(index);
@@ -58,10 +58,10 @@ std::vector<std::u16string> EmbeddedFileManager::GetNames() const
     return names;
 }
 
-void EmbeddedFileManager::Set(const std::u16string& name, std::shared_ptr<PDFFileSpecification> specification)
+void EmbeddedFileManager::Set(const std::u16string& name, std::shared_ptr<PDFFileSpecification> attachment)
 {
     std::lock_guard<std::recursive_mutex> lock(lock_);
-    files_[name] = std::move(specification);
+    files_[name] = std::move(attachment);
 }
 
 std::shared_ptr<PDFFileSpecification> EmbeddedFileManager::Remove(const std::u16string& name)
@@ -70,16 +70,16 @@ std::shared_ptr<PDFFileSpecification> EmbeddedFileManager::Remove(const std::u16
     auto it = files_.find(name);
     if (it == files_.end())
         return nullptr;
-    auto specification = it->second;
+    auto attachment = it->second;
     files_.erase(it);
-    return specification;
+    return attachment;
 }
 
 std::shared_ptr<PDFFileSpecification> EmbeddedFileManager::CreateFromFile(const std::u16string& path)
 {
     auto embedded = std::make_shared<EmbeddedFile>();
     embedded->SetFromFile(path);
-    // The file specification holds the file's own name only: the folders it was
+    // The attachment record holds the file's own name only: the folders it was
     // taken from would leak into the saved document, and readers take the
     // name as the file name to extract to. The name is text: bytes of a name
     // that are not UTF-8 read as Windows-1252.
@@ -92,10 +92,10 @@ std::shared_ptr<PDFFileSpecification> EmbeddedFileManager::CreateFromFile(const 
 
 void EmbeddedFileManager::Extract(const std::u16string& name, const std::u16string& target) const
 {
-    auto specification = Get(name);
-    if (!specification)
+    auto attachment = Get(name);
+    if (!attachment)
         CORE_THROW(CCore_Exception, ECE_OperationNotPossible, "No attachment of that name");
-    auto embedded = specification->GetEmbeddedFile();
+    auto embedded = attachment->GetEmbeddedFile();
     if (!embedded)
         CORE_THROW(CCore_Exception, ECE_OperationNotPossible,
             "The attachment has no embedded content; it only names an outside file, which is not copied");

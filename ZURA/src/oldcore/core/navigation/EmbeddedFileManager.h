@@ -32,7 +32,7 @@ public:
 
     std::shared_ptr<PDFFileSpecification> Get(const std::u16string& name) const;
     std::vector<std::u16string> GetNames() const;
-    void Set(const std::u16string& name, std::shared_ptr<PDFFileSpecification> specification);
+    void Set(const std::u16string& name, std::shared_ptr<PDFFileSpecification> attachment);
     std::shared_ptr<PDFFileSpecification> Remove(const std::u16string& name);
     // A file specification of the file at path, embedded at the next save, named
     // by the file's own name (the last part of the path).
