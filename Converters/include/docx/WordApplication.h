@@ -91,8 +91,10 @@ private:
     long sectionBreakType = office::word::kSectionBreakNextPage;
     bool useWord;
     int wordVersion = 12;
-    OfficeDialogCallback dialogWatcher;
-    uintptr_t callbackContext;
+    // What a watcher of Word's dialogs would report to; on this platform
+    // there are no such dialogs to watch (OfficeDialogWatcher).
+    [[maybe_unused]] OfficeDialogCallback dialogWatcher;
+    [[maybe_unused]] uintptr_t callbackContext;
     std::u16string appFolder;
 };
 
