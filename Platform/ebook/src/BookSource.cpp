@@ -231,12 +231,39 @@ std::string KeptAttribute(const char* name, const std::string& value)
     return std::to_string(std::clamp(span, colspan ? 1L : 0L, bound));
 }
 
+// A row span of 0 reaches from the cell's row to the end of its row group,
+// and the layout is given that count: handed a span of 0 beside a cell whose
+// span reaches past the table's last row, it reads outside its grid. The
+// rows a row's cells reach are counted once for the row.
+class GroupRows {
+public:
+    long From(const xmlNode* cell)
+    {
+        const xmlNode* row = cell->parent;
+        if (!row || row->type != XML_ELEMENT_NODE || Name(row) != "tr")
+            return 1;
+        if (row != row_) {
+            row_ = row;
+            rows_ = 0;
+            for (const xmlNode* next = row; next && rows_ < kMaxRowspan; next = next->next)
+                rows_ += next->type == XML_ELEMENT_NODE && Name(next) == "tr" ? 1 : 0;
+        }
+        return rows_;
+    }
+
+private:
+    const xmlNode* row_ = nullptr;
+    long rows_ = 0;
+};
+
 // The attribute text of the kept attributes a node has.
-std::string KeptAttributes(const xmlNode* node, std::initializer_list<const char*> names)
+std::string KeptAttributes(const xmlNode* node, std::initializer_list<const char*> names, GroupRows& groupRows)
 {
     std::string attrs;
     for (const char* keep : names) {
-        const std::string value = KeptAttribute(keep, Prop(node, keep));
+        std::string value = KeptAttribute(keep, Prop(node, keep));
+        if (value == "0" && strcmp(keep, "rowspan") == 0)
+            value = std::to_string(groupRows.From(node));
         if (!value.empty() && value.size() <= kMaxAttributeBytes)
             attrs += std::string(" ") + keep + "=\"" + EscapeHtml(value) + "\"";
     }
@@ -561,7 +588,8 @@ public:
         if (IsTablePart(tag) && (flatten || flatTables_))
             tag = "div";
         std::string attrs = KeptAttributes(node,
-            {"id", "class", "style", "colspan", "rowspan", "align", "valign", "start", "width", "height", "alt"});
+            {"id", "class", "style", "colspan", "rowspan", "align", "valign", "start", "width", "height", "alt"},
+            groupRows_);
         if (tag == "a") {
             if (Prop(node, "id").empty() && !Prop(node, "name").empty())
                 attrs += " id=\"" + EscapeHtml(Prop(node, "name")) + "\"";
@@ -641,6 +669,7 @@ private:
     BookSource& book_;
     const Limits& limits_;
     int flatTables_ = 0; // tables being laid out as blocks around the node written
+    GroupRows groupRows_;
 };
 
 const xmlNode* Body(const xmlDoc* doc)
@@ -834,8 +863,8 @@ private:
             const bool flatten = name == "table" && !flatTables_ && !TableFitsGrid(node);
             const std::string tag = flatten || flatTables_ ? "div" : name;
             flatTables_ += flatten ? 1 : 0;
-            Wrap("<" + tag + idAttr + KeptAttributes(node, {"colspan", "rowspan", "align"}) + ">", "</" + tag + ">",
-                node, depth, sectionDepth);
+            Wrap("<" + tag + idAttr + KeptAttributes(node, {"colspan", "rowspan", "align"}, groupRows_) + ">",
+                "</" + tag + ">", node, depth, sectionDepth);
             flatTables_ -= flatten ? 1 : 0;
         } else {
             Flow(node->children, depth + 1, sectionDepth);
@@ -845,6 +874,7 @@ private:
     BookSource& book_;
     const Limits& limits_;
     int flatTables_ = 0;
+    GroupRows groupRows_;
     Pieces* pieces_ = nullptr; // of the body being written
 };
 

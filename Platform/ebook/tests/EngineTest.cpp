@@ -12,6 +12,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -497,6 +498,69 @@ TEST_F(EngineFolder, SpansAndTablesStayWithinTheLayoutsGrid)
         EXPECT_EQ(laid.result, ebook::LoadOk) << c.name;
         EXPECT_LT(seconds, 10.0) << c.name;
         EXPECT_NE(laid.text.find(c.text), std::string::npos) << c.name << ": " << laid.text.substr(0, 200);
+    }
+}
+
+// Every node's place and size, in document order.
+void CollectBoxes(const ebook::Node& node, std::vector<std::array<int, 4>>& out)
+{
+    out.push_back({node.x, node.y, node.width, node.height});
+    for (const auto& child : node.children)
+        CollectBoxes(*child, out);
+}
+
+std::vector<std::array<int, 4>> BoxesOf(const std::string& path)
+{
+    ebook::Document document;
+    std::vector<std::array<int, 4>> boxes;
+    if (document.Load(path) != ebook::LoadOk)
+        return boxes;
+    document.SetStyleSheet("");
+    document.Render(562, 732);
+    if (document.Root())
+        CollectBoxes(*document.Root(), boxes);
+    return boxes;
+}
+
+TEST_F(EngineFolder, ARowSpanOfZeroReachesTheEndOfItsRowGroup)
+{
+    // A span of 0 beside one past the table's last row once made the layout
+    // read outside its grid. Each book lays out as the one that spells the
+    // span out.
+    const struct {
+        const char* name;
+        const char* zero;
+        const char* spelled;
+    } cases[] = {
+        {"group.html",
+            "<html><body><table><tr><td rowspan='0'>a</td><td rowspan='2'>b</td></tr><tr><td>c</td></tr></table>"
+            "<p>after</p></body></html>",
+            "<html><body><table><tr><td rowspan='2'>a</td><td rowspan='2'>b</td></tr><tr><td>c</td></tr></table>"
+            "<p>after</p></body></html>"},
+        {"one-row.html",
+            "<html><body><table><tr><td rowspan='0'>a</td><td rowspan='9'>b</td></tr></table></body></html>",
+            "<html><body><table><tr><td rowspan='1'>a</td><td rowspan='9'>b</td></tr></table></body></html>"},
+        {"groups.xhtml",
+            "<html xmlns='http://www.w3.org/1999/xhtml'><body><table><tbody><tr><td rowspan='0'>a</td><td "
+            "rowspan='5'>b</td></tr><tr><td>c</td></tr></tbody><tbody><tr><td>d</td></tr></tbody></table></body></"
+            "html>",
+            "<html xmlns='http://www.w3.org/1999/xhtml'><body><table><tbody><tr><td rowspan='2'>a</td><td "
+            "rowspan='5'>b</td></tr><tr><td>c</td></tr></tbody><tbody><tr><td>d</td></tr></tbody></table></body></"
+            "html>"},
+        {"span.fb2",
+            "<FictionBook><body><section><table><tr><td rowspan='0'>a</td><td rowspan='3'>b</td></tr></table>"
+            "</section></body></FictionBook>",
+            "<FictionBook><body><section><table><tr><td rowspan='1'>a</td><td rowspan='3'>b</td></tr></table>"
+            "</section></body></FictionBook>"},
+    };
+    for (const auto& c : cases) {
+        const std::string name = c.name;
+        const Laid laid = LayOut(Write(name, c.zero));
+        EXPECT_EQ(laid.result, ebook::LoadOk) << name;
+        EXPECT_NE(laid.text.find("ab"), std::string::npos) << name << ": " << laid.text;
+        const auto boxes = BoxesOf(Write("zero-" + name, c.zero));
+        EXPECT_FALSE(boxes.empty()) << name;
+        EXPECT_EQ(boxes, BoxesOf(Write("spelled-" + name, c.spelled))) << name;
     }
 }
 
