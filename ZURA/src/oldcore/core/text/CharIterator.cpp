@@ -203,6 +203,31 @@ const TextCharRef& CharIterator::GetCharRef() const
     return part.characters[static_cast<std::size_t>(character_)];
 }
 
+const TextCharRef* CharIterator::FindCharRef(const TextWord** word) const noexcept
+{
+    const TextWord* found = WordPtr();
+    if (!found || part_ < 0 || character_ < 0)
+        return nullptr;
+    const TextCharRef* ref = nullptr;
+    if (static_cast<std::size_t>(part_) == found->parts.size()) {
+        if (character_ != 0)
+            return nullptr;
+        ref = &found->separator.character;
+    } else {
+        if (static_cast<std::size_t>(part_) > found->parts.size())
+            return nullptr;
+        const TextWordPart& part = found->parts[static_cast<std::size_t>(part_)];
+        if (static_cast<std::size_t>(character_) >= part.characters.size())
+            return nullptr;
+        ref = &part.characters[static_cast<std::size_t>(character_)];
+    }
+    if (!ref->phrase || ref->index >= ref->phrase->GetSymbols().size())
+        return nullptr;
+    if (word)
+        *word = found;
+    return ref;
+}
+
 std::shared_ptr<CPhrase> CharIterator::GetPhrase() const
 {
     return GetCharRef().phrase;

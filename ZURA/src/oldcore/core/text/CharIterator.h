@@ -90,6 +90,11 @@ public:
     const TextWord& GetWord() const;
     const TextWordPart& GetWordPart() const;
     const TextCharRef& GetCharRef() const;
+    // The character the position stands on, and its word in `word` when
+    // asked, found with one look-up of the model; null at a position that
+    // holds none, or whose reference lies past its phrase's symbols (where
+    // the reads above throw).
+    const TextCharRef* FindCharRef(const TextWord** word = nullptr) const noexcept;
     std::shared_ptr<CPhrase> GetPhrase() const;
     // The character's box in page space: its advance between the font's
     // descent and ascent, through the phrase's matrix; upper-left,

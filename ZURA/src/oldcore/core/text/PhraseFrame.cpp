@@ -177,11 +177,20 @@ float UprightMaxSymbolWidth(const CPhrase& phrase)
 
 Math::Tetragon PageSymbolQuad(const CPhrase& phrase, std::size_t index)
 {
-    const float x0 = AdvancesBefore(phrase, index);
-    const float x1 = x0 + LineAdvance(phrase, phrase.GetSymbols().at(index));
-    const float low = LineDescent(phrase);
-    const float high = LineAscent(phrase);
-    const Math::Matrix m = LineSpaceToPage(phrase);
+    // Readers ask for every character: the phrase's writing direction is
+    // looked up once here rather than for each advance and measure.
+    const auto& symbols = phrase.GetSymbols();
+    const CSymbol& symbol = symbols.at(index);
+    const bool vertical = IsVerticalPhrase(phrase);
+    float x0 = 0;
+    for (std::size_t i = 0; i < index; ++i)
+        x0 += vertical ? -symbols[i].yAdvance : symbols[i].xAdvance;
+    const float x1 = x0 + (vertical ? -symbol.yAdvance : symbol.xAdvance);
+    const CText_State& state = phrase.GetTextState();
+    const auto& font = state.font.font;
+    const float low = vertical ? -HalfEm(phrase) : (font ? font->GetDescent() * state.font.size : 0);
+    const float high = vertical ? HalfEm(phrase) : (font ? font->GetAscent() * state.font.size : 0);
+    const Math::Matrix m = vertical ? kColumnToText * phrase.GetMatrix() : phrase.GetMatrix();
     Math::Tetragon quad;
     quad.p0 = m.Transform({x0, high});
     quad.p1 = m.Transform({x1, high});
