@@ -410,8 +410,8 @@ int32_t ZURA_STDCALL PDECharIteratorGetCharQuad(PDECharIterator at, PDEQuad* out
         if (ref == nullptr && !HoldsCharacter(at->it)) {
             return PD_OUT_OF_RANGE;
         }
-        const Math::Tetragon quad = ref != nullptr ? Core::CharIterator::SymbolQuad(*ref->phrase, ref->index)
-                                                   : at->it.GetCharQuad();
+        const Math::Tetragon quad =
+            ref != nullptr ? Core::CharIterator::SymbolQuad(*ref->phrase, ref->index) : at->it.GetCharQuad();
         const Math::Point corners[4] = {quad.p0, quad.p1, quad.p2, quad.p3};
         for (int i = 0; i < 4; ++i) {
             out->points[i].x = corners[i].x;

@@ -153,12 +153,16 @@ int CharIterator::GetPartSlots() const
 
 int CharIterator::GetCharacterCount() const
 {
-    const TextWord* word = WordPtr();
-    if (!word || part_ < 0 || part_ > static_cast<int>(word->parts.size()))
+    return CharacterCountOf(WordPtr(), part_);
+}
+
+int CharIterator::CharacterCountOf(const TextWord* word, int part)
+{
+    if (!word || part < 0 || part > static_cast<int>(word->parts.size()))
         return 0;
-    if (part_ == static_cast<int>(word->parts.size()))
+    if (part == static_cast<int>(word->parts.size()))
         return 1;
-    return static_cast<int>(word->parts[static_cast<std::size_t>(part_)].characters.size());
+    return static_cast<int>(word->parts[static_cast<std::size_t>(part)].characters.size());
 }
 
 // ---- reading ----
@@ -328,8 +332,14 @@ void CharIterator::Increment()
     if (IsAtEnd())
         return;
     ++character_;
-    if (character_ >= GetCharacterCount()) {
-        NextPart();
+    // The word is looked up once for the step: the next part or separator
+    // of the same word needs no second look-up.
+    const TextWord* word = WordPtr();
+    if (character_ >= CharacterCountOf(word, part_)) {
+        if (word && part_ + 1 < static_cast<int>(word->parts.size()) + 1)
+            ++part_;
+        else
+            NextPart();
         character_ = 0;
     }
 }

@@ -135,6 +135,8 @@ private:
     Page* LoadedPageAt(int index) const;
     const TextParagraph* ParagraphPtr() const;
     const TextWord* WordPtr() const;
+    // The positions of part slot `part` of the word (null: none).
+    static int CharacterCountOf(const TextWord* word, int part);
     void PrevPart();
     void PrevParagraph();
     void PrevPageWithText();

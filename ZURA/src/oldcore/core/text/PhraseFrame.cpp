@@ -178,7 +178,7 @@ float UprightMaxSymbolWidth(const CPhrase& phrase)
 Math::Tetragon PageSymbolQuad(const CPhrase& phrase, std::size_t index)
 {
     // Readers ask for every character: the phrase's writing direction is
-    // looked up once here rather than for each advance and measure.
+    // looked up once for the advances before it rather than for each.
     const auto& symbols = phrase.GetSymbols();
     const CSymbol& symbol = symbols.at(index);
     const bool vertical = IsVerticalPhrase(phrase);
@@ -186,11 +186,9 @@ Math::Tetragon PageSymbolQuad(const CPhrase& phrase, std::size_t index)
     for (std::size_t i = 0; i < index; ++i)
         x0 += vertical ? -symbols[i].yAdvance : symbols[i].xAdvance;
     const float x1 = x0 + (vertical ? -symbol.yAdvance : symbol.xAdvance);
-    const CText_State& state = phrase.GetTextState();
-    const auto& font = state.font.font;
-    const float low = vertical ? -HalfEm(phrase) : (font ? font->GetDescent() * state.font.size : 0);
-    const float high = vertical ? HalfEm(phrase) : (font ? font->GetAscent() * state.font.size : 0);
-    const Math::Matrix m = vertical ? kColumnToText * phrase.GetMatrix() : phrase.GetMatrix();
+    const float low = LineDescent(phrase);
+    const float high = LineAscent(phrase);
+    const Math::Matrix m = LineSpaceToPage(phrase);
     Math::Tetragon quad;
     quad.p0 = m.Transform({x0, high});
     quad.p1 = m.Transform({x1, high});
