@@ -141,23 +141,27 @@ int WalkWords(Iter at, const Iter& end, int32_t first, int32_t last, const std::
             at = std::move(next);
             continue;
         }
-        Iter thisBlock;
-        Check(HFT_PDE_READ(read, PDECharIteratorGetBlockStart)(at.get(), thisBlock.out()),
-            "PDECharIteratorGetBlockStart");
         Iter thisLine;
         Check(HFT_PDE_READ(read, PDECharIteratorGetLineStart)(at.get(), thisLine.out()), "PDECharIteratorGetLineStart");
-        if (here != page) {
-            page = here;
-            block = 0;
-            line = 0;
-        } else if (!Same(thisBlock, blockStart)) {
-            ++block;
-            line = 0;
-        } else if (!Same(thisLine, lineStart)) {
-            ++line;
+        // A word of the line before is in its block too: the block's start
+        // is asked for only when the line changes.
+        if (here != page || !Same(thisLine, lineStart)) {
+            Iter thisBlock;
+            Check(HFT_PDE_READ(read, PDECharIteratorGetBlockStart)(at.get(), thisBlock.out()),
+                "PDECharIteratorGetBlockStart");
+            if (here != page) {
+                page = here;
+                block = 0;
+                line = 0;
+            } else if (!Same(thisBlock, blockStart)) {
+                ++block;
+                line = 0;
+            } else {
+                ++line;
+            }
+            blockStart = std::move(thisBlock);
+            lineStart = std::move(thisLine);
         }
-        blockStart = std::move(thisBlock);
-        lineStart = std::move(thisLine);
 
         // The word's characters, then its separator as the last position
         // before the next word.
