@@ -72,6 +72,14 @@ public:
 
     virtual std::shared_ptr<const FontDescription> GetFontDescriptor() const { return nullptr; }
     virtual Math::Matrix GetFontMatrix() const { return Math::Matrix(0.001f, 0, 0, 0.001f, 0, 0); }
+    // The font matrix mirrors glyph space by flipping its y axis, so that a
+    // glyph stands on its head in text space (Type 3 fonts made for a page
+    // set with y pointing down, shown with a Tm that flips y back).
+    bool FlipsGlyphsVertically() const
+    {
+        const Math::Matrix m = GetFontMatrix();
+        return m.d < 0 && m.a * m.d - m.b * m.c < 0;
+    }
     // The content that draws a glyph of a Type 3 font; fonts with a program
     // throw CFont_Exception ECE_OperationNotPossible "Not applicable".
     virtual std::shared_ptr<PageElementSequence> GetGlyphProcedure(std::uint32_t glyphIndex) const;

@@ -1345,8 +1345,7 @@ std::shared_ptr<TextBlock> BuildTextBlockFromPhrases(std::vector<std::shared_ptr
         united = UnionOf(united, UprightBox(*phrase));
     // The block turns as its text runs: down the column in vertical writing.
     const CPhrase& front = *phrases.front();
-    const Math::MatrixDecomposition parts =
-        IsVerticalPhrase(front) ? LineSpaceToPage(front).Decompose() : front.GetMatrix().Decompose();
+    const Math::MatrixDecomposition parts = LineSpaceToPage(front).Decompose();
     const float rotation =
         std::isfinite(parts.rotation) ? static_cast<float>(std::round(parts.rotation * 10.0) / 10.0) : 0.0f;
 

@@ -127,6 +127,110 @@ TEST(TextExtraction, TurnedTextFormsItsOwnBlockWithTheTurn)
     EXPECT_GT(box.y2, 330);
 }
 
+// Typewriter text of TeX's bitmap fonts: a Type 3 font whose /FontMatrix
+// flips y, shown with a Tm that flips it back, so that its glyphs stand
+// upright on the page. Whichever of the two flips, the phrase is measured
+// with its glyphs upright: an upright glyph gets an upright box above its
+// baseline and the page's orientation, and joins the words beside it in
+// Helvetica; a glyph drawn upside down (one flip alone) is mirrored text.
+TEST(TextExtraction, TypeThreeGlyphsUprightOnThePageWhateverFlipsThemAreUprightText)
+{
+    fonttest::UseBuildResources();
+    std::string names;
+    std::string widths;
+    std::string procs;
+    for (char c = 'a'; c <= 'z'; ++c) {
+        names += std::string("/") + c;
+        widths += "600 ";
+        procs += std::string("/") + c + " 5 0 R";
+    }
+    const auto font = [&](const char* matrix) {
+        return std::string("<</Type/Font/Subtype/Type3/FontMatrix[") + matrix
+            + "]/FontBBox[0 -200 600 700]/FirstChar 97/LastChar 122/Widths[" + widths
+            + "]/Encoding<</Type/Encoding/Differences[97" + names + "]>>/CharProcs<<" + procs + ">>/Resources<<>>>>";
+    };
+    struct Case {
+        const char* fontMatrix;
+        const char* tm;
+        bool upright;
+    };
+    const Case cases[] = {
+        {"0.001 0 0 -0.001 0 0", "1 0 0 -1", true},
+        {"0.001 0 0 0.001 0 0", "1 0 0 1", true},
+        {"0.001 0 0 -0.001 0 0", "1 0 0 1", false},
+        {"0.001 0 0 0.001 0 0", "1 0 0 -1", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.fontMatrix) + " / " + c.tm);
+        // "the" in Helvetica ends at 85.9; "keyval" starts a space later.
+        const std::string content = std::string("BT /F1 10 Tf 1 0 0 1 72 700 Tm (the) Tj /F2 10 Tf ") + c.tm
+            + " 88.68 700 Tm [(k)24(eyval)] TJ /F1 10 Tf 1 0 0 1 127.22 700 Tm (package) Tj ET";
+        PdfTestWriter writer;
+        writer.Object(1, "<</Type/Catalog/Pages 2 0 R>>");
+        writer.Object(2, "<</Type/Pages/Count 1/Kids[3 0 R]/MediaBox[0 0 612 792]>>");
+        writer.Object(3, "<</Type/Page/Parent 2 0 R/Contents 4 0 R/Resources<</Font<</F1 6 0 R/F2 7 0 R>>>>>>");
+        writer.Object(4, texttest::Stream(content));
+        writer.Object(5, texttest::Stream("600 0 50 0 550 600 d1 50 0 500 600 re f"));
+        writer.Object(6, "<</Type/Font/Subtype/Type1/BaseFont/Helvetica/Encoding/WinAnsiEncoding>>");
+        writer.Object(7, font(c.fontMatrix));
+        loadertest::TempDir dir;
+        const auto path = dir.Path() / "flipped.pdf";
+        std::ofstream(path, std::ios::binary) << writer.Bytes("/Root 1 0 R");
+        TestDocument document;
+        ASSERT_TRUE(document.Open(path.string()));
+        const auto blocks = texttest::PageBlocks(document.Pages().GetDocumentPages(), 0);
+        if (c.upright) {
+            ASSERT_EQ(blocks.size(), 1u);
+            EXPECT_FALSE(blocks[0]->flipped);
+            EXPECT_EQ(texttest::BlockLines(*blocks[0]), std::vector<std::string>{"the keyval package"});
+        } else {
+            // Mirrored groups come after the page's own.
+            ASSERT_GE(blocks.size(), 2u);
+            EXPECT_TRUE(blocks.back()->flipped);
+            EXPECT_EQ(texttest::BlockLines(*blocks.back()), std::vector<std::string>{"keyval"});
+            EXPECT_FALSE(blocks.front()->flipped);
+        }
+        const auto page = document.Pages().GetDocumentPages().GetPage(0);
+        ASSERT_TRUE(page);
+        SequenceReadLock sequence(page);
+        int measured = 0;
+        for (const auto& element : sequence->GetChildren()) {
+            if (element->GetType() != PageElementType::TextObject)
+                continue;
+            for (const auto& child : static_cast<TextObject&>(*element).GetChildren()) {
+                auto& phrase = static_cast<CPhrase&>(*child);
+                if (!phrase.GetTextState().font.font || !phrase.GetTextState().font.font->IsType3())
+                    continue;
+                ++measured;
+                EXPECT_EQ(TextOrientationKey::OfPhrase(phrase).mirrored, !c.upright);
+                // The box reaches from the descent below the baseline to the
+                // ascent above it, in the frame where the glyphs stand upright.
+                const Math::Rectangle box = phrase.GetLocalBBox();
+                const float baseline = phrase.GetRenderingMatrix().f;
+                EXPECT_NEAR(box.y2 - baseline, 7, 0.01);
+                EXPECT_NEAR(baseline - box.y1, 2, 0.01);
+                if (!c.upright)
+                    continue;
+                EXPECT_NEAR(baseline, 700, 0.01);
+                const Math::Rectangle onPage = phrase.GetBBox();
+                EXPECT_NEAR(onPage.y1, 698, 0.01);
+                EXPECT_NEAR(onPage.y2, 707, 0.01);
+                // Moving and turning keep the glyphs upright where the frame
+                // puts them, and keep the flip of Tm.
+                const float d = phrase.GetMatrix().d;
+                phrase.MoveOriginTo({300, 400});
+                EXPECT_NEAR(phrase.GetRenderingMatrix().e, 300, 0.01);
+                EXPECT_NEAR(phrase.GetRenderingMatrix().f, 400, 0.01);
+                EXPECT_EQ(phrase.GetMatrix().d, d);
+                phrase.SetRotation(90);
+                EXPECT_NEAR(phrase.GetLineMatrix().Decompose().rotation, 90, 0.01);
+                EXPECT_FALSE(TextOrientationKey::OfPhrase(phrase).mirrored);
+            }
+        }
+        EXPECT_EQ(measured, 2);
+    }
+}
+
 TEST(TextExtraction, SuperscriptIsNotMergedIntoItsLine)
 {
     TextDocument document({"BT /F1 12 Tf 100 700 Td (Base) Tj ET BT /F1 7 Tf 126 706 Td (2) Tj ET\n"
