@@ -118,12 +118,29 @@ void SplitAtSpaces(const std::shared_ptr<CPhrase>& phrase, std::vector<std::shar
     out.insert(out.end(), std::make_move_iterator(tails.begin()), std::make_move_iterator(tails.end()));
 }
 
+// The phrase's em, or the em of its font size on the page (the length of
+// the text's y axis, which horizontal scaling leaves alone) when that is
+// longer: text squeezed sideways keeps the em of its size. A column keeps
+// its own em.
+float SizeEm(const CPhrase& phrase)
+{
+    const float em = PhraseEm(phrase);
+    if (IsVerticalPhrase(phrase))
+        return em;
+    const Math::Matrix r = UprightFrame(phrase);
+    return std::max(em, std::fabs(std::hypot(r.c, r.d) * phrase.GetTextState().font.size));
+}
+
 // The width of a space between the words of one line, for joining runs into
 // lines and telling words apart within them. A font without a space
 // character (TeX's fonts, subsets of composite fonts) has none to go by:
 // the widest character of the run stands in for it in the runs, but taken
 // as the gap of a line it joins table columns set a few spaces apart; a
-// third of an em, the space of such fonts, is used when that is narrower.
+// third of an em, the space of such fonts, is used when that is narrower:
+// the em of the font's size, as other readers measure word gaps against
+// the size; an em narrowed with text squeezed sideways would part the
+// letters of fancyvrb's typewriter text (at 85 %, shown one by one a tenth
+// of an em apart) at every letter.
 // In monospaced text a space is one cell, whatever the em.
 float LineSpaceWidth(const CPhrase& phrase)
 {
@@ -133,7 +150,7 @@ float LineSpaceWidth(const CPhrase& phrase)
     const float cell = MonospaceCell(phrase);
     if (cell > 0)
         return cell;
-    return std::min(UprightMaxSymbolWidth(phrase), PhraseEm(phrase) / 3);
+    return std::min(UprightMaxSymbolWidth(phrase), SizeEm(phrase) / 3);
 }
 
 // A separator made for a word that has none: a copy of its last phrase

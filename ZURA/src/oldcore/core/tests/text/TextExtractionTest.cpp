@@ -127,6 +127,42 @@ TEST(TextExtraction, TurnedTextFormsItsOwnBlockWithTheTurn)
     EXPECT_GT(box.y2, 330);
 }
 
+// A Type 3 font of the letters a to z, each drawn by object 5 and as wide
+// as given (thousandths of an em), with the font matrix given.
+std::string LettersTypeThree(const char* fontMatrix, int width)
+{
+    std::string names;
+    std::string widths;
+    std::string procs;
+    for (char c = 'a'; c <= 'z'; ++c) {
+        names += std::string("/") + c;
+        widths += std::to_string(width) + ' ';
+        procs += std::string("/") + c + " 5 0 R";
+    }
+    return std::string("<</Type/Font/Subtype/Type3/FontMatrix[") + fontMatrix
+        + "]/FontBBox[0 -200 600 700]/FirstChar 97/LastChar 122/Widths[" + widths
+        + "]/Encoding<</Type/Encoding/Differences[97" + names + "]>>/CharProcs<<" + procs + ">>/Resources<<>>>>";
+}
+
+// Opens a one-page document of the content with /F1 Helvetica and /F2 the
+// Type 3 font, whose glyphs draw the procedure.
+void OpenWithTypeThree(TestDocument& document, const loadertest::TempDir& dir, const std::string& content,
+    const std::string& font, const std::string& procedure)
+{
+    fonttest::UseBuildResources();
+    PdfTestWriter writer;
+    writer.Object(1, "<</Type/Catalog/Pages 2 0 R>>");
+    writer.Object(2, "<</Type/Pages/Count 1/Kids[3 0 R]/MediaBox[0 0 612 792]>>");
+    writer.Object(3, "<</Type/Page/Parent 2 0 R/Contents 4 0 R/Resources<</Font<</F1 6 0 R/F2 7 0 R>>>>>>");
+    writer.Object(4, texttest::Stream(content));
+    writer.Object(5, texttest::Stream(procedure));
+    writer.Object(6, "<</Type/Font/Subtype/Type1/BaseFont/Helvetica/Encoding/WinAnsiEncoding>>");
+    writer.Object(7, font);
+    const auto path = dir.Path() / "type3.pdf";
+    std::ofstream(path, std::ios::binary) << writer.Bytes("/Root 1 0 R");
+    ASSERT_TRUE(document.Open(path.string()));
+}
+
 // Typewriter text of TeX's bitmap fonts: a Type 3 font whose /FontMatrix
 // flips y, shown with a Tm that flips it back, so that its glyphs stand
 // upright on the page. Whichever of the two flips, the phrase is measured
@@ -135,20 +171,6 @@ TEST(TextExtraction, TurnedTextFormsItsOwnBlockWithTheTurn)
 // Helvetica; a glyph drawn upside down (one flip alone) is mirrored text.
 TEST(TextExtraction, TypeThreeGlyphsUprightOnThePageWhateverFlipsThemAreUprightText)
 {
-    fonttest::UseBuildResources();
-    std::string names;
-    std::string widths;
-    std::string procs;
-    for (char c = 'a'; c <= 'z'; ++c) {
-        names += std::string("/") + c;
-        widths += "600 ";
-        procs += std::string("/") + c + " 5 0 R";
-    }
-    const auto font = [&](const char* matrix) {
-        return std::string("<</Type/Font/Subtype/Type3/FontMatrix[") + matrix
-            + "]/FontBBox[0 -200 600 700]/FirstChar 97/LastChar 122/Widths[" + widths
-            + "]/Encoding<</Type/Encoding/Differences[97" + names + "]>>/CharProcs<<" + procs + ">>/Resources<<>>>>";
-    };
     struct Case {
         const char* fontMatrix;
         const char* tm;
@@ -165,19 +187,10 @@ TEST(TextExtraction, TypeThreeGlyphsUprightOnThePageWhateverFlipsThemAreUprightT
         // "the" in Helvetica ends at 85.9; "keyval" starts a space later.
         const std::string content = std::string("BT /F1 10 Tf 1 0 0 1 72 700 Tm (the) Tj /F2 10 Tf ") + c.tm
             + " 88.68 700 Tm [(k)24(eyval)] TJ /F1 10 Tf 1 0 0 1 127.22 700 Tm (package) Tj ET";
-        PdfTestWriter writer;
-        writer.Object(1, "<</Type/Catalog/Pages 2 0 R>>");
-        writer.Object(2, "<</Type/Pages/Count 1/Kids[3 0 R]/MediaBox[0 0 612 792]>>");
-        writer.Object(3, "<</Type/Page/Parent 2 0 R/Contents 4 0 R/Resources<</Font<</F1 6 0 R/F2 7 0 R>>>>>>");
-        writer.Object(4, texttest::Stream(content));
-        writer.Object(5, texttest::Stream("600 0 50 0 550 600 d1 50 0 500 600 re f"));
-        writer.Object(6, "<</Type/Font/Subtype/Type1/BaseFont/Helvetica/Encoding/WinAnsiEncoding>>");
-        writer.Object(7, font(c.fontMatrix));
         loadertest::TempDir dir;
-        const auto path = dir.Path() / "flipped.pdf";
-        std::ofstream(path, std::ios::binary) << writer.Bytes("/Root 1 0 R");
         TestDocument document;
-        ASSERT_TRUE(document.Open(path.string()));
+        ASSERT_NO_FATAL_FAILURE(OpenWithTypeThree(document, dir, content, LettersTypeThree(c.fontMatrix, 600),
+            "600 0 50 0 550 600 d1 50 0 500 600 re f"));
         const auto blocks = texttest::PageBlocks(document.Pages().GetDocumentPages(), 0);
         if (c.upright) {
             ASSERT_EQ(blocks.size(), 1u);
@@ -229,6 +242,34 @@ TEST(TextExtraction, TypeThreeGlyphsUprightOnThePageWhateverFlipsThemAreUprightT
         }
         EXPECT_EQ(measured, 2);
     }
+}
+
+// fancyvrb's letter-spaced typewriter text: a font without a space,
+// squeezed to 85 %, shows each letter as a string of its own, 0.09 em
+// apart, on a line whose kerned Helvetica leaves no letter gap to go by.
+// The third of an em that stands in for a space is one of the font's size:
+// the letters are one word, words a cell apart two.
+TEST(TextExtraction, SqueezedLettersShownOneByOneFormWords)
+{
+    const auto spaced = [](std::initializer_list<const char*> words) {
+        std::string array = "[";
+        for (const char* word : words) {
+            if (array.size() > 1)
+                array += "-600";
+            for (const char* c = word; *c; ++c)
+                array += std::string(c == word ? "" : "-90") + "(" + *c + ")";
+        }
+        return array + "] TJ";
+    };
+    const std::string content = "BT /F1 11 Tf 1 0 0 1 72 700 Tm [(P)6(a)12(c)-13(kag)31(e)] TJ /F2 10.66 Tf 0.85 0 0 1 "
+                                "117.5 700 Tm "
+        + spaced({"fancyvrb", "example"}) + " ET";
+    loadertest::TempDir dir;
+    TestDocument document;
+    ASSERT_NO_FATAL_FAILURE(OpenWithTypeThree(document, dir, content, LettersTypeThree("0.001 0 0 0.001 0 0", 511),
+        "511 0 50 0 450 600 d1 50 0 400 600 re f"));
+    const auto lines = PageLines(texttest::PageBlocks(document.Pages().GetDocumentPages(), 0));
+    EXPECT_EQ(lines, std::vector<std::string>{"Package fancyvrb example"});
 }
 
 TEST(TextExtraction, SuperscriptIsNotMergedIntoItsLine)
