@@ -264,7 +264,7 @@ constexpr float kSpacedLetterBreakInSpaces = 0.5f;
 // Splits the line's phrases (already split at spaces) where the character
 // spacing between two letters of a phrase is a word break: wider than half
 // a space of the phrase's font beyond the line's character spacing, the
-// narrowest of its phrases'. A writer that sets the gap between two words as
+// narrowest of its phrases' (none when that is negative). A writer that sets the gap between two words as
 // the character spacing of a short string (Ghostscript shows "two holds" as
 // "tw", then "oh" spaced by a space, then "olds") leaves no gap between
 // phrases to go by; letters spaced out evenly along the whole line keep
@@ -286,6 +286,10 @@ float SplitAtSpacedLetters(std::vector<std::shared_ptr<CPhrase>>& pieces, std::v
         narrowest = any ? std::min(narrowest, spacing) : spacing;
         any = true;
     }
+    // Negative spacing draws a piece's letters closer (Ghostscript kerns
+    // "Y." at the end of "DIRECTORY." so): it is no spacing the line's other
+    // letters are set apart from, which would part all of them.
+    narrowest = std::max(0.0f, narrowest);
     takenBack = SpacingTakenBack(pieces, narrowest);
     const float letters = takenBack ? 0 : narrowest;
     std::vector<std::shared_ptr<CPhrase>> split;

@@ -272,6 +272,17 @@ TEST(TextExtraction, SqueezedLettersShownOneByOneFormWords)
     EXPECT_EQ(lines, std::vector<std::string>{"Package fancyvrb example"});
 }
 
+// Ghostscript sets a justified line's word gaps as character spacing of
+// short strings ("Cop", then "yS" spaced by a space) and kerns the last
+// letters of "DIRECTORY." with negative spacing: the negative spacing sets
+// no base the line's unspaced letters would stand apart from.
+TEST(TextExtraction, NegativeSpacingOfOnePieceLeavesTheLineItsWords)
+{
+    ExpectLinesInAnyOrder({"BT /F1 10 Tf 1 0 0 1 72 700 Tm (Cop) Tj 2.5 Tc 1 0 0 1 90.34 700 Tm (yS) Tj "
+                           "0 Tc 1 0 0 1 104.51 700 Tm (OURCE to DIRECTOR) Tj -1.5 Tc 1 0 0 1 206 700 Tm (Y.) Tj ET",
+        {"Copy SOURCE to DIRECTORY."}});
+}
+
 TEST(TextExtraction, SuperscriptIsNotMergedIntoItsLine)
 {
     TextDocument document({"BT /F1 12 Tf 100 700 Td (Base) Tj ET BT /F1 7 Tf 126 706 Td (2) Tj ET\n"
