@@ -124,11 +124,13 @@ void SplitAtSpaces(const std::shared_ptr<CPhrase>& phrase, std::vector<std::shar
 // its own em.
 float SizeEm(const CPhrase& phrase)
 {
-    const float em = PhraseEm(phrase);
     if (IsVerticalPhrase(phrase))
-        return em;
-    const Math::Matrix r = UprightFrame(phrase);
-    return std::max(em, std::fabs(std::hypot(r.c, r.d) * phrase.GetTextState().font.size));
+        return PhraseEm(phrase);
+    // PhraseEm's measure and the size's from one frame.
+    const CText_State& state = phrase.GetTextState();
+    const Math::Matrix r = phrase.GetRenderingMatrix();
+    const float em = std::fabs(std::hypot(r.a, r.b) * state.font.size * state.horizontalScale / 100);
+    return std::max(em, std::fabs(std::hypot(r.c, r.d) * state.font.size));
 }
 
 // The width of a space between the words of one line, for joining runs into
