@@ -124,6 +124,12 @@ int WalkWords(Iter at, const Iter& end, int32_t first, int32_t last, const std::
     int line = 0;
     Iter blockStart;
     Iter lineStart;
+    // Two iterators stepped in turn, one a position ahead of the other,
+    // rather than a new iterator made for every step; each word's walk ends
+    // where the next word starts, so they carry on from one word to the next.
+    Iter walk;
+    Iter after;
+    std::u16string text;
     while (!Same(at, end)) {
         const int32_t here = PageOf(at);
         if (here > last) {
@@ -135,34 +141,38 @@ int WalkWords(Iter at, const Iter& end, int32_t first, int32_t last, const std::
             at = std::move(next);
             continue;
         }
-        Iter thisBlock;
-        Check(HFT_PDE_READ(read, PDECharIteratorGetBlockStart)(at.get(), thisBlock.out()),
-            "PDECharIteratorGetBlockStart");
         Iter thisLine;
         Check(HFT_PDE_READ(read, PDECharIteratorGetLineStart)(at.get(), thisLine.out()), "PDECharIteratorGetLineStart");
-        if (here != page) {
-            page = here;
-            block = 0;
-            line = 0;
-        } else if (!Same(thisBlock, blockStart)) {
-            ++block;
-            line = 0;
-        } else if (!Same(thisLine, lineStart)) {
-            ++line;
+        // A word of the line before is in its block too: the block's start
+        // is asked for only when the line changes.
+        if (here != page || !Same(thisLine, lineStart)) {
+            Iter thisBlock;
+            Check(HFT_PDE_READ(read, PDECharIteratorGetBlockStart)(at.get(), thisBlock.out()),
+                "PDECharIteratorGetBlockStart");
+            if (here != page) {
+                page = here;
+                block = 0;
+                line = 0;
+            } else if (!Same(thisBlock, blockStart)) {
+                ++block;
+                line = 0;
+            } else {
+                ++line;
+            }
+            blockStart = std::move(thisBlock);
+            lineStart = std::move(thisLine);
         }
-        blockStart = std::move(thisBlock);
-        lineStart = std::move(thisLine);
 
         // The word's characters, then its separator as the last position
         // before the next word.
-        std::u16string text;
+        text.clear();
         Box box;
-        // Two iterators stepped in turn, one a position ahead of the other,
-        // rather than a new iterator made for every step.
-        Iter walk;
-        Check(HFT_PDE_READ(read, PDECharIteratorClone)(at.get(), walk.out()), "PDECharIteratorClone");
-        Iter after;
-        Check(HFT_PDE_READ(read, PDECharIteratorClone)(at.get(), after.out()), "PDECharIteratorClone");
+        if (walk.get() == nullptr || !Same(walk, at) || !Same(after, at)) {
+            walk = Iter();
+            Check(HFT_PDE_READ(read, PDECharIteratorClone)(at.get(), walk.out()), "PDECharIteratorClone");
+            after = Iter();
+            Check(HFT_PDE_READ(read, PDECharIteratorClone)(at.get(), after.out()), "PDECharIteratorClone");
+        }
         while (true) {
             Check(HFT_PDE_READ(read, PDECharIteratorIncrement)(after.get()), "PDECharIteratorIncrement");
             if (Same(after, next) || Same(after, end)) {
@@ -178,6 +188,9 @@ int WalkWords(Iter at, const Iter& end, int32_t first, int32_t last, const std::
             box.Add(quad);
             Check(HFT_PDE_READ(read, PDECharIteratorIncrement)(walk.get()), "PDECharIteratorIncrement");
         }
+        // The separator's position: one more step brings the walk to where
+        // the other iterator waits, the next word's start.
+        Check(HFT_PDE_READ(read, PDECharIteratorIncrement)(walk.get()), "PDECharIteratorIncrement");
         // A word of glyphs without text (a symbol font's marks) reads as
         // spaces alone and is no word.
         if (text.find_first_not_of(u' ') != std::u16string::npos) {

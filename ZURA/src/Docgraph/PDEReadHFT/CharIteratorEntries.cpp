@@ -349,15 +349,24 @@ int32_t ZURA_STDCALL PDECharIteratorGetText(PDECharIterator at, char16_t* buffer
         if (at == nullptr || count == nullptr) {
             return PD_BAD_ARGUMENT;
         }
-        const Core::TextCharRef* ref = nullptr;
-        if (const int32_t status = CurrentChar(at, &ref); status != PD_OK) {
-            return status;
+        if (Stale(at)) {
+            return PD_FAILED;
+        }
+        // One look-up of the character and its word; a position that holds
+        // none takes the checked way, which answers for it.
+        const Core::TextWord* word = nullptr;
+        const Core::TextCharRef* ref = at->it.FindCharRef(&word);
+        if (ref == nullptr) {
+            if (const int32_t status = CurrentChar(at, &ref); status != PD_OK) {
+                return status;
+            }
+            word = &at->it.GetWord();
         }
         // A space inside a word, one whose spacings take its advance back,
         // joins the letters around it and reads as nothing, as the word's
         // text does.
         std::u16string text;
-        if (!Core::IsSingleSpacePhrase(*ref->phrase) || at->it.GetWord().separator.character.phrase == ref->phrase) {
+        if (!Core::IsSingleSpacePhrase(*ref->phrase) || word->separator.character.phrase == ref->phrase) {
             Core::AppendSymbolText(text, *ref->phrase, ref->index);
         }
         *count = static_cast<uint32_t>(text.size());
@@ -395,10 +404,14 @@ int32_t ZURA_STDCALL PDECharIteratorGetCharQuad(PDECharIterator at, PDEQuad* out
         if (Stale(at)) {
             return PD_FAILED;
         }
-        if (!HoldsCharacter(at->it)) {
+        // One look-up of the character; a position that holds none takes
+        // the checked way, which answers for it.
+        const Core::TextCharRef* ref = at->it.FindCharRef();
+        if (ref == nullptr && !HoldsCharacter(at->it)) {
             return PD_OUT_OF_RANGE;
         }
-        const Math::Tetragon quad = at->it.GetCharQuad();
+        const Math::Tetragon quad =
+            ref != nullptr ? Core::CharIterator::SymbolQuad(*ref->phrase, ref->index) : at->it.GetCharQuad();
         const Math::Point corners[4] = {quad.p0, quad.p1, quad.p2, quad.p3};
         for (int i = 0; i < 4; ++i) {
             out->points[i].x = corners[i].x;

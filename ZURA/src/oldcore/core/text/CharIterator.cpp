@@ -153,12 +153,16 @@ int CharIterator::GetPartSlots() const
 
 int CharIterator::GetCharacterCount() const
 {
-    const TextWord* word = WordPtr();
-    if (!word || part_ < 0 || part_ > static_cast<int>(word->parts.size()))
+    return CharacterCountOf(WordPtr(), part_);
+}
+
+int CharIterator::CharacterCountOf(const TextWord* word, int part)
+{
+    if (!word || part < 0 || part > static_cast<int>(word->parts.size()))
         return 0;
-    if (part_ == static_cast<int>(word->parts.size()))
+    if (part == static_cast<int>(word->parts.size()))
         return 1;
-    return static_cast<int>(word->parts[static_cast<std::size_t>(part_)].characters.size());
+    return static_cast<int>(word->parts[static_cast<std::size_t>(part)].characters.size());
 }
 
 // ---- reading ----
@@ -201,6 +205,31 @@ const TextCharRef& CharIterator::GetCharRef() const
     if (character_ < 0 || static_cast<std::size_t>(character_) >= part.characters.size())
         ThrowOutside("Core::CharIterator::GetCharRef");
     return part.characters[static_cast<std::size_t>(character_)];
+}
+
+const TextCharRef* CharIterator::FindCharRef(const TextWord** word) const noexcept
+{
+    const TextWord* found = WordPtr();
+    if (!found || part_ < 0 || character_ < 0)
+        return nullptr;
+    const TextCharRef* ref = nullptr;
+    if (static_cast<std::size_t>(part_) == found->parts.size()) {
+        if (character_ != 0)
+            return nullptr;
+        ref = &found->separator.character;
+    } else {
+        if (static_cast<std::size_t>(part_) > found->parts.size())
+            return nullptr;
+        const TextWordPart& part = found->parts[static_cast<std::size_t>(part_)];
+        if (static_cast<std::size_t>(character_) >= part.characters.size())
+            return nullptr;
+        ref = &part.characters[static_cast<std::size_t>(character_)];
+    }
+    if (!ref->phrase || ref->index >= ref->phrase->GetSymbols().size())
+        return nullptr;
+    if (word)
+        *word = found;
+    return ref;
 }
 
 std::shared_ptr<CPhrase> CharIterator::GetPhrase() const
@@ -303,8 +332,14 @@ void CharIterator::Increment()
     if (IsAtEnd())
         return;
     ++character_;
-    if (character_ >= GetCharacterCount()) {
-        NextPart();
+    // The word is looked up once for the step: the next part or separator
+    // of the same word needs no second look-up.
+    const TextWord* word = WordPtr();
+    if (character_ >= CharacterCountOf(word, part_)) {
+        if (word && part_ + 1 < static_cast<int>(word->parts.size()) + 1)
+            ++part_;
+        else
+            NextPart();
         character_ = 0;
     }
 }

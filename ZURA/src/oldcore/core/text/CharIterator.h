@@ -90,6 +90,11 @@ public:
     const TextWord& GetWord() const;
     const TextWordPart& GetWordPart() const;
     const TextCharRef& GetCharRef() const;
+    // The character the position stands on, and its word in `word` when
+    // asked, found with one look-up of the model; null at a position that
+    // holds none, or whose reference lies past its phrase's symbols (where
+    // the reads above throw).
+    const TextCharRef* FindCharRef(const TextWord** word = nullptr) const noexcept;
     std::shared_ptr<CPhrase> GetPhrase() const;
     // The character's box in page space: its advance between the font's
     // descent and ascent, through the phrase's matrix; upper-left,
@@ -130,6 +135,8 @@ private:
     Page* LoadedPageAt(int index) const;
     const TextParagraph* ParagraphPtr() const;
     const TextWord* WordPtr() const;
+    // The positions of part slot `part` of the word (null: none).
+    static int CharacterCountOf(const TextWord* word, int part);
     void PrevPart();
     void PrevParagraph();
     void PrevPageWithText();

@@ -174,8 +174,15 @@ float UprightMaxSymbolWidth(const CPhrase& phrase)
 
 Math::Tetragon PageSymbolQuad(const CPhrase& phrase, std::size_t index)
 {
-    const float x0 = AdvancesBefore(phrase, index);
-    const float x1 = x0 + LineAdvance(phrase, phrase.GetSymbols().at(index));
+    // Readers ask for every character: the phrase's writing direction is
+    // looked up once for the advances before it rather than for each.
+    const auto& symbols = phrase.GetSymbols();
+    const CSymbol& symbol = symbols.at(index);
+    const bool vertical = IsVerticalPhrase(phrase);
+    float x0 = 0;
+    for (std::size_t i = 0; i < index; ++i)
+        x0 += vertical ? -symbols[i].yAdvance : symbols[i].xAdvance;
+    const float x1 = x0 + (vertical ? -symbol.yAdvance : symbol.xAdvance);
     const float low = LineDescent(phrase);
     const float high = LineAscent(phrase);
     const Math::Matrix m = LineSpaceToPage(phrase);

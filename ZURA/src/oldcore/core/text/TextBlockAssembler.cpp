@@ -548,7 +548,9 @@ bool CheckLineSpacing(const TextExtractionParagraph& paragraph, const TextExtrac
     return expected == value;
 }
 
-bool TryAppendLine(const TextExtractionLine& line, TextExtractionParagraph& paragraph)
+// A line taken is moved into the paragraph: the caller goes on to the next
+// line; one left is as it was.
+bool TryAppendLine(TextExtractionLine& line, TextExtractionParagraph& paragraph)
 {
     if (!(line.Top() < paragraph.y))
         return false;
@@ -582,7 +584,7 @@ bool TryAppendLine(const TextExtractionLine& line, TextExtractionParagraph& para
     paragraph.height = height;
     paragraph.firstLineIndent = indent;
     paragraph.alignment = mode;
-    paragraph.lines.push_back(line);
+    paragraph.lines.push_back(std::move(line));
     return true;
 }
 
