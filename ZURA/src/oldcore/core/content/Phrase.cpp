@@ -191,28 +191,47 @@ std::vector<std::shared_ptr<CPhrase>> CPhrase::GetPhrases(TextObject* parent, co
     return phrases;
 }
 
-float CPhrase::ScaledAscent() const
+bool CPhrase::FlipsLineSpace() const
 {
     const auto& font = textState_->font.font;
-    return font ? font->GetAscent() * textState_->font.size : 0;
+    return font && font->FlipsGlyphsVertically();
 }
 
-float CPhrase::ScaledDescent() const
+Math::Matrix CPhrase::GetLineMatrix() const
+{
+    return FlipsLineSpace() ? kFlip * GetMatrix() : GetMatrix();
+}
+
+float CPhrase::ToLineHeight(float height) const
+{
+    // The flip of y turns the font's ascent, which lies below the baseline
+    // in text space, into the top of the line.
+    const float scaled = height * textState_->font.size;
+    return FlipsLineSpace() ? -scaled : scaled;
+}
+
+float CPhrase::GetLineAscent() const
 {
     const auto& font = textState_->font.font;
-    return font ? font->GetDescent() * textState_->font.size : 0;
+    return font ? ToLineHeight(font->GetAscent()) : 0;
+}
+
+float CPhrase::GetLineDescent() const
+{
+    const auto& font = textState_->font.font;
+    return font ? ToLineHeight(font->GetDescent()) : 0;
 }
 
 Math::Rectangle CPhrase::GetBBox() const
 {
-    Math::Tetragon corners(Math::Rectangle(0, ScaledDescent(), GetTextWidth(), ScaledAscent()));
-    GetMatrix().TransformTetragon(corners);
+    Math::Tetragon corners(Math::Rectangle(0, GetLineDescent(), GetTextWidth(), GetLineAscent()));
+    GetLineMatrix().TransformTetragon(corners);
     return corners.GetBoundingRect();
 }
 
 Math::Matrix CPhrase::GetRenderingMatrix() const
 {
-    const Math::Matrix& element = GetMatrix();
+    const Math::Matrix element = GetLineMatrix();
     // Upright text without shear or mirroring is its own upright frame: the
     // turn back is by 0 degrees. Most text is set so, and text extraction
     // asks for the frame of every phrase many times.
@@ -226,7 +245,7 @@ std::pair<float, float> CPhrase::GetTextSize() const
 {
     const Math::Matrix r = GetRenderingMatrix();
     const float w = GetTextWidth();
-    const float h = ScaledAscent() - ScaledDescent();
+    const float h = GetLineAscent() - GetLineDescent();
     return {std::fabs(r.a * w + r.c * h), SignedAbs(r.b * w + r.d * h, h)};
 }
 
@@ -248,7 +267,7 @@ float CPhrase::GetMaxSymbolWidth() const
 
 float CPhrase::GetScaledDescent() const
 {
-    const float descent = ScaledDescent();
+    const float descent = GetLineDescent();
     return SignedAbs(GetRenderingMatrix().d * descent, descent);
 }
 
@@ -256,7 +275,7 @@ std::pair<float, float> CPhrase::GetSpaceVector() const
 {
     const auto& font = textState_->font.font;
     const float space = font ? font->GetSpaceWidth() : 0;
-    const float h = ScaledAscent() - ScaledDescent();
+    const float h = GetLineAscent() - GetLineDescent();
     if (space == 0)
         return {0.0f, h};
     const CText_State& state = textState_.Get();
@@ -273,7 +292,7 @@ Math::Rectangle CPhrase::GetSymbolBBox(int index) const
     for (int i = 0; i < index; ++i)
         x0 += symbols_[static_cast<std::size_t>(i)].xAdvance;
     const float x1 = x0 + symbols_[static_cast<std::size_t>(index)].xAdvance;
-    const float ascent = ScaledAscent(), descent = ScaledDescent();
+    const float ascent = GetLineAscent(), descent = GetLineDescent();
     const Math::Matrix r = GetRenderingMatrix();
     const Math::Point top = r.Transform({x0, ascent});
     const Math::Point bottom = r.Transform({x1, descent});
@@ -290,8 +309,8 @@ Math::Rectangle CPhrase::GetLocalBBox() const
     // extraction asks for the box of every phrase many times.
     const Math::Matrix r = GetRenderingMatrix();
     const float w = GetTextWidth();
-    const float ascent = ScaledAscent();
-    const float h = ascent - ScaledDescent();
+    const float ascent = GetLineAscent();
+    const float h = ascent - GetLineDescent();
     const float width = std::fabs(r.a * w + r.c * h);
     const float height = SignedAbs(r.b * w + r.d * h, h);
     const float top = r.f + SignedAbs(r.d * ascent, ascent);
@@ -377,26 +396,31 @@ void CPhrase::SetElementMatrix(const Math::Matrix& matrix)
     element = matrix;
 }
 
+void CPhrase::SetLineMatrix(const Math::Matrix& matrix)
+{
+    SetElementMatrix(FlipsLineSpace() ? kFlip * matrix : matrix);
+}
+
 void CPhrase::MoveOriginTo(const Math::Point& origin)
 {
-    const Math::Matrix& element = GetMatrix();
-    const Math::MatrixDecomposition parts = Decompose(element);
-    Math::Matrix upright = TurnedBack(element, parts);
+    const Math::Matrix line = GetLineMatrix();
+    const Math::MatrixDecomposition parts = Decompose(line);
+    Math::Matrix upright = TurnedBack(line, parts);
     upright.e = origin.x;
     upright.f = origin.y;
     if (parts.mirrored)
         upright = upright * kFlip;
-    SetElementMatrix(upright * Rotation(parts.rotation));
+    SetLineMatrix(upright * Rotation(parts.rotation));
 }
 
 void CPhrase::SetRotation(float degrees)
 {
-    const Math::Matrix& element = GetMatrix();
-    const Math::MatrixDecomposition parts = Decompose(element);
-    // A turn of text space shows the other way round on the page when the
+    const Math::Matrix line = GetLineMatrix();
+    const Math::MatrixDecomposition parts = Decompose(line);
+    // A turn of line space shows the other way round on the page when the
     // matrix mirrors it.
     const float turn = parts.mirrored ? parts.rotation - degrees : degrees - parts.rotation;
-    SetElementMatrix(Rotation(turn) * element);
+    SetLineMatrix(Rotation(turn) * line);
 }
 
 void CPhrase::ScaleToFontSize(float size)

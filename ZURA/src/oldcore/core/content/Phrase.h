@@ -88,12 +88,21 @@ public:
     // over the advances, mapped through the element matrix.
     Math::Rectangle GetBBox() const override;
 
-    // Measuring. The upright frame is page space turned back by the
-    // phrase's rotation (and flipped when it is mirrored), so that the text
-    // runs left to right; the measures below are in it. A phrase without a
-    // font measures with zero ascent, descent and space width.
+    // Measuring. Line space is the phrase's text space, flipped in y when
+    // the font's matrix flips its glyphs (so that they stand upright in line
+    // space however the flip is shared between the font matrix and Tm).
+    // The upright frame is page space turned back by the rotation of line
+    // space (and flipped when line space is mirrored on the page), so that
+    // the text runs left to right with its glyphs upright; the measures
+    // below are in it. A phrase without a font measures with zero ascent,
+    // descent and space width.
 
-    // From the phrase's text space into its upright frame; its translation
+    // From line space to the page: the element matrix, after the flip.
+    Math::Matrix GetLineMatrix() const;
+    // The font's ascent and descent in line space times the font size.
+    float GetLineAscent() const;
+    float GetLineDescent() const;
+    // From the phrase's line space into its upright frame; its translation
     // is the phrase's upright origin.
     Math::Matrix GetRenderingMatrix() const;
     // Upright width and height of the advances and the ascent-to-descent
@@ -155,12 +164,15 @@ public:
     void SetParent(TextObject* parent) { parent_ = parent; }
 
 private:
-    // Ascent and descent times the font size (0 without a font).
-    float ScaledAscent() const;
-    float ScaledDescent() const;
+    // The font flips its glyphs in text space, which line space undoes.
+    bool FlipsLineSpace() const;
+    // A height of the font (a fraction of the size) in line space.
+    float ToLineHeight(float height) const;
     // The element matrix from a new one, with Tm following it under the
     // unchanged CTM.
     void SetElementMatrix(const Math::Matrix& matrix);
+    // The same from a new line matrix.
+    void SetLineMatrix(const Math::Matrix& matrix);
 
     SymbolList symbols_;
     SharedTextState textState_;

@@ -72,6 +72,11 @@ public:
 
     virtual std::shared_ptr<const FontDescription> GetFontDescriptor() const { return nullptr; }
     virtual Math::Matrix GetFontMatrix() const { return Math::Matrix(0.001f, 0, 0, 0.001f, 0, 0); }
+    // The font matrix mirrors glyph space by flipping its y axis, so that a
+    // glyph stands on its head in text space (Type 3 fonts made for a page
+    // set with y pointing down, shown with a Tm that flips y back). Kept as
+    // a flag: text extraction asks for every phrase many times.
+    bool FlipsGlyphsVertically() const { return flipsGlyphs_; }
     // The content that draws a glyph of a Type 3 font; fonts with a program
     // throw CFont_Exception ECE_OperationNotPossible "Not applicable".
     virtual std::shared_ptr<PageElementSequence> GetGlyphProcedure(std::uint32_t glyphIndex) const;
@@ -168,6 +173,9 @@ protected:
     // at once (each finds the same width).
     std::atomic<float> spaceWidth_{0};
     std::atomic<bool> spaceWidthKnown_{false};
+    // Set by a font whose matrix is read from its dictionary (see
+    // FlipsGlyphsVertically).
+    bool flipsGlyphs_ = false;
 
 private:
     // What one-byte codes stand for, read from the font once: decoding a

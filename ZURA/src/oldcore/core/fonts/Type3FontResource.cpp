@@ -56,6 +56,8 @@ void Type3FontResource::LoadFontProgram(PDFObjectDictionary& dictionary, IPDFFil
     glyphResources_.reset();
     fontBBox_ = GetRequiredArray(dictionary, "FontBBox", file)->GetRectangle(file);
     fontMatrix_ = GetRequiredArray(dictionary, "FontMatrix", file)->GetMatrix(file);
+    const Math::Matrix& m = fontMatrix_;
+    flipsGlyphs_ = m.d < 0 && m.a * m.d - m.b * m.c < 0;
     const PDFObjectDictionary* procedures = dictionary.GetRequiredDictionary("CharProcs", file);
     for (const auto& [name, value] : procedures->GetEntries()) {
         const auto* reference = PDFObjectCast<PDFObjectReference>(value.get());

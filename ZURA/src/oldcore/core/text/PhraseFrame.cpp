@@ -79,8 +79,7 @@ bool IsVerticalPhrase(const CPhrase& phrase)
 
 Math::Matrix LineSpaceToPage(const CPhrase& phrase)
 {
-    const Math::Matrix& element = phrase.GetMatrix();
-    return IsVerticalPhrase(phrase) ? kColumnToText * element : element;
+    return IsVerticalPhrase(phrase) ? kColumnToText * phrase.GetMatrix() : phrase.GetLineMatrix();
 }
 
 Math::Matrix UprightFrame(const CPhrase& phrase)
@@ -105,16 +104,14 @@ float LineAscent(const CPhrase& phrase)
 {
     if (IsVerticalPhrase(phrase))
         return HalfEm(phrase);
-    const CText_State& state = phrase.GetTextState();
-    return state.font.font ? state.font.font->GetAscent() * state.font.size : 0;
+    return phrase.GetLineAscent();
 }
 
 float LineDescent(const CPhrase& phrase)
 {
     if (IsVerticalPhrase(phrase))
         return -HalfEm(phrase);
-    const CText_State& state = phrase.GetTextState();
-    return state.font.font ? state.font.font->GetDescent() * state.font.size : 0;
+    return phrase.GetLineDescent();
 }
 
 float UprightWidth(const CPhrase& phrase)
@@ -220,7 +217,7 @@ void MoveUprightOriginTo(CPhrase& phrase, const Math::Point& origin)
     const Math::Matrix toColumn = PageToColumnFrame(LineSpaceToPage(phrase));
     const Math::Matrix fromColumn = toColumn.GetInverse();
     const Math::Point onPage = fromColumn.Transform({origin.x - from.x, origin.y - from.y});
-    const Math::MatrixDecomposition parts = phrase.GetMatrix().Decompose();
+    const Math::MatrixDecomposition parts = phrase.GetLineMatrix().Decompose();
     if (!std::isfinite(parts.rotation) || !std::isfinite(onPage.x) || !std::isfinite(onPage.y))
         return;
     const Math::Matrix turned = Rotation(-parts.rotation);

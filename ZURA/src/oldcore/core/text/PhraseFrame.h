@@ -26,9 +26,11 @@ class CSymbol;
 // The phrase's font writes vertically.
 bool IsVerticalPhrase(const CPhrase& phrase);
 
-// From the phrase's line space to the page: the element matrix, turned a
-// quarter for vertical writing so that line space's x axis runs down the
-// column (line space's x is text space's -y, its y text space's x).
+// From the phrase's line space to the page: the phrase's line matrix (its
+// element matrix, flipped in y where the font flips its glyphs), or for
+// vertical writing the element matrix turned a quarter so that line space's
+// x axis runs down the column (line space's x is text space's -y, its y
+// text space's x).
 Math::Matrix LineSpaceToPage(const CPhrase& phrase);
 
 // From the phrase's line space into its upright frame; its translation is

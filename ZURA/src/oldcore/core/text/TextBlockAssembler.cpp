@@ -118,12 +118,31 @@ void SplitAtSpaces(const std::shared_ptr<CPhrase>& phrase, std::vector<std::shar
     out.insert(out.end(), std::make_move_iterator(tails.begin()), std::make_move_iterator(tails.end()));
 }
 
+// The phrase's em, or the em of its font size on the page (the length of
+// the text's y axis, which horizontal scaling leaves alone) when that is
+// longer: text squeezed sideways keeps the em of its size. A column keeps
+// its own em.
+float SizeEm(const CPhrase& phrase)
+{
+    if (IsVerticalPhrase(phrase))
+        return PhraseEm(phrase);
+    // PhraseEm's measure and the size's from one frame.
+    const CText_State& state = phrase.GetTextState();
+    const Math::Matrix r = phrase.GetRenderingMatrix();
+    const float em = std::fabs(std::hypot(r.a, r.b) * state.font.size * state.horizontalScale / 100);
+    return std::max(em, std::fabs(std::hypot(r.c, r.d) * state.font.size));
+}
+
 // The width of a space between the words of one line, for joining runs into
 // lines and telling words apart within them. A font without a space
 // character (TeX's fonts, subsets of composite fonts) has none to go by:
 // the widest character of the run stands in for it in the runs, but taken
 // as the gap of a line it joins table columns set a few spaces apart; a
-// third of an em, the space of such fonts, is used when that is narrower.
+// third of an em, the space of such fonts, is used when that is narrower:
+// the em of the font's size, as other readers measure word gaps against
+// the size; an em narrowed with text squeezed sideways would part the
+// letters of fancyvrb's typewriter text (at 85 %, shown one by one a tenth
+// of an em apart) at every letter.
 // In monospaced text a space is one cell, whatever the em.
 float LineSpaceWidth(const CPhrase& phrase)
 {
@@ -133,7 +152,7 @@ float LineSpaceWidth(const CPhrase& phrase)
     const float cell = MonospaceCell(phrase);
     if (cell > 0)
         return cell;
-    return std::min(UprightMaxSymbolWidth(phrase), PhraseEm(phrase) / 3);
+    return std::min(UprightMaxSymbolWidth(phrase), SizeEm(phrase) / 3);
 }
 
 // A separator made for a word that has none: a copy of its last phrase
@@ -247,7 +266,7 @@ constexpr float kSpacedLetterBreakInSpaces = 0.5f;
 // Splits the line's phrases (already split at spaces) where the character
 // spacing between two letters of a phrase is a word break: wider than half
 // a space of the phrase's font beyond the line's character spacing, the
-// narrowest of its phrases'. A writer that sets the gap between two words as
+// narrowest of its phrases' (none when that is negative). A writer that sets the gap between two words as
 // the character spacing of a short string (Ghostscript shows "two holds" as
 // "tw", then "oh" spaced by a space, then "olds") leaves no gap between
 // phrases to go by; letters spaced out evenly along the whole line keep
@@ -269,6 +288,10 @@ float SplitAtSpacedLetters(std::vector<std::shared_ptr<CPhrase>>& pieces, std::v
         narrowest = any ? std::min(narrowest, spacing) : spacing;
         any = true;
     }
+    // Negative spacing draws a piece's letters closer (Ghostscript kerns
+    // "Y." at the end of "DIRECTORY." so): it is no spacing the line's other
+    // letters are set apart from, which would part all of them.
+    narrowest = std::max(0.0f, narrowest);
     takenBack = SpacingTakenBack(pieces, narrowest);
     const float letters = takenBack ? 0 : narrowest;
     std::vector<std::shared_ptr<CPhrase>> split;
@@ -1347,8 +1370,7 @@ std::shared_ptr<TextBlock> BuildTextBlockFromPhrases(std::vector<std::shared_ptr
         united = UnionOf(united, UprightBox(*phrase));
     // The block turns as its text runs: down the column in vertical writing.
     const CPhrase& front = *phrases.front();
-    const Math::MatrixDecomposition parts =
-        IsVerticalPhrase(front) ? LineSpaceToPage(front).Decompose() : front.GetMatrix().Decompose();
+    const Math::MatrixDecomposition parts = LineSpaceToPage(front).Decompose();
     const float rotation =
         std::isfinite(parts.rotation) ? static_cast<float>(std::round(parts.rotation * 10.0) / 10.0) : 0.0f;
 

@@ -127,6 +127,162 @@ TEST(TextExtraction, TurnedTextFormsItsOwnBlockWithTheTurn)
     EXPECT_GT(box.y2, 330);
 }
 
+// A Type 3 font of the letters a to z, each drawn by object 5 and as wide
+// as given (thousandths of an em), with the font matrix given.
+std::string LettersTypeThree(const char* fontMatrix, int width)
+{
+    std::string names;
+    std::string widths;
+    std::string procs;
+    for (char c = 'a'; c <= 'z'; ++c) {
+        names += std::string("/") + c;
+        widths += std::to_string(width) + ' ';
+        procs += std::string("/") + c + " 5 0 R";
+    }
+    return std::string("<</Type/Font/Subtype/Type3/FontMatrix[") + fontMatrix
+        + "]/FontBBox[0 -200 600 700]/FirstChar 97/LastChar 122/Widths[" + widths
+        + "]/Encoding<</Type/Encoding/Differences[97" + names + "]>>/CharProcs<<" + procs + ">>/Resources<<>>>>";
+}
+
+// Opens a one-page document of the content with /F1 Helvetica and /F2 the
+// Type 3 font, whose glyphs draw the procedure.
+void OpenWithTypeThree(TestDocument& document, const loadertest::TempDir& dir, const std::string& content,
+    const std::string& font, const std::string& procedure)
+{
+    fonttest::UseBuildResources();
+    PdfTestWriter writer;
+    writer.Object(1, "<</Type/Catalog/Pages 2 0 R>>");
+    writer.Object(2, "<</Type/Pages/Count 1/Kids[3 0 R]/MediaBox[0 0 612 792]>>");
+    writer.Object(3, "<</Type/Page/Parent 2 0 R/Contents 4 0 R/Resources<</Font<</F1 6 0 R/F2 7 0 R>>>>>>");
+    writer.Object(4, texttest::Stream(content));
+    writer.Object(5, texttest::Stream(procedure));
+    writer.Object(6, "<</Type/Font/Subtype/Type1/BaseFont/Helvetica/Encoding/WinAnsiEncoding>>");
+    writer.Object(7, font);
+    const auto path = dir.Path() / "type3.pdf";
+    std::ofstream(path, std::ios::binary) << writer.Bytes("/Root 1 0 R");
+    ASSERT_TRUE(document.Open(path.string()));
+}
+
+// Typewriter text of TeX's bitmap fonts: a Type 3 font whose /FontMatrix
+// flips y, shown with a Tm that flips it back, so that its glyphs stand
+// upright on the page. Whichever of the two flips, the phrase is measured
+// with its glyphs upright: an upright glyph gets an upright box above its
+// baseline and the page's orientation, and joins the words beside it in
+// Helvetica; a glyph drawn upside down (one flip alone) is mirrored text.
+TEST(TextExtraction, TypeThreeGlyphsUprightOnThePageWhateverFlipsThemAreUprightText)
+{
+    struct Case {
+        const char* fontMatrix;
+        const char* tm;
+        bool upright;
+    };
+    const Case cases[] = {
+        {"0.001 0 0 -0.001 0 0", "1 0 0 -1", true},
+        {"0.001 0 0 0.001 0 0", "1 0 0 1", true},
+        {"0.001 0 0 -0.001 0 0", "1 0 0 1", false},
+        {"0.001 0 0 0.001 0 0", "1 0 0 -1", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.fontMatrix) + " / " + c.tm);
+        // "the" in Helvetica ends at 85.9; "keyval" starts a space later.
+        const std::string content = std::string("BT /F1 10 Tf 1 0 0 1 72 700 Tm (the) Tj /F2 10 Tf ") + c.tm
+            + " 88.68 700 Tm [(k)24(eyval)] TJ /F1 10 Tf 1 0 0 1 127.22 700 Tm (package) Tj ET";
+        loadertest::TempDir dir;
+        TestDocument document;
+        ASSERT_NO_FATAL_FAILURE(OpenWithTypeThree(document, dir, content, LettersTypeThree(c.fontMatrix, 600),
+            "600 0 50 0 550 600 d1 50 0 500 600 re f"));
+        const auto blocks = texttest::PageBlocks(document.Pages().GetDocumentPages(), 0);
+        if (c.upright) {
+            ASSERT_EQ(blocks.size(), 1u);
+            EXPECT_FALSE(blocks[0]->flipped);
+            EXPECT_EQ(texttest::BlockLines(*blocks[0]), std::vector<std::string>{"the keyval package"});
+        } else {
+            // Mirrored groups come after the page's own.
+            ASSERT_GE(blocks.size(), 2u);
+            EXPECT_TRUE(blocks.back()->flipped);
+            EXPECT_EQ(texttest::BlockLines(*blocks.back()), std::vector<std::string>{"keyval"});
+            EXPECT_FALSE(blocks.front()->flipped);
+        }
+        const auto page = document.Pages().GetDocumentPages().GetPage(0);
+        ASSERT_TRUE(page);
+        SequenceReadLock sequence(page);
+        int measured = 0;
+        for (const auto& element : sequence->GetChildren()) {
+            if (element->GetType() != PageElementType::TextObject)
+                continue;
+            for (const auto& child : static_cast<TextObject&>(*element).GetChildren()) {
+                auto& phrase = static_cast<CPhrase&>(*child);
+                if (!phrase.GetTextState().font.font || !phrase.GetTextState().font.font->IsType3())
+                    continue;
+                ++measured;
+                EXPECT_EQ(TextOrientationKey::OfPhrase(phrase).mirrored, !c.upright);
+                // The box reaches from the descent below the baseline to the
+                // ascent above it, in the frame where the glyphs stand upright.
+                const Math::Rectangle box = phrase.GetLocalBBox();
+                const float baseline = phrase.GetRenderingMatrix().f;
+                EXPECT_NEAR(box.y2 - baseline, 7, 0.01);
+                EXPECT_NEAR(baseline - box.y1, 2, 0.01);
+                if (!c.upright)
+                    continue;
+                EXPECT_NEAR(baseline, 700, 0.01);
+                const Math::Rectangle onPage = phrase.GetBBox();
+                EXPECT_NEAR(onPage.y1, 698, 0.01);
+                EXPECT_NEAR(onPage.y2, 707, 0.01);
+                // Moving and turning keep the glyphs upright where the frame
+                // puts them, and keep the flip of Tm.
+                const float d = phrase.GetMatrix().d;
+                phrase.MoveOriginTo({300, 400});
+                EXPECT_NEAR(phrase.GetRenderingMatrix().e, 300, 0.01);
+                EXPECT_NEAR(phrase.GetRenderingMatrix().f, 400, 0.01);
+                EXPECT_EQ(phrase.GetMatrix().d, d);
+                phrase.SetRotation(90);
+                EXPECT_NEAR(phrase.GetLineMatrix().Decompose().rotation, 90, 0.01);
+                EXPECT_FALSE(TextOrientationKey::OfPhrase(phrase).mirrored);
+            }
+        }
+        EXPECT_EQ(measured, 2);
+    }
+}
+
+// fancyvrb's letter-spaced typewriter text: a font without a space,
+// squeezed to 85 %, shows each letter as a string of its own, 0.09 em
+// apart, on a line whose kerned Helvetica leaves no letter gap to go by.
+// The third of an em that stands in for a space is one of the font's size:
+// the letters are one word, words a cell apart two.
+TEST(TextExtraction, SqueezedLettersShownOneByOneFormWords)
+{
+    const auto spaced = [](std::initializer_list<const char*> words) {
+        std::string array = "[";
+        for (const char* word : words) {
+            if (array.size() > 1)
+                array += "-600";
+            for (const char* c = word; *c; ++c)
+                array += std::string(c == word ? "" : "-90") + "(" + *c + ")";
+        }
+        return array + "] TJ";
+    };
+    const std::string content = "BT /F1 11 Tf 1 0 0 1 72 700 Tm [(P)6(a)12(c)-13(kag)31(e)] TJ /F2 10.66 Tf 0.85 0 0 1 "
+                                "117.5 700 Tm "
+        + spaced({"fancyvrb", "example"}) + " ET";
+    loadertest::TempDir dir;
+    TestDocument document;
+    ASSERT_NO_FATAL_FAILURE(OpenWithTypeThree(document, dir, content, LettersTypeThree("0.001 0 0 0.001 0 0", 511),
+        "511 0 50 0 450 600 d1 50 0 400 600 re f"));
+    const auto lines = PageLines(texttest::PageBlocks(document.Pages().GetDocumentPages(), 0));
+    EXPECT_EQ(lines, std::vector<std::string>{"Package fancyvrb example"});
+}
+
+// Ghostscript sets a justified line's word gaps as character spacing of
+// short strings ("Cop", then "yS" spaced by a space) and kerns the last
+// letters of "DIRECTORY." with negative spacing: the negative spacing sets
+// no base the line's unspaced letters would stand apart from.
+TEST(TextExtraction, NegativeSpacingOfOnePieceLeavesTheLineItsWords)
+{
+    ExpectLinesInAnyOrder({"BT /F1 10 Tf 1 0 0 1 72 700 Tm (Cop) Tj 2.5 Tc 1 0 0 1 90.34 700 Tm (yS) Tj "
+                           "0 Tc 1 0 0 1 104.51 700 Tm (OURCE to DIRECTOR) Tj -1.5 Tc 1 0 0 1 206 700 Tm (Y.) Tj ET",
+        {"Copy SOURCE to DIRECTORY."}});
+}
+
 TEST(TextExtraction, SuperscriptIsNotMergedIntoItsLine)
 {
     TextDocument document({"BT /F1 12 Tf 100 700 Td (Base) Tj ET BT /F1 7 Tf 126 706 Td (2) Tj ET\n"

@@ -16,6 +16,16 @@ each of a shape that once gave wrong words, against the words pdftotext and
 - overlap: thousands of words shown at one spot give every word (the
   neighbour search skips the runs stacked at the line's place, and a line
   that takes none of them puts them back without sorting them again).
+- flipped Type 3: typewriter words in a Type 3 font whose /FontMatrix
+  flips y, each shown with a Tm that flips it back (as TeX's bitmap fonts
+  are), between words in Helvetica, read as one text in the peers' order
+  (the flipped pieces once formed a mirrored group of their own, and the
+  pieces of one word did not join).
+- squeezed letters: a font without a space, squeezed to 85 %, whose
+  letters are shown one by one a little apart (fancyvrb's letter-spaced
+  typewriter text), on a line whose other pieces are kerned, gives whole
+  words (the third of an em that stands in for a space once shrank with
+  the squeeze, and its quarter parted every letter).
 
 usage: words_fixtures_oracle.py PDFPROBE WORKDIR
 """
@@ -169,10 +179,79 @@ def overlap(probe, work):
     check(sorted(ours) == sorted(poppler), "overlap: %d words, pdftotext %d" % (len(ours), len(poppler)))
 
 
+def flipped_type3(probe, work):
+    path = os.path.join(work, "flipped-type3.pdf")
+    pdf = pikepdf.new()
+    letters = "abcdefghijklmnopqrstuvwxyz"
+    glyph = pdf.make_stream(b"600 0 50 0 550 600 d1 50 0 500 600 re f")
+    typewriter = pdf.make_indirect(pikepdf.Dictionary(
+        Type=pikepdf.Name.Font, Subtype=pikepdf.Name.Type3, FontMatrix=[0.001, 0, 0, -0.001, 0, 0],
+        FontBBox=[0, -200, 600, 700], CharProcs=pikepdf.Dictionary({"/" + c: glyph for c in letters}),
+        Encoding=pikepdf.Dictionary(Type=pikepdf.Name.Encoding,
+                                    Differences=[97] + [pikepdf.Name("/" + c) for c in letters]),
+        FirstChar=97, LastChar=122, Widths=[600] * 26, Resources=pikepdf.Dictionary()))
+    # Helvetica's widths of the letters used, in thousandths of an em.
+    widths = {" ": 278, ".": 278, "T": 611, "a": 556, "b": 556, "c": 500, "d": 556, "e": 556, "f": 278, "g": 556,
+              "h": 556, "i": 222, "k": 500, "l": 222, "m": 833, "n": 556, "o": 556, "p": 556, "r": 333,
+              "s": 500, "t": 278, "u": 556, "x": 500, "y": 500}
+    lines = [["This package is an extension of the", "[(k)24(eyval)]", "package and offers more"],
+             ["flexible macros such as", "(setkeys)", "and", "(definekey)", "for keys."],
+             ["The", "(xkeyval)", "macros read", "(keys)", "lists."]]
+    content = "BT\n"
+    for row, line in enumerate(lines):
+        x, y = 72.0, 700 - 14 * row
+        for piece in line:
+            if piece[0] in "[(":
+                content += "/F2 10 Tf 1 0 0 -1 %.2f %d Tm %s %s\n" % (x, y, piece, "TJ" if piece[0] == "[" else "Tj")
+                x += 6 * sum(c.isalpha() for c in piece) - (0.24 if piece[0] == "[" else 0)
+            else:
+                content += "/F1 10 Tf 1 0 0 1 %.2f %d Tm (%s) Tj\n" % (x, y, piece)
+                x += sum(widths[c] for c in piece) / 100
+            x += widths[" "] / 100
+    page_with(pdf, [0, 0, 612, 792], content + "ET\n", {"/F1": helvetica(pdf), "/F2": typewriter})
+    pdf.save(path)
+    ours = our_words(probe, path)
+    poppler, mupdf = peer_words(path)
+    check(ours == poppler, "flipped Type 3: %s, pdftotext %s" % (ours, poppler))
+    check(poppler == mupdf, "flipped Type 3: the peers read %s and %s" % (poppler, mupdf))
+
+
+def squeezed_letters(probe, work):
+    path = os.path.join(work, "squeezed-letters.pdf")
+    pdf = pikepdf.new()
+    letters = "abcdefghijklmnopqrstuvwxyz"
+    glyph = pdf.make_stream(b"511 0 50 0 450 600 d1 50 0 400 600 re f")
+    names = {"/" + c: glyph for c in letters}
+    names["/hyphen"] = glyph
+    mono = pdf.make_indirect(pikepdf.Dictionary(
+        Type=pikepdf.Name.Font, Subtype=pikepdf.Name.Type3, FontMatrix=[0.001, 0, 0, 0.001, 0, 0],
+        FontBBox=[0, -200, 600, 700], CharProcs=pikepdf.Dictionary(names),
+        Encoding=pikepdf.Dictionary(Type=pikepdf.Name.Encoding, Differences=[45, pikepdf.Name.hyphen, 97]
+                                    + [pikepdf.Name("/" + c) for c in letters]),
+        FirstChar=45, LastChar=122, Widths=[511 if c == 45 or c >= 97 else 0 for c in range(45, 123)],
+        Resources=pikepdf.Dictionary()))
+
+    def spaced(*words):
+        # Each letter a string of its own, 0.09 em apart; words a cell apart.
+        return "[" + "-600".join("-90".join("(%s)" % c for c in word) for word in words) + "] TJ"
+
+    content = ("BT /F1 11 Tf 1 0 0 1 72 700 Tm [(P)6(a)12(c)-13(kag)31(e)] TJ\n"
+               "/F2 10.66 Tf 0.85 0 0 1 117.5 700 Tm " + spaced("fancyvrb-ex") + "\n"
+               "/F1 11 Tf 1 0 0 1 72 680 Tm [(Th)6(e)] TJ\n"
+               "/F2 10.66 Tf 0.85 0 0 1 94.3 680 Tm " + spaced("verbatim", "text") + "\n"
+               "/F1 11 Tf 1 0 0 1 168 680 Tm [(en)-13(vironment)] TJ ET\n")
+    page_with(pdf, [0, 0, 612, 792], content, {"/F1": helvetica(pdf), "/F2": mono})
+    pdf.save(path)
+    ours = our_words(probe, path)
+    poppler, mupdf = peer_words(path)
+    check(ours == poppler, "squeezed letters: %s, pdftotext %s" % (ours, poppler))
+    check(poppler == mupdf, "squeezed letters: the peers read %s and %s" % (poppler, mupdf))
+
+
 def main():
     probe, work = sys.argv[1], sys.argv[2]
     os.makedirs(work, exist_ok=True)
-    for case in (visible_box, ligature, unknown_collection, overlap):
+    for case in (visible_box, ligature, unknown_collection, overlap, flipped_type3, squeezed_letters):
         case(probe, work)
     if failures:
         print("%d failure(s)" % len(failures))
