@@ -76,9 +76,11 @@ int Run(const Invocation& invocation)
 {
     const std::string& input = invocation.arguments[0];
     const std::string spec = invocation.ValueOr("pages", "1-N");
-    // One open serves the count and the drawing.
-    docprobe::UseConsoleLogger();
+    // One open serves the count and the drawing. The console logger takes
+    // the drawing's diagnostics only: a file that does not open is told in
+    // the command's own one-line message, not in the core's log lines.
     const docprobe::Document document = OpenInput(invocation);
+    docprobe::UseConsoleLogger();
     const int32_t count = CountFor(spec, document);
     // A page named twice ("1,1", "1-3,2") is drawn once, to one file.
     std::vector<int32_t> pages;

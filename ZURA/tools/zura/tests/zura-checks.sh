@@ -64,6 +64,7 @@ mistake() { # NAME CODE PATTERN COMMAND...
 mistake "missing file" 1 "missing.pdf: no such file" text missing.pdf -o kept.txt
 mistake "a folder" 1 "folder: is a folder" info folder
 mistake "not a PDF" 1 "plain.txt: .*not? .*PDF" text plain.txt -o kept.txt
+mistake "not a PDF, drawn" 1 "plain.txt: .*not? .*PDF" render plain.txt -p 1 -o kept.png
 mistake "no password" 3 "secret.pdf: .*encrypted.*--password" text secret.pdf -o kept.txt
 mistake "wrong password" 3 "secret.pdf: the password does not open" text secret.pdf --password nope -o kept.txt
 if [ "$(id -u)" -ne 0 ]; then
