@@ -11,6 +11,7 @@
 
 #include "base/Point.h"
 #include "text/CharIterator.h"
+#include "text/TextActions.h"
 
 #include <array>
 #include <cstdint>
@@ -48,6 +49,10 @@ public:
     void InsertText(std::u16string_view text);
     // One character in the font the request gives; applied.
     std::unique_ptr<Core::MultipleAction> InsertChar(char16_t character);
+    // Characters the font shows, none of them a break, in that font in one
+    // step; applied.
+    std::unique_ptr<Core::MultipleAction> InsertRun(std::u16string_view characters,
+        const std::shared_ptr<Core::FontResource>& font);
     // A word break (and a paragraph break when asked); applied.
     std::unique_ptr<Core::MultipleAction> InsertBreak(bool newParagraph);
     // An installed font of the current font's family that shows the
@@ -60,6 +65,11 @@ public:
     static const std::array<int, 4>& StyleFallback(int style);
 
 private:
+    // Whether the font can write the character itself: a subset font
+    // cannot take new characters.
+    static bool Shows(const std::shared_ptr<Core::FontResource>& font, char16_t character);
+    // The request characters in the font are written with.
+    Core::FontRequest RequestFor(const std::shared_ptr<Core::FontResource>& font) const;
     Core::Repository& Repository();
     std::shared_ptr<Core::FontResource> DefaultFont();
     std::shared_ptr<Core::FontResource> FindDefaultFont();

@@ -165,16 +165,13 @@ std::shared_ptr<Core::FontResource> EBookTextPlacer::FindSubstituteFont(char16_t
     return nullptr;
 }
 
-std::unique_ptr<Core::MultipleAction> EBookTextPlacer::InsertChar(char16_t character)
+bool EBookTextPlacer::Shows(const std::shared_ptr<Core::FontResource>& font, char16_t character)
 {
-    auto font = RequestedFont();
-    current_ = font;
-    if (!font || font->IsSubset() || !ShowsCharacter(font, character)) {
-        font = FindSubstituteFont(character);
-        if (!font)
-            throw SubstituteFontFail();
-        current_ = font;
-    }
+    return font && !font->IsSubset() && ShowsCharacter(font, character);
+}
+
+Core::FontRequest EBookTextPlacer::RequestFor(const std::shared_ptr<Core::FontResource>& font) const
+{
     Core::FontRequest request;
     request.family = family;
     request.fontFormat = kind;
@@ -189,7 +186,27 @@ std::unique_ptr<Core::MultipleAction> EBookTextPlacer::InsertChar(char16_t chara
         request.fontFormat = key.number;
         request.style = font->GetStyle();
     }
-    return Core::TextEdit::InsertSymbolInFont(cursor_, character, request, font);
+    return request;
+}
+
+std::unique_ptr<Core::MultipleAction> EBookTextPlacer::InsertChar(char16_t character)
+{
+    auto font = RequestedFont();
+    current_ = font;
+    if (!Shows(font, character)) {
+        font = FindSubstituteFont(character);
+        if (!font)
+            throw SubstituteFontFail();
+        current_ = font;
+    }
+    return Core::TextEdit::InsertSymbolInFont(cursor_, character, RequestFor(font), font);
+}
+
+std::unique_ptr<Core::MultipleAction> EBookTextPlacer::InsertRun(std::u16string_view characters,
+    const std::shared_ptr<Core::FontResource>& font)
+{
+    current_ = font;
+    return Core::TextEdit::InsertSymbolsInFont(cursor_, characters, RequestFor(font), font);
 }
 
 std::unique_ptr<Core::MultipleAction> EBookTextPlacer::InsertBreak(bool newParagraph)
@@ -219,29 +236,56 @@ void EBookTextPlacer::InsertText(std::u16string_view text)
     const int savedKind = kind;
     const int savedStyle = style;
     Core::FIFOMultipleAction collected;
+    // The characters the requested font shows go in as runs, a word at a
+    // time; the request stays the same for the whole call, so its font is
+    // looked up once, when the first character needs it.
+    std::shared_ptr<Core::FontResource> requested;
+    bool looked = false;
+    std::size_t runStart = 0;
+    std::size_t runLength = 0;
+    const auto flush = [&] {
+        if (runLength > 0)
+            collected.Add(InsertRun(text.substr(runStart, runLength), requested));
+        runLength = 0;
+    };
     try {
-        for (const char16_t character : text) {
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const char16_t character = text[i];
             if (character == 10)
                 continue;
-            if (character == 9 || character == 32) {
-                collected.Add(InsertBreak(false));
-            } else if (character == 13) {
-                collected.Add(InsertBreak(true));
-            } else {
-                std::unique_ptr<Core::MultipleAction> action;
-                try {
-                    action = InsertChar(character);
-                } catch (const SubstituteFontFail&) {
-                    platform::IgnoreError("a character no font shows is written as a word break");
-                    action = InsertBreak(false);
-                }
-                collected.Add(std::move(action));
+            if (character == 9 || character == 32 || character == 13) {
+                flush();
+                collected.Add(InsertBreak(character == 13));
+                continue;
             }
+            if (!looked) {
+                requested = RequestedFont();
+                looked = true;
+            }
+            if (Shows(requested, character)) {
+                // A line feed inside a word splits the run around it.
+                if (runLength > 0 && runStart + runLength != i)
+                    flush();
+                if (runLength == 0)
+                    runStart = i;
+                ++runLength;
+                continue;
+            }
+            flush();
+            std::unique_ptr<Core::MultipleAction> action;
+            try {
+                action = InsertChar(character);
+            } catch (const SubstituteFontFail&) {
+                platform::IgnoreError("a character no font shows is written as a word break");
+                action = InsertBreak(false);
+            }
+            collected.Add(std::move(action));
             // A substitute found for one character serves only that one.
             family = savedFamily;
             kind = savedKind;
             style = savedStyle;
         }
+        flush();
         collected.Add(Core::TextEdit::LayOutBlockAt(cursor_));
     } catch (...) {
         collected.Undo();

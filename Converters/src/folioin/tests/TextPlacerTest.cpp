@@ -3,10 +3,12 @@
 // drop out; a family's missing style falls back in a fixed order; runs that
 // look different become word parts of their own; a character no font shows
 // becomes a word break; without "Times New Roman" the default face is its
-// embedded stand-in.
+// embedded stand-in; a run goes in as one step and leaves the model that
+// character-by-character typing leaves.
 #include "folioin/EBookTextPlacer.h"
 
 #include "PartDocument.h"
+#include "text/TextEdit.h"
 
 #include <array>
 #include <cstdio>
@@ -137,6 +139,121 @@ TEST_F(Placer, DefaultFaceIsTheInstalledStandInForTimesNewRoman)
         ASSERT_TRUE(pipe && std::fgets(answer.data(), answer.size(), pipe.get()));
         EXPECT_EQ(std::string(answer.data()), std::string(c.embedded) + "\n");
     }
+}
+
+// Everything of a block a saved page shows: per part its font, size and
+// place, per symbol its code, character and advances.
+std::string Model(const Core::TextBlock& block)
+{
+    std::string out;
+    for (const auto& paragraph : block.paragraphs) {
+        out += "P\n";
+        for (const auto& word : paragraph.words) {
+            out += " W\n";
+            for (const auto& part : word.parts) {
+                const Core::CPhrase& phrase = *part.phrase;
+                const auto& state = phrase.GetTextState();
+                const Math::Matrix& m = phrase.GetMatrix();
+                out += "  " + charsetkit::Utf8Replacing(state.font.font->GetFamilyName().name) + " "
+                    + std::to_string(state.font.font->GetStyle()) + " " + std::to_string(state.font.size) + " at "
+                    + std::to_string(m.e) + "," + std::to_string(m.f) + "\n";
+                for (const auto& symbol : phrase.GetSymbols())
+                    out += "   " + std::to_string(static_cast<int>(symbol.unicode)) + " "
+                        + std::to_string(symbol.glyphIndex) + " " + std::to_string(symbol.xAdvance) + " "
+                        + std::to_string(symbol.width) + "\n";
+            }
+        }
+    }
+    return out;
+}
+
+TEST_F(Placer, RunsLeaveTheModelOfTypingCharacterByCharacter)
+{
+    struct Case {
+        const char16_t* text;
+        const char16_t* family;
+        int style;
+    };
+    const Case cases[] = {
+        {u"Numbered line 12345", u"DejaVu Serif", 0},
+        {u"one\ntwo three\rfour\tfive", u"DejaVu Serif", 0},
+        // A character no face shows breaks the run around it.
+        {u"ab\uE000cd e", u"DejaVu Serif", 0},
+        // No family: the default face.
+        {u"Hello there", u"", -1},
+        {u"bold words", u"DejaVu Serif", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(charsetkit::Utf8Replacing(c.text));
+        if (placer_)
+            TearDown();
+        Open({"DejaVuSerif.ttf", "DejaVuSerif-Bold.ttf"});
+        const auto request = [&] {
+            placer_->family = c.family;
+            placer_->style = c.style;
+            placer_->size = 11;
+            placer_->colour = {0, 0, 255, 255};
+        };
+        placer_->BeginLine(0, Math::Point(25, 700));
+        request();
+        placer_->InsertText(c.text);
+
+        // The same line again, one character at a time, as the placer once
+        // wrote every line.
+        placer_->BeginLine(0, Math::Point(25, 700));
+        request();
+        Core::FIFOMultipleAction typed;
+        for (const char16_t* p = c.text; *p; ++p) {
+            if (*p == u'\n')
+                continue;
+            if (*p == u' ' || *p == u'\t' || *p == u'\r') {
+                typed.Add(placer_->InsertBreak(*p == u'\r'));
+                continue;
+            }
+            try {
+                typed.Add(placer_->InsertChar(*p));
+            } catch (const Core::CFont_Exception&) {
+                typed.Add(placer_->InsertBreak(false));
+            }
+            request();
+        }
+        typed.Add(Core::TextEdit::LayOutBlockAt(placer_->Cursor()));
+        ASSERT_EQ(Page()->GetTextBlockCount(), 2u);
+        EXPECT_EQ(Model(*Block(0)), Model(*Block(1)));
+        EXPECT_NE(Model(*Block(0)).find("   "), std::string::npos);
+    }
+}
+
+TEST_F(Placer, ARunIsTakenBackAndPutAgainWhole)
+{
+    Open({"DejaVuSerif.ttf"});
+    placer_->BeginLine(0, Math::Point(25, 700));
+    placer_->family = u"DejaVu Serif";
+    placer_->style = 0;
+    placer_->size = 12;
+    placer_->InsertText(u"ab cd");
+    const auto font = Block(0)->paragraphs.at(0).words.at(0).parts.at(0).phrase->GetTextState().font.font;
+    ASSERT_TRUE(font);
+    // Into the middle of the first word, then at the end of the line.
+    Core::CharIterator at(&document_->Pages().GetDocumentPages(), 0, 0, 0, 0, 0, 1);
+    Core::FontRequest request;
+    request.family = u"DejaVu Serif";
+    request.style = 0;
+    request.size = 12;
+    auto inside = Core::TextEdit::InsertSymbolsInFont(at, u"XYZ", request, font);
+    EXPECT_EQ(Paragraphs(0), (std::vector<std::string>{"aXYZb cd"}));
+    const auto advances = Model(*Block(0));
+    inside->Undo();
+    EXPECT_EQ(Paragraphs(0), (std::vector<std::string>{"ab cd"}));
+    inside->Redo();
+    EXPECT_EQ(Paragraphs(0), (std::vector<std::string>{"aXYZb cd"}));
+    EXPECT_EQ(Model(*Block(0)), advances);
+    // The caret stands after the run: what comes next follows it.
+    auto after = Core::TextEdit::InsertSymbolsInFont(at, u"!", request, font);
+    EXPECT_EQ(Paragraphs(0), (std::vector<std::string>{"aXYZ!b cd"}));
+    after->Undo();
+    inside->Undo();
+    EXPECT_EQ(Paragraphs(0), (std::vector<std::string>{"ab cd"}));
 }
 
 } // namespace

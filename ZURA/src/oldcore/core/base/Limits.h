@@ -208,4 +208,9 @@ inline constexpr int64_t kMaxSignatureGapBytes = int64_t(1) << 22;
 inline constexpr size_t kMaxNearTextRuns = 1024;
 inline constexpr size_t kMaxStackedTextRuns = 64;
 
+// Font names whose catalogue match is remembered: a program asks for a few
+// families over and over; names past these (a file naming thousands of
+// fonts) are searched afresh each time rather than held.
+inline constexpr size_t kMaxRememberedFontNames = 4096;
+
 } // namespace Core::Limits

@@ -1,6 +1,7 @@
 #include "fonts/SystemFonts.h"
 
 #include "base/CoreStrings.h"
+#include "base/Limits.h"
 #include "platform/IgnoreError.h"
 #include "fonts/FreeTypeFace.h"
 
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <exception>
 #include <limits>
+#include <map>
 #include <utility>
 
 namespace Core {
@@ -22,6 +24,11 @@ struct SystemFonts::SystemFontsData {
     FontList list;
     // Empty: the installed fonts; otherwise only the files under these.
     std::vector<std::string> folders;
+    // What FindFont answered for each name, as an index into the list (its
+    // size for none): the approximate match compares the name with every
+    // entry, and callers ask for the same few names again and again (a
+    // converter once for every page it writes).
+    std::map<std::u16string, std::size_t> found;
 };
 
 namespace {
@@ -164,7 +171,14 @@ SystemFonts::FontList::const_iterator SystemFonts::FindFont(const std::u16string
 {
     // The lock is held while searching, as a reader of the catalogue.
     auto lock = WaitReady();
-    return FindInList(data_->list, name);
+    const FontList& list = data_->list;
+    const auto known = data_->found.find(name);
+    if (known != data_->found.end())
+        return list.begin() + static_cast<std::ptrdiff_t>(known->second);
+    const auto entry = FindInList(list, name);
+    if (data_->found.size() < Limits::kMaxRememberedFontNames)
+        data_->found.emplace(name, static_cast<std::size_t>(entry - list.begin()));
+    return entry;
 }
 
 SystemFonts::FontList::const_iterator SystemFonts::FindInList(const FontList& list, const std::u16string& name)

@@ -11,7 +11,9 @@
 #include "resources/Repository.h"
 #include "text/TextBlockAssembler.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <optional>
 #include <utility>
 
@@ -77,6 +79,33 @@ void PartInsertSymbol(TextWordPart& part, std::size_t index, CSymbol symbol)
     symbols.insert(symbols.begin() + static_cast<std::ptrdiff_t>(at), std::move(symbol));
     part.phrase->UpdateAdvances();
     RenumberPartCharacters(part);
+}
+
+// A run of symbols in one go: the phrase's advances and the part's
+// characters are worked out once, not once for every symbol.
+void PartInsertSymbols(TextWordPart& part, std::size_t index, std::vector<CSymbol>& run)
+{
+    SymbolList& symbols = part.phrase->GetSymbols();
+    const std::size_t at = index < symbols.size() ? index : symbols.size();
+    symbols.insert(symbols.begin() + static_cast<std::ptrdiff_t>(at), std::make_move_iterator(run.begin()),
+        std::make_move_iterator(run.end()));
+    run.clear();
+    part.phrase->UpdateAdvances();
+    RenumberPartCharacters(part);
+}
+
+std::vector<CSymbol> PartTakeSymbols(TextWordPart& part, std::size_t index, std::size_t count)
+{
+    SymbolList& symbols = part.phrase->GetSymbols();
+    if (index >= symbols.size())
+        return {};
+    const auto first = symbols.begin() + static_cast<std::ptrdiff_t>(index);
+    const auto last = first + static_cast<std::ptrdiff_t>(std::min(count, symbols.size() - index));
+    std::vector<CSymbol> run(std::make_move_iterator(first), std::make_move_iterator(last));
+    symbols.erase(first, last);
+    part.phrase->UpdateAdvances();
+    RenumberPartCharacters(part);
+    return run;
 }
 
 std::optional<CSymbol> PartTakeSymbol(TextWordPart& part, std::size_t index)
@@ -181,12 +210,22 @@ std::shared_ptr<CPhrase> PhraseDescription::MakePhrase() const
 
 // ---- symbols ----
 
-SymbolAction::SymbolAction(const CharIterator& position, char16_t unicode) : PositionedTextAction(true, position)
+SymbolAction::SymbolAction(const CharIterator& position, std::u16string_view unicodes)
+    : PositionedTextAction(true, position), count_(0)
 {
     const CPhrase& phrase = *position.GetWordPart().phrase;
     const CText_State& state = phrase.GetTextState();
-    if (state.font.font)
-        symbol_.emplace(state, state.font.font->GetCodeForUnicode(unicode));
+    if (!state.font.font)
+        return;
+    symbols_.reserve(unicodes.size());
+    for (const char16_t unicode : unicodes)
+        symbols_.emplace_back(state, state.font.font->GetCodeForUnicode(unicode));
+    count_ = symbols_.size();
+}
+
+SymbolAction::SymbolAction(const CharIterator& position, char16_t unicode)
+    : SymbolAction(position, std::u16string_view(&unicode, 1))
+{
 }
 
 SymbolAction::SymbolAction(const CharIterator& position) : PositionedTextAction(false, position) {}
@@ -195,16 +234,17 @@ SymbolAction::~SymbolAction() = default;
 
 void SymbolAction::InsertStep()
 {
-    if (!symbol_)
+    if (symbols_.empty())
         return;
-    PartInsertSymbol(ActionPartAt(position_), static_cast<std::size_t>(position_.GetCharacterIndex()),
-        std::move(*symbol_));
-    symbol_.reset();
+    PartInsertSymbols(ActionPartAt(position_), static_cast<std::size_t>(position_.GetCharacterIndex()), symbols_);
 }
 
 void SymbolAction::RemoveStep()
 {
-    symbol_ = PartTakeSymbol(ActionPartAt(position_), static_cast<std::size_t>(position_.GetCharacterIndex()));
+    if (count_ == 0)
+        return;
+    symbols_ =
+        PartTakeSymbols(ActionPartAt(position_), static_cast<std::size_t>(position_.GetCharacterIndex()), count_);
 }
 
 // ---- word parts ----

@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace Core {
@@ -90,12 +91,15 @@ protected:
     CharIterator position_;
 };
 
-// Inserts a symbol at a character of a word part, or removes it. The same
-// symbol object moves between the phrase and the action.
+// Inserts symbols at a character of a word part, or removes them. The same
+// symbol objects move between the phrase and the action.
 class SymbolAction : public PositionedTextAction {
 public:
-    // The code of the character in the font of the part's phrase.
+    // The codes of the characters, in order, in the font of the part's
+    // phrase; the phrase's advances are worked out once for the whole run.
+    SymbolAction(const CharIterator& position, std::u16string_view unicodes);
     SymbolAction(const CharIterator& position, char16_t unicode);
+    // Removes the one symbol at the position.
     explicit SymbolAction(const CharIterator& position);
     ~SymbolAction() override;
 
@@ -103,7 +107,10 @@ private:
     void InsertStep() override;
     void RemoveStep() override;
 
-    std::optional<CSymbol> symbol_;
+    // The symbols while they are out of the phrase, and how many the action
+    // moves.
+    std::vector<CSymbol> symbols_;
+    std::size_t count_ = 1;
 };
 
 // A description of a phrase to make: its parent text object, its index

@@ -275,9 +275,10 @@ void InsertPartInFont(CharIterator& point, MultipleAction& compound, const FontR
     AddTo(compound, InsertWordPart(point, model, request, font));
 }
 
-// Inserts one character at the caret in the font; the caret moves after it.
-std::unique_ptr<MultipleAction> InsertSymbol(CharIterator& at, char16_t unicode, const FontRequest& request,
-    const std::shared_ptr<FontResource>& font, CharIterator* out)
+// Inserts a run of characters (none a word break) at the caret in the
+// font, in one part; the caret moves after the last.
+std::unique_ptr<MultipleAction> InsertSymbols(CharIterator& at, std::u16string_view unicodes,
+    const FontRequest& request, const std::shared_ptr<FontResource>& font, CharIterator* out)
 {
     auto compound = std::make_unique<MultipleAction>();
     CharIterator point = at;
@@ -317,12 +318,20 @@ std::unique_ptr<MultipleAction> InsertSymbol(CharIterator& at, char16_t unicode,
         || DescriptionsDiffer(model.phrase->GetFontInfo(), request)) {
         InsertPartInFont(point, *compound, request, font);
     }
-    AddTo(*compound, RunNow(std::make_unique<SymbolAction>(point, unicode)));
+    AddTo(*compound, RunNow(std::make_unique<SymbolAction>(point, unicodes)));
     at = point;
-    at.Increment();
+    for (std::size_t i = 0; i < unicodes.size(); ++i)
+        at.Increment();
     if (out)
         *out = at;
     return compound;
+}
+
+// Inserts one character at the caret in the font; the caret moves after it.
+std::unique_ptr<MultipleAction> InsertSymbol(CharIterator& at, char16_t unicode, const FontRequest& request,
+    const std::shared_ptr<FontResource>& font, CharIterator* out)
+{
+    return InsertSymbols(at, std::u16string_view(&unicode, 1), request, font, out);
 }
 
 // Inserts a word break at the caret (with a paragraph break when asked);
@@ -872,6 +881,14 @@ std::unique_ptr<MultipleAction> InsertSymbolInFont(CharIterator& at, char16_t ch
     const std::shared_ptr<FontResource>& font)
 {
     return InsertSymbol(at, character, request, font, nullptr);
+}
+
+std::unique_ptr<MultipleAction> InsertSymbolsInFont(CharIterator& at, std::u16string_view characters,
+    const FontRequest& request, const std::shared_ptr<FontResource>& font)
+{
+    if (characters.empty())
+        return std::make_unique<MultipleAction>();
+    return InsertSymbols(at, characters, request, font, nullptr);
 }
 
 std::unique_ptr<MultipleAction> InsertBreakInFont(CharIterator& at, bool paragraphBreak, const FontRequest& request,

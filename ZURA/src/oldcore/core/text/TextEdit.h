@@ -64,6 +64,10 @@ std::unique_ptr<UpdateTextBlocksAction> UpdateTextBlocks(DocumentPages& pages, i
 // and moving the caret past it; and the layout of the caret's block.
 std::unique_ptr<MultipleAction> InsertSymbolInFont(CharIterator& at, char16_t character, const FontRequest& request,
     const std::shared_ptr<FontResource>& font);
+// A run of characters in the font as InsertSymbolInFont would place them
+// one by one (none of them a word break), in one step.
+std::unique_ptr<MultipleAction> InsertSymbolsInFont(CharIterator& at, std::u16string_view characters,
+    const FontRequest& request, const std::shared_ptr<FontResource>& font);
 std::unique_ptr<MultipleAction> InsertBreakInFont(CharIterator& at, bool paragraphBreak, const FontRequest& request,
     const std::shared_ptr<FontResource>& font);
 std::unique_ptr<RollableAction> LayOutBlockAt(const CharIterator& at);
