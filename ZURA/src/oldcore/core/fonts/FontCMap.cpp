@@ -190,6 +190,36 @@ void FontCMap::ReadCIDSystemInfo(PDFObject* object, IPDFFile* file)
         systemInfo_.Supplement = static_cast<int32_t>(GetIntegerValue(supplement));
 }
 
+std::size_t FontCMap::CodeLengthAt(const std::string& bytes, std::size_t p) const
+{
+    const size_t n = bytes.size();
+    // The candidates are a run of ranges in set order, narrowed byte by
+    // byte to those that still accept the code read so far.
+    auto first = codespaceRanges_.begin();
+    auto last = codespaceRanges_.end();
+    size_t k = 0;
+    for (; p + k < n; ++k) {
+        const auto byte = static_cast<uint8_t>(bytes[p + k]);
+        // A range whose high bound is shorter than its low one has no
+        // upper byte at k and accepts nothing there.
+        auto matches = [k, byte](const std::pair<std::string, std::string>& range) {
+            return range.first.size() > k && range.second.size() > k && static_cast<uint8_t>(range.first[k]) <= byte
+                && byte <= static_cast<uint8_t>(range.second[k]);
+        };
+        auto newFirst = first;
+        while (newFirst != last && !matches(*newFirst))
+            ++newFirst;
+        if (newFirst == last)
+            break;
+        auto newLast = std::next(newFirst);
+        while (newLast != last && matches(*newLast))
+            ++newLast;
+        first = newFirst;
+        last = newLast;
+    }
+    return k;
+}
+
 std::vector<CodeAndCID> FontCMap::Decode(const std::string& bytes) const
 {
     std::vector<CodeAndCID> result;
@@ -205,30 +235,7 @@ std::vector<CodeAndCID> FontCMap::Decode(const std::string& bytes) const
 
     size_t p = 0;
     while (p < n) {
-        // The candidates are a run of ranges in set order, narrowed byte by
-        // byte to those that still accept the code read so far.
-        auto first = codespaceRanges_.begin();
-        auto last = codespaceRanges_.end();
-        size_t k = 0;
-        for (; p + k < n; ++k) {
-            const auto byte = static_cast<uint8_t>(bytes[p + k]);
-            // A range whose high bound is shorter than its low one has no
-            // upper byte at k and accepts nothing there.
-            auto matches = [k, byte](const std::pair<std::string, std::string>& range) {
-                return range.first.size() > k && range.second.size() > k && static_cast<uint8_t>(range.first[k]) <= byte
-                    && byte <= static_cast<uint8_t>(range.second[k]);
-            };
-            auto newFirst = first;
-            while (newFirst != last && !matches(*newFirst))
-                ++newFirst;
-            if (newFirst == last)
-                break;
-            auto newLast = std::next(newFirst);
-            while (newLast != last && matches(*newLast))
-                ++newLast;
-            first = newFirst;
-            last = newLast;
-        }
+        const size_t k = CodeLengthAt(bytes, p);
         if (k == 0) {
             result.push_back({bytes.substr(p, 1), 0});
             ++p;
@@ -241,6 +248,26 @@ std::vector<CodeAndCID> FontCMap::Decode(const std::string& bytes) const
         p += k;
     }
     return result;
+}
+
+bool FontCMap::FirstCID(const std::string& bytes, int32_t& cid) const
+{
+    if (isIdentity_) {
+        if (bytes.size() < 2)
+            return false;
+        cid = static_cast<uint8_t>(bytes[0]) * 256 + static_cast<uint8_t>(bytes[1]);
+        return true;
+    }
+    if (bytes.empty())
+        return false;
+    const size_t k = CodeLengthAt(bytes, 0);
+    cid = 0;
+    if (k == 0)
+        return true;
+    const auto found = k == bytes.size() ? cidTable_.find(bytes) : cidTable_.find(bytes.substr(0, k));
+    if (found != cidTable_.end())
+        cid = found->second;
+    return true;
 }
 
 std::string FontCMap::CodeForCID(int32_t cid) const

@@ -60,6 +60,9 @@ public:
     void Clear();
 
     std::vector<CodeAndCID> Decode(const std::string& bytes) const;
+    // The CID of the first code of the bytes, as Decode would give it,
+    // without making the list; false when Decode gives none.
+    bool FirstCID(const std::string& bytes, int32_t& cid) const;
     // Empty when no code maps to the CID.
     std::string CodeForCID(int32_t cid) const;
     // Empty when the code has no Unicode mapping.
@@ -125,6 +128,10 @@ private:
     std::string cmapName_;
     CIDSystemInfo systemInfo_;
     int32_t writingMode_ = 0;
+    // The bytes of the code that starts at p: as many as the codespace
+    // ranges accept (0 when none accepts the first).
+    std::size_t CodeLengthAt(const std::string& bytes, std::size_t p) const;
+
     CodespaceRanges codespaceRanges_;
     std::map<std::string, int32_t> cidTable_;
     std::map<std::string, std::u16string> unicodeTable_;

@@ -122,11 +122,7 @@ void Type0FontResource::GetGlyphOutline(std::uint32_t glyphIndex, float width, I
 
 bool Type0FontResource::FirstCID(const std::string& code, std::int32_t& cid) const
 {
-    const std::vector<CodeAndCID> codes = encoding_.Decode(code);
-    if (codes.empty())
-        return false;
-    cid = codes.front().cid;
-    return true;
+    return encoding_.FirstCID(code, cid);
 }
 
 std::int32_t Type0FontResource::GetCID(const std::string& code) const

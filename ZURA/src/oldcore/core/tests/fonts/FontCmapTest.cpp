@@ -25,12 +25,19 @@ std::string Bytes(std::initializer_list<int> values)
     return bytes;
 }
 
-// The decoded codes as "code:cid" items, codes in hexadecimal.
+// The decoded codes as "code:cid" items, codes in hexadecimal. The first
+// code's CID read on its own (what a font asks for every shown character)
+// must be the first item's.
 std::string Decoded(const FontCMap& cmap, const std::string& bytes)
 {
     std::string text;
-    for (const Core::CodeAndCID& entry : cmap.Decode(bytes))
+    const std::vector<Core::CodeAndCID> codes = cmap.Decode(bytes);
+    for (const Core::CodeAndCID& entry : codes)
         text += (text.empty() ? "" : " ") + ToHex(entry.code) + ":" + std::to_string(entry.cid);
+    int32_t first = -1;
+    EXPECT_EQ(cmap.FirstCID(bytes, first), !codes.empty()) << text;
+    if (!codes.empty())
+        EXPECT_EQ(first, codes.front().cid) << text;
     return text;
 }
 
