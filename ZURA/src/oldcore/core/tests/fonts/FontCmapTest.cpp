@@ -36,8 +36,9 @@ std::string Decoded(const FontCMap& cmap, const std::string& bytes)
         text += (text.empty() ? "" : " ") + ToHex(entry.code) + ":" + std::to_string(entry.cid);
     int32_t first = -1;
     EXPECT_EQ(cmap.FirstCID(bytes, first), !codes.empty()) << text;
-    if (!codes.empty())
+    if (!codes.empty()) {
         EXPECT_EQ(first, codes.front().cid) << text;
+    }
     return text;
 }
 
