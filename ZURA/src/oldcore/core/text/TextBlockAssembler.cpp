@@ -58,6 +58,9 @@ float BackReach(const CPhrase& phrase)
 constexpr float kShiftedLetterBackInEms = 0.45f;
 constexpr float kSmallerLetterRaisedReach = 0.4f;
 constexpr float kSmallerLetterInEms = 0.9f;
+// The longest run taken for such a letter or mark when it seeds a line (a
+// footnote number of two digits).
+constexpr std::size_t kShortShiftedRun = 2;
 
 // Raised beyond a superscript's fifth of its height: only such a letter
 // that starts back over the line's last glyph (the A of LaTeX) joins the
@@ -948,12 +951,24 @@ int TextBlockAssembler::FindLeftNeighbour(const TextExtractionLine& line, const 
 {
     int best = -1;
     float bestDistance = 0;
+    bool bestOverStart = false;
     const float left = line.box.x1;
-    const float back = BackReach(*line.phrases.front());
+    // A line that starts with a smaller raised or lowered letter (the A of
+    // LaTeX, taken before the L it is kerned over) reaches back from it as
+    // far as such a letter reaches back over the glyph before it.
+    const CPhrase& front = *line.phrases.front();
+    const bool startsShifted = line.phrases.size() > 1 && front.GetSymbols().size() == 1
+        && PhraseEm(front) < kSmallerLetterInEms * PhraseEm(*line.phrases[1]);
+    const float lineEm = PhraseEm(startsShifted ? *line.phrases[1] : front);
+    const float back = startsShifted ? std::max(BackReach(front), kShiftedLetterBackInEms * lineEm) : BackReach(front);
     for (std::size_t i = 0; i < candidates.size(); ++i) {
         const PhrasesStoreWrapper& run = *candidates[i];
-        if (IsSmallerShiftedLetter(run, line.baseline, PhraseEm(*line.phrases.front()))
-            && IsRaisedPastSuperscriptReach(run, line.baseline))
+        // A raised letter stays off the line's start unless it reaches over
+        // the line's first glyph, as LaTeX's A reaches over its T; a
+        // footnote mark before its note does not.
+        const bool shifted = IsSmallerShiftedLetter(run, line.baseline, lineEm);
+        const bool overStart = shifted && run.GetGlyphsRight() > left;
+        if (shifted && IsRaisedPastSuperscriptReach(run, line.baseline) && !overStart)
             continue;
         const CPhrase& p = *run.GetFirstPhrase();
         const float s = LineSpaceWidth(p);
@@ -964,7 +979,7 @@ int TextBlockAssembler::FindLeftNeighbour(const TextExtractionLine& line, const 
         const float glyphsRight = run.GetGlyphsRight();
         if (glyphsRight - back > left)
             break;
-        const bool near = left - 2 * s - e < right && glyphsRight < left + s;
+        const bool near = left - 2 * s - e < right && glyphsRight < left + (startsShifted ? std::max(s, back) : s);
         if (!near
             && !NumbersLine(run.GetText(), run.GetBox(), run.GetFirstBaseline(), *line.phrases.front(), line.baseline,
                 left - right, LeadingText(line.phrases, kTitleWordReach)))
@@ -975,9 +990,13 @@ int TextBlockAssembler::FindLeftNeighbour(const TextExtractionLine& line, const 
         const float dy = line.baseline - run.GetFirstBaseline();
         const float dx = left - right;
         const float distance = std::sqrt(dy * dy + dx * dx);
-        if (best < 0 || distance < bestDistance) {
+        // Such a letter lies between the line and the run before it (the L
+        // the A is kerned over, nearer the T on its baseline): it is taken
+        // first, or the line would grow past it and leave it behind.
+        if (best < 0 || (overStart != bestOverStart ? overStart : distance < bestDistance)) {
             best = static_cast<int>(i);
             bestDistance = distance;
+            bestOverStart = overStart;
         }
     }
     return best;
@@ -1053,8 +1072,59 @@ int TextBlockAssembler::FindRightNeighbour(const TextExtractionLine& line, const
     return best;
 }
 
+namespace {
+
+// A short run set smaller than a run beside it and lying within that run's
+// band (the A of LaTeX raised to the top of its T, a footnote mark after
+// its word) has the highest top of its line and would seed it at its own
+// baseline, from which the line's other letters lie too low to join it and
+// the logo reads "L", "AT" and a lone "E". The letter belongs to that run's
+// line: the line is seeded there and takes the letter as it takes any
+// raised or lowered one. The index of the run that seeds the line instead
+// of `seed`, or `seed` itself.
+std::size_t LineHostOfShiftedLetter(const TextRunList& runs, std::size_t seed)
+{
+    const PhrasesStoreWrapper& letter = *runs[seed];
+    if (letter.GetText().size() > kShortShiftedRun)
+        return seed;
+    const Math::Rectangle& box = letter.GetBox();
+    const float middle = 0.5f * (box.y1 + box.y2);
+    const float em = PhraseEm(*letter.GetFirstPhrase());
+    std::size_t host = seed;
+    float hostDistance = 0;
+    bool hostBefore = false;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const PhrasesStoreWrapper& run = *runs[i];
+        const Math::Rectangle& other = run.GetBox();
+        // Sorted by top: no run further on reaches up to the letter.
+        if (other.y2 < middle)
+            break;
+        if (i == seed || other.y1 > middle || em >= kSmallerLetterInEms * PhraseEm(*run.GetFirstPhrase()))
+            continue;
+        const float reach = LineSpaceWidth(*run.GetFirstPhrase());
+        const float distance = std::max({0.0f, other.x1 - box.x2, box.x1 - other.x2});
+        if (distance > reach)
+            continue;
+        // The run the letter follows is preferred: the line then grows to
+        // the right over the letter, as it takes a raised letter kerned back
+        // over its last glyph; grown to the left from the run after it, the
+        // letter would be passed over.
+        const bool before = other.x1 < box.x1;
+        if (host != seed && (hostBefore != before ? hostBefore : distance >= hostDistance))
+            continue;
+        host = i;
+        hostDistance = distance;
+        hostBefore = before;
+    }
+    return host;
+}
+
+} // namespace
+
 TextExtractionLine TextBlockAssembler::ExtractLine(TextRunList& runs, std::size_t seed)
 {
+    TakeInDownTo(runs, runs[seed]->GetBox().y1);
+    seed = LineHostOfShiftedLetter(runs, seed);
     TextExtractionLine line;
     const std::shared_ptr<PhrasesStoreWrapper> first = runs[seed];
     runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(seed));
@@ -1106,7 +1176,9 @@ TextExtractionLine TextBlockAssembler::ExtractLine(TextRunList& runs, std::size_
     for (int left = FindLeftNeighbour(line, candidates); left >= 0; left = FindLeftNeighbour(line, candidates)) {
         const auto run = candidates[static_cast<std::size_t>(left)];
         line.box = UnionOf(line.box, run->GetBox());
-        line.baseline = run->GetFirstBaseline();
+        // A raised or lowered letter leaves the line on its baseline.
+        if (!IsSmallerShiftedLetter(*run, line.baseline, lineEm))
+            line.baseline = run->GetFirstBaseline();
         line.phrases.insert(line.phrases.begin(), run->GetPhrases().begin(), run->GetPhrases().end());
         candidates.erase(candidates.begin() + left);
     }

@@ -358,6 +358,33 @@ TEST(TextExtraction, RaisedOrLoweredLetterOfATeXLogoJoinsItsWordAcrossTextObject
         ExpectLinesInAnyOrder(LineCase{content.c_str(), lines});
 }
 
+// LaTeX's A raised so high that its top passes its line's, which would make
+// it seed a line of its own: the line is seeded from the text it is kerned
+// into, whichever piece of the line comes first in reading order (the
+// pieces after the logo set in a font with a taller box, as a typewriter
+// word after it is). The logo reads whole, its line on one baseline, and a
+// footnote mark as high still stays a word of its own.
+TEST(TextExtraction, LetterRaisedAboveItsLineTopStaysInItsWord)
+{
+    const std::string logo = "/F2 8 Tf 1 0 0 1 102.51 702.2 Tm (A) Tj /F2 10 Tf 1 0 0 1 106.06 700 Tm (T) Tj "
+                             "1 0 0 1 110.51 697.85 Tm (E) Tj ";
+    const std::pair<std::string, std::vector<std::string>> cases[] = {
+        {"BT /F2 10 Tf 1 0 0 1 75 700 Tm (to the L) Tj " + logo + "1 0 0 1 115.37 700 Tm (X table.) Tj ET",
+            {"to the LATEX table."}},
+        {"BT /F2 10 Tf 1 0 0 1 75 700 Tm (to the L) Tj ET BT " + logo
+                + "ET BT /F2 10 Tf 1 0 0 1 115.37 700 Tm (X table.) Tj ET",
+            {"to the LATEX table."}},
+        {"BT /F2 10 Tf 1 0 0 1 60 688 Tm (below) Tj 1 0 0 1 75 700 Tm (to the L) Tj " + logo
+                + "/F1 10 Tf 1 0 0 1 115.37 700 Tm (X users) Tj ET",
+            {"to the LATEX users", "below"}},
+        {"BT /F2 10 Tf 1 0 0 1 40 650 Tm (The mark.) Tj /F2 8 Tf 1 0 0 1 81.4 653 Tm (1) Tj /F2 10 Tf 1 0 0 1 85.4 "
+         "650 Tm ( And on) Tj ET",
+            {"The mark. And on", "1"}},
+    };
+    for (const auto& [content, lines] : cases)
+        ExpectLinesInAnyOrder(LineCase{content.c_str(), lines});
+}
+
 // groff through Ghostscript joins letters it kerns with spacings and
 // text-positioning moves: "Ke x" in Times at 10 points with -2.15 word and
 // -0.25 character spacing moves the pen 0.1 point across its space, and the
