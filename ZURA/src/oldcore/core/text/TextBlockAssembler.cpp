@@ -331,15 +331,19 @@ float SplitAtSpacedLetters(std::vector<std::shared_ptr<CPhrase>>& pieces, std::v
 }
 
 // How far beyond the line's letter gap the next glyph may start and still
-// continue the word: a quarter of the line's space. Negative word spacing
-// narrows the line's space but not the gaps between letters (groff takes a
-// space back with -2.15 word spacing in 10 point type and places the next
-// letters by the end of the last glyph), so the space is taken without it.
+// continue the word: a quarter of the line's space. Word spacing changes the
+// line's space but not the gaps between letters, so the space is taken
+// without it: groff takes a space back with -2.15 word spacing in 10 point
+// type and places the next letters by the end of the last glyph, and
+// Ghostscript sets a page header's two ends apart with 174 points of word
+// spacing and its middle words a plain space apart by a text-positioning
+// offset ("User" and "Commands"), a gap a quarter of the widened space would
+// take for letters.
 float LetterReach(const CPhrase& phrase)
 {
     float space = LineSpaceWidth(phrase);
     const CText_State& state = phrase.GetTextState();
-    if (state.wordSpacing < 0 && !IsVerticalPhrase(phrase) && UprightSpaceWidth(phrase) != 0)
+    if (state.wordSpacing != 0 && !IsVerticalPhrase(phrase) && UprightSpaceWidth(phrase) != 0)
         space -= std::fabs(phrase.GetRenderingMatrix().a * state.horizontalScale / 100) * state.wordSpacing;
     return 0.25f * space;
 }

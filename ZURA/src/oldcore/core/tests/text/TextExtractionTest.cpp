@@ -410,6 +410,23 @@ TEST(TextExtraction, SpaceWhoseSpacingsTakeItBackJoinsItsLetters)
         ExpectLinesInAnyOrder(c);
 }
 
+// Word spacing widens a line's spaces, not the gaps between its letters:
+// Ghostscript sets a page header's two ends apart with 174 points of word
+// spacing and parts its middle words by a plain space's text-positioning
+// offset, which still parts them; a kern within a word still joins it,
+// and so does one in a line whose spaces are narrowed.
+TEST(TextExtraction, WordSpacingWidensSpacesNotTheGapsBetweenLetters)
+{
+    const LineCase cases[] = {
+        {"BT /F2 10 Tf 1 0 0 1 72 700 Tm 174.14 Tw [(CP\\(1\\) User)-250.015(Commands CP\\(1\\))] TJ ET",
+            {"CP(1) User Commands CP(1)"}},
+        {"BT /F2 10 Tf 1 0 0 1 72 700 Tm 5 Tw [(a Wo)-40(rd here)] TJ ET", {"a Word here"}},
+        {"BT /F2 10 Tf 1 0 0 1 72 700 Tm -1 Tw [(a Wo)-40(rd here)] TJ ET", {"a Word here"}},
+    };
+    for (const LineCase& c : cases)
+        ExpectLinesInAnyOrder(c);
+}
+
 TEST(TextExtraction, WordsSplitAtSpacesAndAtGapsWiderThanAQuarterSpace)
 {
     // Helvetica's space is 2.78 at 10 points: a gap of 0.5 keeps "ab" and
