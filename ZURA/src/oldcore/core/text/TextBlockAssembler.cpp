@@ -407,7 +407,10 @@ TextWord BuildWord(std::vector<std::shared_ptr<CPhrase>>& phrases, const std::ve
         const float spaced = std::max(0.0f, CharacterSpacing(p) - lineSpacing);
         const bool spacedApart =
             spaced > 0 && gap + spaced > letterGap + std::max(reach, kSpacedLetterBreakInSpaces * FontSpaceWidth(p));
-        const float shown = spacingTakenBack ? gap + CharacterSpacing(p) : gap;
+        // Negative character spacing after the last glyph pulls the pen back
+        // over it (Ghostscript kerns "w, s" so and places "ee" after the
+        // glyph): the gap starts where the glyph ends.
+        const float shown = gap + (spacingTakenBack ? CharacterSpacing(p) : std::min(0.0f, CharacterSpacing(p)));
         if (startsWord[at] || shown > letterGap + reach || spacedApart)
             break;
         word.parts.back().gapAfter = gap;

@@ -414,7 +414,9 @@ TEST(TextExtraction, SpaceWhoseSpacingsTakeItBackJoinsItsLetters)
 // Ghostscript sets a page header's two ends apart with 174 points of word
 // spacing and parts its middle words by a plain space's text-positioning
 // offset, which still parts them; a kern within a word still joins it,
-// and so does one in a line whose spaces are narrowed.
+// and so does one in a line whose spaces are narrowed, and a piece placed
+// where the glyph before it ends, however far negative character spacing
+// pulled the pen back over that glyph.
 TEST(TextExtraction, WordSpacingWidensSpacesNotTheGapsBetweenLetters)
 {
     const LineCase cases[] = {
@@ -422,6 +424,7 @@ TEST(TextExtraction, WordSpacingWidensSpacesNotTheGapsBetweenLetters)
             {"CP(1) User Commands CP(1)"}},
         {"BT /F2 10 Tf 1 0 0 1 72 700 Tm 5 Tw [(a Wo)-40(rd here)] TJ ET", {"a Word here"}},
         {"BT /F2 10 Tf 1 0 0 1 72 700 Tm -1 Tw [(a Wo)-40(rd here)] TJ ET", {"a Word here"}},
+        {"BT /F2 10 Tf 1 0 0 1 72 700 Tm -0.65 Tc 1.994 Tw (w, s) Tj 0 Tc 16.1539 0 Td (ee it) Tj ET", {"w, see it"}},
     };
     for (const LineCase& c : cases)
         ExpectLinesInAnyOrder(c);
