@@ -80,6 +80,14 @@ bool IsSmallerShiftedLetter(const PhrasesStoreWrapper& run, float lineBaseline, 
         && std::fabs(PhraseBaseline(first) - lineBaseline) > 0.05f * lineEm;
 }
 
+// A short run (a footnote mark of one or two digits, a raised letter) set
+// smaller than its line and raised beyond a superscript's reach.
+bool IsShortRaisedMark(const PhrasesStoreWrapper& run, float lineBaseline, float lineEm)
+{
+    return run.GetText().size() <= kShortShiftedRun && PhraseEm(*run.GetFirstPhrase()) < kSmallerLetterInEms * lineEm
+        && IsRaisedPastSuperscriptReach(run, lineBaseline);
+}
+
 // How much of a line's text tells whether it is a label or starts with a
 // title: more than the longest label, and a title's first word.
 constexpr std::size_t kTitleWordReach = 32;
@@ -1030,6 +1038,21 @@ int TextBlockAssembler::FindRightNeighbour(const TextExtractionLine& line, const
     // for every run the line takes.
     const auto from = std::partition_point(candidates.begin(), candidates.end(),
         [&](const std::shared_ptr<PhrasesStoreWrapper>& run) { return glyphsRight - letterBack > run->GetBox().x1; });
+    // A footnote mark raised after the line's last word stays a word of its
+    // own, but the gap it stands in is no wider for it: the gap to the next
+    // run is measured from the mark's end.
+    float gapFrom = right;
+    const auto bridge = [&](const Math::Rectangle& mark) {
+        if (mark.x1 >= glyphsRight - back && mark.x1 <= gapFrom + LineSpaceWidth(*line.phrases.back())
+            && mark.x2 > gapFrom && mark.y1 < line.box.y2)
+            gapFrom = mark.x2;
+    };
+    for (const Math::Rectangle& mark : raisedMarks_)
+        bridge(mark);
+    for (auto run = from; run != candidates.end(); ++run) {
+        if (IsShortRaisedMark(**run, line.baseline, lineEm))
+            bridge((*run)->GetBox());
+    }
     for (std::size_t i = static_cast<std::size_t>(from - candidates.begin()); i < candidates.size(); ++i) {
         const PhrasesStoreWrapper& run = *candidates[i];
         const CPhrase& p = *run.GetLastPhrase();
@@ -1050,14 +1073,14 @@ int TextBlockAssembler::FindRightNeighbour(const TextExtractionLine& line, const
         // A line that is so far a line number reaches further, to the text
         // it numbers.
         const float numberReach = kLineNumberReachInEms * PhraseEm(*run.GetFirstPhrase());
-        if (left > right + std::max(2 * s + e, numbered ? numberReach : 0.0f))
+        if (left > gapFrom + std::max(2 * s + e, numbered ? numberReach : 0.0f))
             break;
-        if (left > right + 2 * s + e) {
+        if (left > gapFrom + 2 * s + e) {
             if (!numbered
                 || !NumbersLine(lineText, line.box, line.baseline, *run.GetFirstPhrase(), run.GetFirstBaseline(),
                     left - right, LeadingText(run.GetPhrases(), kTitleWordReach)))
                 continue;
-        } else if (left - right > WidestJoinedGap(*line.phrases.back(), *run.GetFirstPhrase())
+        } else if (left - gapFrom > WidestJoinedGap(*line.phrases.back(), *run.GetFirstPhrase())
             && !JoinsAcrossWideGap(LeadingText(line.phrases, kTitleWordReach), run.GetText())
             && !IsLeaderGap(TrailingText(line.phrases, kTitleWordReach), run.GetText()))
             continue;
@@ -1132,6 +1155,7 @@ TextExtractionLine TextBlockAssembler::ExtractLine(TextRunList& runs, std::size_
 {
     TakeInDownTo(runs, runs[seed]->GetBox().y1);
     seed = LineHostOfShiftedLetter(runs, seed);
+    raisedMarks_.clear();
     TextExtractionLine line;
     const std::shared_ptr<PhrasesStoreWrapper> first = runs[seed];
     runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(seed));
@@ -1167,6 +1191,8 @@ TextExtractionLine TextBlockAssembler::ExtractLine(TextRunList& runs, std::size_
             ? kSmallerLetterRaisedReach
             : 0.2f;
         if (run->GetMaxBaseline() > line.baseline + raisedReach * h) {
+            if (IsShortRaisedMark(*run, line.baseline, lineEm))
+                raisedMarks_.push_back(run->GetBox());
             kept.push_back(std::move(run));
             continue;
         }
@@ -1215,6 +1241,7 @@ TextExtractionLine TextBlockAssembler::ExtractLine(TextRunList& runs, std::size_
         std::inplace_merge(runs.begin() + from, runs.begin() + middle,
             runs.begin() + middle + static_cast<std::ptrdiff_t>(candidates.size()), CompareRunsReadingOrder);
     }
+    raisedMarks_.clear();
     line.words = BuildWords(line.phrases, line.baseline, &spaceCodes_);
     line.right = line.box.x1 + MeasureLine(line.words);
     return line;

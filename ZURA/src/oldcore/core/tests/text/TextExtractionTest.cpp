@@ -363,7 +363,8 @@ TEST(TextExtraction, RaisedOrLoweredLetterOfATeXLogoJoinsItsWordAcrossTextObject
 // into, whichever piece of the line comes first in reading order (the
 // pieces after the logo set in a font with a taller box, as a typewriter
 // word after it is). The logo reads whole, its line on one baseline, and a
-// footnote mark as high still stays a word of its own.
+// footnote mark as high still stays a word of its own, without parting its
+// line.
 TEST(TextExtraction, LetterRaisedAboveItsLineTopStaysInItsWord)
 {
     const std::string logo = "/F2 8 Tf 1 0 0 1 102.51 702.2 Tm (A) Tj /F2 10 Tf 1 0 0 1 106.06 700 Tm (T) Tj "
@@ -380,6 +381,14 @@ TEST(TextExtraction, LetterRaisedAboveItsLineTopStaysInItsWord)
         {"BT /F2 10 Tf 1 0 0 1 40 650 Tm (The mark.) Tj /F2 8 Tf 1 0 0 1 81.4 653 Tm (1) Tj /F2 10 Tf 1 0 0 1 85.4 "
          "650 Tm ( And on) Tj ET",
             {"The mark. And on", "1"}},
+        // The mark stands in a gap that, with it, is wider than a line
+        // joins across: the line is measured on from the mark's end.
+        {"BT /F2 10 Tf 1 0 0 1 60 700 Tm (To load the package,) Tj /F2 8 Tf 1 0 0 1 143.4 703.7 Tm (1) Tj "
+         "/F2 10 Tf 1 0 0 1 151.8 700 Tm (plain users do) Tj ET",
+            {"To load the package, plain users do", "1"}},
+        {"BT /F2 10 Tf 1 0 0 1 60 700 Tm (To load the package,) Tj ET BT /F2 8 Tf 1 0 0 1 143.4 703.7 Tm (1) Tj ET "
+         "BT /F2 10 Tf 1 0 0 1 151.8 700 Tm (plain users do) Tj ET",
+            {"To load the package, plain users do", "1"}},
     };
     for (const auto& [content, lines] : cases)
         ExpectLinesInAnyOrder(LineCase{content.c_str(), lines});
