@@ -202,12 +202,35 @@ Math::Matrix CPhrase::GetLineMatrix() const
     return FlipsLineSpace() ? kFlip * GetMatrix() : GetMatrix();
 }
 
+namespace {
+
+// A height of the font (a fraction of the size) in line space. The flip of
+// y turns the font's ascent, which lies below the baseline in text space,
+// into the top of the line.
+float LineHeight(float height, float size, bool flips)
+{
+    const float scaled = height * size;
+    return flips ? -scaled : scaled;
+}
+
+} // namespace
+
 float CPhrase::ToLineHeight(float height) const
 {
-    // The flip of y turns the font's ascent, which lies below the baseline
-    // in text space, into the top of the line.
-    const float scaled = height * textState_->font.size;
-    return FlipsLineSpace() ? -scaled : scaled;
+    return LineHeight(height, textState_->font.size, FlipsLineSpace());
+}
+
+CPhrase::LineFrame CPhrase::GetLineFrame() const
+{
+    const auto& font = textState_->font.font;
+    const bool flips = font && font->FlipsGlyphsVertically();
+    LineFrame frame;
+    frame.matrix = flips ? kFlip * GetMatrix() : GetMatrix();
+    if (font) {
+        frame.ascent = LineHeight(font->GetAscent(), textState_->font.size, flips);
+        frame.descent = LineHeight(font->GetDescent(), textState_->font.size, flips);
+    }
+    return frame;
 }
 
 float CPhrase::GetLineAscent() const
@@ -224,14 +247,19 @@ float CPhrase::GetLineDescent() const
 
 Math::Rectangle CPhrase::GetBBox() const
 {
-    Math::Tetragon corners(Math::Rectangle(0, GetLineDescent(), GetTextWidth(), GetLineAscent()));
-    GetLineMatrix().TransformTetragon(corners);
+    const LineFrame frame = GetLineFrame();
+    Math::Tetragon corners(Math::Rectangle(0, frame.descent, GetTextWidth(), frame.ascent));
+    frame.matrix.TransformTetragon(corners);
     return corners.GetBoundingRect();
 }
 
 Math::Matrix CPhrase::GetRenderingMatrix() const
 {
-    const Math::Matrix element = GetLineMatrix();
+    return UprightFrameOf(GetLineMatrix());
+}
+
+Math::Matrix CPhrase::UprightFrameOf(const Math::Matrix& element)
+{
     // Upright text without shear or mirroring is its own upright frame: the
     // turn back is by 0 degrees. Most text is set so, and text extraction
     // asks for the frame of every phrase many times.
@@ -243,9 +271,10 @@ Math::Matrix CPhrase::GetRenderingMatrix() const
 
 std::pair<float, float> CPhrase::GetTextSize() const
 {
-    const Math::Matrix r = GetRenderingMatrix();
+    const LineFrame frame = GetLineFrame();
+    const Math::Matrix r = UprightFrameOf(frame.matrix);
     const float w = GetTextWidth();
-    const float h = GetLineAscent() - GetLineDescent();
+    const float h = frame.ascent - frame.descent;
     return {std::fabs(r.a * w + r.c * h), SignedAbs(r.b * w + r.d * h, h)};
 }
 
@@ -275,12 +304,13 @@ std::pair<float, float> CPhrase::GetSpaceVector() const
 {
     const auto& font = textState_->font.font;
     const float space = font ? font->GetSpaceWidth() : 0;
-    const float h = GetLineAscent() - GetLineDescent();
+    const LineFrame frame = GetLineFrame();
+    const float h = frame.ascent - frame.descent;
     if (space == 0)
         return {0.0f, h};
     const CText_State& state = textState_.Get();
     const float w = (state.font.size * space + state.charSpacing + state.wordSpacing) * state.horizontalScale / 100;
-    const Math::Matrix r = GetRenderingMatrix();
+    const Math::Matrix r = UprightFrameOf(frame.matrix);
     return {std::fabs(r.a * w + r.c * h), std::fabs(r.b * w + r.d * h)};
 }
 
@@ -307,10 +337,11 @@ Math::Rectangle CPhrase::GetLocalBBox() const
 {
     // GetTextSize's measures, from one frame and one ascent: text
     // extraction asks for the box of every phrase many times.
-    const Math::Matrix r = GetRenderingMatrix();
+    const LineFrame frame = GetLineFrame();
+    const Math::Matrix r = UprightFrameOf(frame.matrix);
     const float w = GetTextWidth();
-    const float ascent = GetLineAscent();
-    const float h = ascent - GetLineDescent();
+    const float ascent = frame.ascent;
+    const float h = ascent - frame.descent;
     const float width = std::fabs(r.a * w + r.c * h);
     const float height = SignedAbs(r.b * w + r.d * h, h);
     const float top = r.f + SignedAbs(r.d * ascent, ascent);

@@ -174,8 +174,8 @@ float UprightMaxSymbolWidth(const CPhrase& phrase)
 
 Math::Tetragon PageSymbolQuad(const CPhrase& phrase, std::size_t index)
 {
-    // Readers ask for every character: the phrase's writing direction is
-    // looked up once for the advances before it rather than for each.
+    // Readers ask for every character: the phrase's writing direction, its
+    // extents and its line matrix are each looked up once.
     const auto& symbols = phrase.GetSymbols();
     const CSymbol& symbol = symbols.at(index);
     const bool vertical = IsVerticalPhrase(phrase);
@@ -183,9 +183,18 @@ Math::Tetragon PageSymbolQuad(const CPhrase& phrase, std::size_t index)
     for (std::size_t i = 0; i < index; ++i)
         x0 += vertical ? -symbols[i].yAdvance : symbols[i].xAdvance;
     const float x1 = x0 + (vertical ? -symbol.yAdvance : symbol.xAdvance);
-    const float low = LineDescent(phrase);
-    const float high = LineAscent(phrase);
-    const Math::Matrix m = LineSpaceToPage(phrase);
+    float low = 0, high = 0;
+    Math::Matrix m;
+    if (vertical) {
+        low = -HalfEm(phrase);
+        high = HalfEm(phrase);
+        m = kColumnToText * phrase.GetMatrix();
+    } else {
+        const CPhrase::LineFrame frame = phrase.GetLineFrame();
+        low = frame.descent;
+        high = frame.ascent;
+        m = frame.matrix;
+    }
     Math::Tetragon quad;
     quad.p0 = m.Transform({x0, high});
     quad.p1 = m.Transform({x1, high});
