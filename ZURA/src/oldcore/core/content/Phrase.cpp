@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <stdexcept>
 
 namespace Core {
@@ -60,17 +61,23 @@ Math::MatrixDecomposition Decompose(const Math::Matrix& matrix)
     return parts;
 }
 
-// The matrix has an inverse of finite values.
-bool Invertible(const Math::Matrix& matrix)
+// The inverse of the matrix, when it has one of finite values.
+std::optional<Math::Matrix> FiniteInverse(const Math::Matrix& matrix)
 {
     if (matrix.a * matrix.d - matrix.b * matrix.c == 0)
-        return false;
+        return std::nullopt;
     const Math::Matrix inverse = matrix.GetInverse();
     for (float value : {inverse.a, inverse.b, inverse.c, inverse.d, inverse.e, inverse.f}) {
         if (!std::isfinite(value))
-            return false;
+            return std::nullopt;
     }
-    return true;
+    return inverse;
+}
+
+// Text set upright, without shear or mirroring: its x axis is not turned.
+bool IsUpright(const Math::Matrix& matrix)
+{
+    return matrix.b == 0 && matrix.c == 0 && matrix.a > 0 && matrix.d > 0;
 }
 
 // |value|, negative when sign is.
@@ -263,7 +270,7 @@ Math::Matrix CPhrase::UprightFrameOf(const Math::Matrix& element)
     // Upright text without shear or mirroring is its own upright frame: the
     // turn back is by 0 degrees. Most text is set so, and text extraction
     // asks for the frame of every phrase many times.
-    if (element.b == 0 && element.c == 0 && element.a > 0 && element.d > 0)
+    if (IsUpright(element))
         return Math::Matrix(element.a, 0, 0, element.d, element.e, element.f);
     const Math::MatrixDecomposition parts = Decompose(element);
     return Math::Matrix(1, 0, -parts.shear, 1, 0, 0) * TurnedBack(element, parts);
@@ -410,11 +417,11 @@ void CPhrase::SetElementMatrix(const Math::Matrix& matrix)
     // The CTM is not kept apart: it is what Tm leaves of the element matrix.
     Math::Matrix& element = GetMatrix();
     Math::Matrix& tm = textMatrix_;
-    if (Invertible(tm)) {
-        const Math::Matrix ctm = tm.GetInverse() * element;
-        if (Invertible(ctm)) {
+    if (const std::optional<Math::Matrix> tmInverse = FiniteInverse(tm)) {
+        const Math::Matrix ctm = *tmInverse * element;
+        if (const std::optional<Math::Matrix> ctmInverse = FiniteInverse(ctm)) {
             element = matrix;
-            tm = matrix * ctm.GetInverse();
+            tm = matrix * *ctmInverse;
             return;
         }
     }
@@ -435,7 +442,9 @@ void CPhrase::SetLineMatrix(const Math::Matrix& matrix)
 void CPhrase::MoveOriginTo(const Math::Point& origin)
 {
     const Math::Matrix line = GetLineMatrix();
-    const Math::MatrixDecomposition parts = Decompose(line);
+    // Upright text decomposes into no turn and no mirroring (whatever its
+    // scale, which the turn keeps): text extraction moves every word.
+    const Math::MatrixDecomposition parts = IsUpright(line) ? Math::MatrixDecomposition{} : Decompose(line);
     Math::Matrix upright = TurnedBack(line, parts);
     upright.e = origin.x;
     upright.f = origin.y;
