@@ -231,8 +231,8 @@ CPhrase::LineFrame CPhrase::GetLineFrame() const
 {
     const auto& font = textState_->font.font;
     const bool flips = font && font->FlipsGlyphsVertically();
-    LineFrame frame;
-    frame.matrix = flips ? kFlip * GetMatrix() : GetMatrix();
+    // Made in place: the frame is taken for every glyph and every measure.
+    LineFrame frame{flips ? kFlip * GetMatrix() : GetMatrix(), 0, 0};
     if (font) {
         frame.ascent = LineHeight(font->GetAscent(), textState_->font.size, flips);
         frame.descent = LineHeight(font->GetDescent(), textState_->font.size, flips);

@@ -183,18 +183,13 @@ Math::Tetragon PageSymbolQuad(const CPhrase& phrase, std::size_t index)
     for (std::size_t i = 0; i < index; ++i)
         x0 += vertical ? -symbols[i].yAdvance : symbols[i].xAdvance;
     const float x1 = x0 + (vertical ? -symbol.yAdvance : symbol.xAdvance);
-    float low = 0, high = 0;
-    Math::Matrix m;
-    if (vertical) {
-        low = -HalfEm(phrase);
-        high = HalfEm(phrase);
-        m = kColumnToText * phrase.GetMatrix();
-    } else {
-        const CPhrase::LineFrame frame = phrase.GetLineFrame();
-        low = frame.descent;
-        high = frame.ascent;
-        m = frame.matrix;
-    }
+    // A column reaches half an em to each side of its middle.
+    const CPhrase::LineFrame frame = vertical
+        ? CPhrase::LineFrame{kColumnToText * phrase.GetMatrix(), HalfEm(phrase), -HalfEm(phrase)}
+        : phrase.GetLineFrame();
+    const float low = frame.descent;
+    const float high = frame.ascent;
+    const Math::Matrix& m = frame.matrix;
     Math::Tetragon quad;
     quad.p0 = m.Transform({x0, high});
     quad.p1 = m.Transform({x1, high});
