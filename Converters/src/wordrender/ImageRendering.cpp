@@ -17,11 +17,14 @@
 
 #include <graphics/Bitmap.h>
 #include <graphics/Brush.h>
+#include <graphics/MaskRules.h>
 #include <graphics/RenderTarget.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace Converter::Preprocessing {
 
@@ -52,59 +55,32 @@ graphics::GMatrix PixelGrid(int32_t width, int32_t height)
     return graphics::GMatrix{1.0f / float(width), 0, 0, -1.0f / float(height), 0, 1};
 }
 
-float Frac(float v)
+// The byte each mask value becomes through a soft mask's transfer
+// function, evaluated with as many inputs and outputs as it has (the first
+// input is the value, the first output the mask's).
+std::array<uint8_t, 256> TransferTable(const Core::Function& transfer)
 {
-    return float(std::fmod(double(v), 1.0));
-}
-
-// Horizontal or vertical placement of a mask bitmap on the device grid:
-// `size` may shrink to the target, `offset` is where the bitmap starts and
-// `shift` the translation of the painting matrix.
-void PlaceAxis(int32_t targetSize, int32_t& size, float translation, float low, int32_t& offset, float& shift)
-{
-    if (targetSize < size) {
-        size = targetSize;
-        shift = std::floor(translation);
-        return;
-    }
-    const float s = Frac(translation + low) - low;
-    const float k = std::floor(translation - s);
-    if (translation >= s) {
-        offset = int32_t(k);
-        shift = s;
-    } else {
-        size = int32_t(float(size) + k);
-        shift = translation;
-    }
-}
-
-void ApplyTransfer(const Core::Function& transfer, graphics::Bitmap& mask)
-{
-    std::shared_ptr<graphics::Bitmap> out;
-    if (graphics::Bitmap::Create(mask.Width(), mask.Height(), mask.Format(), &out) != graphics::kOk)
-        return;
-    graphics::BitmapLock in{};
-    graphics::BitmapLock to{};
-    if (mask.Lock(nullptr, graphics::kLockRead, &in) != graphics::kOk)
-        return;
-    if (out->Lock(nullptr, graphics::kLockWrite, &to) != graphics::kOk) {
-        mask.Unlock();
-        return;
-    }
+    std::vector<float> inputs(size_t(std::max(1, transfer.m)), 0.0f);
     std::vector<float> outputs(size_t(std::max(1, transfer.n)), 0.0f);
+    return graphics::MaskTransferTable([&](float v) {
+        inputs[0] = v;
+        std::fill(outputs.begin(), outputs.end(), 0.0f);
+        transfer.Evaluate(inputs.data(), outputs.data());
+        return outputs[0];
+    });
+}
+
+void ApplyTransfer(const std::array<uint8_t, 256>& table, graphics::Bitmap& mask)
+{
+    graphics::BitmapLock bytes{};
+    if (mask.Lock(nullptr, graphics::kLockRead | graphics::kLockWrite, &bytes) != graphics::kOk)
+        return;
     for (int32_t y = 0; y < mask.Height(); ++y) {
-        const uint8_t* row = in.data + size_t(y) * size_t(in.stride);
-        uint8_t* written = to.data + size_t(y) * size_t(to.stride);
-        for (int32_t x = 0; x < mask.Width(); ++x) {
-            const float v = float(row[x]) / 255.0f;
-            transfer.Evaluate(&v, outputs.data());
-            const float value = std::isfinite(outputs[0]) ? std::clamp(outputs[0], 0.0f, 1.0f) : 0.0f;
-            written[x] = uint8_t(int(value * 255));
-        }
+        uint8_t* row = bytes.data + size_t(y) * size_t(bytes.stride);
+        for (int32_t x = 0; x < mask.Width(); ++x)
+            row[x] = table[row[x]];
     }
-    out->Unlock();
     mask.Unlock();
-    mask.CopyFromBitmap(*out);
 }
 
 bool Hidden(const std::shared_ptr<Core::OCMembership>& membership)
@@ -225,37 +201,48 @@ MaskBitmap PlaceSoftMask(const Core::SoftMask& mask, RenderContext& context, con
     const int32_t TW = context.target->Width();
     const int32_t TH = context.target->Height();
     const Math::Matrix C = mask.matrix * FromGraphics(context.target->GetTransform());
-    Math::Matrix D = C;
-    D.e = 0;
-    D.f = 0;
-    Math::Rectangle box = TransformRectFast(D, mask.group->GetBBox());
-    const float left = std::min(box.x1, box.x2) - 2;
-    const float right = std::max(box.x1, box.x2) + 2;
-    const float low = std::min(box.y1, box.y2) - 2;
-    const float high = std::max(box.y1, box.y2) + 2;
-    const double width = std::ceil(std::fabs(double(right) - left));
-    const double height = std::ceil(std::fabs(double(high) - low));
-    if (!std::isfinite(width) || !std::isfinite(height) || !std::isfinite(C.e) || !std::isfinite(C.f))
-        return placed;
-    int32_t W = int32_t(std::min<double>(width, graphics::kMaxBitmapSide + 1.0));
-    int32_t H = int32_t(std::min<double>(height, graphics::kMaxBitmapSide + 1.0));
-    int32_t ox = 0;
-    int32_t oy = 0;
-    float tx = 0;
-    float ty = 0;
-    PlaceAxis(TW, W, C.e, left, ox, tx);
-    PlaceAxis(TH, H, C.f, low, oy, ty);
-    placed.matrix = D * Math::Matrix(1, 0, 0, 1, tx, ty);
-    placed.rect = Math::Rectangle(float(ox), float(oy), float(ox + W), float(oy + H));
+    // The group's box in its own space, placed on the device through its
+    // form matrix and the mask's: the rule the page renderer follows.
+    Math::Matrix groupToDevice = C;
+    Math::Rectangle box = mask.group->GetBBox();
+    if (const auto form = std::dynamic_pointer_cast<Core::XObjectForm>(mask.group)) {
+        groupToDevice = form->GetMatrix() * C;
+        box = form->GetFormBBox();
+    }
+    // The backdrop of a luminosity mask (an alpha mask has none: its group
+    // is composited over nothing).
+    uint32_t backdrop = 0;
+    if (mask.luminosity && mask.backdrop && mask.backdrop->GetColorSpace())
+        backdrop = 0xFF000000u | (mask.backdrop->GetColorSpace()->ToRgb(mask.backdrop->GetComponents(), 0) & 0xFFFFFFu);
+    std::optional<std::array<uint8_t, 256>> table;
+    if (mask.transferFunction)
+        table = TransferTable(*mask.transferFunction);
+    const graphics::MaskPlacement placement =
+        graphics::PlaceMask(TW, TH, ToGraphics(groupToDevice), graphics::GRect{box.x1, box.y1, box.x2, box.y2});
+    // The group is drawn with the mask's matrix, its form adding its own:
+    // the placement found for the form's origin moves by what that matrix
+    // moves.
+    placed.matrix = Math::Matrix(C.a, C.b, C.c, C.d, placement.moveX + C.e - groupToDevice.e,
+        placement.moveY + C.f - groupToDevice.f);
+    placed.rect = Math::Rectangle(float(placement.area.x0), float(placement.area.y0), float(placement.area.x1),
+        float(placement.area.y1));
     placed.rect.x1 = std::max(placed.rect.x1, 0.0f);
     placed.rect.y1 = std::max(placed.rect.y1, 0.0f);
     placed.rect.x2 = std::min(placed.rect.x2, float(TW));
     placed.rect.y2 = std::min(placed.rect.y2, float(TH));
 
-    const int32_t w = int32_t(std::fabs(placed.rect.x2 - placed.rect.x1));
-    const int32_t h = int32_t(std::fabs(placed.rect.y2 - placed.rect.y1));
-    if (placed.rect.x2 <= placed.rect.x1 || placed.rect.y2 <= placed.rect.y1 || w <= 0 || h <= 0)
-        return placed;
+    int32_t w = int32_t(std::fabs(placed.rect.x2 - placed.rect.x1));
+    int32_t h = int32_t(std::fabs(placed.rect.y2 - placed.rect.y1));
+    // A mask with no pixel on the target (or no place at all) is its
+    // backdrop alone, one pixel that stands for the whole target: what it
+    // masks is hidden or shown as the backdrop says, never left unmasked.
+    const bool empty =
+        !placement.placed || placed.rect.x2 <= placed.rect.x1 || placed.rect.y2 <= placed.rect.y1 || w <= 0 || h <= 0;
+    if (empty) {
+        placed.rect = Math::Rectangle(0, 0, 1, 1);
+        w = 1;
+        h = 1;
+    }
     std::shared_ptr<graphics::Bitmap> colour;
     std::shared_ptr<graphics::RenderTarget> painter;
     if (graphics::Bitmap::Create(w, h, graphics::kFormatPargb32, &colour) != graphics::kOk
@@ -263,9 +250,6 @@ MaskBitmap PlaceSoftMask(const Core::SoftMask& mask, RenderContext& context, con
         return placed;
     // The group: backdrop, then its content in the mask's pixel space.
     painter->BeginPaint();
-    uint32_t backdrop = 0;
-    if (mask.backdrop && mask.backdrop->GetColorSpace())
-        backdrop = 0xFF000000u | (mask.backdrop->GetColorSpace()->ToRgb(mask.backdrop->GetComponents(), 0) & 0xFFFFFFu);
     painter->Clear(backdrop);
     const graphics::GMatrix toMask = ToGraphics(placed.matrix);
     painter->SetTransform(&toMask);
@@ -275,7 +259,8 @@ MaskBitmap PlaceSoftMask(const Core::SoftMask& mask, RenderContext& context, con
     Core::CElement_Graphics_State groupState(state);
     groupState.softMask.reset();
     groupState.fillAlpha = 1;
-    DrawXObject(groupContext, mask.group, groupState);
+    if (!empty)
+        DrawXObject(groupContext, mask.group, groupState);
     painter->EndPaint();
     painter.reset();
 
@@ -284,8 +269,8 @@ MaskBitmap PlaceSoftMask(const Core::SoftMask& mask, RenderContext& context, con
         != graphics::kOk)
         return placed;
     values->CopyFromBitmap(*colour);
-    if (mask.transferFunction)
-        ApplyTransfer(*mask.transferFunction, *values);
+    if (table)
+        ApplyTransfer(*table, *values);
     placed.bitmap = std::move(values);
     return placed;
 }

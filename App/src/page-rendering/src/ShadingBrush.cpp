@@ -18,10 +18,6 @@ using graphics::GradientStop;
 using graphics::MeshVertex;
 
 constexpr int32_t kLockForWrite = 2;
-// More inputs than any function of a shading takes: the model reads as many
-// as the function has.
-constexpr size_t kFunctionInputs = 8;
-
 // Evaluates the shading's function and converts the outputs to packed
 // colours. The component buffer holds as many floats as the colour space or
 // the function need, whichever is more, and starts at zero: a missing or
@@ -37,21 +33,27 @@ public:
         PK_READ(PDEShadingGetColorSpace)(shading, space_.Out());
         int32_t count = 1;
         PK_READ(PDEColorSpaceGetNumComponents)(space_.get(), &count);
+        int32_t inputs = 0;
         int32_t outputs = 0;
         if (function != nullptr) {
+            PK_READ(PDEFunctionGetNumInputs)(function, &inputs);
             PK_READ(PDEFunctionGetNumOutputs)(function, &outputs);
         }
-        // Bounded: a space or function reports at most a few dozen.
+        // Bounded: a space or function reports at most a few dozen. The
+        // function reads as many inputs as it has, which a hostile file may
+        // make more than the shading's one or two: those are 0.
         components_.assign(size_t(std::clamp(std::max(count, outputs), 1, 64)), 0.0f);
+        inputs_.assign(size_t(std::clamp(inputs, 2, 64)), 0.0f);
     }
 
     uint32_t At(float s) { return At(s, 0.0f); }
 
     uint32_t At(float x, float y)
     {
-        float inputs[kFunctionInputs] = {x, y};
+        inputs_[0] = x;
+        inputs_[1] = y;
         if (eval_ != nullptr) {
-            eval_(function_, inputs, components_.data());
+            eval_(function_, inputs_.data(), components_.data());
         }
         uint32_t color = 0;
         if (convert_ != nullptr) {
@@ -67,6 +69,7 @@ private:
     PDEFunctionEvalProc* eval_;
     PDEColorSpaceColorToPackedRGBProc* convert_;
     std::vector<float> components_;
+    std::vector<float> inputs_;
 };
 
 // Whether `probe` lies within the tolerance of the blend of `a` and `b` at

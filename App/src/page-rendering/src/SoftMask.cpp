@@ -9,6 +9,8 @@
 #include "ElementDrawing.h"
 #include "ImageDecoding.h"
 
+#include <graphics/MaskRules.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -32,29 +34,6 @@ int32_t MaskType(PDESoftMask mask)
     int32_t type = kSoftMaskAlpha;
     PK_READ(PDESoftMaskGetType)(mask, &type);
     return type;
-}
-
-// One axis of the placement: `extent` is the target's size, `size` the
-// widened box's, `low` its lowest coordinate without translation and `move`
-// the translation. Gives the mask's first pixel and the translation the
-// group is drawn with into the mask bitmap.
-struct AxisPlacement {
-    int32_t offset;
-    int32_t size;
-    float move;
-};
-
-AxisPlacement PlaceAxis(int32_t extent, int32_t size, float low, float move)
-{
-    if (extent < size) {
-        return {0, extent, std::floor(move)};
-    }
-    const float shift = std::fmod(low + move, 1.0f) - low;
-    const auto whole = static_cast<int32_t>(std::trunc(move - shift));
-    if (move < shift) {
-        return {0, size + whole, move};
-    }
-    return {whole, size, shift};
 }
 
 } // namespace
@@ -109,22 +88,13 @@ void SoftMaskContext::Render(DrawingState& state, PDEGState gs)
         form = {1, 0, 0, 1, 0, 0};
     }
     const gfx::GMatrix placed = gfx::Concat(gfx::ToMatrix(form), n);
-    const gfx::GMatrix linear{placed.a, placed.b, placed.c, placed.d, 0, 0};
-    const gfx::GRect mapped = MapBox(linear, box);
-    const float minX = std::min(mapped.x0, mapped.x1) - 2;
-    const float maxX = std::max(mapped.x0, mapped.x1) + 2;
-    const float minY = std::min(mapped.y0, mapped.y1) - 2;
-    const float maxY = std::max(mapped.y0, mapped.y1) + 2;
-    const auto width = static_cast<int32_t>(std::fabs(std::ceil(maxX - minX)));
-    const auto height = static_cast<int32_t>(std::fabs(std::ceil(maxY - minY)));
-
-    const AxisPlacement x = PlaceAxis(tw, width, minX, placed.e);
-    const AxisPlacement y = PlaceAxis(th, height, minY, placed.f);
-    const gfx::GRectI r =
-        IntersectRect(gfx::GRectI{x.offset, y.offset, x.offset + x.size, y.offset + y.size}, gfx::GRectI{0, 0, tw, th});
+    const graphics::MaskPlacement mask =
+        graphics::PlaceMask(tw, th, placed, gfx::GRect{box.left, box.bottom, box.right, box.top});
+    const gfx::GRectI r = mask.placed ? IntersectRect(mask.area, gfx::GRectI{0, 0, tw, th}) : gfx::GRectI{0, 0, 0, 0};
     // The group is drawn with `n`, the form adding its own matrix: the
     // placement found for the form's origin moves by what that matrix moves.
-    BuildBitmap(state, gfx::GMatrix{n.a, n.b, n.c, n.d, x.move + n.e - placed.e, y.move + n.f - placed.f}, r, gs);
+    BuildBitmap(state, gfx::GMatrix{n.a, n.b, n.c, n.d, mask.moveX + n.e - placed.e, mask.moveY + n.f - placed.f}, r,
+        gs);
 }
 
 void SoftMaskContext::BuildBitmap(DrawingState& state, const gfx::GMatrix& matrix, const gfx::GRectI& rect,
@@ -228,23 +198,38 @@ void SoftMaskContext::DrawGroup(const DrawingState& outer, ServiceObject* offscr
     DrawForm(state, group.get(), 1.0f, nullptr, nullptr);
 }
 
-void SoftMaskContext::ApplyTransferFunction()
+std::optional<std::array<uint8_t, 256>> SoftMaskContext::TransferTable() const
 {
     Handle<PDEFunction, ZURA::Slot::PDEFunctionRelease> function;
     PK_READ(PDESoftMaskGetTransferFunction)(mask_.get(), function.Out());
     if (!function) {
+        return std::nullopt;
+    }
+    // The mask holds bytes only: the function is evaluated once per value,
+    // with as many inputs and outputs as it has (a hostile /TR may take or
+    // give several: the first input is the value, the first output the
+    // mask's).
+    int32_t inputCount = 1;
+    int32_t outputCount = 1;
+    PK_READ(PDEFunctionGetNumInputs)(function.get(), &inputCount);
+    PK_READ(PDEFunctionGetNumOutputs)(function.get(), &outputCount);
+    std::vector<float> inputs(size_t(std::clamp(inputCount, 1, 64)), 0.0f);
+    std::vector<float> outputs(size_t(std::clamp(outputCount, 1, 64)), 0.0f);
+    return graphics::MaskTransferTable([&](float v) {
+        inputs[0] = v;
+        std::fill(outputs.begin(), outputs.end(), 0.0f);
+        PK_READ(PDEFunctionEval)(function.get(), inputs.data(), outputs.data());
+        return outputs[0];
+    });
+}
+
+void SoftMaskContext::ApplyTransferFunction()
+{
+    const auto found = TransferTable();
+    if (!found) {
         return;
     }
-    // The mask holds bytes only: the function is evaluated once per value.
-    std::array<uint8_t, 256> table{};
-    for (int32_t i = 0; i < 256; ++i) {
-        const float v = float(i) / 255.0f;
-        float r = 0;
-        PK_READ(PDEFunctionEval)(function.get(), &v, &r);
-        // A result outside 0..1 would not fit a byte: it is held to the
-        // nearest end.
-        table[size_t(i)] = static_cast<uint8_t>(std::clamp(r, 0.0f, 1.0f) * 255.0f);
-    }
+    const std::array<uint8_t, 256>& table = *found;
     int32_t w = 0;
     int32_t h = 0;
     gfx::bitmap::GetSize(bitmap_.get(), &w, &h);

@@ -4,7 +4,10 @@
 #pragma once
 #include "DrawingState.h"
 
+#include <array>
+#include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace paintkit {
 
@@ -37,6 +40,9 @@ public:
 private:
     void DrawGroup(const DrawingState& outer, ServiceObject* offscreen);
     uint32_t BackdropRGB(PDEColor color, int32_t intent) const;
+    // The byte each mask value becomes, when the mask has a transfer
+    // function.
+    std::optional<std::array<uint8_t, 256>> TransferTable() const;
     void ApplyTransferFunction();
 
     gfx::ObjectPtr graphics_;

@@ -168,6 +168,26 @@ TEST_F(PaintkitPaintTest, ShadingsOfSampledFunctionsPaintTheirSamples)
     EXPECT_TRUE(Near(radial.At(95, 95), kWhite));
 }
 
+// A shading's function may take more inputs than the shading gives (a
+// hostile file's twelve for an axial shading's one): the others read 0,
+// and the function is never fed from beyond its inputs.
+TEST_F(PaintkitPaintTest, FunctionsTakingMoreInputsThanTheShadingGivesReadZeros)
+{
+    std::string domain;
+    for (int i = 0; i < 12; ++i) {
+        domain += "0 1 ";
+    }
+    const std::string program = "{ pop pop pop pop pop pop pop pop pop pop pop dup 1 exch sub 0 exch }";
+    const std::string function = "<< /FunctionType 4 /Domain [" + domain + "] /Range [0 1 0 1 0 1] /Length "
+        + std::to_string(program.size()) + " >>\nstream\n" + program + "\nendstream";
+    const std::vector<std::string> objects = {
+        "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [10 0 90 0] /Extend [true true] /Function 101 0 R >>",
+        function};
+    Canvas axial = Draw("/Ax sh", "/Shading << /Ax 100 0 R >>", objects);
+    EXPECT_TRUE(Near(axial.At(5, 50), kBlue));
+    EXPECT_TRUE(Near(axial.At(95, 50), kRed));
+}
+
 TEST_F(PaintkitPaintTest, MeshShadingsPaintInsideTheirTrianglesAndPatches)
 {
     const std::string keys = "/BitsPerCoordinate 8 /BitsPerComponent 8 /Decode [0 255 0 255 0 1 0 1 0 1]";

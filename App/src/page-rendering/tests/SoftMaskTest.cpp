@@ -32,6 +32,8 @@ struct MaskCase {
     // Page points expected red (fully masked in) and white (masked out).
     std::vector<std::pair<int, int>> red;
     std::vector<std::pair<int, int>> white;
+    // More entries of the group's form dictionary.
+    const char* form = "";
 };
 
 class SoftMaskTest : public ::testing::Test {
@@ -72,13 +74,23 @@ TEST_F(SoftMaskTest, MaskPlacementEmptyGroupsAndBackdrops)
         // The transfer function 1 - x turns the mask around.
         {"inverted", "Alpha", "/TR << /FunctionType 2 /Domain [0 1] /C0 [1] /C1 [0] /N 1 >>", "0 0 100 100",
             "0 g 0 0 50 100 re f", {{75, 50}}, {{25, 50}}},
+        // A hostile transfer function of eight outputs: the first is the
+        // mask's, and none is written beyond the function's own.
+        {"transfer of eight outputs", "Alpha",
+            "/TR << /FunctionType 2 /Domain [0 1] /C0 [1 1 1 1 1 1 1 1] /C1 [0 0 0 0 0 0 0 0] /N 1 >>", "0 0 100 100",
+            "0 g 0 0 50 100 re f", {{75, 50}}, {{25, 50}}},
+        // A group wider than the page whose form matrix moves it by half a
+        // point: it keeps the half point (its edge on 31.0 leaves column 30
+        // whole) rather than being drawn from a whole pixel.
+        {"wider than the page, moved by a fraction", "Alpha", "", "-60 -10 200 200", "0 g -60 0 80.5 100 re f",
+            {{5, 50}, {30, 50}}, {{31, 50}, {60, 50}}, "/Matrix [1 0 0 1 10.5 0]"},
     };
     for (const MaskCase& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string resources = std::string("/ExtGState << /SM << /SMask << /Type /Mask /S /") + c.kind
             + " /G 100 0 R " + c.entries + " >> >> >>";
         const std::vector<std::string> extra = {Stream(std::string("/Type /XObject /Subtype /Form /BBox [") + c.box
-                + "] /Group << /S /Transparency /CS /DeviceRGB >>",
+                + "] /Group << /S /Transparency /CS /DeviceRGB >> " + c.form,
             c.group)};
         Canvas canvas = Draw("q /SM gs 1 0 0 rg 0 0 100 100 re f Q", resources, extra);
         for (const auto& [x, y] : c.red) {

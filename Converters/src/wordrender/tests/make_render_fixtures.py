@@ -127,6 +127,13 @@ invert_group = pdf.stream("/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Gr
                           "/CS /DeviceRGB >>", "1 g 40 40 120 120 re f")
 invert = pdf.add("<< /Type /ExtGState /SMask << /Type /Mask /S /Luminosity /G %d 0 R /TR << /FunctionType 2 "
                  "/Domain [0 1] /C0 [1] /C1 [0] /N 1 >> >> >>" % invert_group)
+# A mask whose group its matrix moves off the page: what it masks is hidden.
+away_group = pdf.stream("/Type /XObject /Subtype /Form /BBox [0 0 50 50] /Matrix [1 0 0 1 400 400] "
+                        "/Group << /S /Transparency /CS /DeviceRGB >>", "1 g 0 0 50 50 re f")
+away = pdf.add("<< /Type /ExtGState /SMask << /Type /Mask /S /Luminosity /G %d 0 R >> >>" % away_group)
+# An alpha mask has no backdrop: its /BC is not painted.
+backdrop_alpha = pdf.add("<< /Type /ExtGState /SMask << /Type /Mask /S /Alpha /G %d 0 R /BC [1 1 1] >> >>"
+                         % alpha_group)
 
 tiling = pdf.stream("/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 20 20] /XStep 20 "
                     "/YStep 20 /Resources << >>", "1 0 0 rg 0 0 10 10 re f 0 0 1 rg 10 10 10 10 re f")
@@ -167,6 +174,8 @@ cases = [
      "/Pattern cs /P1 scn " + circle(100, 100, 80) + "f"),
     ("stencil", "", "q 0 0.5 1 rg 160 0 0 160 20 20 cm BI /W 8 /H 8 /IM true /BPC 1 ID " + checker + " EI Q"),
     ("type3", "/Font << /T3 %d 0 R >>" % type3, "BT 1 0 0 rg /T3 40 Tf 20 80 Td (abab) Tj ET"),
+    ("maskoffpage", "/ExtGState << /L %d 0 R >>" % away, "/L gs 1 0 0 rg 0 0 200 200 re f"),
+    ("alphabackdrop", "/ExtGState << /L %d 0 R >>" % backdrop_alpha, "/L gs 0 0 1 rg 0 0 200 200 re f"),
 ]
 pdf.write(os.path.join(folder, "render-fixtures.pdf"), [(r, c) for _, r, c in cases])
 with open(os.path.join(folder, "render-fixtures.txt"), "w") as f:

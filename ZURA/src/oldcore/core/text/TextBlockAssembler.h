@@ -150,6 +150,10 @@ private:
 
     TextRunList waiting_;
     std::size_t nextWaiting_ = 0;
+    // The boxes of the short raised marks (footnote marks) that the line
+    // being extracted set aside: the right neighbour search measures a gap
+    // from a mark's end.
+    std::vector<Math::Rectangle> raisedMarks_;
 
     // Only while the fonts of the content being assembled are alive: the
     // assembler lives for one build.
