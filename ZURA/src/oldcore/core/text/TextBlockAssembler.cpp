@@ -485,21 +485,34 @@ bool LayoutWouldTakeWord(const TextExtractionLine& line, const TextWord& word, f
 // room for the first word of the line after it, neither by the word's box
 // nor by the layout's filling, which lays the paragraph out again and would
 // otherwise pull the word up to the end of the line above.
-bool LinesAreWrapped(const TextExtractionParagraph& paragraph, const TextExtractionLine& next, int mode, float indent)
+bool LinesAreWrapped(TextExtractionParagraph& paragraph, const TextExtractionLine& next, int mode, float indent)
 {
     std::vector<const TextExtractionLine*> lines{&paragraph.firstLine};
     for (const TextExtractionLine& line : paragraph.lines)
         lines.push_back(&line);
     lines.push_back(&next);
-    for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+    const float firstLeft = paragraph.minLeft + indent;
+    // Pairs of lines the last check found wrapped under the same mode and
+    // limits are wrapped still: the lines taken since are moved in
+    // unchanged, and a line is taken only after a check (the last one)
+    // found it wrapped with the line before it. Each line taken would
+    // otherwise check every line above it again.
+    TextExtractionParagraph::WrappedCheck& last = paragraph.wrapped;
+    const auto own = static_cast<std::ptrdiff_t>(lines.size()) - 1;
+    std::size_t from = 0;
+    if (last.lines >= 0 && last.mode == mode && last.firstLeft == firstLeft && last.left == paragraph.minLeft
+        && last.right == paragraph.maxRight && (own == last.lines || own == last.lines + 1))
+        from = static_cast<std::size_t>(own == last.lines ? last.lines - 1 : last.lines);
+    for (std::size_t i = from; i + 1 < lines.size(); ++i) {
         const TextExtractionLine& following = *lines[i + 1];
         if (following.words.empty())
             continue;
-        const float leftLimit = i == 0 ? paragraph.minLeft + indent : paragraph.minLeft;
+        const float leftLimit = i == 0 ? firstLeft : paragraph.minLeft;
         if (WordWouldFit(*lines[i], following.words.front(), mode, leftLimit, paragraph.maxRight)
             || LayoutWouldTakeWord(*lines[i], following.words.front(), leftLimit, paragraph.maxRight))
             return false;
     }
+    last = {mode, firstLeft, paragraph.minLeft, paragraph.maxRight, own};
     return true;
 }
 

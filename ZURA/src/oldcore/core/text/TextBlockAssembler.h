@@ -71,6 +71,17 @@ struct TextExtractionParagraph {
     bool sameLeft = true;
     bool sameRight = true;
     bool sameCentre = true;
+    // The last alignment check that found the lines wrapped: its mode and
+    // limits, and how many of the paragraph's lines it found wrapped with
+    // the line after each (the candidate it was asked about came after the
+    // last of them); -1 before any.
+    struct WrappedCheck {
+        int mode = 0;
+        float firstLeft = 0;
+        float left = 0;
+        float right = 0;
+        std::ptrdiff_t lines = -1;
+    } wrapped;
 };
 
 // Top edge highest first, then left edge leftmost first.

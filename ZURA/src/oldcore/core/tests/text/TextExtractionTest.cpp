@@ -794,6 +794,26 @@ TEST(TextExtraction, DegenerateMatrixGivesNoBrokenOrientation)
     }
 }
 
+// Glyphs whose boxes miss the page are no text, and a string across an edge
+// of the page keeps the glyphs that meet it (12 point Helvetica: an L or an
+// e is 6.67 points wide, a d 6.67, an A or a B 8.0, a C 8.66).
+TEST(TextExtraction, GlyphsOffThePageAreLeftOutAndAStringAcrossAnEdgeIsCut)
+{
+    const LineCase cases[] = {
+        {"BT /F1 12 Tf 100 700 Td (Inside) Tj ET", {"Inside"}},
+        // Two L's wholly left of the page, the third across its edge.
+        {"BT /F1 12 Tf -16 700 Td (LLLword) Tj ET", {"Lword"}},
+        // e and d start inside the right edge at 612, g and y past it.
+        {"BT /F1 12 Tf 600 700 Td (edgy) Tj ET", {"ed"}},
+        {"BT /F1 12 Tf 700 100 Td (Gone) Tj ET", {}},
+        // Turned a quarter, from below the page: A and B lie under it.
+        {"BT /F1 12 Tf 0 1 -1 0 300 -20 Tm (ABCDE) Tj ET", {"CDE"}},
+        {"BT /F1 12 Tf 100 700 Td (Kept) Tj 1 0 0 1 -200 600 Tm (Lost) Tj ET", {"Kept"}},
+    };
+    for (const LineCase& c : cases)
+        ExpectLinesInAnyOrder(c);
+}
+
 TEST(TextExtraction, CharactersOutsideTheBasicPlaneKeepTheirPair)
 {
     TextDocument document({"BT /F3 12 Tf 100 700 Td (AB) Tj ET"});
