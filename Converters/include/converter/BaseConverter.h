@@ -14,6 +14,7 @@
 #include "converter/ConvertParameters.h"
 #include "converter/ProgressMonitor.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -97,6 +98,9 @@ public:
     // page set it.
     float GetPageOutputScaleX() const { return outputScaleX_; }
     float GetPageOutputScaleY() const { return outputScaleY_; }
+    // The host shows the last percentage for this long before the end is
+    // told.
+    static constexpr std::chrono::milliseconds kFinalPause{333};
     // The output scale of a page of UserUnit 1.
     static constexpr float kDefaultOutputScale = 1.0f * 0.013889f * 96;
 
@@ -122,6 +126,9 @@ protected:
     uint32_t GetPageCount() const { return pageCount_; }
     uint32_t GetPagesDone() const { return pagesDone_; }
     uint32_t GetCurrentPage() const { return currentPage_; }
+    // A driver with no one watching its progress, such as a test's, may
+    // shorten the final pause.
+    void SetFinalPause(std::chrono::milliseconds pause) { finalPause_ = pause; }
 
 private:
     bool IsCancelled() const { return progress_->IsCancelled(); }
@@ -140,6 +147,7 @@ private:
 
     std::shared_ptr<ConvDocument> document_;
     bool finished_ = false;
+    std::chrono::milliseconds finalPause_ = kFinalPause;
     int32_t storedResult_ = 0;
     bool partialResultSaved_ = false;
     std::shared_ptr<SL::ProgressMonitor> progress_;

@@ -111,8 +111,12 @@ public:
     bool Build(const std::vector<RulingGroup>& groups, std::vector<LeftoverRuling>& leftovers);
 
 private:
-    void ConnectEnd(GridPosition p, int direction);
-    void ConnectSegment(const RulingPoint& a, const RulingPoint& b);
+    // Which nodes are occupied, by row and by column, while Build connects
+    // the rulings: the walk to the next occupied node is a search for a set
+    // bit instead of a visit of every node on the way.
+    class Occupancy;
+    void ConnectEnd(GridPosition p, int direction, Occupancy& occupied);
+    void ConnectSegment(const RulingPoint& a, const RulingPoint& b, Occupancy& occupied);
     void MergeOwners(const RulingPoint& a, const RulingPoint& b, const ElementSet& owners);
 };
 

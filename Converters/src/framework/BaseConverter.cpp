@@ -30,8 +30,6 @@ namespace {
 constexpr float kLoadedWeight = 0.2f;
 constexpr float kExtractedWeight = 0.3f;
 constexpr float kExportedWeight = 0.5f;
-// The host shows the last percentage for a moment before the end is told.
-constexpr std::chrono::milliseconds kFinalPause(333);
 
 // Conversions of one process take turns: each resets the core's
 // process-wide folders and font catalogue before it opens its input.
@@ -214,7 +212,7 @@ int32_t BaseConverter::RunLocked()
 
     Finish();
     finished_ = true;
-    std::this_thread::sleep_for(kFinalPause);
+    std::this_thread::sleep_for(finalPause_);
     progress_->End(kConvertOk);
 
     if (storedResult_ != 0)

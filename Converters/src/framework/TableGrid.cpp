@@ -9,7 +9,9 @@
 #include <graphics/Geometry.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <set>
 
 namespace Converter {
@@ -137,14 +139,122 @@ bool RulingGrid::NextOccupied(GridPosition p, int direction, GridPosition& out) 
 
 // --- building ----------------------------------------------------------------
 
-void RulingGrid::ConnectEnd(GridPosition p, int direction)
+// While the rulings are connected no node has owners yet and a node, once
+// occupied, stays so: each row and each column keeps a bit per node, set when
+// the node first takes a direction, and the next occupied node in a direction
+// is the next set bit. On a dense grid of long rulings this turns the walks of
+// every crossing, each across the whole grid, into a few word scans.
+class RulingGrid::Occupancy {
+public:
+    explicit Occupancy(const RulingGrid& grid)
+        : grid_(grid),
+          rowWords_(Words(grid.ColumnCount())),
+          columnWords_(Words(grid.RowCount())),
+          byRow_(static_cast<size_t>(grid.RowCount()) * rowWords_, 0),
+          byColumn_(static_cast<size_t>(grid.ColumnCount()) * columnWords_, 0)
+    {
+        for (int r = 0; r < grid.RowCount(); ++r)
+            for (int c = 0; c < grid.ColumnCount(); ++c)
+                Note({r, c});
+    }
+
+    // Records the node's state after a change to its directions.
+    void Note(GridPosition p)
+    {
+        if (!grid_.At(p).Occupied())
+            return;
+        Set(byRow_, static_cast<size_t>(p.row) * rowWords_, static_cast<size_t>(p.column));
+        Set(byColumn_, static_cast<size_t>(p.column) * columnWords_, static_cast<size_t>(p.row));
+    }
+
+    // As RulingGrid::NextOccupied, from the bits.
+    bool NextOccupied(GridPosition p, int direction, GridPosition& out) const
+    {
+        GridPosition at = p;
+        long found = -1;
+        switch (direction) {
+        case kLeft:
+            found = Previous(byRow_, static_cast<size_t>(p.row) * rowWords_, p.column - 1);
+            at.column = static_cast<int>(found);
+            break;
+        case kRight:
+            found =
+                Following(byRow_, static_cast<size_t>(p.row) * rowWords_, rowWords_, p.column + 1, grid_.ColumnCount());
+            at.column = static_cast<int>(found);
+            break;
+        case kUp:
+            found = Following(byColumn_, static_cast<size_t>(p.column) * columnWords_, columnWords_, p.row + 1,
+                grid_.RowCount());
+            at.row = static_cast<int>(found);
+            break;
+        default:
+            found = Previous(byColumn_, static_cast<size_t>(p.column) * columnWords_, p.row - 1);
+            at.row = static_cast<int>(found);
+            break;
+        }
+        if (found < 0)
+            return false;
+        out = at;
+        return grid_.At(at).Has(Opposite(direction));
+    }
+
+private:
+    static size_t Words(int bits) { return (static_cast<size_t>(bits) + 63) / 64; }
+
+    static void Set(std::vector<uint64_t>& bits, size_t base, size_t index)
+    {
+        bits[base + index / 64] |= uint64_t{1} << (index % 64);
+    }
+
+    // The first set bit at `from` or after it and before `count`, or -1.
+    static long Following(const std::vector<uint64_t>& bits, size_t base, size_t words, int from, int count)
+    {
+        if (from < 0 || from >= count)
+            return -1;
+        size_t word = static_cast<size_t>(from) / 64;
+        uint64_t current = bits[base + word] & (~uint64_t{0} << (static_cast<size_t>(from) % 64));
+        while (current == 0) {
+            if (++word >= words)
+                return -1;
+            current = bits[base + word];
+        }
+        const long index = static_cast<long>(word * 64) + std::countr_zero(current);
+        return index < count ? index : -1;
+    }
+
+    // The last set bit at `from` or before it, or -1.
+    static long Previous(const std::vector<uint64_t>& bits, size_t base, int from)
+    {
+        if (from < 0)
+            return -1;
+        size_t word = static_cast<size_t>(from) / 64;
+        const size_t shift = 63 - static_cast<size_t>(from) % 64;
+        uint64_t current = bits[base + word] & (~uint64_t{0} >> shift);
+        while (current == 0) {
+            if (word-- == 0)
+                return -1;
+            current = bits[base + word];
+        }
+        return static_cast<long>(word * 64) + 63 - std::countl_zero(current);
+    }
+
+    const RulingGrid& grid_;
+    size_t rowWords_;
+    size_t columnWords_;
+    std::vector<uint64_t> byRow_;
+    std::vector<uint64_t> byColumn_;
+};
+
+void RulingGrid::ConnectEnd(GridPosition p, int direction, Occupancy& occupied)
 {
     GridPosition other;
-    if (NextOccupied(p, direction, other))
+    if (occupied.NextOccupied(p, direction, other)) {
         At(p).SetFound(direction);
+        occupied.Note(p);
+    }
 }
 
-void RulingGrid::ConnectSegment(const RulingPoint& a, const RulingPoint& b)
+void RulingGrid::ConnectSegment(const RulingPoint& a, const RulingPoint& b, Occupancy& occupied)
 {
     if (a.x == b.x && a.y == b.y)
         return;
@@ -156,9 +266,9 @@ void RulingGrid::ConnectSegment(const RulingPoint& a, const RulingPoint& b)
             return;
         const int r = std::max(RowOf(a.y), 0);
         for (int d : {kUp, kDown, kLeft})
-            ConnectEnd({r, c0}, d);
+            ConnectEnd({r, c0}, d, occupied);
         for (int d : {kUp, kDown, kRight})
-            ConnectEnd({r, c1}, d);
+            ConnectEnd({r, c1}, d, occupied);
         for (int c = c0 + 1; c < c1; ++c) {
             GridNode& node = At({r, c});
             if (node.Occupied()) {
@@ -167,8 +277,8 @@ void RulingGrid::ConnectSegment(const RulingPoint& a, const RulingPoint& b)
             }
         }
         for (int c = c0 + 1; c < c1; ++c) {
-            const bool down = NextOccupied({r, c}, kDown, scratch);
-            const bool up = NextOccupied({r, c}, kUp, scratch);
+            const bool down = occupied.NextOccupied({r, c}, kDown, scratch);
+            const bool up = occupied.NextOccupied({r, c}, kUp, scratch);
             GridNode& node = At({r, c});
             if (down)
                 node.SetFound(kDown);
@@ -177,6 +287,7 @@ void RulingGrid::ConnectSegment(const RulingPoint& a, const RulingPoint& b)
             if (down || up) {
                 node.SetFound(kLeft);
                 node.SetFound(kRight);
+                occupied.Note({r, c});
             }
         }
     } else {
@@ -186,9 +297,9 @@ void RulingGrid::ConnectSegment(const RulingPoint& a, const RulingPoint& b)
             return;
         const int c = std::max(ColumnOf(a.x), 0);
         for (int d : {kRight, kLeft, kDown})
-            ConnectEnd({r0, c}, d);
+            ConnectEnd({r0, c}, d, occupied);
         for (int d : {kRight, kLeft, kUp})
-            ConnectEnd({r1, c}, d);
+            ConnectEnd({r1, c}, d, occupied);
         for (int r = r0 + 1; r < r1; ++r) {
             GridNode& node = At({r, c});
             if (node.Occupied()) {
@@ -197,8 +308,8 @@ void RulingGrid::ConnectSegment(const RulingPoint& a, const RulingPoint& b)
             }
         }
         for (int r = r0 + 1; r < r1; ++r) {
-            const bool left = NextOccupied({r, c}, kLeft, scratch);
-            const bool right = NextOccupied({r, c}, kRight, scratch);
+            const bool left = occupied.NextOccupied({r, c}, kLeft, scratch);
+            const bool right = occupied.NextOccupied({r, c}, kRight, scratch);
             GridNode& node = At({r, c});
             if (left)
                 node.SetFound(kLeft);
@@ -207,6 +318,7 @@ void RulingGrid::ConnectSegment(const RulingPoint& a, const RulingPoint& b)
             if (left || right) {
                 node.SetFound(kDown);
                 node.SetFound(kUp);
+                occupied.Note({r, c});
             }
         }
     }
@@ -263,18 +375,22 @@ bool RulingGrid::Build(const std::vector<RulingGroup>& groups, std::vector<Lefto
     }
     nodes.assign(rows.size(), std::vector<GridNode>(columns.size()));
 
+    Occupancy occupied(*this);
     for (const RulingGroup& group : groups) {
-        for (const RulingPoint& point : group)
-            At({std::max(RowOf(point.y), 0), std::max(ColumnOf(point.x), 0)}).directions |= point.node.directions;
+        for (const RulingPoint& point : group) {
+            const GridPosition p{std::max(RowOf(point.y), 0), std::max(ColumnOf(point.x), 0)};
+            At(p).directions |= point.node.directions;
+            occupied.Note(p);
+        }
         if (group.size() == 1) {
             const GridPosition p{std::max(RowOf(group[0].y), 0), std::max(ColumnOf(group[0].x), 0)};
             for (int d = 0; d < 4; ++d)
-                ConnectEnd(p, d);
+                ConnectEnd(p, d, occupied);
         } else {
             for (size_t i = 0; i + 1 < group.size(); ++i)
-                ConnectSegment(group[i], group[i + 1]);
+                ConnectSegment(group[i], group[i + 1], occupied);
             if (group.size() == 4)
-                ConnectSegment(group[3], group[0]);
+                ConnectSegment(group[3], group[0], occupied);
         }
     }
     for (const RulingGroup& group : groups) {

@@ -70,16 +70,15 @@ std::array<uint8_t, 256> TransferTable(const Core::Function& transfer)
     });
 }
 
-void ApplyTransfer(const std::array<uint8_t, 256>& table, graphics::Bitmap& mask)
+// Through the table but for the mask's edges outside the group's box,
+// which keep the backdrop.
+void ApplyTransfer(const std::array<uint8_t, 256>& table, const graphics::MaskPlacement& placement,
+    graphics::Bitmap& mask)
 {
     graphics::BitmapLock bytes{};
     if (mask.Lock(nullptr, graphics::kLockRead | graphics::kLockWrite, &bytes) != graphics::kOk)
         return;
-    for (int32_t y = 0; y < mask.Height(); ++y) {
-        uint8_t* row = bytes.data + size_t(y) * size_t(bytes.stride);
-        for (int32_t x = 0; x < mask.Width(); ++x)
-            row[x] = table[row[x]];
-    }
+    graphics::TransferMaskBytes(bytes.data, bytes.stride, mask.Width(), mask.Height(), table, placement);
     mask.Unlock();
 }
 
@@ -269,8 +268,10 @@ MaskBitmap PlaceSoftMask(const Core::SoftMask& mask, RenderContext& context, con
         != graphics::kOk)
         return placed;
     values->CopyFromBitmap(*colour);
-    if (table)
-        ApplyTransfer(*table, *values);
+    // A mask with no pixel on the target is its backdrop alone, as it is
+    // outside its group's box.
+    if (table && !empty)
+        ApplyTransfer(*table, placement, *values);
     placed.bitmap = std::move(values);
     return placed;
 }

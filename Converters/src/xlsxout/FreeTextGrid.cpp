@@ -1,5 +1,7 @@
 #include "xlsxout/FreeTextGrid.h"
 
+#include "xlsxout/BoxOverlapIndex.h"
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -42,31 +44,31 @@ void SortByTop(std::vector<TextBox>& boxes)
 
 // Each box, in order, takes in every later box that `merges` says it takes,
 // and the search for the next one starts again right after it as it grows.
-// A box taken in leaves the chain of boxes still standing instead of being
-// erased there and then, which keeps thousands merged into one (text
-// stacked at one spot) linear; the boxes left are compacted at the end.
+// `merges` is asked only about boxes that may share an area with the growing
+// box, so it must answer false for two boxes that do not overlap; the index
+// finds those candidates, which keeps a page of thousands of boxes (text
+// stacked at one spot, or a page of glyphs each a box) from testing every
+// pair. A box taken in leaves the index instead of being erased there and
+// then; the boxes left are compacted at the end.
 template <typename Merges>
 void MergeIntoEarlier(std::vector<TextBox>& boxes, Merges merges)
 {
     const size_t count = boxes.size();
-    std::vector<size_t> next(count);
-    for (size_t k = 0; k < count; ++k)
-        next[k] = k + 1;
+    BoxOverlapIndex index(boxes);
     std::vector<char> merged(count, 0);
-    for (size_t i = 0; i < count; i = next[i]) {
-        size_t previous = i;
-        size_t j = next[i];
-        while (j < count) {
+    for (size_t i = 0; i < count; ++i) {
+        if (merged[i])
+            continue;
+        size_t j = index.Next(i + 1, boxes[i].rect);
+        while (j != BoxOverlapIndex::kNone) {
             if (merges(boxes[i], boxes[j])) {
                 boxes[i].Merge(boxes[j]);
                 merged[j] = 1;
-                next[previous] = next[j];
-                previous = i;
-                j = next[i];
+                index.Remove(j);
+                j = index.Next(i + 1, boxes[i].rect);
                 continue;
             }
-            previous = j;
-            j = next[j];
+            j = index.Next(j + 1, boxes[i].rect);
         }
     }
     size_t kept = 0;
@@ -306,19 +308,31 @@ bool FreeTextGrid::ResolveOverlaps(std::vector<TextBox>& boxes, std::vector<floa
     SortByTop(boxes);
     if (!overlap)
         return false;
-    bool separated = false;
-    for (size_t i = 0; i < boxes.size(); ++i)
-        for (size_t j = i + 1; j < boxes.size(); ++j)
-            if (strategy.Intersects(boxes[i], boxes[j], r)) {
-                separated = true;
-                if (strategy.ShouldSeparateColumns(boxes[i], boxes[j]))
-                    ShiftColumns(boxes, columns, r);
-            }
-    if (separated) {
+    // Every overlapping pair in index order, the boxes moved apart as each
+    // pair is met; the index is read again after each move.
+    BoxOverlapIndex index(boxes);
+    const auto eachOverlap = [&](const auto& visit) {
         for (size_t i = 0; i < boxes.size(); ++i)
-            for (size_t j = i + 1; j < boxes.size(); ++j)
-                if (strategy.Intersects(boxes[i], boxes[j], r) && strategy.ShouldSeparateRows(boxes[i], boxes[j]))
-                    ShiftRows(boxes, rows, r);
+            for (size_t j = index.Next(i + 1, boxes[i].rect); j != BoxOverlapIndex::kNone;
+                 j = index.Next(j + 1, boxes[i].rect))
+                if (strategy.Intersects(boxes[i], boxes[j], r))
+                    visit(i, j);
+    };
+    bool separated = false;
+    eachOverlap([&](size_t i, size_t j) {
+        separated = true;
+        if (strategy.ShouldSeparateColumns(boxes[i], boxes[j])) {
+            ShiftColumns(boxes, columns, r);
+            index.Rebuild(boxes);
+        }
+    });
+    if (separated) {
+        eachOverlap([&](size_t i, size_t j) {
+            if (strategy.ShouldSeparateRows(boxes[i], boxes[j])) {
+                ShiftRows(boxes, rows, r);
+                index.Rebuild(boxes);
+            }
+        });
     }
     return true;
 }

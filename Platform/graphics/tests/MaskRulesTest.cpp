@@ -63,6 +63,40 @@ TEST(MaskRules, NoPlacementForWhatIsNotFinite)
     EXPECT_EQ(huge.area.x1, 100);
 }
 
+TEST(MaskRules, OnlyWhatLiesOverTheTargetHasPixels)
+{
+    // A box that misses the target: placed, with no pixel.
+    const graphics::MaskPlacement away = graphics::PlaceMask(100, 100, {1, 0, 0, 1, 300, 0}, {0, 0, 10, 10});
+    ASSERT_TRUE(away.placed);
+    EXPECT_GE(away.area.x0, away.area.x1);
+    // A box from inside the target to far beyond it: pixels from its start,
+    // whose first column lies outside the box; its far end is cut by the
+    // target.
+    const graphics::MaskPlacement beyond = graphics::PlaceMask(100, 100, {1, 0, 0, 1, 0, 0}, {50, 0, 1e6f, 10});
+    ASSERT_TRUE(beyond.placed);
+    EXPECT_EQ(beyond.area.x0, 48);
+    EXPECT_GE(beyond.area.x1, 100);
+    EXPECT_TRUE(beyond.outsideX0);
+    EXPECT_FALSE(beyond.outsideX1);
+    EXPECT_TRUE(beyond.outsideY1);
+}
+
+TEST(MaskRules, TheTransferLeavesTheEdgesOutsideTheBox)
+{
+    const auto inverted = graphics::MaskTransferTable([](float v) { return 1 - v; });
+    graphics::MaskPlacement placement;
+    placement.outsideX0 = true;
+    placement.outsideY1 = true;
+    uint8_t bytes[3][4] = {{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}};
+    graphics::TransferMaskBytes(&bytes[0][0], 4, 4, 3, inverted, placement);
+    const uint8_t expected[3][4] = {{0, 255, 255, 255}, {0, 255, 255, 255}, {0, 0, 0, 0}};
+    for (int y = 0; y < 3; ++y) {
+        for (int x = 0; x < 4; ++x) {
+            EXPECT_EQ(bytes[y][x], expected[y][x]) << x << "," << y;
+        }
+    }
+}
+
 TEST(MaskRules, TransferTablesHoldResultsToBytes)
 {
     const auto inverted = graphics::MaskTransferTable([](float v) { return 1 - v; });

@@ -91,6 +91,7 @@ void SoftMaskContext::Render(DrawingState& state, PDEGState gs)
     const graphics::MaskPlacement mask =
         graphics::PlaceMask(tw, th, placed, gfx::GRect{box.left, box.bottom, box.right, box.top});
     const gfx::GRectI r = mask.placed ? IntersectRect(mask.area, gfx::GRectI{0, 0, tw, th}) : gfx::GRectI{0, 0, 0, 0};
+    placement_ = mask;
     // The group is drawn with `n`, the form adding its own matrix: the
     // placement found for the form's origin moves by what that matrix moves.
     BuildBitmap(state, gfx::GMatrix{n.a, n.b, n.c, n.d, mask.moveX + n.e - placed.e, mask.moveY + n.f - placed.f}, r,
@@ -141,7 +142,11 @@ void SoftMaskContext::BuildBitmap(DrawingState& state, const gfx::GMatrix& matri
     gfx::bitmap::CopyFromBitmap(mask.get(), static_cast<const void*>(nullptr), scratch.get(),
         static_cast<const gfx::GRectI*>(nullptr));
     bitmap_ = std::move(mask);
-    ApplyTransferFunction();
+    // A mask with no pixel on the target is its backdrop alone, as it is
+    // outside its group's box.
+    if (!empty) {
+        ApplyTransferFunction();
+    }
 }
 
 // The backdrop's components are in the group's colour space: one missing
@@ -229,26 +234,17 @@ void SoftMaskContext::ApplyTransferFunction()
     if (!found) {
         return;
     }
-    const std::array<uint8_t, 256>& table = *found;
     int32_t w = 0;
     int32_t h = 0;
     gfx::bitmap::GetSize(bitmap_.get(), &w, &h);
-    const gfx::ObjectPtr output = gfx::CreateBitmap(graphics_.get(), w, h, MaskFormat(MaskType(mask_.get())));
-    graphics::BitmapLock in{};
-    graphics::BitmapLock out{};
-    gfx::bitmap::Lock(bitmap_.get(), static_cast<const gfx::GRectI*>(nullptr), kLockRead, &in);
-    gfx::bitmap::Lock(output.get(), static_cast<const gfx::GRectI*>(nullptr), kLockWrite, &out);
-    for (int32_t row = 0; row < h; ++row) {
-        const uint8_t* source = in.data + ptrdiff_t(row) * in.stride;
-        uint8_t* target = out.data + ptrdiff_t(row) * out.stride;
-        for (int32_t column = 0; column < w; ++column) {
-            target[column] = table[source[column]];
-        }
+    graphics::BitmapLock bytes{};
+    if (gfx::bitmap::Lock(bitmap_.get(), static_cast<const gfx::GRectI*>(nullptr), int32_t(kLockRead | kLockWrite),
+            &bytes)
+        != 0) {
+        return;
     }
-    gfx::bitmap::Unlock(output.get());
+    graphics::TransferMaskBytes(bytes.data, bytes.stride, w, h, *found, placement_);
     gfx::bitmap::Unlock(bitmap_.get());
-    gfx::bitmap::CopyFromBitmap(bitmap_.get(), static_cast<const void*>(nullptr), output.get(),
-        static_cast<const gfx::GRectI*>(nullptr));
 }
 
 void ClipToDrawing(DrawingState& state, const gfx::GRectI& rect, const std::function<void(DrawingState&)>& draw)

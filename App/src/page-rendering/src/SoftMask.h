@@ -4,6 +4,8 @@
 #pragma once
 #include "DrawingState.h"
 
+#include <graphics/MaskRules.h>
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -43,12 +45,15 @@ private:
     // The byte each mask value becomes, when the mask has a transfer
     // function.
     std::optional<std::array<uint8_t, 256>> TransferTable() const;
+    // Through the transfer function but for the bitmap's edges outside the
+    // group's box, which keep the backdrop.
     void ApplyTransferFunction();
 
     gfx::ObjectPtr graphics_;
     gfx::ObjectPtr bitmap_;
     gfx::GMatrix matrix_;
     gfx::GRectI rect_{};
+    graphics::MaskPlacement placement_;
     SoftMaskHandle mask_;
 };
 

@@ -79,6 +79,13 @@ TEST_F(SoftMaskTest, MaskPlacementEmptyGroupsAndBackdrops)
         {"transfer of eight outputs", "Alpha",
             "/TR << /FunctionType 2 /Domain [0 1] /C0 [1 1 1 1 1 1 1 1] /C1 [0 0 0 0 0 0 0 0] /N 1 >>", "0 0 100 100",
             "0 g 0 0 50 100 re f", {{75, 50}}, {{25, 50}}},
+        // Outside the group's box the mask is its backdrop as it is, not
+        // through the transfer function (pdftocairo and mutool agree): here
+        // the inverting function would let everything through.
+        {"transfer inside the box only", "Alpha", "/TR << /FunctionType 2 /Domain [0 1] /C0 [1] /C1 [0] /N 1 >>",
+            "20 20 80 80", "0 g 20 20 30 60 re f", {}, {{35, 50}, {10, 50}, {90, 50}, {50, 10}, {50, 90}}},
+        {"transfer of a box off the page", "Luminosity", "/TR << /FunctionType 2 /Domain [0 1] /C0 [1] /C1 [0] /N 1 >>",
+            "0 0 10 10", "1 g 0 0 10 10 re f", {}, {{5, 5}, {50, 50}, {95, 95}}, "/Matrix [1 0 0 1 300 300]"},
         // A group wider than the page whose form matrix moves it by half a
         // point: it keeps the half point (its edge on 31.0 leaves column 30
         // whole) rather than being drawn from a whole pixel.

@@ -85,20 +85,44 @@ grep -q '<w:sz w:val="48"/>' <<< "$(body "$work/unit2.docx")" || fail "UserUnit 
 [ "$(convert "$work/big.pdf" "$work/big.docx")" = 0x0 ] || fail "large page"
 grep -q '<w:pgSz w:w="31674' <<< "$(body "$work/big.docx")" || fail "a 2000 pt page is not 55.87 cm wide"
 
+# The documents LibreOffice lays out (the main flow's pages and the flow
+# table below) are converted first and laid out in one run of the office,
+# which each run starts anew; the checks below read its PDFs.
 [ "$(convert "$work/paragraphs.pdf" "$work/paragraphs.docx")" = 0x0 ] || fail "paragraphs page"
-/usr/bin/python3 "$here/flow_oracle.py" "$work/paragraphs.pdf" "$work/paragraphs.docx" || fail "main flow"
+[ "$(convert "$work/numbered.pdf" "$work/numbered.docx")" = 0x0 ] || fail "numbered pages"
+[ "$(convert "$work/two-columns.pdf" "$work/two-columns.docx")" = 0x0 ] || fail "two-column page"
+# The page of the flow table checked further below.
+/usr/bin/python3 - "$work" <<'PY'
+import sys
+from reportlab.lib import colors
+from reportlab.lib.styles import getSampleStyleSheet
+from reportlab.platypus import Paragraph, SimpleDocTemplate, Table, TableStyle
+styles = getSampleStyleSheet()
+rows = [["Name", "Count", "Unit"], ["alpha", "12", "kg"], ["beta", "7", "m"], ["gamma", "30", "s"]]
+table = Table(rows, colWidths=[120, 80, 60])
+table.setStyle(TableStyle([("GRID", (0, 0), (-1, -1), 0.5, colors.black)]))
+story = [Paragraph("Text above the table, a line of the flow.", styles["BodyText"]), table,
+         Paragraph("Text below the table, another line of the flow.", styles["BodyText"])]
+SimpleDocTemplate(sys.argv[1] + "/flowtable.pdf").build(story)
+PY
+[ "$(convert "$work/flowtable.pdf" "$work/flowtable.docx")" = 0x0 ] || fail "flow table page"
+if command -v soffice > /dev/null; then
+  soffice -env:UserInstallation="file://$work/profile" --headless --convert-to pdf --outdir "$work/laid-out" \
+    "$work/paragraphs.docx" "$work/numbered.docx" "$work/two-columns.docx" "$work/flowtable.docx" > /dev/null 2>&1
+fi
+# --laid-out PDF for flow_oracle.py when the office made one of NAME.docx
+laid_out() { [ -f "$work/laid-out/$1.pdf" ] && echo "--laid-out $work/laid-out/$1.pdf" || true; }
+/usr/bin/python3 "$here/flow_oracle.py" "$work/paragraphs.pdf" "$work/paragraphs.docx" $(laid_out paragraphs) || fail "main flow"
 # The block of a page's floating objects stands before its flow and must
 # not push the flow down.
-[ "$(convert "$work/numbered.pdf" "$work/numbered.docx")" = 0x0 ] || fail "numbered pages"
-/usr/bin/python3 "$here/flow_oracle.py" "$work/numbered.pdf" "$work/numbered.docx" --max-vertical-offset 0.15 \
+/usr/bin/python3 "$here/flow_oracle.py" "$work/numbered.pdf" "$work/numbered.docx" $(laid_out numbered) --max-vertical-offset 0.15 \
   || fail "flow under floating objects"
 # Each band of the two-column page is a section whose newspaper columns
 # start at the band's left margin and run to the page's right edge (right
 # margin 0); LibreOffice spreads such columns over the whole text width, so
 # its column edges and word positions are printed rather than held to
 # 0.3 cm; the columns the DOCX writes are.
-[ "$(convert "$work/two-columns.pdf" "$work/two-columns.docx")" = 0x0 ] || fail "two-column page"
-/usr/bin/python3 "$here/flow_oracle.py" "$work/two-columns.pdf" "$work/two-columns.docx" --columns \
+/usr/bin/python3 "$here/flow_oracle.py" "$work/two-columns.pdf" "$work/two-columns.docx" $(laid_out two-columns) --columns \
   --max-distance 1.5 || fail "two columns"
 # Pictures: a ReportLab page's JPEG keeps its bytes (qpdf's raw stream
 # data); the picture fixture (every kind of image placement, shadings,
@@ -129,23 +153,9 @@ unzip -p "$work/photo.docx" word/media/image1.jpeg | cmp -s - "$work/photo.jpeg"
 [ "$(unzip -l "$work/pictures.docx" | grep -c 'word/media/')" = 12 ] || fail "picture fixture's media parts"
 [ "$(body "$work/pictures.docx" | grep -c '<v:shape ')" -ge 14 ] || fail "picture fixture's shapes"
 [ -z "$(ls -A "$temp")" ] || fail "the working folder keeps pictures $(ls -A "$temp")"
-# A table that stands in the text flow is a table of the body, which a
-# program reading the document's tables finds (python-docx), at its place
-# once LibreOffice lays the page out.
-/usr/bin/python3 - "$work" <<'PY'
-import sys
-from reportlab.lib import colors
-from reportlab.lib.styles import getSampleStyleSheet
-from reportlab.platypus import Paragraph, SimpleDocTemplate, Table, TableStyle
-styles = getSampleStyleSheet()
-rows = [["Name", "Count", "Unit"], ["alpha", "12", "kg"], ["beta", "7", "m"], ["gamma", "30", "s"]]
-table = Table(rows, colWidths=[120, 80, 60])
-table.setStyle(TableStyle([("GRID", (0, 0), (-1, -1), 0.5, colors.black)]))
-story = [Paragraph("Text above the table, a line of the flow.", styles["BodyText"]), table,
-         Paragraph("Text below the table, another line of the flow.", styles["BodyText"])]
-SimpleDocTemplate(sys.argv[1] + "/flowtable.pdf").build(story)
-PY
-[ "$(convert "$work/flowtable.pdf" "$work/flowtable.docx")" = 0x0 ] || fail "flow table page"
+# A table that stands in the text flow (made and converted above) is a
+# table of the body, which a program reading the document's tables finds
+# (python-docx), at its place once LibreOffice lays the page out.
 /usr/bin/python3 - "$work/flowtable.docx" <<'PY' || fail "python-docx finds no table of the body"
 import sys
 import docx
@@ -155,8 +165,6 @@ cells = [[c.text.strip() for c in row.cells] for row in tables[0].rows]
 assert cells == [["Name", "Count", "Unit"], ["alpha", "12", "kg"], ["beta", "7", "m"], ["gamma", "30", "s"]], cells
 PY
 if command -v soffice > /dev/null; then
-  soffice -env:UserInstallation="file://$work/profile" --headless --convert-to pdf --outdir "$work/laid-out" \
-    "$work/flowtable.docx" > /dev/null 2>&1
   /usr/bin/python3 - "$work/flowtable.pdf" "$work/laid-out/flowtable.pdf" <<'PY' || fail "the flow table's words off their place"
 import re, subprocess, sys
 def words(path):

@@ -4,7 +4,11 @@ the DOCX passes `unzip -t` and `xmllint`, python-docx finds paragraphs,
 LibreOffice converts it to PDF, and that PDF's text matches the source's.
 
   flow_oracle.py SOURCE.pdf OUT.docx [--columns] [--strict-columns] [--min-f1 F]
-                 [--max-distance CM] [--max-vertical-offset CM]
+                 [--max-distance CM] [--max-vertical-offset CM] [--laid-out PDF]
+
+--laid-out names the PDF LibreOffice already made of OUT.docx (a caller
+that lays out several documents in one run of the office); without it the
+office is started here.
 
 Prints the word F1 of pdftotext's words (source against LibreOffice's PDF)
 and the median distance, in centimetres, between the box centres of words
@@ -163,6 +167,7 @@ def main():
     parser.add_argument("--min-f1", type=float, default=0.90)
     parser.add_argument("--max-distance", type=float, default=1.0)
     parser.add_argument("--max-vertical-offset", type=float)
+    parser.add_argument("--laid-out")
     args = parser.parse_args()
     faults = []
     run("unzip", "-tq", args.docx)
@@ -177,9 +182,12 @@ def main():
         print("paragraphs %d" % len(paragraphs))
         if not paragraphs:
             faults.append("no paragraphs with text")
-        profile = "-env:UserInstallation=file://" + os.path.join(folder, "profile")
-        run("soffice", profile, "--headless", "--convert-to", "pdf", "--outdir", folder, args.docx, timeout=600)
-        converted = os.path.join(folder, os.path.splitext(os.path.basename(args.docx))[0] + ".pdf")
+        if args.laid_out:
+            converted = args.laid_out
+        else:
+            profile = "-env:UserInstallation=file://" + os.path.join(folder, "profile")
+            run("soffice", profile, "--headless", "--convert-to", "pdf", "--outdir", folder, args.docx, timeout=600)
+            converted = os.path.join(folder, os.path.splitext(os.path.basename(args.docx))[0] + ".pdf")
         score = f1(words_of(args.source), words_of(converted))
         print("f1 %.3f" % score)
         if score < args.min_f1:

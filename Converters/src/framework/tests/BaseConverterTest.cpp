@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 
 namespace {
 
@@ -191,6 +192,24 @@ TEST(BaseConverterTest, WithoutACallbackTableTheRunIsNeverCancelled)
     RecordingDriver driver(parameters.block);
     EXPECT_EQ(driver.Run(), Converter::kConvertOk);
     EXPECT_EQ(driver.exported, 3);
+}
+
+// A converter the host watches shows its last percentage a third of a
+// second before it tells the end; the test drivers leave the pause out.
+TEST(BaseConverterTest, TheEndIsToldAfterTheFinalPause)
+{
+    const std::string path = WriteTestFile("pause.pdf", MakePdf({1, false}));
+    Parameters parameters(path);
+    const Converter::ProgressCallbacks table = Recorder::Table();
+    Recorder recorder;
+    parameters.SetProgress(&table, &recorder);
+    RecordingDriver driver(parameters.block);
+    driver.KeepFinalPause();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(driver.Run(), Converter::kConvertOk);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, Converter::BaseConverter::kFinalPause);
+    ASSERT_FALSE(recorder.calls.empty());
+    EXPECT_EQ(recorder.calls.back(), "end 0");
 }
 
 TEST(BaseConverterTest, AStoredResultEndsTheRunAfterThatPage)

@@ -144,10 +144,15 @@ struct Parameters {
 };
 
 // Records the pages exported (index and caption) and the calls of Prepare
-// and Finish.
+// and Finish. No one watches its progress: it ends without the final pause
+// unless told to keep it.
 class RecordingDriver : public Converter::BaseConverter {
 public:
-    using BaseConverter::BaseConverter;
+    explicit RecordingDriver(const Converter::ConvertParameters& parameters) : BaseConverter(parameters)
+    {
+        SetFinalPause(std::chrono::milliseconds(0));
+    }
+    void KeepFinalPause() { SetFinalPause(kFinalPause); }
 
     bool Prepare() override
     {

@@ -150,6 +150,48 @@ TEST(RulingGridTest, ACrossingHasFourDirectionsAndEndsTwo)
     EXPECT_EQ(lines, 4);
 }
 
+// A lattice of more rows and columns than one word of bits holds, its lines
+// given in an order that leaves long stretches unoccupied when each one is
+// connected (all horizontal lines, then the vertical ones from the right, or
+// the two interleaved): every crossing has the directions of the lines that
+// meet there, whatever the order.
+TEST(RulingGridTest, ALargeLatticeConnectsEveryCrossingInAnyOrder)
+{
+    const int columns = 70;
+    const int rows = 130;
+    std::vector<RulingGroup> horizontal, vertical;
+    for (int r = 0; r < rows; ++r)
+        horizontal.push_back(Segment(0, 10.0f * r, 10.0f * (columns - 1), 10.0f * r));
+    for (int c = columns; c-- > 0;)
+        vertical.push_back(Segment(10.0f * c, 0, 10.0f * c, 10.0f * (rows - 1)));
+    std::vector<RulingGroup> interleaved;
+    for (size_t k = 0; k < horizontal.size(); ++k) {
+        interleaved.push_back(horizontal[k]);
+        if (k < vertical.size())
+            interleaved.push_back(vertical[k]);
+    }
+    std::vector<RulingGroup> linesFirst = horizontal;
+    linesFirst.insert(linesFirst.end(), vertical.begin(), vertical.end());
+    for (const auto* groups : {&linesFirst, &interleaved}) {
+        RulingGrid grid;
+        std::vector<Converter::LeftoverRuling> leftovers;
+        ASSERT_TRUE(grid.Build(*groups, leftovers));
+        ASSERT_EQ(grid.ColumnCount(), columns);
+        ASSERT_EQ(grid.RowCount(), rows);
+        int wrong = 0;
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < columns; ++c) {
+                std::bitset<4> expected;
+                expected.set(Converter::kLeft, c > 0);
+                expected.set(Converter::kRight, c + 1 < columns);
+                expected.set(Converter::kDown, r > 0);
+                expected.set(Converter::kUp, r + 1 < rows);
+                wrong += grid.At({r, c}).directions != expected;
+            }
+        EXPECT_EQ(wrong, 0) << (groups == &interleaved ? "interleaved" : "lines first");
+    }
+}
+
 TEST(RulingGridTest, ADanglingRulingClosesAroundTextOrIsPruned)
 {
     // A box from (0, 0) to (100, 50) whose top ruling runs on to x = 200.

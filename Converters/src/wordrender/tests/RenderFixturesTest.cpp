@@ -165,7 +165,7 @@ TEST_F(RenderFixtures, EachPageMatchesPdftoppm)
     std::vector<std::string> names;
     for (std::string name; std::getline(list, name);)
         names.push_back(name);
-    ASSERT_EQ(names.size(), 21u);
+    ASSERT_EQ(names.size(), 22u);
     const auto document = Open("render-fixtures.pdf");
     ASSERT_EQ(document->GetPageCount(), int32_t(names.size()));
     for (size_t i = 0; i < names.size(); ++i) {

@@ -131,6 +131,12 @@ invert = pdf.add("<< /Type /ExtGState /SMask << /Type /Mask /S /Luminosity /G %d
 away_group = pdf.stream("/Type /XObject /Subtype /Form /BBox [0 0 50 50] /Matrix [1 0 0 1 400 400] "
                         "/Group << /S /Transparency /CS /DeviceRGB >>", "1 g 0 0 50 50 re f")
 away = pdf.add("<< /Type /ExtGState /SMask << /Type /Mask /S /Luminosity /G %d 0 R >> >>" % away_group)
+# Outside its group's box a mask is its backdrop, not through its transfer
+# function (which here would let the page through).
+inside_group = pdf.stream("/Type /XObject /Subtype /Form /BBox [50 50 150 150] "
+                          "/Group << /S /Transparency /CS /DeviceRGB >>", "1 g 50 50 100 100 re f")
+inside = pdf.add("<< /Type /ExtGState /SMask << /Type /Mask /S /Luminosity /G %d 0 R /TR << /FunctionType 2 "
+                 "/Domain [0 1] /C0 [1] /C1 [0] /N 1 >> >> >>" % inside_group)
 # An alpha mask has no backdrop: its /BC is not painted.
 backdrop_alpha = pdf.add("<< /Type /ExtGState /SMask << /Type /Mask /S /Alpha /G %d 0 R /BC [1 1 1] >> >>"
                          % alpha_group)
@@ -176,6 +182,7 @@ cases = [
     ("type3", "/Font << /T3 %d 0 R >>" % type3, "BT 1 0 0 rg /T3 40 Tf 20 80 Td (abab) Tj ET"),
     ("maskoffpage", "/ExtGState << /L %d 0 R >>" % away, "/L gs 1 0 0 rg 0 0 200 200 re f"),
     ("alphabackdrop", "/ExtGState << /L %d 0 R >>" % backdrop_alpha, "/L gs 0 0 1 rg 0 0 200 200 re f"),
+    ("transferinside", "/ExtGState << /L %d 0 R >>" % inside, "/L gs 1 0 0 rg 0 0 200 200 re f"),
 ]
 pdf.write(os.path.join(folder, "render-fixtures.pdf"), [(r, c) for _, r, c in cases])
 with open(os.path.join(folder, "render-fixtures.txt"), "w") as f:

@@ -534,23 +534,40 @@ def run_checks(docprobe, work):
         check("Odd&amp;&quot;&lt;Font" in text or "Times New Roman" in text, "a font name with &\"< is escaped")
 
 
-def csv_sheets(path, work):
-    """LibreOffice's CSV export of every sheet: {index: [[values]]}."""
+def csv_sheets(paths, work):
+    """LibreOffice's CSV export of every sheet of each workbook, in one run
+    of the office: {path: {sheet file name: [[values]]}}. Each workbook is
+    exported from a copy named by its place in the list, so that workbooks
+    of one stem (r.xls, r.XLSX) keep their sheets apart; the sheet file
+    names are given with the workbook's own stem."""
     out = os.path.join(work, "csv")
+    copies = os.path.join(work, "csv-in")
     os.makedirs(out, exist_ok=True)
+    os.makedirs(copies, exist_ok=True)
+    named = []
+    for index, path in enumerate(paths):
+        copy = os.path.join(copies, "w%d-%s" % (index, os.path.basename(path)))
+        shutil.copyfile(path, copy)
+        named.append(copy)
     profile = "file://" + os.path.join(work, "profile")
     subprocess.run(["soffice", "-env:UserInstallation=" + profile, "--headless", "--convert-to",
                     "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1",
-                    "--outdir", out, path], capture_output=True, timeout=300)
-    stem = os.path.splitext(os.path.basename(path))[0]
+                    "--outdir", out] + named, capture_output=True, timeout=300)
     import csv
-    result = {}
-    for name in sorted(os.listdir(out)):
-        if name.startswith(stem) and name.endswith(".csv"):
-            with open(os.path.join(out, name), newline="", encoding="utf-8") as f:
-                result[name] = list(csv.reader(f))
+    results = {}
+    names = sorted(os.listdir(out))
+    for path, copy in zip(paths, named):
+        stem = os.path.splitext(os.path.basename(copy))[0]
+        own = os.path.splitext(os.path.basename(path))[0]
+        result = {}
+        for name in names:
+            if name.startswith(stem) and name[len(stem)] in "-." and name.endswith(".csv"):
+                with open(os.path.join(out, name), newline="", encoding="utf-8") as f:
+                    result[own + name[len(stem):]] = list(csv.reader(f))
+        results[path] = result
     shutil.rmtree(out)
-    return result
+    shutil.rmtree(copies)
+    return results
 
 
 def openpyxl_sheets(path):
@@ -583,7 +600,17 @@ def run_office(docprobe, work):
     numbers = [v for cells, _ in sheets.values() for v in cells.values() if isinstance(v, (int, float))]
     check(all(v <= 31 for v in numbers), "Number cells hold values up to 31 (%d of them)" % len(numbers))
     check(any(merged for _, merged in sheets.values()), "a merged range survives in the XLSX")
-    csvs = csv_sheets(ug, work)
+    # The workbooks LibreOffice reads back, exported to CSV in one run of
+    # the office (each run starts it anew).
+    readback = []
+    for name, magic in (("r.xls", "Composite Document File"), ("r.XLSX", "Composite Document File")):
+        out = os.path.join(work, name)
+        code, _ = convert(docprobe, GUIDE, out, "--pages", "87-87", "--excel", "--temp", temp)
+        kind = subprocess.run(["file", out], capture_output=True, text=True).stdout if os.path.exists(out) else ""
+        check(code == "0x0" and magic in kind, "%s: %s (%s)" % (name, magic, code))
+        readback.append((name, out))
+    exported = csv_sheets([ug] + [out for _, out in readback if os.path.exists(out)], work)
+    csvs = exported[ug]
     check(len(csvs) == len(sheets), "LibreOffice's CSV export has %d sheets of %d" % (len(csvs), len(sheets)))
     same = 0
     stem = os.path.splitext(os.path.basename(ug))[0]
@@ -597,12 +624,8 @@ def run_office(docprobe, work):
         same += all(norm(values.get(k, "")) == norm(v) for k, v in cells.items())
     check(same == len(sheets), "the CSV export gives the same values in %d of %d sheets" % (same, len(sheets)))
 
-    for name, magic in (("r.xls", "Composite Document File"), ("r.XLSX", "Composite Document File")):
-        out = os.path.join(work, name)
-        code, _ = convert(docprobe, GUIDE, out, "--pages", "87-87", "--excel", "--temp", temp)
-        kind = subprocess.run(["file", out], capture_output=True, text=True).stdout if os.path.exists(out) else ""
-        check(code == "0x0" and magic in kind, "%s: %s (%s)" % (name, magic, code))
-        back = csv_sheets(out, work)
+    for name, out in readback:
+        back = exported.get(out, {})
         flat = [v for rows in back.values() for row in rows for v in row]
         check("00" in flat or "0" in flat or any("00" in v for v in flat), "LibreOffice reads %s back" % name)
 

@@ -242,10 +242,15 @@ def main():
                                cwd=folder, timeout=120).stdout.decode("utf-8")
         expected = words(plain)
         second = make_epub2(folder)
-        # Debian's epubcheck is a jar that binfmt may not run directly.
+        # Debian's epubcheck is a jar that binfmt may not run directly. A
+        # check of one book is over before the JVM's optimising compiler
+        # pays off: its quick compiler alone and one garbage collector
+        # thread take a third of the processor time, which the tests
+        # running beside this one get back.
         if os.path.exists(EPUBCHECK) and shutil.which("java"):
             for epub_path in (books["epub"], second):
-                run = subprocess.run(["java", "-jar", EPUBCHECK, epub_path], capture_output=True, timeout=300)
+                run = subprocess.run(["java", "-XX:TieredStopAtLevel=1", "-XX:+UseSerialGC", "-jar", EPUBCHECK,
+                                      epub_path], capture_output=True, timeout=300)
                 check(run.returncode == 0, f"epubcheck rejects {os.path.basename(epub_path)}: "
                                            f"{run.stdout.decode()[-400:]}")
         for suffix in ("epub", "fb2", "html"):

@@ -99,45 +99,10 @@ void GetSinCos(float degrees, float& sine, float& cosine)
     }
 }
 
-Matrix& Matrix::operator=(const Matrix& other)
-{
-    if (this != &other) {
-        a = other.a, b = other.b, c = other.c, d = other.d, e = other.e, f = other.f;
-    }
-    Notify();
-    return *this;
-}
-
 void Matrix::SetIdentity()
 {
     a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
     Notify();
-}
-
-void Matrix::Multiply(const Matrix& first, const Matrix& second, Matrix& out)
-{
-    const float na = first.a * second.a + first.b * second.c;
-    const float nb = first.a * second.b + first.b * second.d;
-    const float nc = first.c * second.a + first.d * second.c;
-    const float nd = first.c * second.b + first.d * second.d;
-    const float ne = first.e * second.a + first.f * second.c + second.e;
-    const float nf = first.e * second.b + first.f * second.d + second.f;
-    out.a = na, out.b = nb, out.c = nc, out.d = nd, out.e = ne, out.f = nf;
-    Notify();
-}
-
-Matrix Matrix::operator*(const Matrix& other) const
-{
-    Matrix product;
-    product.Multiply(*this, other, product);
-    return product;
-}
-
-Matrix Matrix::GetInverse() const
-{
-    const float g = 1.0f / (a * d - b * c);
-    const float na = d * g, nb = -b * g, nc = -c * g, nd = a * g;
-    return Matrix(na, nb, nc, nd, -e * na - f * nc, -e * nb - f * nd);
 }
 
 void Matrix::Invert()

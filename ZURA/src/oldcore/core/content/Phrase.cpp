@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <stdexcept>
 
 namespace Core {
@@ -60,17 +61,23 @@ Math::MatrixDecomposition Decompose(const Math::Matrix& matrix)
     return parts;
 }
 
-// The matrix has an inverse of finite values.
-bool Invertible(const Math::Matrix& matrix)
+// The inverse of the matrix, when it has one of finite values.
+std::optional<Math::Matrix> FiniteInverse(const Math::Matrix& matrix)
 {
     if (matrix.a * matrix.d - matrix.b * matrix.c == 0)
-        return false;
+        return std::nullopt;
     const Math::Matrix inverse = matrix.GetInverse();
     for (float value : {inverse.a, inverse.b, inverse.c, inverse.d, inverse.e, inverse.f}) {
         if (!std::isfinite(value))
-            return false;
+            return std::nullopt;
     }
-    return true;
+    return inverse;
+}
+
+// Text set upright, without shear or mirroring: its x axis is not turned.
+bool IsUpright(const Math::Matrix& matrix)
+{
+    return matrix.b == 0 && matrix.c == 0 && matrix.a > 0 && matrix.d > 0;
 }
 
 // |value|, negative when sign is.
@@ -202,12 +209,35 @@ Math::Matrix CPhrase::GetLineMatrix() const
     return FlipsLineSpace() ? kFlip * GetMatrix() : GetMatrix();
 }
 
+namespace {
+
+// A height of the font (a fraction of the size) in line space. The flip of
+// y turns the font's ascent, which lies below the baseline in text space,
+// into the top of the line.
+float LineHeight(float height, float size, bool flips)
+{
+    const float scaled = height * size;
+    return flips ? -scaled : scaled;
+}
+
+} // namespace
+
 float CPhrase::ToLineHeight(float height) const
 {
-    // The flip of y turns the font's ascent, which lies below the baseline
-    // in text space, into the top of the line.
-    const float scaled = height * textState_->font.size;
-    return FlipsLineSpace() ? -scaled : scaled;
+    return LineHeight(height, textState_->font.size, FlipsLineSpace());
+}
+
+CPhrase::LineFrame CPhrase::GetLineFrame() const
+{
+    const auto& font = textState_->font.font;
+    const bool flips = font && font->FlipsGlyphsVertically();
+    // Made in place: the frame is taken for every glyph and every measure.
+    LineFrame frame{flips ? kFlip * GetMatrix() : GetMatrix(), 0, 0};
+    if (font) {
+        frame.ascent = LineHeight(font->GetAscent(), textState_->font.size, flips);
+        frame.descent = LineHeight(font->GetDescent(), textState_->font.size, flips);
+    }
+    return frame;
 }
 
 float CPhrase::GetLineAscent() const
@@ -224,18 +254,23 @@ float CPhrase::GetLineDescent() const
 
 Math::Rectangle CPhrase::GetBBox() const
 {
-    Math::Tetragon corners(Math::Rectangle(0, GetLineDescent(), GetTextWidth(), GetLineAscent()));
-    GetLineMatrix().TransformTetragon(corners);
+    const LineFrame frame = GetLineFrame();
+    Math::Tetragon corners(Math::Rectangle(0, frame.descent, GetTextWidth(), frame.ascent));
+    frame.matrix.TransformTetragon(corners);
     return corners.GetBoundingRect();
 }
 
 Math::Matrix CPhrase::GetRenderingMatrix() const
 {
-    const Math::Matrix element = GetLineMatrix();
+    return UprightFrameOf(GetLineMatrix());
+}
+
+Math::Matrix CPhrase::UprightFrameOf(const Math::Matrix& element)
+{
     // Upright text without shear or mirroring is its own upright frame: the
     // turn back is by 0 degrees. Most text is set so, and text extraction
     // asks for the frame of every phrase many times.
-    if (element.b == 0 && element.c == 0 && element.a > 0 && element.d > 0)
+    if (IsUpright(element))
         return Math::Matrix(element.a, 0, 0, element.d, element.e, element.f);
     const Math::MatrixDecomposition parts = Decompose(element);
     return Math::Matrix(1, 0, -parts.shear, 1, 0, 0) * TurnedBack(element, parts);
@@ -243,9 +278,10 @@ Math::Matrix CPhrase::GetRenderingMatrix() const
 
 std::pair<float, float> CPhrase::GetTextSize() const
 {
-    const Math::Matrix r = GetRenderingMatrix();
+    const LineFrame frame = GetLineFrame();
+    const Math::Matrix r = UprightFrameOf(frame.matrix);
     const float w = GetTextWidth();
-    const float h = GetLineAscent() - GetLineDescent();
+    const float h = frame.ascent - frame.descent;
     return {std::fabs(r.a * w + r.c * h), SignedAbs(r.b * w + r.d * h, h)};
 }
 
@@ -275,12 +311,13 @@ std::pair<float, float> CPhrase::GetSpaceVector() const
 {
     const auto& font = textState_->font.font;
     const float space = font ? font->GetSpaceWidth() : 0;
-    const float h = GetLineAscent() - GetLineDescent();
+    const LineFrame frame = GetLineFrame();
+    const float h = frame.ascent - frame.descent;
     if (space == 0)
         return {0.0f, h};
     const CText_State& state = textState_.Get();
     const float w = (state.font.size * space + state.charSpacing + state.wordSpacing) * state.horizontalScale / 100;
-    const Math::Matrix r = GetRenderingMatrix();
+    const Math::Matrix r = UprightFrameOf(frame.matrix);
     return {std::fabs(r.a * w + r.c * h), std::fabs(r.b * w + r.d * h)};
 }
 
@@ -307,10 +344,11 @@ Math::Rectangle CPhrase::GetLocalBBox() const
 {
     // GetTextSize's measures, from one frame and one ascent: text
     // extraction asks for the box of every phrase many times.
-    const Math::Matrix r = GetRenderingMatrix();
+    const LineFrame frame = GetLineFrame();
+    const Math::Matrix r = UprightFrameOf(frame.matrix);
     const float w = GetTextWidth();
-    const float ascent = GetLineAscent();
-    const float h = ascent - GetLineDescent();
+    const float ascent = frame.ascent;
+    const float h = ascent - frame.descent;
     const float width = std::fabs(r.a * w + r.c * h);
     const float height = SignedAbs(r.b * w + r.d * h, h);
     const float top = r.f + SignedAbs(r.d * ascent, ascent);
@@ -379,11 +417,11 @@ void CPhrase::SetElementMatrix(const Math::Matrix& matrix)
     // The CTM is not kept apart: it is what Tm leaves of the element matrix.
     Math::Matrix& element = GetMatrix();
     Math::Matrix& tm = textMatrix_;
-    if (Invertible(tm)) {
-        const Math::Matrix ctm = tm.GetInverse() * element;
-        if (Invertible(ctm)) {
+    if (const std::optional<Math::Matrix> tmInverse = FiniteInverse(tm)) {
+        const Math::Matrix ctm = *tmInverse * element;
+        if (const std::optional<Math::Matrix> ctmInverse = FiniteInverse(ctm)) {
             element = matrix;
-            tm = matrix * ctm.GetInverse();
+            tm = matrix * *ctmInverse;
             return;
         }
     }
@@ -404,7 +442,9 @@ void CPhrase::SetLineMatrix(const Math::Matrix& matrix)
 void CPhrase::MoveOriginTo(const Math::Point& origin)
 {
     const Math::Matrix line = GetLineMatrix();
-    const Math::MatrixDecomposition parts = Decompose(line);
+    // Upright text decomposes into no turn and no mirroring (whatever its
+    // scale, which the turn keeps): text extraction moves every word.
+    const Math::MatrixDecomposition parts = IsUpright(line) ? Math::MatrixDecomposition{} : Decompose(line);
     Math::Matrix upright = TurnedBack(line, parts);
     upright.e = origin.x;
     upright.f = origin.y;

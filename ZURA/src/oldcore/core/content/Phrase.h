@@ -99,6 +99,14 @@ public:
 
     // From line space to the page: the element matrix, after the flip.
     Math::Matrix GetLineMatrix() const;
+    // The line matrix with the line ascent and descent, the font looked up
+    // once for the three.
+    struct LineFrame {
+        Math::Matrix matrix;
+        float ascent = 0;
+        float descent = 0;
+    };
+    LineFrame GetLineFrame() const;
     // The font's ascent and descent in line space times the font size.
     float GetLineAscent() const;
     float GetLineDescent() const;
@@ -168,6 +176,8 @@ private:
     bool FlipsLineSpace() const;
     // A height of the font (a fraction of the size) in line space.
     float ToLineHeight(float height) const;
+    // The upright frame of a line matrix (GetRenderingMatrix's).
+    static Math::Matrix UprightFrameOf(const Math::Matrix& line);
     // The element matrix from a new one, with Tm following it under the
     // unchanged CTM.
     void SetElementMatrix(const Math::Matrix& matrix);

@@ -174,8 +174,8 @@ float UprightMaxSymbolWidth(const CPhrase& phrase)
 
 Math::Tetragon PageSymbolQuad(const CPhrase& phrase, std::size_t index)
 {
-    // Readers ask for every character: the phrase's writing direction is
-    // looked up once for the advances before it rather than for each.
+    // Readers ask for every character: the phrase's writing direction, its
+    // extents and its line matrix are each looked up once.
     const auto& symbols = phrase.GetSymbols();
     const CSymbol& symbol = symbols.at(index);
     const bool vertical = IsVerticalPhrase(phrase);
@@ -183,9 +183,13 @@ Math::Tetragon PageSymbolQuad(const CPhrase& phrase, std::size_t index)
     for (std::size_t i = 0; i < index; ++i)
         x0 += vertical ? -symbols[i].yAdvance : symbols[i].xAdvance;
     const float x1 = x0 + (vertical ? -symbol.yAdvance : symbol.xAdvance);
-    const float low = LineDescent(phrase);
-    const float high = LineAscent(phrase);
-    const Math::Matrix m = LineSpaceToPage(phrase);
+    // A column reaches half an em to each side of its middle.
+    const CPhrase::LineFrame frame = vertical
+        ? CPhrase::LineFrame{kColumnToText * phrase.GetMatrix(), HalfEm(phrase), -HalfEm(phrase)}
+        : phrase.GetLineFrame();
+    const float low = frame.descent;
+    const float high = frame.ascent;
+    const Math::Matrix& m = frame.matrix;
     Math::Tetragon quad;
     quad.p0 = m.Transform({x0, high});
     quad.p1 = m.Transform({x1, high});

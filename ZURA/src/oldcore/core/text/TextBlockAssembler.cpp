@@ -58,6 +58,9 @@ float BackReach(const CPhrase& phrase)
 constexpr float kShiftedLetterBackInEms = 0.45f;
 constexpr float kSmallerLetterRaisedReach = 0.4f;
 constexpr float kSmallerLetterInEms = 0.9f;
+// The longest run taken for such a letter or mark when it seeds a line (a
+// footnote number of two digits).
+constexpr std::size_t kShortShiftedRun = 2;
 
 // Raised beyond a superscript's fifth of its height: only such a letter
 // that starts back over the line's last glyph (the A of LaTeX) joins the
@@ -75,6 +78,14 @@ bool IsSmallerShiftedLetter(const PhrasesStoreWrapper& run, float lineBaseline, 
     const float em = PhraseEm(first);
     return run.GetText().size() == 1 && em < kSmallerLetterInEms * lineEm
         && std::fabs(PhraseBaseline(first) - lineBaseline) > 0.05f * lineEm;
+}
+
+// A short run (a footnote mark of one or two digits, a raised letter) set
+// smaller than its line and raised beyond a superscript's reach.
+bool IsShortRaisedMark(const PhrasesStoreWrapper& run, float lineBaseline, float lineEm)
+{
+    return run.GetText().size() <= kShortShiftedRun && PhraseEm(*run.GetFirstPhrase()) < kSmallerLetterInEms * lineEm
+        && IsRaisedPastSuperscriptReach(run, lineBaseline);
 }
 
 // How much of a line's text tells whether it is a label or starts with a
@@ -328,15 +339,19 @@ float SplitAtSpacedLetters(std::vector<std::shared_ptr<CPhrase>>& pieces, std::v
 }
 
 // How far beyond the line's letter gap the next glyph may start and still
-// continue the word: a quarter of the line's space. Negative word spacing
-// narrows the line's space but not the gaps between letters (groff takes a
-// space back with -2.15 word spacing in 10 point type and places the next
-// letters by the end of the last glyph), so the space is taken without it.
+// continue the word: a quarter of the line's space. Word spacing changes the
+// line's space but not the gaps between letters, so the space is taken
+// without it: groff takes a space back with -2.15 word spacing in 10 point
+// type and places the next letters by the end of the last glyph, and
+// Ghostscript sets a page header's two ends apart with 174 points of word
+// spacing and its middle words a plain space apart by a text-positioning
+// offset ("User" and "Commands"), a gap a quarter of the widened space would
+// take for letters.
 float LetterReach(const CPhrase& phrase)
 {
     float space = LineSpaceWidth(phrase);
     const CText_State& state = phrase.GetTextState();
-    if (state.wordSpacing < 0 && !IsVerticalPhrase(phrase) && UprightSpaceWidth(phrase) != 0)
+    if (state.wordSpacing != 0 && !IsVerticalPhrase(phrase) && UprightSpaceWidth(phrase) != 0)
         space -= std::fabs(phrase.GetRenderingMatrix().a * state.horizontalScale / 100) * state.wordSpacing;
     return 0.25f * space;
 }
@@ -400,7 +415,10 @@ TextWord BuildWord(std::vector<std::shared_ptr<CPhrase>>& phrases, const std::ve
         const float spaced = std::max(0.0f, CharacterSpacing(p) - lineSpacing);
         const bool spacedApart =
             spaced > 0 && gap + spaced > letterGap + std::max(reach, kSpacedLetterBreakInSpaces * FontSpaceWidth(p));
-        const float shown = spacingTakenBack ? gap + CharacterSpacing(p) : gap;
+        // Negative character spacing after the last glyph pulls the pen back
+        // over it (Ghostscript kerns "w, s" so and places "ee" after the
+        // glyph): the gap starts where the glyph ends.
+        const float shown = gap + (spacingTakenBack ? CharacterSpacing(p) : std::min(0.0f, CharacterSpacing(p)));
         if (startsWord[at] || shown > letterGap + reach || spacedApart)
             break;
         word.parts.back().gapAfter = gap;
@@ -467,21 +485,34 @@ bool LayoutWouldTakeWord(const TextExtractionLine& line, const TextWord& word, f
 // room for the first word of the line after it, neither by the word's box
 // nor by the layout's filling, which lays the paragraph out again and would
 // otherwise pull the word up to the end of the line above.
-bool LinesAreWrapped(const TextExtractionParagraph& paragraph, const TextExtractionLine& next, int mode, float indent)
+bool LinesAreWrapped(TextExtractionParagraph& paragraph, const TextExtractionLine& next, int mode, float indent)
 {
     std::vector<const TextExtractionLine*> lines{&paragraph.firstLine};
     for (const TextExtractionLine& line : paragraph.lines)
         lines.push_back(&line);
     lines.push_back(&next);
-    for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+    const float firstLeft = paragraph.minLeft + indent;
+    // Pairs of lines the last check found wrapped under the same mode and
+    // limits are wrapped still: the lines taken since are moved in
+    // unchanged, and a line is taken only after a check (the last one)
+    // found it wrapped with the line before it. Each line taken would
+    // otherwise check every line above it again.
+    TextExtractionParagraph::WrappedCheck& last = paragraph.wrapped;
+    const auto own = static_cast<std::ptrdiff_t>(lines.size()) - 1;
+    std::size_t from = 0;
+    if (last.lines >= 0 && last.mode == mode && last.firstLeft == firstLeft && last.left == paragraph.minLeft
+        && last.right == paragraph.maxRight && (own == last.lines || own == last.lines + 1))
+        from = static_cast<std::size_t>(own == last.lines ? last.lines - 1 : last.lines);
+    for (std::size_t i = from; i + 1 < lines.size(); ++i) {
         const TextExtractionLine& following = *lines[i + 1];
         if (following.words.empty())
             continue;
-        const float leftLimit = i == 0 ? paragraph.minLeft + indent : paragraph.minLeft;
+        const float leftLimit = i == 0 ? firstLeft : paragraph.minLeft;
         if (WordWouldFit(*lines[i], following.words.front(), mode, leftLimit, paragraph.maxRight)
             || LayoutWouldTakeWord(*lines[i], following.words.front(), leftLimit, paragraph.maxRight))
             return false;
     }
+    last = {mode, firstLeft, paragraph.minLeft, paragraph.maxRight, own};
     return true;
 }
 
@@ -948,12 +979,24 @@ int TextBlockAssembler::FindLeftNeighbour(const TextExtractionLine& line, const 
 {
     int best = -1;
     float bestDistance = 0;
+    bool bestOverStart = false;
     const float left = line.box.x1;
-    const float back = BackReach(*line.phrases.front());
+    // A line that starts with a smaller raised or lowered letter (the A of
+    // LaTeX, taken before the L it is kerned over) reaches back from it as
+    // far as such a letter reaches back over the glyph before it.
+    const CPhrase& front = *line.phrases.front();
+    const bool startsShifted = line.phrases.size() > 1 && front.GetSymbols().size() == 1
+        && PhraseEm(front) < kSmallerLetterInEms * PhraseEm(*line.phrases[1]);
+    const float lineEm = PhraseEm(startsShifted ? *line.phrases[1] : front);
+    const float back = startsShifted ? std::max(BackReach(front), kShiftedLetterBackInEms * lineEm) : BackReach(front);
     for (std::size_t i = 0; i < candidates.size(); ++i) {
         const PhrasesStoreWrapper& run = *candidates[i];
-        if (IsSmallerShiftedLetter(run, line.baseline, PhraseEm(*line.phrases.front()))
-            && IsRaisedPastSuperscriptReach(run, line.baseline))
+        // A raised letter stays off the line's start unless it reaches over
+        // the line's first glyph, as LaTeX's A reaches over its T; a
+        // footnote mark before its note does not.
+        const bool shifted = IsSmallerShiftedLetter(run, line.baseline, lineEm);
+        const bool overStart = shifted && run.GetGlyphsRight() > left;
+        if (shifted && IsRaisedPastSuperscriptReach(run, line.baseline) && !overStart)
             continue;
         const CPhrase& p = *run.GetFirstPhrase();
         const float s = LineSpaceWidth(p);
@@ -964,7 +1007,7 @@ int TextBlockAssembler::FindLeftNeighbour(const TextExtractionLine& line, const 
         const float glyphsRight = run.GetGlyphsRight();
         if (glyphsRight - back > left)
             break;
-        const bool near = left - 2 * s - e < right && glyphsRight < left + s;
+        const bool near = left - 2 * s - e < right && glyphsRight < left + (startsShifted ? std::max(s, back) : s);
         if (!near
             && !NumbersLine(run.GetText(), run.GetBox(), run.GetFirstBaseline(), *line.phrases.front(), line.baseline,
                 left - right, LeadingText(line.phrases, kTitleWordReach)))
@@ -975,9 +1018,13 @@ int TextBlockAssembler::FindLeftNeighbour(const TextExtractionLine& line, const 
         const float dy = line.baseline - run.GetFirstBaseline();
         const float dx = left - right;
         const float distance = std::sqrt(dy * dy + dx * dx);
-        if (best < 0 || distance < bestDistance) {
+        // Such a letter lies between the line and the run before it (the L
+        // the A is kerned over, nearer the T on its baseline): it is taken
+        // first, or the line would grow past it and leave it behind.
+        if (best < 0 || (overStart != bestOverStart ? overStart : distance < bestDistance)) {
             best = static_cast<int>(i);
             bestDistance = distance;
+            bestOverStart = overStart;
         }
     }
     return best;
@@ -1004,6 +1051,21 @@ int TextBlockAssembler::FindRightNeighbour(const TextExtractionLine& line, const
     // for every run the line takes.
     const auto from = std::partition_point(candidates.begin(), candidates.end(),
         [&](const std::shared_ptr<PhrasesStoreWrapper>& run) { return glyphsRight - letterBack > run->GetBox().x1; });
+    // A footnote mark raised after the line's last word stays a word of its
+    // own, but the gap it stands in is no wider for it: the gap to the next
+    // run is measured from the mark's end.
+    float gapFrom = right;
+    const auto bridge = [&](const Math::Rectangle& mark) {
+        if (mark.x1 >= glyphsRight - back && mark.x1 <= gapFrom + LineSpaceWidth(*line.phrases.back())
+            && mark.x2 > gapFrom && mark.y1 < line.box.y2)
+            gapFrom = mark.x2;
+    };
+    for (const Math::Rectangle& mark : raisedMarks_)
+        bridge(mark);
+    for (auto run = from; run != candidates.end(); ++run) {
+        if (IsShortRaisedMark(**run, line.baseline, lineEm))
+            bridge((*run)->GetBox());
+    }
     for (std::size_t i = static_cast<std::size_t>(from - candidates.begin()); i < candidates.size(); ++i) {
         const PhrasesStoreWrapper& run = *candidates[i];
         const CPhrase& p = *run.GetLastPhrase();
@@ -1024,14 +1086,14 @@ int TextBlockAssembler::FindRightNeighbour(const TextExtractionLine& line, const
         // A line that is so far a line number reaches further, to the text
         // it numbers.
         const float numberReach = kLineNumberReachInEms * PhraseEm(*run.GetFirstPhrase());
-        if (left > right + std::max(2 * s + e, numbered ? numberReach : 0.0f))
+        if (left > gapFrom + std::max(2 * s + e, numbered ? numberReach : 0.0f))
             break;
-        if (left > right + 2 * s + e) {
+        if (left > gapFrom + 2 * s + e) {
             if (!numbered
                 || !NumbersLine(lineText, line.box, line.baseline, *run.GetFirstPhrase(), run.GetFirstBaseline(),
                     left - right, LeadingText(run.GetPhrases(), kTitleWordReach)))
                 continue;
-        } else if (left - right > WidestJoinedGap(*line.phrases.back(), *run.GetFirstPhrase())
+        } else if (left - gapFrom > WidestJoinedGap(*line.phrases.back(), *run.GetFirstPhrase())
             && !JoinsAcrossWideGap(LeadingText(line.phrases, kTitleWordReach), run.GetText())
             && !IsLeaderGap(TrailingText(line.phrases, kTitleWordReach), run.GetText()))
             continue;
@@ -1053,8 +1115,60 @@ int TextBlockAssembler::FindRightNeighbour(const TextExtractionLine& line, const
     return best;
 }
 
+namespace {
+
+// A short run set smaller than a run beside it and lying within that run's
+// band (the A of LaTeX raised to the top of its T, a footnote mark after
+// its word) has the highest top of its line and would seed it at its own
+// baseline, from which the line's other letters lie too low to join it and
+// the logo reads "L", "AT" and a lone "E". The letter belongs to that run's
+// line: the line is seeded there and takes the letter as it takes any
+// raised or lowered one. The index of the run that seeds the line instead
+// of `seed`, or `seed` itself.
+std::size_t LineHostOfShiftedLetter(const TextRunList& runs, std::size_t seed)
+{
+    const PhrasesStoreWrapper& letter = *runs[seed];
+    if (letter.GetText().size() > kShortShiftedRun)
+        return seed;
+    const Math::Rectangle& box = letter.GetBox();
+    const float middle = 0.5f * (box.y1 + box.y2);
+    const float em = PhraseEm(*letter.GetFirstPhrase());
+    std::size_t host = seed;
+    float hostDistance = 0;
+    bool hostBefore = false;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const PhrasesStoreWrapper& run = *runs[i];
+        const Math::Rectangle& other = run.GetBox();
+        // Sorted by top: no run further on reaches up to the letter.
+        if (other.y2 < middle)
+            break;
+        if (i == seed || other.y1 > middle || em >= kSmallerLetterInEms * PhraseEm(*run.GetFirstPhrase()))
+            continue;
+        const float reach = LineSpaceWidth(*run.GetFirstPhrase());
+        const float distance = std::max({0.0f, other.x1 - box.x2, box.x1 - other.x2});
+        if (distance > reach)
+            continue;
+        // The run the letter follows is preferred: the line then grows to
+        // the right over the letter, as it takes a raised letter kerned back
+        // over its last glyph; grown to the left from the run after it, the
+        // letter would be passed over.
+        const bool before = other.x1 < box.x1;
+        if (host != seed && (hostBefore != before ? hostBefore : distance >= hostDistance))
+            continue;
+        host = i;
+        hostDistance = distance;
+        hostBefore = before;
+    }
+    return host;
+}
+
+} // namespace
+
 TextExtractionLine TextBlockAssembler::ExtractLine(TextRunList& runs, std::size_t seed)
 {
+    TakeInDownTo(runs, runs[seed]->GetBox().y1);
+    seed = LineHostOfShiftedLetter(runs, seed);
+    raisedMarks_.clear();
     TextExtractionLine line;
     const std::shared_ptr<PhrasesStoreWrapper> first = runs[seed];
     runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(seed));
@@ -1090,6 +1204,8 @@ TextExtractionLine TextBlockAssembler::ExtractLine(TextRunList& runs, std::size_
             ? kSmallerLetterRaisedReach
             : 0.2f;
         if (run->GetMaxBaseline() > line.baseline + raisedReach * h) {
+            if (IsShortRaisedMark(*run, line.baseline, lineEm))
+                raisedMarks_.push_back(run->GetBox());
             kept.push_back(std::move(run));
             continue;
         }
@@ -1106,7 +1222,9 @@ TextExtractionLine TextBlockAssembler::ExtractLine(TextRunList& runs, std::size_
     for (int left = FindLeftNeighbour(line, candidates); left >= 0; left = FindLeftNeighbour(line, candidates)) {
         const auto run = candidates[static_cast<std::size_t>(left)];
         line.box = UnionOf(line.box, run->GetBox());
-        line.baseline = run->GetFirstBaseline();
+        // A raised or lowered letter leaves the line on its baseline.
+        if (!IsSmallerShiftedLetter(*run, line.baseline, lineEm))
+            line.baseline = run->GetFirstBaseline();
         line.phrases.insert(line.phrases.begin(), run->GetPhrases().begin(), run->GetPhrases().end());
         candidates.erase(candidates.begin() + left);
     }
@@ -1136,6 +1254,7 @@ TextExtractionLine TextBlockAssembler::ExtractLine(TextRunList& runs, std::size_
         std::inplace_merge(runs.begin() + from, runs.begin() + middle,
             runs.begin() + middle + static_cast<std::ptrdiff_t>(candidates.size()), CompareRunsReadingOrder);
     }
+    raisedMarks_.clear();
     line.words = BuildWords(line.phrases, line.baseline, &spaceCodes_);
     line.right = line.box.x1 + MeasureLine(line.words);
     return line;

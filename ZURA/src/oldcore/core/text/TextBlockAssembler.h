@@ -71,6 +71,17 @@ struct TextExtractionParagraph {
     bool sameLeft = true;
     bool sameRight = true;
     bool sameCentre = true;
+    // The last alignment check that found the lines wrapped: its mode and
+    // limits, and how many of the paragraph's lines it found wrapped with
+    // the line after each (the candidate it was asked about came after the
+    // last of them); -1 before any.
+    struct WrappedCheck {
+        int mode = 0;
+        float firstLeft = 0;
+        float left = 0;
+        float right = 0;
+        std::ptrdiff_t lines = -1;
+    } wrapped;
 };
 
 // Top edge highest first, then left edge leftmost first.
@@ -139,6 +150,10 @@ private:
 
     TextRunList waiting_;
     std::size_t nextWaiting_ = 0;
+    // The boxes of the short raised marks (footnote marks) that the line
+    // being extracted set aside: the right neighbour search measures a gap
+    // from a mark's end.
+    std::vector<Math::Rectangle> raisedMarks_;
 
     // Only while the fonts of the content being assembled are alive: the
     // assembler lives for one build.

@@ -606,6 +606,33 @@ bool Finite(const Math::Rectangle& r)
     return std::isfinite(r.x1) && std::isfinite(r.y1) && std::isfinite(r.x2) && std::isfinite(r.y2);
 }
 
+// Upright text of any scale, down to scales whose square underflows and up
+// to those whose square overflows, moves by its translation alone: the
+// element matrix keeps its scale exactly, and Tm follows under the CTM.
+TEST(PhraseEditTest, UprightTextOfAnyScaleMovesByItsTranslationAlone)
+{
+    const Math::Matrix ctms[] = {{}, {2, 0, 0, 3, 5, 7}};
+    for (const float scale : {1e-30f, 1e-3f, 1.0f, 7.5f, 1e20f}) {
+        for (const Math::Matrix& ctm : ctms) {
+            SCOPED_TRACE(testing::Message() << "scale " << scale << " CTM " << ctm.ToString());
+            TextObject text(nullptr);
+            const auto phrase = MakePhrase(text, "ABC", {scale, 0, 0, scale, 100, 200}, ctm);
+            const Math::Matrix element = phrase->GetMatrix();
+            phrase->MoveOriginTo({40, 50});
+            const Math::Matrix& moved = phrase->GetMatrix();
+            EXPECT_EQ(moved.a, element.a);
+            EXPECT_EQ(moved.b, 0.0f);
+            EXPECT_EQ(moved.c, 0.0f);
+            EXPECT_EQ(moved.d, element.d);
+            EXPECT_EQ(moved.e, 40.0f);
+            EXPECT_EQ(moved.f, 50.0f);
+            EXPECT_TRUE(Finite(phrase->GetTextMatrix()));
+            if (scale >= 1e-3f && scale <= 10)
+                ExpectMatrix(phrase->GetTextMatrix() * ctm, moved);
+        }
+    }
+}
+
 // A Tm or CTM that flattens the text onto a line or a point: its measures
 // stay finite, and a move puts the origin where asked and keeps the rest of
 // the element matrix.

@@ -164,7 +164,7 @@ TEST(TextEditOracle, ReplacedWordReadsBackOnPagesOfSeveralProducers)
     const std::vector<Case> cases = {
         {kPdfTeX, 3, 3, "Add-on"},
         {kReportLab, 2, 5, "contents"},
-        {kGhostscript, 1, 3, "anysize.sty"},
+        {kGhostscript, 1, 1, "anysize.sty"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);

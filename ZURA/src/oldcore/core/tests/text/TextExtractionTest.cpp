@@ -358,6 +358,42 @@ TEST(TextExtraction, RaisedOrLoweredLetterOfATeXLogoJoinsItsWordAcrossTextObject
         ExpectLinesInAnyOrder(LineCase{content.c_str(), lines});
 }
 
+// LaTeX's A raised so high that its top passes its line's, which would make
+// it seed a line of its own: the line is seeded from the text it is kerned
+// into, whichever piece of the line comes first in reading order (the
+// pieces after the logo set in a font with a taller box, as a typewriter
+// word after it is). The logo reads whole, its line on one baseline, and a
+// footnote mark as high still stays a word of its own, without parting its
+// line.
+TEST(TextExtraction, LetterRaisedAboveItsLineTopStaysInItsWord)
+{
+    const std::string logo = "/F2 8 Tf 1 0 0 1 102.51 702.2 Tm (A) Tj /F2 10 Tf 1 0 0 1 106.06 700 Tm (T) Tj "
+                             "1 0 0 1 110.51 697.85 Tm (E) Tj ";
+    const std::pair<std::string, std::vector<std::string>> cases[] = {
+        {"BT /F2 10 Tf 1 0 0 1 75 700 Tm (to the L) Tj " + logo + "1 0 0 1 115.37 700 Tm (X table.) Tj ET",
+            {"to the LATEX table."}},
+        {"BT /F2 10 Tf 1 0 0 1 75 700 Tm (to the L) Tj ET BT " + logo
+                + "ET BT /F2 10 Tf 1 0 0 1 115.37 700 Tm (X table.) Tj ET",
+            {"to the LATEX table."}},
+        {"BT /F2 10 Tf 1 0 0 1 60 688 Tm (below) Tj 1 0 0 1 75 700 Tm (to the L) Tj " + logo
+                + "/F1 10 Tf 1 0 0 1 115.37 700 Tm (X users) Tj ET",
+            {"to the LATEX users", "below"}},
+        {"BT /F2 10 Tf 1 0 0 1 40 650 Tm (The mark.) Tj /F2 8 Tf 1 0 0 1 81.4 653 Tm (1) Tj /F2 10 Tf 1 0 0 1 85.4 "
+         "650 Tm ( And on) Tj ET",
+            {"The mark. And on", "1"}},
+        // The mark stands in a gap that, with it, is wider than a line
+        // joins across: the line is measured on from the mark's end.
+        {"BT /F2 10 Tf 1 0 0 1 60 700 Tm (To load the package,) Tj /F2 8 Tf 1 0 0 1 143.4 703.7 Tm (1) Tj "
+         "/F2 10 Tf 1 0 0 1 151.8 700 Tm (plain users do) Tj ET",
+            {"To load the package, plain users do", "1"}},
+        {"BT /F2 10 Tf 1 0 0 1 60 700 Tm (To load the package,) Tj ET BT /F2 8 Tf 1 0 0 1 143.4 703.7 Tm (1) Tj ET "
+         "BT /F2 10 Tf 1 0 0 1 151.8 700 Tm (plain users do) Tj ET",
+            {"To load the package, plain users do", "1"}},
+    };
+    for (const auto& [content, lines] : cases)
+        ExpectLinesInAnyOrder(LineCase{content.c_str(), lines});
+}
+
 // groff through Ghostscript joins letters it kerns with spacings and
 // text-positioning moves: "Ke x" in Times at 10 points with -2.15 word and
 // -0.25 character spacing moves the pen 0.1 point across its space, and the
@@ -378,6 +414,26 @@ TEST(TextExtraction, SpaceWhoseSpacingsTakeItBackJoinsItsLetters)
         {"BT /F2 10 Tf 100 700 Td -0.25 Tc (Ke x) Tj ET", {"Ke x"}},
         {"BT /F2 10 Tf 100 700 Td -0.25 Tc -2.15 Tw (Ke ) Tj 0 Tc 0 Tw 14 0 Td (x) Tj ET", {"Ke x"}},
         {"BT /F2 10 Tf 100 700 Td -0.5 Tw (a justified line) Tj ET", {"a justified line"}},
+    };
+    for (const LineCase& c : cases)
+        ExpectLinesInAnyOrder(c);
+}
+
+// Word spacing widens a line's spaces, not the gaps between its letters:
+// Ghostscript sets a page header's two ends apart with 174 points of word
+// spacing and parts its middle words by a plain space's text-positioning
+// offset, which still parts them; a kern within a word still joins it,
+// and so does one in a line whose spaces are narrowed, and a piece placed
+// where the glyph before it ends, however far negative character spacing
+// pulled the pen back over that glyph.
+TEST(TextExtraction, WordSpacingWidensSpacesNotTheGapsBetweenLetters)
+{
+    const LineCase cases[] = {
+        {"BT /F2 10 Tf 1 0 0 1 72 700 Tm 174.14 Tw [(CP\\(1\\) User)-250.015(Commands CP\\(1\\))] TJ ET",
+            {"CP(1) User Commands CP(1)"}},
+        {"BT /F2 10 Tf 1 0 0 1 72 700 Tm 5 Tw [(a Wo)-40(rd here)] TJ ET", {"a Word here"}},
+        {"BT /F2 10 Tf 1 0 0 1 72 700 Tm -1 Tw [(a Wo)-40(rd here)] TJ ET", {"a Word here"}},
+        {"BT /F2 10 Tf 1 0 0 1 72 700 Tm -0.65 Tc 1.994 Tw (w, s) Tj 0 Tc 16.1539 0 Td (ee it) Tj ET", {"w, see it"}},
     };
     for (const LineCase& c : cases)
         ExpectLinesInAnyOrder(c);
@@ -736,6 +792,26 @@ TEST(TextExtraction, DegenerateMatrixGivesNoBrokenOrientation)
         EXPECT_TRUE(std::isfinite(block->rotation));
         EXPECT_TRUE(std::isfinite(block->x) && std::isfinite(block->y));
     }
+}
+
+// Glyphs whose boxes miss the page are no text, and a string across an edge
+// of the page keeps the glyphs that meet it (12 point Helvetica: an L or an
+// e is 6.67 points wide, a d 6.67, an A or a B 8.0, a C 8.66).
+TEST(TextExtraction, GlyphsOffThePageAreLeftOutAndAStringAcrossAnEdgeIsCut)
+{
+    const LineCase cases[] = {
+        {"BT /F1 12 Tf 100 700 Td (Inside) Tj ET", {"Inside"}},
+        // Two L's wholly left of the page, the third across its edge.
+        {"BT /F1 12 Tf -16 700 Td (LLLword) Tj ET", {"Lword"}},
+        // e and d start inside the right edge at 612, g and y past it.
+        {"BT /F1 12 Tf 600 700 Td (edgy) Tj ET", {"ed"}},
+        {"BT /F1 12 Tf 700 100 Td (Gone) Tj ET", {}},
+        // Turned a quarter, from below the page: A and B lie under it.
+        {"BT /F1 12 Tf 0 1 -1 0 300 -20 Tm (ABCDE) Tj ET", {"CDE"}},
+        {"BT /F1 12 Tf 100 700 Td (Kept) Tj 1 0 0 1 -200 600 Tm (Lost) Tj ET", {"Kept"}},
+    };
+    for (const LineCase& c : cases)
+        ExpectLinesInAnyOrder(c);
 }
 
 TEST(TextExtraction, CharactersOutsideTheBasicPlaneKeepTheirPair)
