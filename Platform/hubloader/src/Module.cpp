@@ -116,8 +116,8 @@ int32_t Module::Load(const std::string& path, const std::string& dependencyFolde
 Module::Module(std::string path, void* handle, std::vector<void*> dependencies)
     : path_(std::move(path)), handle_(handle), dependencies_(std::move(dependencies))
 {
-    create_ = reinterpret_cast<CreateFn>(::dlsym(handle_, "CreateServiceObject"));
-    reflect_ = reinterpret_cast<ReflectFn>(::dlsym(handle_, "ReflectServiceObjectInfo"));
+    create_ = reinterpret_cast<CreateServiceObjectFn>(::dlsym(handle_, "CreateServiceObject"));
+    reflect_ = reinterpret_cast<ReflectServiceObjectInfoFn>(::dlsym(handle_, "ReflectServiceObjectInfo"));
     struct link_map* record = nullptr;
     if (::dlinfo(handle_, RTLD_DI_LINKMAP, &record) == 0) loaderRecord_ = record;
 }
@@ -146,7 +146,7 @@ void Module::Reflect()
         reflectResult_ = SP_FACTORY_MISSING;
         return;
     }
-    Pair* pairs = nullptr;
+    ServiceObjectInfoPair* pairs = nullptr;
     int32_t count = 0;
     try {
         reflectResult_ = reflect_(&pairs, &count);

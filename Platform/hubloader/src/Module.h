@@ -1,6 +1,8 @@
 // One loaded module library: its handle, its two exports and what it said
 // it offers when it was loaded.
 #pragma once
+#include <hubloader/ModuleEntries.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -50,18 +52,11 @@ private:
     Module(std::string path, void* handle, std::vector<void*> dependencies);
     void Reflect();
 
-    using CreateFn = int32_t (*)(int32_t atom, ServiceObject** object);
-    struct Pair {
-        int32_t atom;
-        const char* name;
-    };
-    using ReflectFn = int32_t (*)(Pair** pairs, int32_t* count);
-
     std::string path_;
     void* handle_ = nullptr;
     std::vector<void*> dependencies_; // loaded from the dependency folder, in load order
-    CreateFn create_ = nullptr;
-    ReflectFn reflect_ = nullptr;
+    CreateServiceObjectFn create_ = nullptr;
+    ReflectServiceObjectInfoFn reflect_ = nullptr;
     int32_t reflectResult_ = 0;
     std::vector<std::pair<int32_t, std::string>> services_;
     const void* loaderRecord_ = nullptr;

@@ -63,6 +63,3 @@ SL_EXPORT int32_t SL_STDCALL ReflectServiceObjectInfo(ServiceObjectInfoPair** pa
 // 0x10006 when the registration has no factory or its factory fails.
 SL_EXPORT int32_t SL_STDCALL CreateServiceObject(int32_t atom, ServiceObject** object);
 }
-
-using ReflectServiceObjectInfoFn = int32_t(SL_STDCALL*)(ServiceObjectInfoPair** pairs, int32_t* count);
-using CreateServiceObjectFn = int32_t(SL_STDCALL*)(int32_t atom, ServiceObject** object);

@@ -2,6 +2,7 @@
 // another's objects, its weak-reference block and the flat error record.
 // Every module reads these words the same way, so their order is fixed.
 #pragma once
+#include <hubloader/ModuleEntries.h>
 #include <platform/abi.h>
 
 #include <atomic>
@@ -75,12 +76,6 @@ struct ServiceObjectErrorInfo {
     const char* function;
     const char* file;
     int32_t line;
-};
-
-// One pair of ReflectServiceObjectInfo's answer.
-struct ServiceObjectInfoPair {
-    int32_t atom;
-    const char* name;
 };
 
 namespace SODetails {
